@@ -1,0 +1,1 @@
+// The program driver: start-up, ranking pass, chart, shutdown.

@@ -1,0 +1,7 @@
+#include "door/kit.h"
+
+namespace door {
+
+void doorSetup() {}
+
+}  // namespace door

@@ -1,0 +1,9 @@
+#include "door/kit.h"
+
+namespace door {
+
+void doorStartup() {
+    doorSetup();
+}
+
+}  // namespace door

@@ -1,0 +1,118 @@
+#include "platform/runtime.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace platform {
+namespace {
+
+struct RuntimeState {
+    std::vector<std::string> arguments;
+    std::vector<ExitHook> hooks;
+    StopHandler stopHandler = nullptr;
+};
+RuntimeState& state() {
+    static RuntimeState s;
+    return s;
+}
+
+// Temporary chart files are removed by files.cpp through this hook.
+[[noreturn]] void endProcess(int code) {
+    StopHandler handler = state().stopHandler;
+    if (handler != nullptr) {
+        handler(code);
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+extern "C" void onSignal(int signo) {
+    runExitHooks();
+    std::signal(signo, SIG_DFL);
+    std::raise(signo);
+}
+
+}  // namespace
+
+void setArguments(int argc, const char* const* argv) {
+    state().arguments.assign(argv, argv + argc);
+}
+
+int argumentCount() {
+    return state().arguments.empty() ? 0 : static_cast<int>(state().arguments.size()) - 1;
+}
+
+std::string argument(int index) {
+    if (index < 0 || index >= static_cast<int>(state().arguments.size())) return {};
+    return state().arguments[static_cast<std::size_t>(index)];
+}
+
+std::string environment(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+TimeOfDay timeOfDay() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return TimeOfDay{static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                     static_cast<unsigned>(local.tm_sec)};
+}
+
+void addExitHook(ExitHook hook) {
+    state().hooks.push_back(hook);
+}
+
+void removeExitHook(ExitHook hook) {
+    auto& hooks = state().hooks;
+    std::erase(hooks, hook);
+}
+
+void runExitHooks() {
+    auto& hooks = state().hooks;
+    while (!hooks.empty()) {
+        ExitHook hook = hooks.back();
+        hooks.pop_back();
+        hook();
+    }
+}
+
+void setStopHandler(StopHandler handler) {
+    state().stopHandler = handler;
+}
+
+void exitProgram(int code) {
+    console::flush();
+    runExitHooks();
+    console::flush();
+    endProcess(code);
+}
+
+void runtimeError(int code, std::string_view place) {
+    console::flush();
+    runExitHooks();
+    console::flush();
+    std::fflush(stdout);
+    std::string line = "Runtime error " + std::to_string(code) + " at " + std::string(place) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    endProcess(code);
+}
+
+void installSignalHandlers() {
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
+}
+
+}  // namespace platform

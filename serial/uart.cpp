@@ -1,0 +1,7 @@
+#include "serial/uart.h"
+
+namespace serial {
+
+void uartResetState() {}
+
+}  // namespace serial
