@@ -1,1 +1,8 @@
-// The program driver: start-up, ranking pass, chart, shutdown.
+// The program driver: banner, ranking pass, chart.
+#include "chart/chart.h"
+
+namespace chart {
+
+void produceChart() {}
+
+}  // namespace chart
