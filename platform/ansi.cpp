@@ -1,5 +1,7 @@
 #include "platform/ansi.h"
 
+#include "platform/cp437.h"
+
 namespace platform::ansi {
 namespace {
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
@@ -21,6 +23,16 @@ std::string sgr(std::uint8_t attribute, bool blinkMode) {
     if (high && blinkMode) s += ";5";
     s += "m";
     return s;
+}
+
+void appendCells(std::string& out, std::span<const TextCell> cells, bool blinkMode, int& current) {
+    for (const TextCell& cell : cells) {
+        if (current != cell.attribute) {
+            out += sgr(cell.attribute, blinkMode);
+            current = cell.attribute;
+        }
+        appendUtf8(out, cp437ToUnicode(cell.character, true));
+    }
 }
 
 }  // namespace platform::ansi

@@ -1,8 +1,10 @@
-// PC text attributes as ANSI terminal colours: one mapping for the emulated
-// screen's terminal side and for the chart viewer.
+// PC text cells as ANSI terminal output: one drawing for the emulated screen's
+// terminal side and for the chart viewer. Attributes map to the 16 colours,
+// blink or bright background, characters to UTF-8 glyphs of code page 437.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace platform::ansi {
@@ -11,5 +13,18 @@ namespace platform::ansi {
 // attribute: bits 0-3 text colour, 4-6 background, bit 7 blinking when
 // blinkMode is true, the bright background half when it is false.
 std::string sgr(std::uint8_t attribute, bool blinkMode);
+
+struct TextCell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = 0x07;
+};
+
+// Appends the cells as glyphs, emitting an SGR sequence only where the
+// attribute changes. `current` carries the attribute in force between calls
+// (-1: unknown, so the first cell always sets it).
+void appendCells(std::string& out, std::span<const TextCell> cells, bool blinkMode, int& current);
+
+// Resets attributes (ESC [ 0 m).
+inline constexpr const char* reset = "\x1b[0m";
 
 }  // namespace platform::ansi
