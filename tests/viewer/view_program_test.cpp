@@ -106,6 +106,16 @@ TEST(ViewProgram, PipeGetsThePlainText) {
     EXPECT_EQ(testkit::run(TALLYROW_VIEW_BINARY, {"--", "-chart.pcb"}, inDir).out, result.out);
 }
 
+TEST(ViewProgram, FailedOutputIsReported) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    testkit::TempDir dir;
+    fs::path file = dir.write("talrow.pcb", viewerfixture::twoRowChart().build());
+    testkit::RunResult result = testkit::run(
+        "/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", TALLYROW_VIEW_BINARY, file.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "tallyrow-view: cannot write standard output\n");
+}
+
 TEST(ViewPicture, ChartIsEightyColumnsOfEightPixelsAndSixteenARow) {
     testkit::TempDir dir;
     fs::path file = dir.write("talrow.pcb", viewerfixture::twoRowChart().build());
