@@ -1,0 +1,228 @@
+// The whole program in-process on a BBS tree built from the input: start-up,
+// chart and shutdown against the emulated devices, with a host call failing
+// when the input asks for it. After every run:
+//   - the exit code is one of the documented set;
+//   - the UART is closed, the controller mask and every vector as at power-on;
+//   - no file of the tree changed except the chart and the capture file, and
+//     no file appeared except those two (no temporary file left);
+//   - a stopped run left the previous chart byte-identical;
+//   - a finished chart is the header, one row per occupied slot and the
+//     footer, CR LF after each line, the rank table ordered as the ranking
+//     rules say, and each line of the width its format gives;
+//   - a start-up failure shows the error screen.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chart/chart_state.h"
+#include "chart/colour_codes.h"
+#include "chart/node_totals.h"
+#include "chart/ranking.h"
+#include "chart/user_record.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/interrupts.h"
+#include "platform/io_ports.h"
+#include "records/bytes.h"
+#include "serial/uart.h"
+#include "support/bbs_tree.h"
+#include "support/check.h"
+#include "support/in_process.h"
+#include "support/reference.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzz::check;
+
+struct Ranked {
+    std::size_t index;
+    std::int32_t upBytes;
+};
+
+// The ranking rules as a sort: positive keys only, largest first, earlier
+// records ahead among equal keys, the first 20.
+std::vector<Ranked> referenceRanking(const std::string& users) {
+    std::vector<Ranked> ranked;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(users.data());
+    for (std::size_t i = 0; i + chart::UserRecord::recordSize <= users.size(); i += chart::UserRecord::recordSize) {
+        std::int32_t key = records::i32At(std::span(bytes + i, chart::UserRecord::recordSize),
+                                          chart::UserRecord::offUpBytes);
+        if (key > 0) ranked.push_back({i / chart::UserRecord::recordSize, key});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.upBytes > b.upBytes; });
+    if (ranked.size() > chart::RankTable::slotCount) ranked.resize(chart::RankTable::slotCount);
+    return ranked;
+}
+
+void checkRankTable(const chart::RankTable& table, const std::string& users) {
+    std::vector<Ranked> expected = referenceRanking(users);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(users.data());
+    for (std::size_t s = 1; s <= chart::RankTable::slotCount; ++s) {
+        const chart::RankEntry& entry = table.slot(s);
+        check(entry.userName.size() <= 30 && entry.userLocation.size() <= 30, "a rank entry text beyond capacity");
+        if (s > expected.size()) {
+            check(entry.upBytes == 0 && entry.userName.empty() && entry.userLocation.empty() && entry.upFiles == 0 &&
+                      entry.calls == 0,
+                  "an empty slot is not empty");
+            continue;
+        }
+        chart::UserRecord record(std::span(bytes + expected[s - 1].index * chart::UserRecord::recordSize,
+                                           chart::UserRecord::recordSize));
+        check(entry.upBytes == expected[s - 1].upBytes, "slot order differs from the ranking rules");
+        check(entry.userName == record.userName() && entry.userLocation == record.userLocation() &&
+                  entry.upFiles == record.upFiles() && entry.calls == record.calls(),
+              "a slot holds fields of another record than the rules place there");
+    }
+}
+
+// The footer totals the node statistics files give: bbs1.dat, bbs2.dat, ...
+// up to the first missing one.
+std::optional<chart::NodeTotals> referenceTotals(const fuzz::BbsTree& tree) {
+    if (tree.nodeStats.empty()) return std::nullopt;
+    chart::NodeTotals totals;
+    for (const std::string& file : tree.nodeStats) {
+        if (file.size() < chart::NodeStats::recordSize) return std::nullopt;  // stops with 100
+        totals.add(chart::decodeNodeStats(std::span(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                                    chart::NodeStats::recordSize)));
+    }
+    return totals;
+}
+
+chart::ColourCodes referenceCodes(const fuzz::BbsTree& tree) {
+    if (!tree.colourFile) return chart::defaultColourCodes();
+    chart::ColourCodes codes;
+    std::vector<std::string> lines = fuzz::reference::textLines(*tree.colourFile);
+    for (std::size_t k = 0; k < chart::ColourCodes::count && k < lines.size(); ++k)
+        codes.codes[k].assign(std::string_view(lines[k]).substr(0, 4));
+    return codes;
+}
+
+std::vector<std::string> splitCrLf(const std::string& file) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < file.size()) {
+        std::size_t end = file.find("\r\n", start);
+        check(end != std::string::npos, "a chart line without CR LF");
+        lines.push_back(file.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injected) {
+    const chart::ChartState& state = chart::chartState();
+    const chart::ColourCodes& codes = state.colourCodes;
+    for (const auto& code : codes.codes) check(code.size() <= 4, "a colour code beyond four characters");
+    if (!injected) check(codes.codes == referenceCodes(tree).codes, "colour codes differ from TALROW.INI or defaults");
+
+    std::vector<std::string> lines = splitCrLf(file);
+    std::vector<std::string> expected = chart::chartHeaderLines(codes);
+    const chart::ColourCodes none;
+    std::vector<std::string> bare = chart::chartHeaderLines(none);
+    check(bare.size() == 5 && bare[1].size() == 79 && bare[3].size() == 79 && bare[4].size() == 79,
+          "a header line is not 79 columns wide");
+    std::size_t occupied = 0;
+    for (std::size_t s = 1; s <= 11; ++s) {
+        const chart::RankEntry& entry = state.rankTable.slot(s);
+        if (entry.upBytes == 0) break;
+        ++occupied;
+        expected.push_back(chart::rankRowLine(s, entry, codes));
+        check(chart::rankRowLine(s, entry, none).size() == 77, "a ranking row is not 77 columns wide");
+    }
+    std::optional<chart::NodeTotals> totals = referenceTotals(tree);
+    if (!injected) {
+        if (totals) {
+            std::vector<std::string> footer = chart::footerLines(*totals, codes);
+            expected.insert(expected.end(), footer.begin(), footer.end());
+            std::vector<std::string> bareFooter = chart::footerLines(*totals, none);
+            check(bareFooter.size() == 5, "the footer is not five lines");
+            for (std::size_t i = 0; i < 4; ++i) check(bareFooter[i].size() == 79, "a footer line is not 79 columns wide");
+        }
+        if (lines != expected) fuzz::fail("the chart differs from header, rows and footer: " + fuzz::printable(file));
+    } else {
+        check(lines.size() == expected.size() || lines.size() == expected.size() + 5, "the chart has a wrong line count");
+        check(std::equal(expected.begin(), expected.end(), lines.begin()), "the chart's header or rows differ");
+    }
+    check(occupied == std::min<std::size_t>(11, referenceRanking(*tree.users).size()), "wrong number of rows");
+}
+
+bool screenHas(std::string_view text) {
+    for (int row = 1; row <= platform::console::screenRows(); ++row)
+        if (platform::console::rowText(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+void checkDevicesAtRest() {
+    check(!serial::uartState().isOpen, "the UART is still open after the run");
+    check(platform::machine::pic().imr() == platform::Pic8259::biosMask, "the controller mask was not restored");
+    for (int v = 0; v < 256; ++v) {
+        auto n = static_cast<std::uint8_t>(v);
+        if (!(platform::getVector(n) == platform::machine::defaultVector(n)))
+            fuzz::fail("interrupt vector " + std::to_string(v) + " was not restored");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzz::BbsTree tree = fuzz::decodeTree(data, size);
+    const fs::path& root = fuzz::scratchDirectory();
+    fuzz::LaidOutTree laid = fuzz::layOut(tree, root);
+    const auto before = fuzz::snapshotFiles(root);
+
+    fuzz::RunSetup setup;
+    setup.arguments = laid.arguments;
+    setup.heapBytes = fuzz::heapSizes[tree.heapChoice];
+    setup.screenRows = (tree.flags & fuzz::BbsTree::tallScreen) ? 50 : 25;
+    fuzz::freshProgram(setup);
+    const int error = fuzz::injectedErrors[tree.failError];
+    const bool injected = error != 0 && tree.failCall != 0;
+    if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
+
+    const int code = fuzz::runWholeProgram();
+    if (!fuzz::documentedExitCode(code)) fuzz::fail("undocumented exit code " + std::to_string(code));
+    checkDevicesAtRest();
+
+    // Files: the tree's own unchanged, nothing new but the chart and the
+    // capture file.
+    const auto after = fuzz::snapshotFiles(root);
+    const std::string chartName =
+        laid.chartFile ? fs::relative(*laid.chartFile, root).string() : std::string("\x01none");
+    std::set<std::string> seen;
+    for (const auto& file : before) {
+        const std::string& name = file.first;
+        const std::string& bytes = file.second;
+        auto it = std::find_if(after.begin(), after.end(), [&](const auto& f) { return f.first == name; });
+        bool isCapture = name.rfind("CAP/TOLCAP.", 0) == 0;
+        if (name == chartName && code == 0) continue;
+        if (it == after.end()) fuzz::fail("a file of the tree vanished: " + name);
+        if (isCapture) check(bytes.rfind(it->second, 0) == 0, "the capture file lost more than its end mark");
+        else if (it->second != bytes) fuzz::fail("a file was changed: " + name);
+    }
+    for (const auto& file : after) {
+        const std::string& name = file.first;
+        bool existed = std::any_of(before.begin(), before.end(), [&](const auto& f) { return f.first == name; });
+        if (existed) continue;
+        bool allowed = (name == chartName && code == 0) || name.rfind("CAP/TOLCAP.", 0) == 0;
+        if (!allowed) fuzz::fail("a file was left behind: " + name + " (exit code " + std::to_string(code) + ")");
+    }
+
+    if (code == 0) {
+        check(laid.chartFile.has_value(), "a finished run without a place for the chart");
+        check(tree.users.has_value(), "a finished run without a user base");
+        std::optional<std::string> chartBytes = fuzz::readFile(*laid.chartFile);
+        check(chartBytes.has_value(), "a finished run left no chart");
+        checkRankTable(chart::chartState().rankTable, *tree.users);
+        checkChart(*chartBytes, tree, injected);
+        check(screenHas("Tallyrow v1.0 By "), "the banner is not on the console");
+        if (!injected && !tree.nodeStats.empty()) check(screenHas("done!"), "no \"done!\" after the footer");
+    } else if (code == 1) {
+        check(screenHas(std::string(76, '\xC4') + "    "), "a start-up failure without the error screen's line");
+        check(screenHas("\xFE "), "a start-up failure without its message line");
+    }
+    return 0;
+}

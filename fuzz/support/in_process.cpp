@@ -1,0 +1,153 @@
+#include "support/in_process.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <unistd.h>
+
+#include "chart/chart.h"
+#include "chart/chart_state.h"
+#include "door/kit.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/int14.h"
+#include "platform/io_ports.h"
+#include "platform/io_trace.h"
+#include "platform/runtime.h"
+#include "serial/port.h"
+#include "serial/uart.h"
+#include "support/check.h"
+
+namespace fuzz {
+namespace {
+
+[[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
+
+// Arguments outlive the run: setArguments copies them, but keep one owner.
+std::vector<std::string>& argumentStore() {
+    static std::vector<std::string> store;
+    return store;
+}
+
+}  // namespace
+
+bool documentedExitCode(int code) {
+    switch (code) {
+        case 0:
+        case 1:
+        case platform::errFileNotFound:
+        case platform::errPathNotFound:
+        case platform::errAccessDenied:
+        case platform::errReadPastEnd:
+        case platform::errWriteFailure:
+        case platform::errHeapExhausted: return true;
+        default: return false;
+    }
+}
+
+void freshProgram(const RunSetup& setup) {
+    // Hooks left by a run that threw past them (none should be) go first.
+    platform::runExitHooks();
+    platform::setStopHandler(&throwStop);
+
+    std::vector<std::string>& store = argumentStore();
+    store.assign(1, "tallyrow");
+    store.insert(store.end(), setup.arguments.begin(), setup.arguments.end());
+    std::vector<const char*> argv;
+    for (const std::string& a : store) argv.push_back(a.c_str());
+    platform::setArguments(static_cast<int>(argv.size()), argv.data());
+
+    // The environment the host contract reads on its own stays out of runs.
+    for (const char* name : {"TALLYROW_FAIL_CALL", "TALLYROW_IO_TRACE", "TALLYROW_HEAP", "TALLYROW_ROWS",
+                             "TALLYROW_FOSSIL_PORT0", "TALLYROW_FOSSIL_PORT1", "TALLYROW_FOSSIL_PORT2",
+                             "TALLYROW_FOSSIL_PORT3"})
+        ::unsetenv(name);
+
+    platform::resetFileServices();
+    platform::heap::reset(setup.heapBytes != 0 ? setup.heapBytes : platform::heap::defaultCapacity);
+    platform::console::startupForTest(setup.screenRows);
+    platform::machine::reset();
+    platform::machine::resetInterrupt14();
+    platform::ioTrace::reset();
+    serial::uartResetState();
+    door::resetKit();
+    chart::resetChartState();
+}
+
+std::optional<int> runStopping(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const platform::ProgramStop& stop) {
+        return stop.code;
+    }
+    return std::nullopt;
+}
+
+int runWholeProgram() {
+    std::optional<int> code = runStopping([] {
+        door::doorStartup();
+        chart::produceChart();
+        serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        platform::exitProgram(0);
+    });
+    check(code.has_value(), "the program returned without an exit code");
+    return *code;
+}
+
+const std::filesystem::path& scratchDirectory() {
+    static const std::filesystem::path dir = [] {
+        std::string templ = (std::filesystem::temp_directory_path() / "tallyrow-fuzz-XXXXXX").string();
+        check(::mkdtemp(templ.data()) != nullptr, "cannot make the scratch directory");
+        std::filesystem::path made = templ;
+        // Removed when the fuzzer ends normally; a crash leaves it for a look.
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratchDirectory(), ec);
+        });
+        return made;
+    }();
+    return dir;
+}
+
+void emptyScratchDirectory() {
+    const std::filesystem::path& dir = scratchDirectory();
+    std::error_code ec;
+    std::filesystem::current_path(dir, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> snapshotFiles(const std::filesystem::path& root) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::optional<std::string> bytes = readFile(it->path());
+        files.emplace_back(std::filesystem::relative(it->path(), root, ec).string(), bytes.value_or(""));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    check(out.good(), "cannot write a scratch file");
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace fuzz

@@ -1,0 +1,48 @@
+// Running parts of the program in the fuzzer's process: every module back to
+// its start state, and the run-time stop turned into an exception so that a
+// stopping input ends one run instead of the process.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// Exit codes a run may end with: 0 finished chart, 1 start-up failure, the
+// run-time errors of the host contract.
+bool documentedExitCode(int code);
+
+// What one fresh run starts from.
+struct RunSetup {
+    std::vector<std::string> arguments;  // after the program name
+    std::size_t heapBytes = 0;           // 0: the default 640 KiB
+    int screenRows = 25;                 // 25 or 50
+};
+
+// Puts every module back to the state the program starts in: file services
+// (no failure armed), heap, in-memory console, emulated machine and FOSSIL,
+// UART driver, door kit, chart state, exit hooks; installs the throwing stop
+// handler.
+void freshProgram(const RunSetup& setup);
+
+// Runs `body` and gives the exit code it ends with: the code of exitProgram
+// or of a run-time stop, or nullopt when `body` returns without ending.
+std::optional<int> runStopping(const std::function<void()>& body);
+
+// The whole program as main() runs it: start-up, chart, shutdown, exit 0.
+int runWholeProgram();
+
+// A directory of this process for the inputs' files, emptied on each call.
+const std::filesystem::path& scratchDirectory();
+void emptyScratchDirectory();
+
+// Every regular file under `root` with its bytes, keyed by relative path.
+std::vector<std::pair<std::string, std::string>> snapshotFiles(const std::filesystem::path& root);
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::optional<std::string> readFile(const std::filesystem::path& path);
+
+}  // namespace fuzz
