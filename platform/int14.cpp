@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/host_line.h"
 #include "platform/io_trace.h"
 #include "platform/runtime.h"
 
@@ -43,11 +44,6 @@ std::string deviceVariable(std::uint16_t port) {
     return "TALLYROW_FOSSIL_PORT" + std::to_string(port);
 }
 
-speed_t rateOf(std::uint8_t code) {
-    static constexpr speed_t rates[8] = {B19200, B38400, B300, B600, B1200, B2400, B4800, B9600};
-    return rates[code & 7];
-}
-
 // Function 04h: true when a FOSSIL answers for the port.
 bool initialise(std::uint16_t port) {
     std::string device = environment(deviceVariable(port));
@@ -63,34 +59,52 @@ bool initialise(std::uint16_t port) {
     return true;
 }
 
-// Function 00h: the line byte in the FOSSIL layout onto the host device.
-void setLine(std::uint16_t port, std::uint8_t line) {
+// Function 00h: the line byte onto the host device of the port, if any.
+void setLine(std::uint16_t port, std::uint8_t lineByte) {
     auto it = state().lines.find(port);
     if (it == state().lines.end()) return;
     int fd = it->second.fd();
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) return;
-    tio.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | PARODD | CSTOPB));
-    static constexpr tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    tio.c_cflag |= sizes[line & 0x03] | CREAD | CLOCAL;
-    if ((line & 0x04) != 0) tio.c_cflag |= CSTOPB;
-    switch ((line >> 3) & 0x03) {
-    case 1:
-        tio.c_cflag |= PARENB | PARODD;
-        break;
-    case 3:
-        tio.c_cflag |= PARENB;
-        break;
-    default:
-        break;
-    }
-    speed_t rate = rateOf(static_cast<std::uint8_t>(line >> 5));
-    ::cfsetispeed(&tio, rate);
-    ::cfsetospeed(&tio, rate);
+    applyLineSettings(fossilLineSettings(lineByte), tio);
     ::tcsetattr(fd, TCSANOW, &tio);
 }
 
 }  // namespace
+
+LineSettings fossilLineSettings(std::uint8_t lineByte) {
+    static constexpr unsigned rates[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+    static constexpr char parities[4] = {'N', 'O', 'N', 'E'};
+    LineSettings line;
+    line.rate = rates[lineByte >> 5];
+    line.parity = parities[(lineByte >> 3) & 0x03];
+    line.stopBits = (lineByte & 0x04) != 0 ? 2 : 1;
+    line.dataBits = 5u + (lineByte & 0x03);
+    return line;
+}
+
+void applyLineSettings(const LineSettings& line, termios& tio) {
+    tio.c_cflag &= static_cast<tcflag_t>(~(CSIZE | PARENB | PARODD | CSTOPB));
+    static constexpr tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
+    tio.c_cflag |= sizes[(line.dataBits - 5) & 0x03] | CREAD | CLOCAL;
+    if (line.stopBits == 2) tio.c_cflag |= CSTOPB;
+    if (line.parity == 'O') tio.c_cflag |= PARENB | PARODD;
+    if (line.parity == 'E') tio.c_cflag |= PARENB;
+    speed_t speed = B0;
+    switch (line.rate) {
+    case 300: speed = B300; break;
+    case 600: speed = B600; break;
+    case 1200: speed = B1200; break;
+    case 2400: speed = B2400; break;
+    case 4800: speed = B4800; break;
+    case 9600: speed = B9600; break;
+    case 19200: speed = B19200; break;
+    case 38400: speed = B38400; break;
+    default: return;
+    }
+    ::cfsetispeed(&tio, speed);
+    ::cfsetospeed(&tio, speed);
+}
 
 void interrupt14(Registers& r) {
     const std::uint16_t ax = r.ax;

@@ -25,6 +25,16 @@ struct Registers {
 
 void interrupt14(Registers& registers);
 
+// The line a FOSSIL line byte (AL of function 00h) asks for.
+struct LineSettings {
+    unsigned rate = 0;       // bit/s
+    unsigned dataBits = 8;   // 5 to 8
+    char parity = 'N';       // 'N', 'O' or 'E'
+    unsigned stopBits = 1;   // 1 or 2
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+LineSettings fossilLineSettings(std::uint8_t lineByte);
+
 namespace machine {
 // Closes the devices the substitute opened.
 void resetInterrupt14();
