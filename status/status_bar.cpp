@@ -103,17 +103,17 @@ void drawStatusBar(const records::BbsConfig& config, const records::DoorInfo& in
     console::setWindow(1, 1, console::columns, state.screenRows);
     setBlinkMode(false);
     console::gotoXY(1, 1);
-    writeAttrText(barAttribute, CountedString<255>(rowOne(info)));
+    writeAttrText(barAttribute, rowOne(info));
     console::gotoXY(1, 2);
-    writeAttrText(barAttribute, CountedString<255>(rowTwo(info, state)));
+    writeAttrText(barAttribute, rowTwo(info, state));
     if (state.statusPage == 16) {
         console::gotoXY(1, 2);
-        writeAttrText(highlightAttribute, CountedString<255>(" INCOMMING CALL!"));
+        writeAttrText(highlightAttribute, " INCOMMING CALL!");
         setBlinkMode(false);
     }
     console::gotoXY(7, 1);
     if (info.highlightUser) {
-        writeAttrText(highlightAttribute, fitText(info.userName.view(), 30, true));
+        writeAttrText(highlightAttribute, fit(info.userName.view(), 30));
         setBlinkMode(false);
     }
     console::setWindow(1, 3, console::columns, state.screenRows);

@@ -1,6 +1,7 @@
 #include "status/video.h"
 
 #include "platform/console.h"
+#include "records/counted_string.h"
 
 namespace status {
 
@@ -12,8 +13,9 @@ void showCursor() { console::setCursorType(0x05, 0x06); }
 
 void setBlinkMode(bool brightBackground) { console::setBlinkMode(brightBackground); }
 
-void writeAttrText(std::uint8_t attribute, CountedString<255> text) {
-    for (char c : text.view()) {
+void writeAttrText(std::uint8_t attribute, std::string_view text) {
+    const CountedString<255> kitText(text);
+    for (char c : kitText.view()) {
         console::writeCharAttr(static_cast<std::uint8_t>(c), attribute);
         console::gotoXY(console::whereX() + 1, console::whereY());
     }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "records/counted_string.h"
+#include <string_view>
 
 namespace status {
 
@@ -17,7 +17,8 @@ void setBlinkMode(bool brightBackground);  // false: bit 7 blinks
 // one column right within the text area; at the area's right edge the move is
 // refused, so the remaining characters land on the last column. Characters
 // are glyphs (CR, LF, BEL, BS included); nothing scrolls or wraps, and the
-// console's text attribute is neither used nor changed.
-void writeAttrText(std::uint8_t attribute, CountedString<255> text);
+// console's text attribute is neither used nor changed. At most 255
+// characters are written, as the kit's texts hold no more.
+void writeAttrText(std::uint8_t attribute, std::string_view text);
 
 }  // namespace status
