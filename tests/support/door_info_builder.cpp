@@ -4,13 +4,12 @@
 #include <fstream>
 
 #include "records/bytes.h"
-#include "records/door_info.h"
 
 namespace testkit {
 
-using records::DoorInfo;
-
-DoorInfoBuilder::DoorInfoBuilder() : bytes_(DoorInfo::recordSize, 0) {}
+// The offsets are written out here on their own, so a decoder that reads the
+// wrong place is caught.
+DoorInfoBuilder::DoorInfoBuilder() : bytes_(1453, 0) {}
 
 DoorInfoBuilder& DoorInfoBuilder::text(std::size_t offset, std::size_t room, std::string_view value,
                                        int lengthByte) {
@@ -19,54 +18,54 @@ DoorInfoBuilder& DoorInfoBuilder::text(std::size_t offset, std::size_t room, std
     return *this;
 }
 
-DoorInfoBuilder& DoorInfoBuilder::userName(std::string_view t, int l) { return text(DoorInfo::offUserName, 31, t, l); }
+DoorInfoBuilder& DoorInfoBuilder::userName(std::string_view t, int l) { return text(0, 31, t, l); }
 DoorInfoBuilder& DoorInfoBuilder::userLocation(std::string_view t, int l) {
-    return text(DoorInfo::offUserLocation, 93, t, l);
+    return text(31, 93, t, l);
 }
 DoorInfoBuilder& DoorInfoBuilder::userPassword(std::string_view t, int l) {
-    return text(DoorInfo::offUserPassword, 78, t, l);
+    return text(124, 78, t, l);
 }
 DoorInfoBuilder& DoorInfoBuilder::conferenceAccess(std::string_view t, int l) {
-    return text(DoorInfo::offConferenceAccess, 8, t, l);
+    return text(202, 8, t, l);
 }
 DoorInfoBuilder& DoorInfoBuilder::graphicsMode(std::string_view t, int l) {
-    return text(DoorInfo::offGraphicsMode, 4, t, l);
+    return text(761, 4, t, l);
 }
-DoorInfoBuilder& DoorInfoBuilder::screenLines(std::uint8_t v) { return byteAt(DoorInfo::offScreenLines, v); }
-DoorInfoBuilder& DoorInfoBuilder::securityLevel(std::uint8_t v) { return byteAt(DoorInfo::offSecurityLevel, v); }
+DoorInfoBuilder& DoorInfoBuilder::screenLines(std::uint8_t v) { return byteAt(210, v); }
+DoorInfoBuilder& DoorInfoBuilder::securityLevel(std::uint8_t v) { return byteAt(214, v); }
 DoorInfoBuilder& DoorInfoBuilder::uploadFiles(std::int32_t v) {
-    records::putI32(bytes_, DoorInfo::offUploadFiles, v);
+    records::putI32(bytes_, 227, v);
     return *this;
 }
 DoorInfoBuilder& DoorInfoBuilder::downloadFiles(std::int32_t v) {
-    records::putI32(bytes_, DoorInfo::offDownloadFiles, v);
+    records::putI32(bytes_, 231, v);
     return *this;
 }
 DoorInfoBuilder& DoorInfoBuilder::uploadBytes(double v) {
-    records::putDouble(bytes_, DoorInfo::offUploadBytes, v);
+    records::putDouble(bytes_, 235, v);
     return *this;
 }
 DoorInfoBuilder& DoorInfoBuilder::downloadBytes(double v) {
-    records::putDouble(bytes_, DoorInfo::offDownloadBytes, v);
+    records::putDouble(bytes_, 243, v);
     return *this;
 }
 DoorInfoBuilder& DoorInfoBuilder::secondsLeft(std::int32_t v) {
-    records::putI32(bytes_, DoorInfo::offSecondsLeft, v);
+    records::putI32(bytes_, 368, v);
     return *this;
 }
 DoorInfoBuilder& DoorInfoBuilder::stringTableNumber(std::uint8_t v) {
-    return byteAt(DoorInfo::offStringTableNumber, v);
+    return byteAt(400, v);
 }
-DoorInfoBuilder& DoorInfoBuilder::hiddenUser(std::uint8_t v) { return byteAt(DoorInfo::offHiddenUser, v); }
-DoorInfoBuilder& DoorInfoBuilder::flagF1(std::uint8_t v) { return byteAt(DoorInfo::offFlagF1, v); }
-DoorInfoBuilder& DoorInfoBuilder::flagS(std::uint8_t v) { return byteAt(DoorInfo::offFlagS, v); }
-DoorInfoBuilder& DoorInfoBuilder::flagC(std::uint8_t v) { return byteAt(DoorInfo::offFlagC, v); }
-DoorInfoBuilder& DoorInfoBuilder::statusBarOn(std::uint8_t v) { return byteAt(DoorInfo::offStatusBarOn, v); }
-DoorInfoBuilder& DoorInfoBuilder::captureOn(std::uint8_t v) { return byteAt(DoorInfo::offCaptureOn, v); }
-DoorInfoBuilder& DoorInfoBuilder::flagF2(std::uint8_t v) { return byteAt(DoorInfo::offFlagF2, v); }
-DoorInfoBuilder& DoorInfoBuilder::highlightUser(std::uint8_t v) { return byteAt(DoorInfo::offHighlightUser, v); }
-DoorInfoBuilder& DoorInfoBuilder::localMode(std::uint8_t v) { return byteAt(DoorInfo::offLocalMode, v); }
-DoorInfoBuilder& DoorInfoBuilder::doorNodeNumber(std::uint8_t v) { return byteAt(DoorInfo::offDoorNodeNumber, v); }
+DoorInfoBuilder& DoorInfoBuilder::hiddenUser(std::uint8_t v) { return byteAt(403, v); }
+DoorInfoBuilder& DoorInfoBuilder::flagF1(std::uint8_t v) { return byteAt(506, v); }
+DoorInfoBuilder& DoorInfoBuilder::flagS(std::uint8_t v) { return byteAt(754, v); }
+DoorInfoBuilder& DoorInfoBuilder::flagC(std::uint8_t v) { return byteAt(755, v); }
+DoorInfoBuilder& DoorInfoBuilder::statusBarOn(std::uint8_t v) { return byteAt(756, v); }
+DoorInfoBuilder& DoorInfoBuilder::captureOn(std::uint8_t v) { return byteAt(757, v); }
+DoorInfoBuilder& DoorInfoBuilder::flagF2(std::uint8_t v) { return byteAt(758, v); }
+DoorInfoBuilder& DoorInfoBuilder::highlightUser(std::uint8_t v) { return byteAt(760, v); }
+DoorInfoBuilder& DoorInfoBuilder::localMode(std::uint8_t v) { return byteAt(765, v); }
+DoorInfoBuilder& DoorInfoBuilder::doorNodeNumber(std::uint8_t v) { return byteAt(1118, v); }
 
 DoorInfoBuilder& DoorInfoBuilder::byteAt(std::size_t offset, std::uint8_t value) {
     bytes_.at(offset) = value;
