@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -23,7 +24,6 @@ RuntimeState& state() {
     return s;
 }
 
-// Temporary chart files are removed by files.cpp through this hook.
 [[noreturn]] void endProcess(int code) {
     StopHandler handler = state().stopHandler;
     if (handler != nullptr) {
@@ -35,6 +35,7 @@ RuntimeState& state() {
 }
 
 extern "C" void onSignal(int signo) {
+    removePendingTempFiles();
     runExitHooks();
     std::signal(signo, SIG_DFL);
     std::raise(signo);
@@ -91,6 +92,7 @@ void setStopHandler(StopHandler handler) {
 }
 
 void exitProgram(int code) {
+    removePendingTempFiles();
     console::flush();
     runExitHooks();
     console::flush();
@@ -98,6 +100,7 @@ void exitProgram(int code) {
 }
 
 void runtimeError(int code, std::string_view place) {
+    removePendingTempFiles();
     console::flush();
     runExitHooks();
     console::flush();
