@@ -29,9 +29,9 @@ constexpr std::uint8_t searchArchive = 0x20;
 constexpr std::string_view messageNoHome = " Set enviromentstring (e.g. SET TOLVEN=C:\\TOLVEN)";
 constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline [1-225]";
 
-}  // namespace
-
-void showStartupError(std::string_view message) {
+// Cleared screen, the kit's title line, a separator, a small square followed
+// by the message; then exit code 1.
+[[noreturn]] void showStartupError(std::string_view message) {
     platform::console::clearScreen();
     std::string title(kitTitle);
     title += kitCredit;
@@ -42,6 +42,8 @@ void showStartupError(std::string_view message) {
     platform::console::writeLine(line);
     platform::exitProgram(1);
 }
+
+}  // namespace
 
 bool fileFound(std::string_view path) {
     std::uint32_t stamp = 0;

@@ -1,4 +1,4 @@
-// The start-up checks and the kit's error screen.
+// The start-up checks' file probe (doorStartup itself is in door/kit.h).
 #pragma once
 
 #include <string_view>
@@ -9,9 +9,5 @@ namespace door {
 // entry: ordinary, read-only and archive files, not directories. Wildcards
 // match as in any directory search. Nothing is opened.
 bool fileFound(std::string_view path);
-
-// The start-up checks' error screen: cleared screen, the kit's title line, a
-// separator, a small square followed by `message`; then exit code 1.
-[[noreturn]] void showStartupError(std::string_view message);
 
 }  // namespace door

@@ -42,10 +42,10 @@ struct FileServicesState {
     std::array<PendingTemp, 16> pending;
 };
 
-FileServicesState& state() {
-    static FileServicesState s;
-    return s;
-}
+// Constant-initialised, so the signal handler never meets a lazy start-up.
+constinit FileServicesState fileServices{};
+
+FileServicesState& state() { return fileServices; }
 
 // TALLYROW_FAIL_CALL=N:ERROR, read once before the first counted call.
 void readFailureEnvironment() {
