@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/runtime.h"
 #include "serial/fossil.h"
 #include "support/emulated_machine.h"
@@ -66,21 +67,31 @@ TEST(FossilDriver, RateZeroCallsNothingAndLeavesAClearBlock) {
 TEST(FossilDriver, NoFossilShowsTheFailureScreenAndEndsWithCode1) {
     ScopedEnv fossil("TALLYROW_FOSSIL", "absent");
     testkit::FreshMachine machine;
+    platform::console::startupForTest(50);
+    platform::console::setWindow(1, 3, 80, 50);
+    platform::console::setTextAttribute(0x1E);
+    platform::console::writeLine("left over from before");
     platform::setStopHandler(&throwStop);
-    testing::internal::CaptureStdout();
     int code = -1;
     try {
         serial::fossilCheckPresent(1);
     } catch (const platform::ProgramStop& stop) {
         code = stop.code;
     }
-    std::string out = testing::internal::GetCapturedStdout();
     platform::setStopHandler(nullptr);
     EXPECT_EQ(code, 1);
-    std::string rule;
-    for (int i = 0; i < 76; ++i) rule += "\u2500";
-    EXPECT_EQ(out, "tOLvEN BBS System v1.0 - door kit for the Tallyrow chart" + std::string(20, ' ') + "\n" + rule +
-                       "\n\u25A0 BBS closed with errors.\n\u25A0 Fossil driver is not loaded.\n");
+
+    namespace console = platform::console;
+    EXPECT_EQ(console::screenRows(), 25) << "video mode 3";
+    const std::string title = "tOLvEN BBS System v1.0 - door kit for the Tallyrow chart" + std::string(20, ' ');
+    ASSERT_EQ(title.size(), 76u);
+    EXPECT_EQ(console::rowText(1), title + std::string(4, ' '));
+    EXPECT_EQ(console::rowText(2), std::string(76, '\xC4') + std::string(4, ' '));
+    EXPECT_EQ(console::rowText(3), ("\xFE BBS closed with errors." + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(console::rowText(4), ("\xFE Fossil driver is not loaded." + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(console::rowText(5), std::string(80, ' '));
+    EXPECT_EQ(console::cellAt(1, 1).attribute, 0x07) << "normal attribute after the mode switch";
+    EXPECT_EQ(console::cursorScreenRow(), 5);
     EXPECT_EQ(machine.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=0400"}));
 }
 

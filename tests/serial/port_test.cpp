@@ -2,6 +2,7 @@
 // what is called at start and at shutdown, and the exit hook.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,15 +83,19 @@ TEST_F(PortLifecycle, UartFromTheTableIsClosedAtShutdown) {
     EXPECT_EQ(serial::uartState().vector, 0x0B);
     machine_.newTrace();
 
-    auto* blocks = static_cast<records::DoorBlocks*>(platform::heap::allocate(sizeof(records::DoorBlocks)));
-    *blocks = records::DoorBlocks{};
-    blocks->doorState = static_cast<records::DoorState*>(platform::heap::allocate(sizeof(records::DoorState)));
+    platform::heap::reset();
+    const std::size_t emptyArena = platform::heap::freeBytes();
+    auto* blocks = new (platform::heap::allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
+        records::DoorBlocks{};
+    blocks->doorState = new (platform::heap::allocate(records::DoorState::blockSize, sizeof(records::DoorState)))
+        records::DoorState{};
     blocks->stringBlock1 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock1Size));
     blocks->stringBlock2 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock2Size));
     blocks->stringBlock3 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock3Size));
     blocks->stringBlock4 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock4Size));
     serial::doorShutdown(config, blocks);
     EXPECT_EQ(blocks, nullptr);
+    EXPECT_EQ(platform::heap::freeBytes(), emptyArena) << "every block went back at its size";
     EXPECT_FALSE(serial::uartState().isOpen);
     EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 02F9 00", "out 02FB 00", "out 0021 B8", "sti", "setvect 0B"}));
     platform::runExitHooks();
