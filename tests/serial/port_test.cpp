@@ -60,19 +60,72 @@ TEST_F(PortLifecycle, FossilIsCheckedAndSetUpAndLeftInitialised) {
     EXPECT_TRUE(machine_.newTrace().empty());
 }
 
-TEST_F(PortLifecycle, RatesTakeTheirLow16Bits) {
-    // 38400: UART divisor 3, FOSSIL rate part 0. 65536 has no low 16 bits:
-    // the FOSSIL is checked but not set up, the UART not opened.
-    serial::portStart(serialConfig(1, 38400));
-    EXPECT_EQ(machine_.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=1954", "int14 AX=0003 DX=0000 -> AX=6008"}));
-    serial::portStart(serialConfig(1, 65536));
-    EXPECT_EQ(machine_.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=1954"}));
-    serial::portStart(serialConfig(2, 65536));
-    EXPECT_FALSE(serial::uartState().isOpen);
-    EXPECT_TRUE(machine_.newTrace().empty());
-    serial::portStart(serialConfig(2, 65536 + 38400));
-    EXPECT_TRUE(serial::uartState().isOpen);
-    EXPECT_EQ(platform::machine::uartAt(0x3F8)->divisor(), 3);
+TEST_F(PortLifecycle, RatesGivenToTheDrivers) {
+    // 16 bits reach the drivers. A rate whose low 16 bits are 0 opens no
+    // UART and sets no FOSSIL line; any other rate above 65535 is given as
+    // 65535 (UART divisor 1), so that 115200 is not run at 57600.
+    struct Row {
+        std::int32_t rate;
+        int divisor;  // 0: not opened
+        const char* fossilSetLine;  // nullptr: no set-line call
+    };
+    const std::vector<Row> rows{
+        {300, 384, "int14 AX=0043 DX=0000 -> AX=6008"},    {9600, 12, "int14 AX=00E3 DX=0000 -> AX=6008"},
+        {38400, 3, "int14 AX=0003 DX=0000 -> AX=6008"},    {57600, 2, "int14 AX=0003 DX=0000 -> AX=6008"},
+        {65535, 1, "int14 AX=0003 DX=0000 -> AX=6008"},    {65536, 0, nullptr},
+        {115200, 1, "int14 AX=0003 DX=0000 -> AX=6008"},   {131072, 0, nullptr},
+        {65536 + 9600, 1, "int14 AX=0003 DX=0000 -> AX=6008"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rate);
+        platform::machine::reset();
+        serial::uartResetState();
+        serial::portStart(serialConfig(2, row.rate));
+        EXPECT_EQ(serial::uartState().isOpen, row.divisor != 0);
+        if (row.divisor != 0) {
+            EXPECT_EQ(platform::machine::uartAt(0x3F8)->divisor(), row.divisor);
+        }
+        serial::portClose(serialConfig(2, row.rate));
+        machine_.newTrace();
+
+        serial::portStart(serialConfig(1, row.rate));
+        Lines expected{"int14 AX=0400 DX=0000 -> AX=1954"};
+        if (row.fossilSetLine != nullptr) expected.emplace_back(row.fossilSetLine);
+        EXPECT_EQ(machine_.newTrace(), expected);
+    }
+}
+
+TEST_F(PortLifecycle, OverrideTextsAreNumbers) {
+    struct Row {
+        const char* name;
+        const char* baseText;
+        const char* vectorText;
+        std::uint16_t base, vector;
+    };
+    const std::vector<Row> rows{
+        {"hexadecimal base, decimal vector", "$2E8", "13", 0x2E8, 0x0D},
+        {"decimal base, hexadecimal vector", "1000", "$0D", 0x3E8, 0x0D},
+        {"hexadecimal without the dollar is no number", "2E8", "$0D", 0x000, 0x0D},
+        {"empty texts", "", "", 0x000, 0x00},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::machine::reset();
+        serial::uartResetState();
+        records::BbsConfig config = serialConfig(2, 2400, 1);
+        config.comIrq = 5;
+        config.comBaseAddress.assign(row.baseText);
+        config.comVector.assign(row.vectorText);
+        serial::portStart(config);
+        const serial::UartState& s = serial::uartState();
+        EXPECT_TRUE(s.isOpen);
+        EXPECT_EQ(s.baseAddress, row.base);
+        EXPECT_EQ(s.irq, 5);
+        EXPECT_EQ(s.vector, row.vector);
+        EXPECT_EQ(platform::inPort(0x21), 0x98);
+        serial::portClose(config);
+        EXPECT_EQ(platform::inPort(0x21), 0xB8);
+    }
 }
 
 TEST_F(PortLifecycle, UartFromTheTableIsClosedAtShutdown) {
