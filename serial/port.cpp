@@ -9,9 +9,16 @@
 namespace serial {
 namespace {
 
-// Both drivers take the low 16 bits of the configured rate.
+// The rate both drivers are given. They take 16 bits; a rate whose low 16
+// bits are 0 (65536, 131072, ...) gives 0, which neither driver opens with.
+// Any other rate above 65535 is given as 65535: its low 16 bits alone would
+// make 115200 a divisor of 2 (57600 bit/s), while 65535 gives divisor 1, the
+// UART's fastest rate, and the FOSSIL's default rate part as before.
 std::uint16_t lineRate(const records::BbsConfig& config) {
-    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(config.comBaudRate) & 0xFFFF);
+    const auto rate = static_cast<std::uint32_t>(config.comBaudRate);
+    const auto low = static_cast<std::uint16_t>(rate & 0xFFFF);
+    if (low == 0 || config.comBaudRate <= 0xFFFF) return low;
+    return 0xFFFF;
 }
 
 void release(void* block, std::size_t bytes) {
