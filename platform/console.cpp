@@ -33,7 +33,8 @@ struct DirtySpan {
 };
 
 struct ConsoleState {
-    Host host = Host::none;
+    // Before start-up (in-process tests of other parts) text goes to the stream.
+    Host host = Host::stream;
     int rows = 25;
     std::array<Cell, columns * maxRows> cells{};
     Window area{1, 1, columns, 25};
@@ -224,6 +225,7 @@ void startup() {
 
 void startupForTest(int rows) {
     state() = ConsoleState{};
+    state().host = Host::none;
     resetScreen(rows == 50 ? 50 : 25);
 }
 

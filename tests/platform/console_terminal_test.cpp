@@ -141,7 +141,10 @@ void runInTerminal(const std::string& tmux, Ending ending) {
     }
     EXPECT_FALSE(lines[static_cast<std::size_t>(lastText)].empty()) << "no gap above the shell's line";
 
-    // The shell takes and echoes a command: echo is on, the cursor where it belongs.
+    // The shell takes and echoes a command: echo is on, the cursor where it
+    // belongs. The command is typed once the prompt is back, so the terminal
+    // does not echo it ahead of the shell.
+    ASSERT_GT(session.waitFor([](const std::string& l) { return l == "$"; }), exitLine);
     ASSERT_EQ(session.run({"send-keys", "-t", "run", "echo typed-after", "Enter"}).exitCode, 0);
     int echoed = session.waitFor([](const std::string& l) { return l == "typed-after"; });
     ASSERT_GT(echoed, exitLine);
