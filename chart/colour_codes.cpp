@@ -26,10 +26,10 @@ ColourCodes loadColourCodes() {
     std::string line;
     for (auto& code : c.codes) {
         int error = 0;
-        bool more = ini.readLine(line, error);
+        bool more = ini.readLine(line, error, 4);
         if (error != 0) platform::runtimeError(error, "read TALROW.INI");
         if (!more) break;
-        code.assign(line);  // keeps the first four characters
+        code.assign(line);
     }
     if (int error = ini.close(); error != 0) platform::runtimeError(error, "close TALROW.INI");
     return c;

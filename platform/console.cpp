@@ -33,7 +33,8 @@ struct DirtySpan {
 };
 
 struct ConsoleState {
-    Host host = Host::none;
+    // Before start-up (in-process tests of other parts) text goes to the stream.
+    Host host = Host::stream;
     int rows = 25;
     std::array<Cell, columns * maxRows> cells{};
     Window area{1, 1, columns, 25};
@@ -224,6 +225,7 @@ void startup() {
 
 void startupForTest(int rows) {
     state() = ConsoleState{};
+    state().host = Host::none;
     resetScreen(rows == 50 ? 50 : 25);
 }
 
@@ -331,34 +333,47 @@ bool blinkEnabled() { return state().blink; }
 int cursorScreenColumn() { return state().x; }
 int cursorScreenRow() { return state().y; }
 
+// Also runs from the signal handler, so the terminal part allocates nothing:
+// every service has drawn its changes already, only the ending is left.
 void shutdown() {
     ConsoleState& s = state();
     if (s.ended) return;
+    s.ended = true;
     if (s.host == Host::stream) std::fflush(stdout);
-    if (s.host == Host::terminal) {
-        present();
-        // The line below the lowest row that shows any character.
-        int lastText = 0;
-        for (int row = 1; row <= visibleRows(); ++row) {
-            for (int column = 1; column <= visibleColumns(); ++column) {
-                std::uint8_t c = cell(column, row).character;
-                if (c != blank && c != 0x00 && c != 0xFF) {
-                    lastText = row;
-                    break;
-                }
+    if (s.host != Host::terminal) return;
+
+    // The line below the lowest row that shows any character.
+    int lastText = 0;
+    for (int row = 1; row <= visibleRows(); ++row) {
+        for (int column = 1; column <= visibleColumns(); ++column) {
+            std::uint8_t c = cell(column, row).character;
+            if (c != blank && c != 0x00 && c != 0xFF) {
+                lastText = row;
+                break;
             }
         }
-        std::string out = std::string(ansi::reset) + "\x1b[?25h";
-        if (lastText < s.terminalSize.rows) {
-            appendPosition(out, lastText + 1, 1);
-        } else {
-            appendPosition(out, s.terminalSize.rows, 1);
-            out += "\r\n";
-        }
-        terminal::writeAll(out);
-        terminal::endSession();
     }
-    s.ended = true;
+    char out[64];
+    std::size_t n = 0;
+    auto put = [&](std::string_view text) {
+        for (char c : text) out[n++] = c;
+    };
+    auto putNumber = [&](int value) {
+        char digits[8];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0 && count < 8);
+        while (count > 0) out[n++] = digits[--count];
+    };
+    put(ansi::reset);
+    put("\x1b[?25h\x1b[");
+    putNumber(std::min(lastText + 1, s.terminalSize.rows));
+    put(";1H");
+    if (lastText >= s.terminalSize.rows) put("\r\n");  // the last row is text: scroll one line
+    terminal::writeAll(std::string_view(out, n));
+    terminal::endSession();
 }
 
 }  // namespace platform::console

@@ -23,6 +23,13 @@ struct HeapState {
     std::size_t capacity = defaultCapacity;
     std::map<std::size_t, std::size_t> freeRanges{{0, defaultCapacity}};  // offset -> length
     std::map<void*, LiveBlock> live;
+
+    HeapState() = default;
+    HeapState(const HeapState&) = delete;
+    HeapState& operator=(const HeapState&) = delete;
+    ~HeapState() {
+        for (auto& [block, info] : live) ::operator delete(block);
+    }
 };
 
 HeapState& state() {

@@ -3,7 +3,10 @@
 // the shell is usable afterwards with its terminal settings as they were.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -73,10 +76,9 @@ private:
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
-TEST(ConsoleTerminal, StatusBarOnTopRunBelowAndTheShellUsableAfter) {
-    std::string tmux = findProgram("tmux");
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+enum class Ending { normal, runtimeError, terminated };
 
+void runInTerminal(const std::string& tmux, Ending ending) {
     testkit::TempDir dir;
     testkit::BbsConfigBuilder()
         .dataPath((dir.path() / "data").string())
@@ -92,9 +94,16 @@ TEST(ConsoleTerminal, StatusBarOnTopRunBelowAndTheShellUsableAfter) {
         .graphicsMode("ANS")
         .statusBarOn()
         .write(dir.path() / "data/TOLDOOR.1");
-    dir.write("data/USERS.DAT", std::string(1000, '\0'));
+    switch (ending) {
+        case Ending::normal: dir.write("data/USERS.DAT", std::string(1000, '\0')); break;
+        case Ending::runtimeError: dir.write("data/USERS.DAT", ""); break;  // read past the end: 100
+        case Ending::terminated:  // the first read waits for a writer that never comes
+            ASSERT_EQ(::mkfifo((dir.path() / "data/USERS.DAT").c_str(), 0600), 0);
+            break;
+    }
     dir.write("run.sh", "stty -g > stty.before\n"
-                        "TOLVEN='" + dir.str() + "' '" + testkit::tallyrowBinary() + "' 1\n"
+                        "TOLVEN='" + dir.str() + "' bash -c 'echo $$ > pid; exec \"$0\" 1' '" +
+                            testkit::tallyrowBinary() + "'\n"
                         "echo \"EXIT=$?\"\n"
                         "stty -g > stty.after\n");
 
@@ -104,29 +113,62 @@ TEST(ConsoleTerminal, StatusBarOnTopRunBelowAndTheShellUsableAfter) {
     ASSERT_EQ(started.exitCode, 0) << started.err;
     ASSERT_EQ(session.run({"send-keys", "-t", "run", "clear; bash ./run.sh", "Enter"}).exitCode, 0);
 
-    int exitLine = session.waitFor([](const std::string& l) { return startsWith(l, "EXIT="); });
-    ASSERT_GE(exitLine, 0) << "the run did not end";
-    std::vector<std::string> lines = session.screen();
-    EXPECT_EQ(lines[static_cast<std::size_t>(exitLine)], "EXIT=0");
-    ASSERT_GE(lines.size(), 3u);
     const std::string rowOne = " User:SYSOP" + std::string(30, ' ') + "Time:        60        Flags: [Ascqf-]";
     const std::string rowTwo = " Location:Springfield" + std::string(20, ' ') + "Heap memory: 588k";
-    EXPECT_TRUE(startsWith(lines[0], rowOne)) << lines[0];
-    EXPECT_TRUE(startsWith(lines[1], rowTwo)) << lines[1];
-    // Everything the run wrote stands between the bar and the shell's line.
-    EXPECT_GE(exitLine, 2);
-    for (int i = 2; i < exitLine; ++i) {
-        EXPECT_EQ(lines[static_cast<std::size_t>(i)].find("User:"), std::string::npos) << i;
+    ASSERT_EQ(session.waitFor([&](const std::string& l) { return startsWith(l, rowOne); }), 0);
+    if (ending == Ending::terminated) {
+        ASSERT_GE(session.waitFor([](const std::string& l) { return startsWith(l, "Tallyrow v1.0"); }), 2);
+        ::kill(std::stoi(testkit::readFile(dir.path() / "pid")), SIGTERM);
     }
 
-    // The shell takes and echoes a command: echo is on, the cursor where it belongs.
+    int exitLine = session.waitFor([](const std::string& l) { return startsWith(l, "EXIT="); });
+    ASSERT_GE(exitLine, 3) << "the run did not end below its text";
+    std::vector<std::string> lines = session.screen();
+    const std::string exitText = ending == Ending::normal ? "EXIT=0" : ending == Ending::runtimeError ? "EXIT=100"
+                                                                                                    : "EXIT=143";
+    EXPECT_EQ(lines[static_cast<std::size_t>(exitLine)], exitText);
+    EXPECT_TRUE(startsWith(lines[1], rowTwo)) << lines[1];
+    // The banner scrolled in below the bar, and the shell goes on right below
+    // the last line of text (the run-time error's line comes first).
+    bool banner = false;
+    for (int i = 2; i < exitLine; ++i) banner = banner || startsWith(lines[static_cast<std::size_t>(i)], "Tallyrow v1.0");
+    EXPECT_TRUE(banner);
+    int lastText = exitLine - 1;
+    if (ending == Ending::runtimeError) {
+        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(lastText)], "Runtime error 100 "))
+            << lines[static_cast<std::size_t>(lastText)];
+        --lastText;
+    }
+    EXPECT_FALSE(lines[static_cast<std::size_t>(lastText)].empty()) << "no gap above the shell's line";
+
+    // The shell takes and echoes a command: echo is on, the cursor where it
+    // belongs. The command is typed once the prompt is back, so the terminal
+    // does not echo it ahead of the shell.
+    ASSERT_GT(session.waitFor([](const std::string& l) { return l == "$"; }), exitLine);
     ASSERT_EQ(session.run({"send-keys", "-t", "run", "echo typed-after", "Enter"}).exitCode, 0);
     int echoed = session.waitFor([](const std::string& l) { return l == "typed-after"; });
     ASSERT_GT(echoed, exitLine);
     EXPECT_EQ(session.screen()[static_cast<std::size_t>(echoed - 1)], "$ echo typed-after");
 
-    EXPECT_EQ(testkit::readFile(dir.path() / "stty.before"), testkit::readFile(dir.path() / "stty.after"));
     EXPECT_FALSE(testkit::readFile(dir.path() / "stty.before").empty());
+    EXPECT_EQ(testkit::readFile(dir.path() / "stty.before"), testkit::readFile(dir.path() / "stty.after"));
+}
+
+TEST(ConsoleTerminal, StatusBarOnTopRunBelowAndTheShellUsableAfterEveryEnding) {
+    std::string tmux = findProgram("tmux");
+    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    {
+        SCOPED_TRACE("normal end");
+        runInTerminal(tmux, Ending::normal);
+    }
+    {
+        SCOPED_TRACE("run-time error stop");
+        runInTerminal(tmux, Ending::runtimeError);
+    }
+    {
+        SCOPED_TRACE("SIGTERM");
+        runInTerminal(tmux, Ending::terminated);
+    }
 }
 
 }  // namespace

@@ -292,3 +292,34 @@ TEST(StatusBar, ColoursWrapModulo256) {
 }
 
 }  // namespace
+
+namespace {
+
+// A door information record of nothing but FFh bytes: every length byte above
+// its capacity, negative numbers, NaN amounts. Every page draws what the
+// fields hold, inside their fields.
+TEST(StatusBar, GarbageRecordOnEveryPage) {
+    testkit::DoorInfoBuilder b;
+    for (std::size_t i = 0; i < 1453; ++i) b.byteAt(i, 0xFF);
+    BarFixture f;
+    f.info = records::decodeDoorInfo(b.bytes());
+    ASSERT_TRUE(f.info.statusBarOn);
+    for (int page = 0; page < 256; ++page) {
+        f.state.statusPage = static_cast<std::uint8_t>(page);
+        f.draw();
+        const std::string one = console::rowText(1);
+        EXPECT_EQ(one.substr(0, 6), " User:") << page;
+        EXPECT_EQ(one.substr(6, 30), std::string(30, '\xFF')) << page;
+        EXPECT_EQ(one.substr(36, 20), "     Time:         0") << page << ": -1 second is 0 minutes";
+        EXPECT_EQ(one.substr(71, 9), "[aSCQF-] ") << page << ": FFh in graphicsMode is not ANS";
+        EXPECT_EQ(console::rowText(3), std::string(80, ' ')) << page;
+        if (page == 2) {
+            EXPECT_EQ(console::rowText(2).substr(40, 40), " UL:" + pad("NAN(-1)", 16) + " DL:" + pad("NAN(-1)", 16));
+        }
+        if (page == 4) {
+            EXPECT_EQ(console::rowText(2).substr(51, 3), "\xFF\xFF\xFF");
+        }
+    }
+}
+
+}  // namespace
