@@ -1,0 +1,29 @@
+#include "platform/standard_output.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+int stdoutColumns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+bool writeStdout(std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// The install rules and the Debian package, run against this build tree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Packaging, InstallPutsProgramsAndManPagesUnderThePrefix) {
+    testkit::TempDir prefix;
+    testkit::RunResult result =
+        testkit::run(TALLYROW_CMAKE_COMMAND, {"--install", TALLYROW_BUILD_DIR, "--prefix", prefix.str()});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    for (const char* program : {"tallyrow", "tallyrow-view"}) {
+        SCOPED_TRACE(program);
+        fs::path binary = prefix.path() / "bin" / program;
+        EXPECT_TRUE(fs::is_regular_file(binary));
+        EXPECT_NE(fs::status(binary).permissions() & fs::perms::owner_exec, fs::perms::none);
+        if (TALLYROW_MAN_PAGES) {
+            EXPECT_TRUE(fs::is_regular_file(prefix.path() / "share/man/man1" / (std::string(program) + ".1.gz")));
+        }
+    }
+    // The installed viewer runs on its own.
+    testkit::RunResult version = testkit::run((prefix.path() / "bin/tallyrow-view").string(), {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+}
+
+TEST(Packaging, DebianPackageDeclaresTheRendererLibrary) {
+    testkit::RunResult dpkgDeb = testkit::run("/bin/sh", {"-c", "command -v dpkg-deb"});
+    if (dpkgDeb.exitCode != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+    testkit::TempDir out;
+    testkit::RunOptions inBuild;
+    inBuild.workingDirectory = TALLYROW_BUILD_DIR;
+    testkit::RunResult result = testkit::run(
+        TALLYROW_CPACK_COMMAND, {"-G", "DEB", "-B", out.str(), "--config", "CPackConfig.cmake"}, inBuild);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    fs::path deb;
+    for (const auto& entry : fs::directory_iterator(out.path())) {
+        if (entry.path().extension() == ".deb") deb = entry.path();
+    }
+    ASSERT_FALSE(deb.empty()) << result.out;
+    testkit::RunResult fields = testkit::run("/bin/sh", {"-c", "dpkg-deb -f \"$0\" Package Depends", deb.string()});
+    EXPECT_NE(fields.out.find("Package: tallyrow\n"), std::string::npos) << fields.out;
+    EXPECT_NE(fields.out.find("libansilove1"), std::string::npos) << fields.out;
+    testkit::RunResult files = testkit::run("/bin/sh", {"-c", "dpkg-deb -c \"$0\"", deb.string()});
+    EXPECT_NE(files.out.find("./usr/bin/tallyrow-view"), std::string::npos) << files.out;
+    EXPECT_NE(files.out.find("./usr/bin/tallyrow\n"), std::string::npos) << files.out;
+}
+
+}  // namespace

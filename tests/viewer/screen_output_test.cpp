@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chart_fixture.h"
+#include "platform/ansi.h"
+#include "viewer/display_file.h"
+#include "viewer/screen_output.h"
+
+namespace {
+
+using platform::ansi::sgr;
+
+std::string plain(const std::string& file) { return viewer::plainText(viewer::parseDisplayFile(file)); }
+
+TEST(PlainText, SmallChartWithoutCodes) {
+    std::string expected =
+        "\n"
+        "Tallyrow v1.0                                 ▌░Weekly top uploaders of the BBS\n"
+        "\n"
+        "  No# Name/Handle           Home/Group                 Up!Bytes   Files Calls  \n"
+        "===============================================================================\n"
+        "   1. SYSOP                 HOME                      1.234.567      12     7\n"
+        "   2. TOM                                                   100       0     0\n"
+        "|-------------------------------------------------------------- - -- -  ------|\n"
+        "| Total Upload/Week:    <1.234.567 Bytes /    <12 Files    Calls/Week:   <345 |\n"
+        "| Total Dnload/Week:   <98.765.432 Bytes / <4.321 Files   Calls/Month: <1.500 |\n"
+        "|------  - -- - --------------------------------------------------------------'\n"
+        "º\n";
+    EXPECT_EQ(plain(viewerfixture::twoRowChart().build()), expected);
+    // The colour settings change nothing in the text.
+    EXPECT_EQ(plain(viewerfixture::twoRowChart().allCodes("@X1F").build()), expected);
+}
+
+TEST(PlainText, ControlBytesShowAsGlyphsNeverAsControls) {
+    EXPECT_EQ(plain(std::string("\x1B[2J\x07\tA\rB\0", 10)), "←[2J•○A♪B \n");
+    EXPECT_EQ(plain("\xDB\xB0\x7F"), "█░⌂\n");
+}
+
+TEST(TerminalText, SetsAttributesWhereTheyChangeAndResetsAtLineEnds) {
+    viewer::DisplayScreen screen = viewer::parseDisplayFile("@X1FAB@X1FC\r\n\r\n@X4ED");
+    std::string reset = platform::ansi::reset;
+    EXPECT_EQ(viewer::terminalText(screen, true, 0),
+              sgr(0x1F, true) + "ABC" + reset + "\n" + reset + "\n" + sgr(0x4E, true) + "D" + reset + "\n");
+}
+
+TEST(TerminalText, BitSevenBlinksOrBrightensTheBackground) {
+    viewer::DisplayScreen screen = viewer::parseDisplayFile("@X9EA");
+    std::string blink = viewer::terminalText(screen, true, 0);
+    std::string bright = viewer::terminalText(screen, false, 0);
+    EXPECT_EQ(blink.substr(0, sgr(0x9E, true).size()), sgr(0x9E, true));
+    EXPECT_EQ(bright.substr(0, sgr(0x9E, false).size()), sgr(0x9E, false));
+    EXPECT_NE(blink, bright);
+}
+
+TEST(TerminalText, FillsRowsToTheScreenWidthOnBlack) {
+    viewer::DisplayScreen screen = viewer::parseDisplayFile("@X1FAB\r\n" + std::string(80, 'X'));
+    std::string out = viewer::terminalText(screen, true, 80);
+    std::string reset = platform::ansi::reset;
+    EXPECT_EQ(out, sgr(0x1F, true) + "AB" + sgr(0x07, true) + std::string(78, ' ') + reset + "\n" +
+                       sgr(0x1F, true) + std::string(80, 'X') + reset + "\n");
+}
+
+TEST(TerminalText, EscapeBytesInTheFileNeverReachTheTerminal) {
+    // A file may not move the cursor, retitle the window or change modes.
+    std::string out = viewer::terminalText(viewer::parseDisplayFile("\x1B]0;owned\x07\x1B[2J\x9B" "2J"), true, 0);
+    std::size_t escapes = 0;
+    for (char c : out) escapes += c == '\x1B';
+    EXPECT_EQ(escapes, 2u);  // the one SGR and the reset
+    EXPECT_NE(out.find("←]0;owned•←[2J¢2J"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// A display file as a caller's 80-column PC screen shows it. The file is code
+// page 437 text with PCBoard colour codes: "@X" and two hexadecimal digits
+// (background, then foreground) set the attribute, "@CLS@" clears the
+// screen, CR LF or LF ends a line. Every other byte is a character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ansi.h"
+
+namespace viewer {
+
+using platform::ansi::TextCell;
+using ScreenRow = std::vector<TextCell>;
+
+constexpr std::size_t screenColumns = 80;
+constexpr std::uint8_t startAttribute = 0x07;
+// DOS end-of-file mark: a display file ends there (whatever follows, such as
+// a description record, is not part of the picture).
+constexpr char endOfFileMark = 0x1A;
+
+// What the screen holds after the whole file has been shown: the rows from
+// the last clear on, each with the cells written into it (at most 80, no
+// padding), and the attribute in force at the end.
+struct DisplayScreen {
+    std::vector<ScreenRow> rows;
+    std::uint8_t attribute = startAttribute;
+};
+
+// Shows the file on an empty screen starting with attribute 07h. A line
+// reaching column 80 wraps at once, as the PC's cursor does, so an 80-column
+// line followed by a line end leaves an empty row. An "@" that does not open
+// a complete code is shown as it stands.
+DisplayScreen parseDisplayFile(std::string_view bytes);
+
+// Reads a whole file. Returns "" or a one-line reason ("No such file or
+// directory").
+std::string readWholeFile(const std::string& path, std::string& bytes);
+
+}  // namespace viewer

@@ -1,0 +1,28 @@
+// The display file as a PNG picture, drawn by libansilove's PCBoard renderer
+// with its default options (80 columns of 8 pixels, 16 pixels a row, the
+// 80x25 code page 437 font): the picture BBS art tools make of the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace viewer {
+
+struct PictureOptions {
+    bool iceColours = false;  // attribute bit 7 as bright background, not blink
+};
+
+// Renders the file at `inputPath` into PNG bytes. Returns "" or a one-line
+// reason when the renderer refuses the file.
+std::string renderPicture(const std::string& inputPath, const PictureOptions& options,
+                          std::vector<std::uint8_t>& png);
+
+// Writes `bytes` as the file `target` so that no reader ever sees a part of
+// it: into a new file beside the target, renamed over it when complete. A
+// symbolic link is followed and the file it names replaced; a target that is
+// not a regular file (a device, a FIFO) is written directly. Returns "" or a
+// one-line reason; on failure the target is as it was.
+std::string writeFileReplacing(const std::string& target, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace viewer
