@@ -18,6 +18,7 @@
 #include "chart/user_record.h"
 #include "records/bbs_config.h"
 #include "records/bytes.h"
+#include "records/door_info.h"
 
 namespace {
 
@@ -68,34 +69,34 @@ const FieldTable& configFields() {
     return table;
 }
 
-// The door information record (1453 bytes). Texts whose room is bounded by
-// the next field get that room less the length byte.
-constexpr std::size_t doorInfoSize = 1453;
+// The door information record. Texts whose room is bounded by the next field
+// get that room less the length byte.
 const FieldTable& callerFields() {
+    using D = records::DoorInfo;
     static const FieldTable table = {
-        {"userName", {0, Kind::text, 30}},
-        {"userLocation", {31, Kind::text, 92}},
-        {"userPassword", {124, Kind::text, 77}},
-        {"conferenceAccess", {202, Kind::text, 7}},
-        {"screenLines", {210, Kind::u8}},
-        {"securityLevel", {214, Kind::u8}},
-        {"uploadFiles", {227, Kind::i32}},
-        {"downloadFiles", {231, Kind::i32}},
-        {"uploadBytes", {235, Kind::real}},
-        {"downloadBytes", {243, Kind::real}},
-        {"secondsLeft", {368, Kind::i32}},
-        {"stringTableNumber", {400, Kind::u8}},
-        {"hiddenUser", {403, Kind::boolean}},
-        {"flagF1", {506, Kind::boolean}},
-        {"flagS", {754, Kind::boolean}},
-        {"flagC", {755, Kind::boolean}},
-        {"statusBarOn", {756, Kind::boolean}},
-        {"captureOn", {757, Kind::boolean}},
-        {"flagF2", {758, Kind::boolean}},
-        {"highlightUser", {760, Kind::boolean}},
-        {"graphicsMode", {761, Kind::text, 3}},
-        {"localMode", {765, Kind::boolean}},
-        {"doorNodeNumber", {1118, Kind::u8}},
+        {"userName", {D::offUserName, Kind::text, 30}},
+        {"userLocation", {D::offUserLocation, Kind::text, 92}},
+        {"userPassword", {D::offUserPassword, Kind::text, 77}},
+        {"conferenceAccess", {D::offConferenceAccess, Kind::text, 7}},
+        {"screenLines", {D::offScreenLines, Kind::u8}},
+        {"securityLevel", {D::offSecurityLevel, Kind::u8}},
+        {"uploadFiles", {D::offUploadFiles, Kind::i32}},
+        {"downloadFiles", {D::offDownloadFiles, Kind::i32}},
+        {"uploadBytes", {D::offUploadBytes, Kind::real}},
+        {"downloadBytes", {D::offDownloadBytes, Kind::real}},
+        {"secondsLeft", {D::offSecondsLeft, Kind::i32}},
+        {"stringTableNumber", {D::offStringTableNumber, Kind::u8}},
+        {"hiddenUser", {D::offHiddenUser, Kind::boolean}},
+        {"flagF1", {D::offFlagF1, Kind::boolean}},
+        {"flagS", {D::offFlagS, Kind::boolean}},
+        {"flagC", {D::offFlagC, Kind::boolean}},
+        {"statusBarOn", {D::offStatusBarOn, Kind::boolean}},
+        {"captureOn", {D::offCaptureOn, Kind::boolean}},
+        {"flagF2", {D::offFlagF2, Kind::boolean}},
+        {"highlightUser", {D::offHighlightUser, Kind::boolean}},
+        {"graphicsMode", {D::offGraphicsMode, Kind::text, 3}},
+        {"localMode", {D::offLocalMode, Kind::boolean}},
+        {"doorNodeNumber", {D::offDoorNodeNumber, Kind::u8}},
     };
     return table;
 }
@@ -161,7 +162,7 @@ void putField(Bytes& record, const Field& f, std::string_view value) {
 struct SampleBbs {
     int node = 1;
     Bytes config = Bytes(records::BbsConfig::recordSize, 0);
-    Bytes caller = Bytes(doorInfoSize, 0);
+    Bytes caller = Bytes(records::DoorInfo::recordSize, 0);
     Bytes users;
     std::map<int, Bytes> nodeStats;
 };
