@@ -6,7 +6,7 @@
 // once so it sits in the page cache, then runs `cat USERS.DAT > /dev/null`
 // and `tallyrow 1` --reps times each and prints the median wall times, their
 // ratio and the peak resident memory of the tallyrow runs. The directory is
-// removed at the end.
+// removed at the end unless --keep is given.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,6 +37,7 @@ struct Options {
     int reps = 5;
     std::string tallyrow = TALLYROW_BINARY;
     std::string parent;  // where the temporary directory goes
+    bool keep = false;   // leave the directory for a closer look
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -170,8 +171,9 @@ Options parse(int argc, char** argv) {
         else if (a == "--reps") o.reps = std::stoi(value());
         else if (a == "--tallyrow") o.tallyrow = value();
         else if (a == "--dir") o.parent = value();
+        else if (a == "--keep") o.keep = true;
         else if (a == "--help") {
-            std::puts("Usage: chart_bench [--records N] [--reps N] [--dir PARENT] [--tallyrow PATH]\n"
+            std::puts("Usage: chart_bench [--records N] [--reps N] [--dir PARENT] [--keep] [--tallyrow PATH]\n"
                       "Times tallyrow on a user base of N records (default 1000000, 1 GB) against cat.");
             std::exit(0);
         } else {
@@ -223,7 +225,11 @@ int main(int argc, char** argv) {
     std::printf("tallyrow peak    %.1f MiB ru_maxrss (target < 16 MiB: %s; largest single run %.1f MiB)\n",
                 peakMiB, peakMiB < 16.0 ? "met" : "missed", static_cast<double>(perRunPeakKiB) / 1024.0);
 
-    std::error_code ec;
-    fs::remove_all(home, ec);
+    if (o.keep) {
+        std::printf("kept             %s\n", home.c_str());
+    } else {
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
     return 0;
 }

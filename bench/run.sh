@@ -6,4 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
 cmake --build --preset default -j8 --target tallyrow chart_bench
-exec ./build/bench/chart_bench "$@"
+# Not exec: the children this shell has waited for (the build) would count
+# in the benchmark's RUSAGE_CHILDREN peak.
+./build/bench/chart_bench "$@"
