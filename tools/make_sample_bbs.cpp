@@ -133,7 +133,9 @@ void putText(Bytes& record, std::size_t offset, std::size_t capacity, std::strin
     if (text.size() > capacity)
         throw DescriptionError("text longer than " + std::to_string(capacity) + " characters: \"" +
                                std::string(text) + "\"");
-    records::putText(record, offset, text);
+    // An empty view may carry no data pointer, which the copy must not see.
+    if (text.empty()) records::putU8(record, offset, 0);
+    else records::putText(record, offset, text);
 }
 
 void putField(Bytes& record, const Field& f, std::string_view value) {
