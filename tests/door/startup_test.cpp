@@ -220,3 +220,25 @@ TEST(FileFound, FindsRegularFilesOnly) {
 }
 
 }  // namespace
+
+// Through the whole start-up: the configuration record is read from the file
+// named by the node number, and one shorter than a record stops the run.
+TEST_F(StartupRun, ShortConfigurationStopsTheRunWithError100) {
+    struct Row { std::vector<std::string> args; std::size_t size3; std::size_t size03; };
+    const Row rows[] = {
+        {{"3"}, 9999, 10000},
+        {{"3"}, 0, 10000},
+        {{"03"}, 1, 10000},  // CONFIG.03 passes the check, CONFIG.3 is loaded
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(describe("C:\\TOLVEN", r.args) + " CONFIG.3 of " + std::to_string(r.size3));
+        testkit::BbsConfigBuilder().fileSize(r.size3).writeTo(dir.path() / "TOLVEN" / "CONFIG.3");
+        testkit::BbsConfigBuilder().fileSize(r.size03).writeTo(dir.path() / "TOLVEN" / "CONFIG.03");
+        std::set<std::string> before = listing(dir.path());
+        testkit::RunResult result = run("C:\\TOLVEN", r.args);
+        EXPECT_EQ(result.exitCode, 100);
+        EXPECT_EQ(result.err.rfind("Runtime error 100 at ", 0), 0u) << result.err;
+        EXPECT_EQ(result.out.find("doorkit Version"), std::string::npos) << result.out;
+        EXPECT_EQ(listing(dir.path()), before);
+    }
+}
