@@ -45,7 +45,10 @@ std::string groupThousands(std::string_view t, std::size_t c) {
     c = std::min(c, maxTextLength);
     std::string out(t);
     std::size_t n = out.size();
-    while (n > 3) {
+    // A minus sign is not a digit: no mark goes between it and the digits, so
+    // a negative count shows as -123, not -.123.
+    std::size_t sign = (!out.empty() && out[0] == '-') ? 1 : 0;
+    while (n > 3 + sign) {
         n -= 3;
         // Once a cut has shortened the text below n, the mark goes at its end.
         out.insert(std::min(n, out.size()), 1, '.');

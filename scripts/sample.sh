@@ -24,3 +24,6 @@ echo "Chart: $chart"
 # The chart is code page 437 with CR LF line ends; shown here as UTF-8 text,
 # its colour codes as they stand.
 iconv -f CP437 -t UTF-8 "$chart" | tr -d '\r'
+echo
+echo "As callers see it:"
+"$OLDPWD/build/viewer/tallyrow-view" "$chart"

@@ -26,8 +26,12 @@ TEST(ChartText, GroupThousands) {
         {"12345678", 8, "12.345.6"},
         {"0", 8, "0"},
         {"", 8, ""},
-        // Marks count from the end of the text as passed in, sign included.
+        // Marks count from the end of the text as passed in; a minus sign
+        // never gets a mark of its own.
         {"-1234", 14, "-1.234"},
+        {"-123", 14, "-123"},
+        {"-123456", 14, "-123.456"},
+        {"-12345", 6, "-12.34"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chart::groupThousands(c.text, c.capacity), c.grouped) << c.text << " within " << c.capacity;
