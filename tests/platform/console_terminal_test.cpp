@@ -40,7 +40,10 @@ std::string findProgram(const std::string& name) {
 class Tmux {
 public:
     explicit Tmux(std::string program)
-        : program_(std::move(program)), socket_("tallyrow-test-" + std::to_string(::getpid())) {}
+        : program_(std::move(program)),
+          // A fresh socket per session: a server still shutting down after
+          // kill-server would refuse a new session on the same socket.
+          socket_("tallyrow-test-" + std::to_string(::getpid()) + "-" + std::to_string(nextSession()++)) {}
     ~Tmux() { run({"kill-server"}); }
 
     testkit::RunResult run(std::vector<std::string> args) const {
@@ -70,6 +73,10 @@ public:
     }
 
 private:
+    static int& nextSession() {
+        static int n = 0;
+        return n;
+    }
     std::string program_;
     std::string socket_;
 };
