@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/host_line.h"
+#include "support/pseudo_terminal.h"
 #include "support/emulated_machine.h"
 
 namespace {
@@ -15,34 +16,7 @@ namespace {
 using testkit::ScopedEnv;
 using Lines = std::vector<std::string>;
 
-// A pseudo-terminal pair; the slave's name is what a sysop would configure.
-class PseudoTerminal {
-public:
-    PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) slaveName_ = ptsname(master_);
-    }
-    ~PseudoTerminal() {
-        if (master_ >= 0) close(master_);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-    const std::string& slaveName() const { return slaveName_; }
-    // The slave's settings, as whoever opens the line next finds them.
-    termios settings() const {
-        termios tio{};
-        int fd = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
-        if (fd >= 0) {
-            tcgetattr(fd, &tio);
-            close(fd);
-        }
-        return tio;
-    }
-
-private:
-    int master_ = -1;
-    std::string slaveName_;
-};
+using testkit::PseudoTerminal;
 
 platform::Registers call(std::uint16_t ax, std::uint16_t dx) {
     platform::Registers r;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
 #include "support/subprocess.h"
@@ -262,32 +263,7 @@ TEST(SerialRun, SignalClosesThePort) {
     }
 }
 
-class PseudoTerminal {
-public:
-    PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) slaveName_ = ptsname(master_);
-    }
-    ~PseudoTerminal() {
-        if (master_ >= 0) close(master_);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-    const std::string& slaveName() const { return slaveName_; }
-    termios settings() const {
-        termios tio{};
-        int fd = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
-        if (fd >= 0) {
-            tcgetattr(fd, &tio);
-            close(fd);
-        }
-        return tio;
-    }
-
-private:
-    int master_ = -1;
-    std::string slaveName_;
-};
+using testkit::PseudoTerminal;
 
 TEST(SerialRun, FossilProgramsTheHostLine) {
     // A Linux pseudo-terminal keeps rate and stop bits (it forces 8 bits
