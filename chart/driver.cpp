@@ -1,8 +1,108 @@
-// The program driver: banner, ranking pass, chart.
+// The program driver: banner, ranking pass over the user base, chart.
 #include "chart/chart.h"
 
-namespace chart {
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-void produceChart() {}
+#include "chart/chart_state.h"
+#include "chart/node_totals.h"
+#include "chart/ranking.h"
+#include "chart/user_record.h"
+#include "door/kit.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace chart {
+namespace {
+
+// The logo, drawn with stand-ins that read as the shapes they become:
+// '#' full block, '^' upper half, '_' lower half, '[' left half, ']' right
+// half, '.' light shade, '%' dark shade.
+constexpr std::array<std::string_view, 6> logoDrawing = {
+    "^#^ _^_ #   #   # # %%%%%   ",
+    " #  #^# #   #   ^_^ %%%%   ",
+    " #  ^ ^ ^^^ ^^^  ^  %%%   ",
+    "................... %%   ",
+    " ]##[ ]##[ ]##[ ]##[ .  ",
+    " ^^^^ ^^^^ ^^^^ ^^^^ . ",
+};
+constexpr std::string_view bannerCredit = "Tallyrow Authors";
+static_assert(bannerCredit.size() == 16);
+
+// Records per read of the user base: 128000 bytes, one host read each.
+constexpr std::size_t readBatch = 128;
+
+// The read buffer starts on a page boundary: the kernel's copy out of the
+// page cache is fast only into a well-aligned buffer; with a plain heap block
+// the pass took 2.5 times as long as cat on the same file.
+struct alignas(4096) ReadBuffer {
+    std::array<std::uint8_t, readBatch * UserRecord::recordSize> bytes;
+};
+
+std::string logoLine(std::string_view drawing) {
+    std::string line;
+    for (char ch : drawing) {
+        switch (ch) {
+            case '#': line += '\xDB'; break;
+            case '^': line += '\xDF'; break;
+            case '_': line += '\xDC'; break;
+            case '[': line += '\xDD'; break;
+            case ']': line += '\xDE'; break;
+            case '.': line += '\xB0'; break;
+            case '%': line += '\xB2'; break;
+            default: line += ch; break;
+        }
+    }
+    return line;
+}
+
+// Every whole record of USERS.DAT goes through rankUser, in file order; the
+// bytes after the last whole record are never looked at.
+void rankUserBase() {
+    const std::string name = door::kit().bbsConfig.dataPath.str() + "\\USERS.DAT";
+    platform::RecordFile users;
+    if (int error = users.open(name, UserRecord::recordSize, door::kit().recordOpenMode); error != 0)
+        platform::runtimeError(error, "open " + name);
+
+    auto buffer = std::make_unique<ReadBuffer>();
+    const std::span<const std::uint8_t> batch(buffer->bytes);
+    std::size_t ranked = 0;
+    for (;;) {
+        std::size_t count = 0;
+        if (int error = users.readMany(buffer->bytes, count); error != 0) platform::runtimeError(error, "read " + name);
+        if (count == 0) break;
+        for (std::size_t i = 0; i < count; ++i)
+            rankUser(UserRecord(batch.subspan(i * UserRecord::recordSize, UserRecord::recordSize)));
+        ranked += count;
+    }
+    // The first record is read unconditionally, so a user base without one
+    // whole record is a read past its end.
+    if (ranked == 0) platform::runtimeError(platform::errReadPastEnd, "read " + name);
+    if (int error = users.close(); error != 0) platform::runtimeError(error, "close " + name);
+}
+
+}  // namespace
+
+std::vector<std::string> bannerLines() {
+    std::vector<std::string> lines{""};
+    for (std::string_view drawing : logoDrawing) lines.push_back(logoLine(drawing));
+    lines.push_back("");
+    lines.push_back("Tallyrow v1.0 By " + std::string(bannerCredit));
+    return lines;
+}
+
+void produceChart() {
+    for (const std::string& line : bannerLines()) platform::console::writeLine(line);
+    rankUserBase();
+    writeChartHeader();
+    writeRankRows();
+    writeNodeTotals();
+    closeChartFile();
+}
 
 }  // namespace chart

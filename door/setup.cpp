@@ -1,7 +1,106 @@
+// The second half of the door start-up: the kit's heap blocks, the BBS data,
+// the door state, the port, the capture file, the status bar and the text
+// area below it, in exactly this order.
+#include <new>
+#include <string>
+
+#include "door/config.h"
+#include "door/door_info.h"
 #include "door/kit.h"
+#include "door/startup.h"
+#include "door/string_table.h"
+#include "door/text/kit_text.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/runtime.h"
+#include "serial/port.h"
+#include "status/status_bar.h"
 
 namespace door {
 
-void doorSetup() {}
+namespace {
+
+namespace console = platform::console;
+namespace heap = platform::heap;
+
+// Every block is charged at its DOS size; the host objects may be larger.
+void allocateBlocks() {
+    DoorKit& k = kit();
+    k.doorBlocks = new (heap::allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
+        records::DoorBlocks{};
+    records::DoorBlocks& blocks = *k.doorBlocks;
+    blocks.doorState =
+        new (heap::allocate(records::DoorState::blockSize, sizeof(records::DoorState))) records::DoorState;
+    blocks.stringBlock1 = static_cast<std::uint8_t*>(heap::allocate(records::stringBlock1Size));
+    blocks.stringBlock2 = static_cast<std::uint8_t*>(heap::allocate(records::stringBlock2Size));
+    blocks.stringBlock3 = static_cast<std::uint8_t*>(heap::allocate(records::stringBlock3Size));
+    blocks.stringBlock4 = static_cast<std::uint8_t*>(heap::allocate(records::stringBlock4Size));
+}
+
+// eventParam and sxDoorStamp keep what they hold.
+void setStartValues(records::DoorState& state) {
+    DoorKit& k = kit();
+    state.node = k.doorInfo.doorNodeNumber;
+    state.kit1 = 1;
+    state.kit2 = 1;
+    state.kit3 = 0;
+    state.kit4 = 1;
+    state.kit5 = 0;
+    state.screenRows = k.bbsConfig.use25Lines ? 25 : 50;
+    state.kit6 = 0;
+    state.timeLimit = k.doorInfo.secondsLeft;
+    state.eventTime.assign("00:00");
+    state.eventCode = 1;
+    state.kitTime.assign("xx:xx");
+    state.statusPage = 1;
+    constexpr std::uint8_t kitBytes[9] = {0, 0, 0, 0, 0, 0, 0, 1, 1};
+    std::copy(std::begin(kitBytes), std::end(kitBytes), std::begin(state.kitBytes));
+    state.startTime.assign(timeOfDayText().view());
+    state.kit7 = 0;
+    state.kit8 = 0;
+    state.kit9 = 0;
+    state.kit10 = 0;
+    if (k.bbsConfig.comBaudRate == 0) k.doorInfo.localMode = true;
+}
+
+// From here on every record file opens in sharing deny-none.
+void openCaptureFile() {
+    DoorKit& k = kit();
+    k.recordOpenMode = platform::openModeDenyNone;
+    const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + numberToText(k.NodeNumber, 0).str();
+    int error = fileFound(name) ? k.captureFile.openAppend(name) : k.captureFile.create(name);
+    if (error != 0) platform::runtimeError(error, "opening capture file " + name);
+}
+
+}  // namespace
+
+void doorSetup() {
+    DoorKit& k = kit();
+    allocateBlocks();
+    loadBbsConfig();
+    loadDoorInfo();
+    if (!k.quickStart) loadStringTable();
+    records::DoorState& state = *k.doorBlocks->doorState;
+    setStartValues(state);
+    serial::portStart(k.bbsConfig);
+    if (k.doorInfo.captureOn) openCaptureFile();
+
+    const int column = console::whereX();
+    const int row = console::whereY();
+    status::drawStatusBar(k.bbsConfig, k.doorInfo, state);
+
+    // A 50-row setting on a screen the bar could not span falls back to 25
+    // rows (in memory only).
+    if (state.screenRows > console::windowBottom() + 1) {
+        state.screenRows = 25;
+        k.bbsConfig.use25Lines = true;
+        k.bbsConfig.tallScreenOption = false;
+    }
+    // Rows 1 and 2 stay the bar's, drawn or not; the cursor goes back to the
+    // same screen position when that lies in the new area.
+    console::setWindow(1, 3, console::columns, state.screenRows);
+    console::gotoXY(column, row - 2);
+}
 
 }  // namespace door

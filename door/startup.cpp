@@ -1,8 +1,77 @@
+// The door kit's start-up checks: home directory, node number, configuration
+// file. A failed check shows the kit's error screen and ends the run with
+// exit code 1 before anything has been opened or allocated.
+#include "door/startup.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "door/kit.h"
+#include "door/text/kit_text.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
 
 namespace door {
+namespace {
+
+constexpr std::string_view kitTitle = "tOLvEN UART doorkit Version 1.1";
+constexpr std::string_view kitCredit = " built for Tallyrow charts";
+static_assert(kitCredit.size() == 26 && kitCredit.front() == ' ');
+
+constexpr char cp437HorizontalLine = '\xC4';
+constexpr char cp437SmallSquare = '\xFE';
+constexpr std::size_t separatorWidth = 76;
+
+constexpr std::uint8_t searchArchive = 0x20;
+
+constexpr std::string_view messageNoHome = " Set enviromentstring (e.g. SET TOLVEN=C:\\TOLVEN)";
+constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline [1-225]";
+
+// Cleared screen, the kit's title line, a separator, a small square followed
+// by the message; then exit code 1.
+[[noreturn]] void showStartupError(std::string_view message) {
+    platform::console::clearScreen();
+    std::string title(kitTitle);
+    title += kitCredit;
+    platform::console::writeLine(title);
+    platform::console::writeLine(std::string(separatorWidth, cp437HorizontalLine));
+    std::string line(1, cp437SmallSquare);
+    line += message;
+    platform::console::writeLine(line);
+    platform::exitProgram(1);
+}
+
+}  // namespace
+
+bool fileFound(std::string_view path) {
+    std::uint32_t stamp = 0;
+    return platform::findFirst(path, searchArchive, stamp);
+}
 
 void doorStartup() {
+    const std::string home = platform::environment("TOLVEN");
+    if (home.empty()) showStartupError(messageNoHome);
+
+    const std::string nodeArgument = platform::argument(1);
+    const std::int16_t node = textToNumber(nodeArgument);
+    if (platform::argumentCount() < 1 || node < 1 || node > 225) showStartupError(messageNoNode);
+
+    // The check uses the home directory and the argument exactly as given; the
+    // message shows the home directory without its trailing backslash.
+    const std::string configName = "\\CONFIG." + nodeArgument;
+    if (!fileFound(home + configName)) {
+        std::string message = " ";
+        message += withoutTrailingBackslash(home).view();
+        message += configName;
+        message += " does not exist!";
+        showStartupError(message);
+    }
+
+    DoorKit& k = kit();
+    k.NodeNumber = static_cast<std::uint8_t>(node);
+    k.quickStart = upperCase(platform::argument(2)) == std::string_view("QUICK");
     doorSetup();
 }
 

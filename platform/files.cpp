@@ -260,6 +260,23 @@ void keep(std::string& line, const char* from, std::size_t count, std::size_t li
     line.append(from, count < room ? count : room);
 }
 
+// Opens an existing DOS file on the host for a program file: maps the path,
+// counts the call for the failure seam, refuses a directory (5). Returns 0 or
+// an error number; on success `fd` and `st` describe the open file.
+int openExisting(std::string_view dosPath, int flags, int& fd, struct stat& st) {
+    std::string host;
+    if (int e = mapPath(dosPath, host)) return e;
+    if (int injected = countCall()) return injected;
+    fd = ::open(host.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return openError(errno);
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return errAccessDenied;
+    }
+    return 0;
+}
+
 bool found(const struct stat& st, std::uint8_t attribute) {
     if (S_ISREG(st.st_mode)) return true;
     return S_ISDIR(st.st_mode) && (attribute & attributeDirectory) != 0;
@@ -352,18 +369,11 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
     close();
     if (recordSize == 0) return errAccessDenied;
-    std::string host;
-    if (int e = mapPath(dosPath, host)) return e;
-    if (int injected = countCall()) return injected;
     // Read and write as DOS opens record files; DOS sharing modes take no
     // host lock.
-    int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return openError(errno);
+    int fd = -1;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return errAccessDenied;
-    }
+    if (int e = openExisting(dosPath, O_RDWR, fd, st)) return e;
     fd_ = fd;
     recordSize_ = recordSize;
     mode_ = openMode;
@@ -458,16 +468,9 @@ void TextFile::release() {
 
 int TextFile::openRead(std::string_view dosPath) {
     release();
-    std::string host;
-    if (int e = mapPath(dosPath, host)) return e;
-    if (int injected = countCall()) return injected;
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return openError(errno);
+    int fd = -1;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return errAccessDenied;
-    }
+    if (int e = openExisting(dosPath, O_RDONLY, fd, st)) return e;
     fd_ = fd;
     mode_ = Mode::reading;
     readBuffer_.clear();
@@ -547,16 +550,9 @@ int TextFile::create(std::string_view dosPath, bool replaceAtClose) {
 
 int TextFile::openAppend(std::string_view dosPath) {
     release();
-    std::string host;
-    if (int e = mapPath(dosPath, host)) return e;
-    if (int injected = countCall()) return injected;
-    int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return openError(errno);
+    int fd = -1;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return errAccessDenied;
-    }
+    if (int e = openExisting(dosPath, O_RDWR, fd, st)) return e;
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
         std::size_t size = static_cast<std::size_t>(st.st_size);
         std::size_t window = size < appendWindow ? size : appendWindow;

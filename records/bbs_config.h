@@ -1,6 +1,5 @@
 // The node's BBS configuration record: the first 10000 bytes of CONFIG.<node>.
-// The raw bytes are kept as read; the fields this system uses are decoded from
-// their offsets.
+// Only the fields this system uses are kept, each decoded from its offset.
 #pragma once
 
 #include <array>

@@ -56,7 +56,7 @@ inline void putDouble(std::span<std::uint8_t> r, std::size_t off, double v) {
 // Writes a length byte and the text (raw length byte allowed for hostile fixtures).
 inline void putText(std::span<std::uint8_t> r, std::size_t off, std::string_view text, int lengthByte = -1) {
     r[off] = static_cast<std::uint8_t>(lengthByte >= 0 ? lengthByte : static_cast<int>(text.size()));
-    std::memcpy(r.data() + off + 1, text.data(), text.size());
+    if (!text.empty()) std::memcpy(r.data() + off + 1, text.data(), text.size());
 }
 
 }  // namespace records

@@ -1,7 +1,29 @@
 #!/usr/bin/env bash
 # Builds tallyrow, writes the sample BBS into build/sample-bbs and runs node 1 on it.
+#
+# The sample (sample/bbs.txt) keeps its files on DOS drive C:, which is mapped
+# to build/sample-bbs: the BBS home directory C:\TOLVEN is
+# build/sample-bbs/TOLVEN and the data directory C:\TOLVEN\DATA holds the
+# user base, the node statistics and the chart talrow.pcb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default -j8
+
+root="$PWD/build/sample-bbs"
+rm -rf "$root"
+./build/tools/make_sample_bbs sample/bbs.txt "$root/TOLVEN"
+
+cd "$root"
+TALLYROW_DRIVE_C="$root" TOLVEN='C:\TOLVEN' "$OLDPWD/build/chart/tallyrow" 1
+echo
+
+chart="$root/TOLVEN/DATA/talrow.pcb"
+echo "Chart: $chart"
+# The chart is code page 437 with CR LF line ends; shown here as UTF-8 text,
+# its colour codes as they stand.
+iconv -f CP437 -t UTF-8 "$chart" | tr -d '\r'
+echo
+echo "As callers see it:"
+"$OLDPWD/build/viewer/tallyrow-view" "$chart"

@@ -1,4 +1,5 @@
-// The node's port lifecycle: open at the end of the start-up, close at the end.
+// The node's port lifecycle: which driver serves the port (from the BBS
+// configuration), opened at the end of the start-up, closed at the end.
 #pragma once
 
 #include "records/bbs_config.h"
@@ -6,9 +7,23 @@
 
 namespace serial {
 
+// Driver numbers of comDriver.
+constexpr std::uint8_t driverFossil = 1;
+constexpr std::uint8_t driverUart = 2;
+
+// portCheckDriver, then portOpen. Called once by the door set-up.
 void portStart(const records::BbsConfig& config);
+// With a port and the FOSSIL selected: the presence check, which ends the
+// program with the failure screen when no FOSSIL answers.
+void portCheckDriver(const records::BbsConfig& config);
+// Sets the FOSSIL line or opens the UART. An open UART is also closed by an
+// exit hook, so a run-time stop or a signal leaves the port as the normal
+// end does.
+void portOpen(const records::BbsConfig& config);
+// Closes an open UART; a FOSSIL stays initialised.
 void portClose(const records::BbsConfig& config);
-// Releases the kit's heap blocks in order and closes the port.
+// The normal end: releases the kit's heap blocks (door state, the four
+// string blocks, the block of pointers) and closes the port.
 void doorShutdown(const records::BbsConfig& config, records::DoorBlocks*& blocks);
 
 }  // namespace serial

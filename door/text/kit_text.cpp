@@ -1,15 +1,121 @@
 #include "door/text/kit_text.h"
 
-namespace door {
+#include <cmath>
+#include <cstdio>
+#include <string>
 
-KitText withoutTrailingBackslash(std::string_view text) { return KitText(text); }
-KitText upperCase(std::string_view text) { return KitText(text); }
-KitText fitText(std::string_view text, std::int16_t, bool) { return KitText(text); }
-std::int16_t textToNumber(std::string_view) { return 0; }
-KitText numberToText(std::int16_t, std::int16_t) { return {}; }
-KitText longToText(std::int32_t, std::int16_t) { return {}; }
-KitText twoDigits(std::uint16_t) { return {}; }
-KitText realToText(double, std::int16_t) { return {}; }
-KitText timeOfDayText() { return {}; }
+#include "platform/runtime.h"
+
+namespace door {
+namespace {
+
+// Puts blanks in front of `digits` up to `width` characters. The kit's texts
+// hold at most 255 characters, so a wider field is filled to 255 and the
+// digits always stay whole at its right end.
+KitText padLeft(std::string_view digits, std::int16_t width) {
+    std::size_t wanted = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (wanted > KitText::capacity) wanted = KitText::capacity;
+    KitText result;
+    if (digits.size() < wanted) result.assign(std::string(wanted - digits.size(), ' '));
+    result.append(digits);
+    return result;
+}
+
+int digitValue(char c, bool hex) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (!hex) return -1;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+KitText withoutTrailingBackslash(std::string_view text) {
+    if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
+    return KitText(text);
+}
+
+KitText upperCase(std::string_view text) {
+    std::string upper(text.substr(0, KitText::capacity));
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return KitText(upper);
+}
+
+KitText fitText(std::string_view text, std::int16_t width, bool pad) {
+    std::size_t wanted = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (text.size() > wanted) return KitText(text.substr(0, wanted));
+    KitText result(text);
+    if (pad && wanted > text.size()) result.append(std::string(wanted - text.size(), ' '));
+    return result;
+}
+
+std::int16_t textToNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < text.size() && text[i] == '$') {
+        hex = true;
+        ++i;
+    }
+    if (i == text.size()) return 0;  // nothing, or a sign or "$" without digits
+
+    // Decimal values must fit a signed 32-bit number, hexadecimal ones 32 bits.
+    const std::uint64_t limit = hex ? 0xFFFFFFFFull : 0x7FFFFFFFull;
+    const std::uint64_t base = hex ? 16 : 10;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        int digit = digitValue(text[i], hex);
+        if (digit < 0) return 0;
+        value = value * base + static_cast<std::uint64_t>(digit);
+        if (value > limit) return 0;
+    }
+    auto bits = static_cast<std::uint32_t>(value);
+    if (negative) bits = 0u - bits;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bits & 0xFFFFu));
+}
+
+KitText numberToText(std::int16_t number, std::int16_t width) {
+    return padLeft(std::to_string(number), width);
+}
+
+KitText longToText(std::int32_t number, std::int16_t width) {
+    return padLeft(std::to_string(number), width);
+}
+
+KitText twoDigits(std::uint16_t number) {
+    std::string digits = std::to_string(number);
+    if (digits.size() == 1) digits.insert(0, 1, '0');
+    return KitText(digits);
+}
+
+KitText realToText(double number, std::int16_t width) {
+    if (std::isnan(number)) return padLeft("NAN", width);
+    if (std::isinf(number)) return padLeft(number < 0 ? "-INF" : "INF", width);
+    double whole = std::round(number);  // halves away from zero
+    if (whole == 0.0) whole = 0.0;      // no "-0" for small negative numbers
+    // Large values have up to 309 digits; the kit's 255-character text keeps
+    // their leading ones.
+    char digits[320];
+    std::snprintf(digits, sizeof digits, "%.0f", whole);
+    return padLeft(digits, width);
+}
+
+KitText timeOfDayText() {
+    platform::TimeOfDay now = platform::timeOfDay();
+    KitText text = twoDigits(static_cast<std::uint16_t>(now.hours));
+    text.append(":");
+    text.append(twoDigits(static_cast<std::uint16_t>(now.minutes)).view());
+    text.append(":");
+    text.append(twoDigits(static_cast<std::uint16_t>(now.seconds)).view());
+    return text;
+}
 
 }  // namespace door

@@ -1,0 +1,38 @@
+#include "chart/colour_codes.h"
+
+#include <string>
+
+#include "chart/chart_text.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace chart {
+
+ColourCodes defaultColourCodes() {
+    ColourCodes c;
+    const char* defaults[ColourCodes::count] = {"@X13", "@X05", "@X01", "@X03", "@X07",
+                                                "@X05", "@X04", "@X03", "@X01"};
+    for (std::size_t k = 0; k < ColourCodes::count; ++k) c.codes[k].assign(defaults[k]);
+    return c;
+}
+
+ColourCodes loadColourCodes() {
+    if (!fileExists("TALROW.INI")) return defaultColourCodes();
+    // The probe's name and this one differ in case only; names are matched
+    // without regard to case, so both find the same file.
+    platform::TextFile ini;
+    if (int error = ini.openRead("talrow.ini"); error != 0) platform::runtimeError(error, "open TALROW.INI");
+    ColourCodes c;
+    std::string line;
+    for (auto& code : c.codes) {
+        int error = 0;
+        bool more = ini.readLine(line, error, 4);
+        if (error != 0) platform::runtimeError(error, "read TALROW.INI");
+        if (!more) break;
+        code.assign(line);
+    }
+    if (int error = ini.close(); error != 0) platform::runtimeError(error, "close TALROW.INI");
+    return c;
+}
+
+}  // namespace chart

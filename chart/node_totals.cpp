@@ -1,0 +1,107 @@
+#include "chart/node_totals.h"
+
+#include <array>
+
+#include "chart/chart_state.h"
+#include "chart/chart_text.h"
+#include "door/kit.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "records/bytes.h"
+
+namespace chart {
+namespace {
+
+constexpr std::string_view boxTop =
+    "|-------------------------------------------------------------- - -- -  ------|";
+constexpr std::string_view boxBottom =
+    "|------  - -- - --------------------------------------------------------------'";
+static_assert(boxTop.size() == 79 && boxBottom.size() == 79);
+
+constexpr int lastNode = 255;
+
+// A total's decimal text cut to its capacity, then grouped within it.
+std::string totalText(std::int64_t total, std::size_t capacity) {
+    return groupThousands(cutTo(numToText(total), capacity), capacity);
+}
+
+std::string statsFileName(int node) {
+    return door::kit().bbsConfig.dataPath.str() + "\\bbs" + numToText(node) + ".dat";
+}
+
+NodeStats readNodeStats(const std::string& name) {
+    platform::RecordFile file;
+    if (int error = file.open(name, NodeStats::recordSize, door::kit().recordOpenMode); error != 0)
+        platform::runtimeError(error, "open " + name);
+    std::array<std::uint8_t, NodeStats::recordSize> record{};
+    if (int error = file.read(record); error != 0) platform::runtimeError(error, "read " + name);
+    if (int error = file.close(); error != 0) platform::runtimeError(error, "close " + name);
+    return decodeNodeStats(record);
+}
+
+}  // namespace
+
+NodeStats decodeNodeStats(std::span<const std::uint8_t> r) {
+    NodeStats s;
+    s.weekCalls = records::i32At(r, NodeStats::offWeekCalls);
+    s.weekUpFiles = records::i32At(r, NodeStats::offWeekUpFiles);
+    s.weekDnFiles = records::i32At(r, NodeStats::offWeekDnFiles);
+    s.weekUpBytes = records::i32At(r, NodeStats::offWeekUpBytes);
+    s.weekDnBytes = records::i32At(r, NodeStats::offWeekDnBytes);
+    s.monthCalls = records::i32At(r, NodeStats::offMonthCalls);
+    return s;
+}
+
+void NodeTotals::add(const NodeStats& s) {
+    weekCalls += s.weekCalls;
+    weekUpFiles += s.weekUpFiles;
+    weekDnFiles += s.weekDnFiles;
+    weekUpBytes += s.weekUpBytes;
+    weekDnBytes += s.weekDnBytes;
+    monthCalls += s.monthCalls;
+}
+
+std::vector<std::string> footerLines(const NodeTotals& t, const ColourCodes& c) {
+    // Every number stands after a "<" mark, right-aligned; a number that fills
+    // the whole width pushes the mark out.
+    auto marked = [](std::int64_t total, std::size_t capacity, std::size_t width) {
+        return padLeft("<" + totalText(total, capacity), width);
+    };
+    std::string upload;
+    upload.append(c(3)).append("| ").append(c(6)).append("Total Upload/Week").append(c(7)).append(": ");
+    upload.append(c(8)).append(marked(t.weekUpBytes, 14, 13)).append(c(6)).append(" Bytes");
+    upload.append(c(7)).append(" / ").append(c(8)).append(marked(t.weekUpFiles, 8, 6));
+    upload.append(c(6)).append(" Files").append(c(6)).append("    Calls/Week").append(c(7)).append(": ");
+    upload.append(c(8)).append(marked(t.weekCalls, 8, 6)).append(c(3)).append(" |");
+    std::string download;
+    download.append(c(3)).append("| ").append(c(6)).append("Total Dnload/Week").append(c(7)).append(": ");
+    download.append(c(8)).append(marked(t.weekDnBytes, 14, 13)).append(c(6)).append(" Bytes");
+    download.append(c(7)).append(" / ").append(c(8)).append(marked(t.weekDnFiles, 8, 6));
+    download.append(c(6)).append(" Files").append(c(6)).append("   Calls/Month").append(c(7)).append(": ");
+    download.append(c(8)).append(marked(t.monthCalls, 8, 6)).append(c(3)).append(" |");
+    return {
+        std::string(c(3)) + std::string(boxTop),
+        upload,
+        download,
+        std::string(c(3)) + std::string(boxBottom),
+        // 0xA7 is the CP437 masculine ordinal; the colour after it is fixed
+        // text, not one of the nine codes.
+        "\xA7@X07",
+    };
+}
+
+void writeNodeTotals() {
+    if (!fileExists(statsFileName(1))) return;
+    NodeTotals totals;
+    // A missing number ends the search: files after a gap are not read.
+    for (int node = 1; node <= lastNode; ++node) {
+        std::string name = statsFileName(node);
+        if (node > 1 && !fileExists(name)) break;
+        totals.add(readNodeStats(name));
+    }
+    for (const std::string& line : footerLines(totals, chartState().colourCodes)) writeChartLine(line);
+    platform::console::writeText("done!");
+}
+
+}  // namespace chart

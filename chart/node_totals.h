@@ -1,0 +1,59 @@
+// The footer of the chart: the week's upload and download totals and the calls
+// of the week and month, summed over the node statistics files bbs1.dat,
+// bbs2.dat, ... in the data directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "chart/colour_codes.h"
+
+namespace chart {
+
+// The first record of a node statistics file, as far as the chart reads it.
+struct NodeStats {
+    static constexpr std::size_t recordSize = 350;
+
+    static constexpr std::size_t offWeekCalls = 262;
+    static constexpr std::size_t offWeekUpFiles = 266;
+    static constexpr std::size_t offWeekDnFiles = 270;
+    static constexpr std::size_t offWeekUpBytes = 274;
+    static constexpr std::size_t offWeekDnBytes = 278;
+    static constexpr std::size_t offMonthCalls = 286;
+
+    std::int32_t weekCalls = 0;
+    std::int32_t weekUpFiles = 0;
+    std::int32_t weekDnFiles = 0;
+    std::int32_t weekUpBytes = 0;
+    std::int32_t weekDnBytes = 0;
+    std::int32_t monthCalls = 0;
+};
+
+NodeStats decodeNodeStats(std::span<const std::uint8_t> record);
+
+// The six totals, in 64 bits: a BBS whose week passes 2 GiB shows its true
+// figure instead of a wrapped, negative one.
+struct NodeTotals {
+    std::int64_t weekCalls = 0;
+    std::int64_t weekUpFiles = 0;
+    std::int64_t weekDnFiles = 0;
+    std::int64_t weekUpBytes = 0;
+    std::int64_t weekDnBytes = 0;
+    std::int64_t monthCalls = 0;
+
+    void add(const NodeStats& stats);
+};
+
+// The five footer lines for the given totals and codes.
+std::vector<std::string> footerLines(const NodeTotals& totals, const ColourCodes& codes);
+
+// Without bbs1.dat nothing happens. Otherwise sums bbs1.dat, bbs2.dat, ... up
+// to the first missing number (255 at most), writes the footer and ends the
+// console line with "done!". A file that is there but fails to open or is
+// shorter than one record stops the run with a run-time error.
+void writeNodeTotals();
+
+}  // namespace chart

@@ -1,0 +1,34 @@
+#include "door/config.h"
+
+#include <string>
+#include <vector>
+
+#include "door/kit.h"
+#include "door/text/kit_text.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "records/bbs_config.h"
+
+namespace door {
+
+std::uint8_t loadBbsConfig() {
+    DoorKit& k = kit();
+    std::string name = platform::environment("TOLVEN");
+    name += "\\CONFIG.";
+    name += numberToText(k.NodeNumber, 0).view();
+
+    platform::RecordFile file;
+    int error = file.open(name, records::BbsConfig::recordSize, k.recordOpenMode);
+    if (error != 0) return static_cast<std::uint8_t>(error);
+
+    std::vector<std::uint8_t> record(records::BbsConfig::recordSize);
+    error = file.read(record);
+    if (error != 0) platform::runtimeError(error, "loadBbsConfig reading " + name);
+    error = file.close();
+    if (error != 0) platform::runtimeError(error, "loadBbsConfig closing " + name);
+
+    k.bbsConfig = records::decodeBbsConfig(record);
+    return 0;
+}
+
+}  // namespace door

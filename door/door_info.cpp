@@ -1,0 +1,50 @@
+#include "door/door_info.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "door/kit.h"
+#include "door/text/kit_text.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "records/door_info.h"
+
+namespace door {
+
+namespace {
+
+constexpr std::uint8_t archiveAttribute = 0x20;
+
+// Reads the first record of the file over the whole of doorInfo. Returns
+// false when the file does not open.
+bool readDoorInfoFile(const std::string& name) {
+    platform::RecordFile file;
+    if (file.open(name, records::DoorInfo::recordSize, kit().recordOpenMode) != 0) return false;
+    std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
+    if (int error = file.read(record); error != 0) platform::runtimeError(error, "reading " + name);
+    if (int error = file.close(); error != 0) platform::runtimeError(error, "closing " + name);
+    kit().doorInfo = records::decodeDoorInfo(record);
+    return true;
+}
+
+}  // namespace
+
+void loadDoorInfo() {
+    DoorKit& k = kit();
+    const std::string node = numberToText(k.NodeNumber, 0).str();
+    const std::string dataPath = k.bbsConfig.dataPath.str();
+    readDoorInfoFile(dataPath + "\\TOLDOOR." + node);
+    if (!k.bbsConfig.useSxDoor) return;
+
+    const std::string second = dataPath + "\\SXDOOR." + node;
+    std::uint32_t stamp = 0;
+    if (!platform::findFirst(second, archiveAttribute, stamp)) return;
+    records::DoorState& state = *k.doorBlocks->doorState;
+    if (stamp == state.sxDoorStamp) return;
+    // Remembering the stamp keeps an unchanged second file from being read
+    // again by a later load.
+    if (readDoorInfoFile(second)) state.sxDoorStamp = stamp;
+}
+
+}  // namespace door

@@ -1,0 +1,61 @@
+#include "door/string_table.h"
+
+#include <span>
+#include <string>
+
+#include "door/kit.h"
+#include "door/text/kit_text.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace door {
+
+namespace {
+
+// The block and place of record i (1 to 200): records 1-50, 51-99, 100-150
+// and 151-200 go to the four blocks in turn.
+std::span<std::uint8_t> recordPlace(const records::DoorBlocks& blocks, int i) {
+    std::uint8_t* block = blocks.stringBlock1;
+    int first = 1;
+    if (i >= 151) {
+        block = blocks.stringBlock4;
+        first = 151;
+    } else if (i >= 100) {
+        block = blocks.stringBlock3;
+        first = 100;
+    } else if (i >= 51) {
+        block = blocks.stringBlock2;
+        first = 51;
+    }
+    return {block + static_cast<std::size_t>(i - first) * stringRecordSize, stringRecordSize};
+}
+
+}  // namespace
+
+std::uint8_t loadStringTable() {
+    DoorKit& k = kit();
+    const std::string name = k.bbsConfig.stringTablePath.str() + "\\STRS" +
+                             numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
+                             numberToText(k.NodeNumber, 0).str();
+    platform::RecordFile file;
+    if (int error = file.open(name, stringRecordSize, k.recordOpenMode); error != 0) {
+        return static_cast<std::uint8_t>(error);
+    }
+    const records::DoorBlocks& blocks = *k.doorBlocks;
+    for (int i = 1; i <= 150; ++i) {
+        if (int error = file.read(recordPlace(blocks, i)); error != 0) {
+            platform::runtimeError(error, "reading record " + std::to_string(i) + " of " + name);
+        }
+    }
+    std::uint8_t result = 0;
+    for (int i = 151; i <= 200; ++i) {
+        if (file.read(recordPlace(blocks, i)) != 0) {
+            result = 1;
+            break;
+        }
+    }
+    if (int error = file.close(); error != 0) platform::runtimeError(error, "closing " + name);
+    return result;
+}
+
+}  // namespace door

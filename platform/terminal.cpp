@@ -1,0 +1,58 @@
+#include "platform/terminal.h"
+
+#include <cerrno>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace platform::terminal {
+namespace {
+
+struct TerminalState {
+    bool saved = false;
+    termios settings{};
+};
+
+TerminalState& state() {
+    static TerminalState s;
+    return s;
+}
+
+}  // namespace
+
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+Size size() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return {};
+    return Size{ws.ws_row, ws.ws_col};
+}
+
+void beginSession() {
+    TerminalState& s = state();
+    if (s.saved || tcgetattr(STDOUT_FILENO, &s.settings) != 0) return;
+    s.saved = true;
+    termios quiet = s.settings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &quiet);
+}
+
+void endSession() {
+    TerminalState& s = state();
+    if (!s.saved) return;
+    tcsetattr(STDOUT_FILENO, TCSANOW, &s.settings);
+    s.saved = false;
+}
+
+void writeAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // the terminal is gone; nothing sensible is left to do
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,32 @@
+// The node's serial port through a resident FOSSIL driver on interrupt 14h:
+// the presence check (function 04h) and the line set-up (function 00h). The
+// FOSSIL is never de-initialised: the port stays under its control.
+#pragma once
+
+#include <cstdint>
+
+namespace serial {
+
+// The register block of the last interrupt 14h call, in DOS register order.
+struct FossilRegisters {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
+};
+static_assert(sizeof(FossilRegisters) == 20);
+
+FossilRegisters& fossilRegisters();
+void fossilClearRegisters();
+
+// Returns when a FOSSIL answered 1954h for the port (portNumber 1 is FOSSIL
+// port 0); otherwise shows the failure screen and ends the program with exit
+// code 1.
+void fossilCheckPresent(std::uint8_t portNumber);
+
+// Sets rate, parity, data bits and stop bits; a rate of 0 calls nothing.
+void fossilSetLine(std::uint8_t portNumber, std::uint16_t baudRate, std::uint8_t dataBits, char parity,
+                   std::uint8_t stopBits);
+
+// AL of function 00h: rate part (150 20h ... 9600 E0h, every other rate 00h),
+// parity (O/o 08h, E/e 18h), stop bits (2: 04h), data bits (5 to 8: 0 to 3).
+std::uint8_t fossilLineByte(std::uint16_t baudRate, std::uint8_t dataBits, char parity, std::uint8_t stopBits);
+
+}  // namespace serial

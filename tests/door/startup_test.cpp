@@ -1,0 +1,244 @@
+// The start-up checks, run through the real program: each failure shows its
+// error screen on standard output, ends with exit code 1 and leaves no file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "door/kit.h"
+#include "door/startup.h"
+#include "platform/console.h"
+#include "platform/heap.h"
+#include "platform/runtime.h"
+#include "serial/port.h"
+#include "serial/uart.h"
+#include "support/bbs_config_builder.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const unset = "\x01unset";
+
+// The error screen as the plain console stream shows it: UTF-8, LF line ends.
+std::string errorScreen(const std::string& message) {
+    std::string line;
+    for (int i = 0; i < 76; ++i) line += "\u2500";
+    return "tOLvEN UART doorkit Version 1.1 built for Tallyrow charts\n" + line + "\n\u25A0" + message + "\n";
+}
+
+const std::string messageA = " Set enviromentstring (e.g. SET TOLVEN=C:\\TOLVEN)";
+const std::string messageB = " Nodenumber expected on Commandline [1-225]";
+std::string messageC(const std::string& path) { return " " + path + " does not exist!"; }
+
+std::set<std::string> listing(const fs::path& root) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        names.insert(fs::relative(entry.path(), root).string());
+    }
+    return names;
+}
+
+// A BBS home directory TOLVEN under drive C:, which is also the working
+// directory of the run.
+class StartupRun : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(dir.path() / "TOLVEN"); }
+
+    testkit::RunResult run(const std::string& tolven, const std::vector<std::string>& args) {
+        testkit::RunOptions options;
+        options.clearEnvironment = true;
+        options.workingDirectory = dir.str();
+        options.env["TALLYROW_DRIVE_C"] = dir.str();
+        options.env["TOLVEN"] = tolven;
+        return testkit::run(testkit::tallyrowBinary(), args, options);
+    }
+
+    void expectFailure(const std::string& tolven, const std::vector<std::string>& args,
+                       const std::string& message) {
+        std::set<std::string> before = listing(dir.path());
+        testkit::RunResult r = run(tolven, args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, errorScreen(message));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(listing(dir.path()), before) << "the failed start-up left files behind";
+    }
+
+    void writeConfig(const std::string& name) {
+        testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / name);
+    }
+
+    testkit::TempDir dir;
+};
+
+std::string describe(const std::string& tolven, const std::vector<std::string>& args) {
+    std::string s = "TOLVEN=" + (tolven == unset ? std::string("(unset)") : "\"" + tolven + "\"") + " args:";
+    for (const auto& a : args) s += " \"" + a + "\"";
+    return s;
+}
+
+TEST_F(StartupRun, MissingHomeDirectoryComesFirst) {
+    struct Row { std::string tolven; std::vector<std::string> args; };
+    const Row rows[] = {
+        {unset, {}},
+        {unset, {"3"}},
+        {unset, {"abc"}},
+        {"", {"3"}},
+    };
+    writeConfig("CONFIG.3");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(describe(r.tolven, r.args));
+        expectFailure(r.tolven, r.args, messageA);
+    }
+}
+
+TEST_F(StartupRun, NodeNumberOutsideOneTo225) {
+    const std::vector<std::vector<std::string>> rows = {
+        {}, {""}, {"0"}, {"226"}, {"abc"}, {"1x"}, {"-255"}, {"257"}, {"65536"}, {"3 "}, {"2E8"},
+    };
+    for (const auto& args : rows) {
+        SCOPED_TRACE(describe("C:\\TOLVEN", args));
+        expectFailure("C:\\TOLVEN", args, messageB);
+    }
+}
+
+TEST_F(StartupRun, ConfigurationFileNotFound) {
+    struct Row { std::string tolven; std::vector<std::string> args; std::string shown; };
+    const Row rows[] = {
+        // 1 and 225 pass the number check and reach the file check.
+        {"C:\\TOLVEN", {"1"}, "C:\\TOLVEN\\CONFIG.1"},
+        {"C:\\TOLVEN", {"225", "quick"}, "C:\\TOLVEN\\CONFIG.225"},
+        // One trailing backslash is left out of the message.
+        {"C:\\TOLVEN\\", {"4"}, "C:\\TOLVEN\\CONFIG.4"},
+        {"C:\\TOLVEN\\\\", {"4"}, "C:\\TOLVEN\\\\CONFIG.4"},
+        // The argument is used as typed: CONFIG.03 is looked for, not CONFIG.3.
+        {"C:\\TOLVEN", {"03"}, "C:\\TOLVEN\\CONFIG.03"},
+        {"C:\\TOLVEN", {" 3"}, "C:\\TOLVEN\\CONFIG. 3"},
+        {"C:\\TOLVEN", {"$3"}, "C:\\TOLVEN\\CONFIG.$3"},
+        // A directory of that name is not a configuration file.
+        {"C:\\TOLVEN", {"7"}, "C:\\TOLVEN\\CONFIG.7"},
+        // A home directory on a drive without a mapping.
+        {"D:\\TOLVEN", {"3"}, "D:\\TOLVEN\\CONFIG.3"},
+    };
+    writeConfig("CONFIG.3");
+    fs::create_directories(dir.path() / "TOLVEN" / "CONFIG.7");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(describe(r.tolven, r.args));
+        expectFailure(r.tolven, r.args, messageC(r.shown));
+    }
+}
+
+TEST_F(StartupRun, ChecksPassWhenTheConfigurationFileIsFound) {
+    struct Row { std::string tolven; std::vector<std::string> args; };
+    const Row rows[] = {
+        {"C:\\TOLVEN", {"3"}},
+        {"C:\\TOLVEN\\", {"3"}},  // searched as C:\TOLVEN\\CONFIG.3
+        {"C:\\TOLVEN", {"03"}},   // CONFIG.03 exists
+        {"C:\\TOLVEN", {"3", "QUICK"}},
+        {(dir.path() / "TOLVEN").string(), {"3"}},  // a host-absolute home
+    };
+    writeConfig("CONFIG.3");
+    writeConfig("CONFIG.03");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(describe(r.tolven, r.args));
+        testkit::RunResult result = run(r.tolven, r.args);
+        EXPECT_NE(result.exitCode, 1) << result.out << result.err;
+        EXPECT_EQ(result.out.find("doorkit Version"), std::string::npos) << result.out;
+    }
+}
+
+// The state the checks leave for the rest of the run, in-process.
+class StartupState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.path() / "TOLVEN");
+        testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.3");
+        testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.03");
+        ::setenv("TOLVEN", (dir.path() / "TOLVEN").c_str(), 1);
+        platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
+        platform::heap::reset();
+        platform::console::startupForTest(25);
+        serial::uartResetState();
+        door::resetKit();
+    }
+    void TearDown() override {
+        serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        door::resetKit();
+        platform::setStopHandler(nullptr);
+        ::unsetenv("TOLVEN");
+    }
+
+    void start(std::vector<std::string> args) {
+        args.insert(args.begin(), "tallyrow");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        platform::setArguments(static_cast<int>(argv.size()), argv.data());
+        door::doorStartup();
+    }
+
+    testkit::TempDir dir;
+};
+
+TEST_F(StartupState, NodeNumberAndQuickStart) {
+    struct Row { std::vector<std::string> args; int node; bool quick; };
+    const Row rows[] = {
+        {{"3"}, 3, false},
+        {{"03"}, 3, false},
+        {{"3", "quick"}, 3, true},
+        {{"3", "Quick"}, 3, true},
+        {{"3", "QUICK"}, 3, true},
+        {{"3", "QUICKER"}, 3, false},
+        {{"3", "QUIC"}, 3, false},
+        {{"3", ""}, 3, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(describe("", r.args));
+        door::resetKit();
+        start(r.args);
+        EXPECT_EQ(door::kit().NodeNumber, r.node);
+        EXPECT_EQ(door::kit().quickStart, r.quick);
+    }
+}
+
+TEST(FileFound, FindsRegularFilesOnly) {
+    testkit::TempDir dir;
+    dir.write("CONFIG.1", "x");
+    fs::create_directories(dir.path() / "CONFIG.2");
+    const std::string base = dir.str();
+    EXPECT_TRUE(door::fileFound(base + "\\CONFIG.1"));
+    EXPECT_TRUE(door::fileFound(base + "\\config.1"));
+    EXPECT_TRUE(door::fileFound(base + "\\CONFIG.?"));
+    EXPECT_FALSE(door::fileFound(base + "\\CONFIG.2"));
+    EXPECT_FALSE(door::fileFound(base + "\\CONFIG.3"));
+    EXPECT_FALSE(door::fileFound(base + "\\MISSING\\CONFIG.1"));
+}
+
+}  // namespace
+
+// Through the whole start-up: the configuration record is read from the file
+// named by the node number, and one shorter than a record stops the run.
+TEST_F(StartupRun, ShortConfigurationStopsTheRunWithError100) {
+    struct Row { std::vector<std::string> args; std::size_t size3; std::size_t size03; };
+    const Row rows[] = {
+        {{"3"}, 9999, 10000},
+        {{"3"}, 0, 10000},
+        {{"03"}, 1, 10000},  // CONFIG.03 passes the check, CONFIG.3 is loaded
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(describe("C:\\TOLVEN", r.args) + " CONFIG.3 of " + std::to_string(r.size3));
+        testkit::BbsConfigBuilder().fileSize(r.size3).writeTo(dir.path() / "TOLVEN" / "CONFIG.3");
+        testkit::BbsConfigBuilder().fileSize(r.size03).writeTo(dir.path() / "TOLVEN" / "CONFIG.03");
+        std::set<std::string> before = listing(dir.path());
+        testkit::RunResult result = run("C:\\TOLVEN", r.args);
+        EXPECT_EQ(result.exitCode, 100);
+        EXPECT_EQ(result.err.rfind("Runtime error 100 at ", 0), 0u) << result.err;
+        EXPECT_EQ(result.out.find("doorkit Version"), std::string::npos) << result.out;
+        EXPECT_EQ(listing(dir.path()), before);
+    }
+}

@@ -1,0 +1,98 @@
+// The FOSSIL driver's two calls through the interrupt 14h substitute.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "serial/fossil.h"
+#include "support/emulated_machine.h"
+
+namespace {
+
+using testkit::ScopedEnv;
+using Lines = std::vector<std::string>;
+
+TEST(FossilDriver, LineByte) {
+    struct Row {
+        std::uint16_t rate;
+        std::uint8_t dataBits;
+        char parity;
+        std::uint8_t stopBits, expected;
+    };
+    const std::vector<Row> rows{
+        {2400, 8, 'N', 1, 0xA3}, {9600, 8, 'N', 1, 0xE3}, {9600, 7, 'E', 1, 0xFA},  {1200, 7, 'e', 2, 0x9E},
+        {300, 8, 'o', 1, 0x4B},  {19200, 8, 'N', 1, 0x03}, {38400, 8, 'N', 1, 0x03}, {150, 5, 'n', 1, 0x20},
+        {600, 6, 'O', 2, 0x6D},  {4800, 8, 'E', 1, 0xDB},  {100, 8, 'N', 1, 0x03},   {9600, 9, 'X', 3, 0xE0},
+        {9600, 4, 'N', 1, 0xE0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.rate << " " << int{row.dataBits} << row.parity << int{row.stopBits});
+        EXPECT_EQ(serial::fossilLineByte(row.rate, row.dataBits, row.parity, row.stopBits), row.expected);
+    }
+}
+
+TEST(FossilDriver, CallsCarryThePortInDx) {
+    ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
+    testkit::FreshMachine machine;
+    serial::fossilCheckPresent(1);
+    EXPECT_EQ(serial::fossilRegisters().ax, 0x1954);
+    serial::fossilSetLine(1, 2400, 8, 'N', 1);
+    serial::fossilCheckPresent(2);
+    serial::fossilSetLine(2, 9600, 7, 'E', 1);
+    serial::fossilSetLine(0, 9600, 8, 'N', 1);
+    EXPECT_EQ(machine.newTrace(), (Lines{
+                                      "int14 AX=0400 DX=0000 -> AX=1954",
+                                      "int14 AX=00A3 DX=0000 -> AX=6008",
+                                      "int14 AX=0400 DX=0001 -> AX=1954",
+                                      "int14 AX=00FA DX=0001 -> AX=6008",
+                                      "int14 AX=00E3 DX=FFFF -> AX=6008",
+                                  }));
+}
+
+TEST(FossilDriver, RateZeroCallsNothingAndLeavesAClearBlock) {
+    ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
+    testkit::FreshMachine machine;
+    serial::fossilCheckPresent(1);
+    machine.newTrace();
+    serial::fossilSetLine(1, 0, 8, 'N', 1);
+    EXPECT_TRUE(machine.newTrace().empty());
+    const serial::FossilRegisters& r = serial::fossilRegisters();
+    EXPECT_EQ(r.ax | r.bx | r.cx | r.dx | r.bp | r.si | r.di | r.ds | r.es | r.flags, 0);
+}
+
+[[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
+
+TEST(FossilDriver, NoFossilShowsTheFailureScreenAndEndsWithCode1) {
+    ScopedEnv fossil("TALLYROW_FOSSIL", "absent");
+    testkit::FreshMachine machine;
+    platform::console::startupForTest(50);
+    platform::console::setWindow(1, 3, 80, 50);
+    platform::console::setTextAttribute(0x1E);
+    platform::console::writeLine("left over from before");
+    platform::setStopHandler(&throwStop);
+    int code = -1;
+    try {
+        serial::fossilCheckPresent(1);
+    } catch (const platform::ProgramStop& stop) {
+        code = stop.code;
+    }
+    platform::setStopHandler(nullptr);
+    EXPECT_EQ(code, 1);
+
+    namespace console = platform::console;
+    EXPECT_EQ(console::screenRows(), 25) << "video mode 3";
+    const std::string title = "tOLvEN BBS System v1.0 - door kit for the Tallyrow chart" + std::string(20, ' ');
+    ASSERT_EQ(title.size(), 76u);
+    EXPECT_EQ(console::rowText(1), title + std::string(4, ' '));
+    EXPECT_EQ(console::rowText(2), std::string(76, '\xC4') + std::string(4, ' '));
+    EXPECT_EQ(console::rowText(3), ("\xFE BBS closed with errors." + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(console::rowText(4), ("\xFE Fossil driver is not loaded." + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(console::rowText(5), std::string(80, ' '));
+    EXPECT_EQ(console::cellAt(1, 1).attribute, 0x07) << "normal attribute after the mode switch";
+    EXPECT_EQ(console::cursorScreenRow(), 5);
+    EXPECT_EQ(machine.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=0400"}));
+}
+
+}  // namespace

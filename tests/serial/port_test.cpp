@@ -1,0 +1,167 @@
+// The port lifecycle in-process: which driver the configuration selects,
+// what is called at start and at shutdown, and the exit hook.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/heap.h"
+#include "platform/runtime.h"
+#include "serial/port.h"
+#include "serial/uart.h"
+#include "support/emulated_machine.h"
+
+namespace {
+
+using testkit::ScopedEnv;
+using Lines = std::vector<std::string>;
+
+records::BbsConfig serialConfig(std::uint8_t driver, std::int32_t rate, std::uint8_t port = 1) {
+    records::BbsConfig c;
+    c.comDriver = driver;
+    c.comBaudRate = rate;
+    c.comPort = port;
+    c.comParity = 'N';
+    c.comDataBits = 8;
+    c.comStopBits = 1;
+    return c;
+}
+
+class PortLifecycle : public ::testing::Test {
+protected:
+    PortLifecycle() { serial::uartResetState(); }
+    ~PortLifecycle() override {
+        platform::runExitHooks();
+        serial::uartResetState();
+    }
+    ScopedEnv fossil_{"TALLYROW_FOSSIL", std::nullopt};
+    testkit::FreshMachine machine_;
+};
+
+TEST_F(PortLifecycle, NoPortOrNoDriverCallsNothing) {
+    const std::vector<records::BbsConfig> rows{serialConfig(1, 0), serialConfig(2, 0), serialConfig(3, 0),
+                                               serialConfig(3, 2400), serialConfig(0, 9600)};
+    for (const records::BbsConfig& config : rows) {
+        SCOPED_TRACE(testing::Message() << "driver " << int{config.comDriver} << " rate " << config.comBaudRate);
+        serial::portStart(config);
+        records::DoorBlocks* none = nullptr;
+        serial::doorShutdown(config, none);
+        EXPECT_TRUE(machine_.newTrace().empty());
+        EXPECT_FALSE(serial::uartState().isOpen);
+    }
+}
+
+TEST_F(PortLifecycle, FossilIsCheckedAndSetUpAndLeftInitialised) {
+    const records::BbsConfig config = serialConfig(1, 2400);
+    serial::portStart(config);
+    EXPECT_EQ(machine_.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=1954", "int14 AX=00A3 DX=0000 -> AX=6008"}));
+    serial::portClose(config);
+    EXPECT_TRUE(machine_.newTrace().empty());
+}
+
+TEST_F(PortLifecycle, RatesGivenToTheDrivers) {
+    // 16 bits reach the drivers. A rate whose low 16 bits are 0 opens no
+    // UART and sets no FOSSIL line; any other rate above 65535 is given as
+    // 65535 (UART divisor 1), so that 115200 is not run at 57600.
+    struct Row {
+        std::int32_t rate;
+        int divisor;  // 0: not opened
+        const char* fossilSetLine;  // nullptr: no set-line call
+    };
+    const std::vector<Row> rows{
+        {300, 384, "int14 AX=0043 DX=0000 -> AX=6008"},    {9600, 12, "int14 AX=00E3 DX=0000 -> AX=6008"},
+        {38400, 3, "int14 AX=0003 DX=0000 -> AX=6008"},    {57600, 2, "int14 AX=0003 DX=0000 -> AX=6008"},
+        {65535, 1, "int14 AX=0003 DX=0000 -> AX=6008"},    {65536, 0, nullptr},
+        {115200, 1, "int14 AX=0003 DX=0000 -> AX=6008"},   {131072, 0, nullptr},
+        {65536 + 9600, 1, "int14 AX=0003 DX=0000 -> AX=6008"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.rate);
+        platform::machine::reset();
+        serial::uartResetState();
+        serial::portStart(serialConfig(2, row.rate));
+        EXPECT_EQ(serial::uartState().isOpen, row.divisor != 0);
+        if (row.divisor != 0) {
+            EXPECT_EQ(platform::machine::uartAt(0x3F8)->divisor(), row.divisor);
+        }
+        serial::portClose(serialConfig(2, row.rate));
+        machine_.newTrace();
+
+        serial::portStart(serialConfig(1, row.rate));
+        Lines expected{"int14 AX=0400 DX=0000 -> AX=1954"};
+        if (row.fossilSetLine != nullptr) expected.emplace_back(row.fossilSetLine);
+        EXPECT_EQ(machine_.newTrace(), expected);
+    }
+}
+
+TEST_F(PortLifecycle, OverrideTextsAreNumbers) {
+    struct Row {
+        const char* name;
+        const char* baseText;
+        const char* vectorText;
+        std::uint16_t base, vector;
+    };
+    const std::vector<Row> rows{
+        {"hexadecimal base, decimal vector", "$2E8", "13", 0x2E8, 0x0D},
+        {"decimal base, hexadecimal vector", "1000", "$0D", 0x3E8, 0x0D},
+        {"hexadecimal without the dollar is no number", "2E8", "$0D", 0x000, 0x0D},
+        {"empty texts", "", "", 0x000, 0x00},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::machine::reset();
+        serial::uartResetState();
+        records::BbsConfig config = serialConfig(2, 2400, 1);
+        config.comIrq = 5;
+        config.comBaseAddress.assign(row.baseText);
+        config.comVector.assign(row.vectorText);
+        serial::portStart(config);
+        const serial::UartState& s = serial::uartState();
+        EXPECT_TRUE(s.isOpen);
+        EXPECT_EQ(s.baseAddress, row.base);
+        EXPECT_EQ(s.irq, 5);
+        EXPECT_EQ(s.vector, row.vector);
+        EXPECT_EQ(platform::inPort(0x21), 0x98);
+        serial::portClose(config);
+        EXPECT_EQ(platform::inPort(0x21), 0xB8);
+    }
+}
+
+TEST_F(PortLifecycle, UartFromTheTableIsClosedAtShutdown) {
+    const records::BbsConfig config = serialConfig(2, 9600, 2);
+    serial::portStart(config);
+    EXPECT_TRUE(serial::uartState().isOpen);
+    EXPECT_EQ(serial::uartState().baseAddress, 0x2F8);
+    EXPECT_EQ(serial::uartState().vector, 0x0B);
+    machine_.newTrace();
+
+    platform::heap::reset();
+    const std::size_t emptyArena = platform::heap::freeBytes();
+    auto* blocks = new (platform::heap::allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
+        records::DoorBlocks{};
+    blocks->doorState = new (platform::heap::allocate(records::DoorState::blockSize, sizeof(records::DoorState)))
+        records::DoorState{};
+    blocks->stringBlock1 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock1Size));
+    blocks->stringBlock2 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock2Size));
+    blocks->stringBlock3 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock3Size));
+    blocks->stringBlock4 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock4Size));
+    serial::doorShutdown(config, blocks);
+    EXPECT_EQ(blocks, nullptr);
+    EXPECT_EQ(platform::heap::freeBytes(), emptyArena) << "every block went back at its size";
+    EXPECT_FALSE(serial::uartState().isOpen);
+    EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 02F9 00", "out 02FB 00", "out 0021 B8", "sti", "setvect 0B"}));
+    platform::runExitHooks();
+    EXPECT_TRUE(machine_.newTrace().empty()) << "the exit hook went with the close";
+}
+
+TEST_F(PortLifecycle, AnOpenUartIsClosedByTheExitHooks) {
+    serial::portStart(serialConfig(2, 2400, 1));
+    machine_.newTrace();
+    platform::runExitHooks();  // what a run-time stop or a signal does
+    EXPECT_FALSE(serial::uartState().isOpen);
+    EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 03F9 00", "out 03FB 00", "out 0021 B8", "sti", "setvect 0C"}));
+    EXPECT_EQ(platform::getVector(0x0C), platform::machine::defaultVector(0x0C));
+}
+
+}  // namespace

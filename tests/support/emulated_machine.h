@@ -1,0 +1,63 @@
+// A fresh emulated machine for a test: devices at power-on, default vectors,
+// interrupts enabled, no FOSSIL devices open, the trace captured in memory.
+#pragma once
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/int14.h"
+#include "platform/interrupts.h"
+#include "platform/io_ports.h"
+#include "platform/io_trace.h"
+
+namespace testkit {
+
+struct FreshMachine {
+    FreshMachine() {
+        platform::machine::reset();
+        platform::machine::resetInterrupt14();
+        platform::ioTrace::reset();
+        platform::ioTrace::startCapture();
+    }
+    ~FreshMachine() {
+        platform::machine::resetInterrupt14();
+        platform::ioTrace::reset();
+    }
+    FreshMachine(const FreshMachine&) = delete;
+    FreshMachine& operator=(const FreshMachine&) = delete;
+
+    // Trace lines captured since the last call.
+    std::vector<std::string> newTrace() {
+        std::vector<std::string> all = platform::ioTrace::captured();
+        std::vector<std::string> fresh(all.begin() + static_cast<long>(seen_), all.end());
+        seen_ = all.size();
+        return fresh;
+    }
+
+private:
+    std::size_t seen_ = 0;
+};
+
+// Sets (or, with nullopt, removes) an environment variable for a scope.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) old_ = old;
+        apply(value);
+    }
+    ~ScopedEnv() { apply(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void apply(const std::optional<std::string>& value) {
+        if (value) setenv(name_.c_str(), value->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace testkit

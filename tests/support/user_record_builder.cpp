@@ -1,0 +1,60 @@
+#include "support/user_record_builder.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace testkit {
+
+UserRecordBuilder::UserRecordBuilder() : record_(recordSize, 0) {}
+
+UserRecordBuilder& UserRecordBuilder::text(std::size_t offset, std::size_t capacity, std::string_view value,
+                                           int lengthByte) {
+    std::size_t n = std::min(value.size(), capacity);
+    record_[offset] = static_cast<std::uint8_t>(lengthByte >= 0 ? lengthByte : static_cast<int>(n));
+    std::copy_n(value.begin(), n, record_.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+    return *this;
+}
+
+UserRecordBuilder& UserRecordBuilder::int32(std::size_t offset, std::int32_t value) {
+    auto bits = static_cast<std::uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i) record_[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    return *this;
+}
+
+UserRecordBuilder& UserRecordBuilder::real(std::size_t offset, double value) {
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    for (std::size_t i = 0; i < 8; ++i) record_[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    return *this;
+}
+
+UserRecordBuilder& UserRecordBuilder::name(std::string_view v, int l) { return text(0, 30, v, l); }
+UserRecordBuilder& UserRecordBuilder::location(std::string_view v, int l) { return text(31, 30, v, l); }
+UserRecordBuilder& UserRecordBuilder::calls(std::int32_t v) { return int32(219, v); }
+UserRecordBuilder& UserRecordBuilder::upBytes(std::int32_t v) { return int32(275, v); }
+UserRecordBuilder& UserRecordBuilder::upFiles(std::int32_t v) { return int32(279, v); }
+UserRecordBuilder& UserRecordBuilder::carried215(std::int32_t v) { return int32(215, v); }
+UserRecordBuilder& UserRecordBuilder::carried227(std::int32_t v) { return int32(227, v); }
+UserRecordBuilder& UserRecordBuilder::carried231(std::int32_t v) { return int32(231, v); }
+UserRecordBuilder& UserRecordBuilder::carried235(double v) { return real(235, v); }
+UserRecordBuilder& UserRecordBuilder::carried243(double v) { return real(243, v); }
+UserRecordBuilder& UserRecordBuilder::carried259(std::int32_t v) { return int32(259, v); }
+UserRecordBuilder& UserRecordBuilder::carried323(std::string_view v) { return text(323, 8, v, -1); }
+UserRecordBuilder& UserRecordBuilder::carried332(std::string_view v) { return text(332, 8, v, -1); }
+
+UserRecordBuilder& UserRecordBuilder::byteAt(std::size_t offset, std::uint8_t value) {
+    record_.at(offset) = value;
+    return *this;
+}
+
+std::vector<std::uint8_t> usersFile(const std::vector<UserRecordBuilder>& users) {
+    std::vector<std::uint8_t> file;
+    file.reserve(users.size() * UserRecordBuilder::recordSize);
+    for (const auto& u : users) file.insert(file.end(), u.bytes().begin(), u.bytes().end());
+    return file;
+}
+
+std::vector<std::uint8_t> usersFile(std::initializer_list<UserRecordBuilder> users) {
+    return usersFile(std::vector<UserRecordBuilder>(users));
+}
+
+}  // namespace testkit
