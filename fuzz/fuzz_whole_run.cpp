@@ -11,6 +11,7 @@
 //     rules say, and each line of the width its format gives;
 //   - a start-up failure shows the error screen.
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -180,10 +181,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setup.screenRows = (tree.flags & fuzz::BbsTree::tallScreen) ? 50 : 25;
     fuzz::freshProgram(setup);
     const int error = fuzz::injectedErrors[tree.failError];
-    const bool injected = error != 0 && tree.failCall != 0;
+    const bool injected = error != 0;
     if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
 
     const int code = fuzz::runWholeProgram();
+    static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;
+    if (verbose) {
+        std::string line = "exit code " + std::to_string(code) + "\n";
+        if (::write(fuzz::reportDescriptor, line.data(), line.size()) < 0) return 0;
+    }
     if (!fuzz::documentedExitCode(code)) fuzz::fail("undocumented exit code " + std::to_string(code));
     checkDevicesAtRest();
 

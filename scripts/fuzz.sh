@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer + UndefinedBehavior-
+# Sanitizer, the `fuzz` preset), makes the seed corpora, replays the kept
+# regression inputs, then runs each target on its corpus for a bounded time.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# SECONDS per target (default 60); TARGETs default to all (fuzz_*). Targets
+# run FUZZ_JOBS at a time (default 1). The working corpus grows in
+# build-fuzz/corpus/<target>; a summary per target (executions, coverage) goes
+# to build-fuzz/fuzz-summary.txt.
+#
+# A finding (crash, sanitizer report, broken invariant, timeout) is kept as
+# tests/regressions/<target>/<name>.hex, a hex text that the next run replays,
+# and the script exits with status 1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+seconds="${1:-60}"
+shift || true
+jobs="${FUZZ_JOBS:-1}"
+build="$root/build-fuzz"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+if [ $# -gt 0 ]; then
+  targets=("$@")
+else
+  mapfile -t targets < "$build/fuzz-targets.txt"
+fi
+
+bash scripts/fuzz-corpus.sh "$build/corpus-seeds" >/dev/null
+
+# Input length bound per target: a little more than the largest meaningful input.
+max_len() {
+  case "$1" in
+    fuzz_bbs_config) echo 10004 ;;
+    fuzz_door_info) echo 1457 ;;
+    fuzz_user_record) echo 40000 ;;
+    fuzz_node_stats) echo 2800 ;;
+    fuzz_string_table) echo 52000 ;;
+    fuzz_whole_run) echo 65536 ;;
+    fuzz_talrow_ini) echo 2048 ;;
+    fuzz_display_file) echo 8192 ;;
+    *) echo 512 ;;
+  esac
+}
+
+hex_to_bin() { grep -v '^#' "$1" | tr -d ' \n' | perl -pe '$_ = pack("H*", $_)'; }
+
+# Writes a finding as hex text: a comment line, then 32 bytes per line.
+keep_finding() {
+  local target="$1" input="$2" reason="$3"
+  local dir="$root/tests/regressions/$target"
+  mkdir -p "$dir"
+  local name
+  name="$(basename "$input")"
+  {
+    echo "# $target: $reason"
+    od -An -tx1 -v "$input" | tr -d ' \n' | fold -w 64
+    echo
+  } > "$dir/$name.hex"
+  echo "finding of $target kept as tests/regressions/$target/$name.hex ($reason)"
+}
+
+status=0
+
+# Replays: every kept input must now pass.
+for target in "${targets[@]}"; do
+  dir="$root/tests/regressions/$target"
+  [ -d "$dir" ] || continue
+  replay="$build/replay/$target"
+  rm -rf "$replay"
+  mkdir -p "$replay"
+  for hex in "$dir"/*.hex; do
+    [ -e "$hex" ] || continue
+    hex_to_bin "$hex" > "$replay/$(basename "$hex" .hex)"
+  done
+  if ! (cd "$replay" && "$build/fuzz/$target" -close_fd_mask=3 -timeout=30 ./* > "$build/replay-$target.log" 2>&1); then
+    echo "regression input of $target fails again; see $build/replay-$target.log"
+    tail -n 30 "$build/replay-$target.log"
+    status=1
+  fi
+done
+
+run_one() {
+  local target="$1"
+  local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target/"
+  mkdir -p "$corpus" "$artifacts" "$build/corpus-seeds/$target"
+  local log="$build/fuzz-$target.log"
+  local rc=0
+  "$build/fuzz/$target" "$corpus" "$build/corpus-seeds/$target" \
+    -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
+    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts" > "$log" 2>&1 || rc=$?
+  local runs cov ft corp
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo "?")
+  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo "?")
+  corp=$(grep -o 'corp: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo "?")
+  echo "$target: ${seconds}s, ${runs:-?} executions, cov ${cov:-?} edges, ft ${ft:-?} features, corpus ${corp:-?}, exit $rc" \
+    >> "$build/fuzz-summary.txt"
+  return $rc
+}
+
+: > "$build/fuzz-summary.txt"
+rm -rf "$build/artifacts"
+pids=()
+for target in "${targets[@]}"; do
+  run_one "$target" &
+  pids+=($!)
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+done
+wait || true
+
+for target in "${targets[@]}"; do
+  for finding in "$build/artifacts/$target/"*; do
+    [ -e "$finding" ] || continue
+    reason=$(grep -m1 -E 'invariant broken|ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer)|runtime error' \
+      "$build/fuzz-$target.log" | cut -c1-160 || true)
+    keep_finding "$target" "$finding" "${reason:-see the fuzz log}"
+    grep -m20 -E 'invariant broken|ERROR|runtime error|#[0-9]+ 0x' "$build/fuzz-$target.log" || true
+    status=1
+  done
+done
+
+# A fuzzer that ended with an error of its own (it could not start, or ran
+# out of memory without an input to blame) fails the run too.
+if grep -q 'exit [1-9]' "$build/fuzz-summary.txt"; then status=1; fi
+sort "$build/fuzz-summary.txt"
+exit $status
