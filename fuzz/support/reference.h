@@ -67,10 +67,13 @@ inline std::vector<std::string> textLines(std::string_view bytes) {
 
 // The chart's digit grouping, step by step as documented: n is the length
 // before any change; while n > 3, n -= 3, a "." goes after the first n
-// characters, and the text is cut to c characters.
+// characters, and the text is cut to c characters. A leading minus sign is
+// not a digit and gets no mark after it (-123, not -.123), as the chart
+// writes negative counts.
 inline std::string groupThousands(std::string t, std::size_t c) {
     std::size_t n = t.size();
-    while (n > 3) {
+    const std::size_t sign = !t.empty() && t[0] == '-' ? 1 : 0;
+    while (n > 3 + sign) {
         n -= 3;
         t.insert(n, 1, '.');
         if (t.size() > c) t.resize(c);
