@@ -23,6 +23,7 @@
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
 #include "chart/user_record.h"
+#include "door/kit.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
@@ -157,6 +158,29 @@ bool screenHas(std::string_view text) {
     return false;
 }
 
+// The loaded records' texts never hold more than their capacity, and a drawn
+// status bar keeps its first row's layout.
+void checkKitRecords(int code) {
+    const door::DoorKit& k = door::kit();
+    const records::BbsConfig& c = k.bbsConfig;
+    check(c.stringTablePath.size() <= 60 && c.comVector.size() <= 3 && c.comBaseAddress.size() <= 5 &&
+              c.systemPassword1.size() <= 15 && c.vipPassword.size() <= 15,
+          "a configuration text beyond its capacity");
+    const records::DoorInfo& d = k.doorInfo;
+    check(d.userName.size() <= 30 && d.userLocation.size() <= 92 && d.userPassword.size() <= 77 &&
+              d.conferenceAccess.size() <= 7 && d.graphicsMode.size() <= 3,
+          "a door information text beyond its capacity");
+    if (code == 0 && d.statusBarOn) {
+        const std::string row1 = platform::console::rowText(1);
+        check(row1.substr(0, 6) == " User:" && row1.substr(36, 10) == "     Time:" && row1.substr(56, 16) == "        Flags: [" &&
+                  row1.substr(77, 3) == "-] ",
+              "the status bar's first row lost its layout: " + fuzz::printable(row1));
+        const std::string row2 = platform::console::rowText(2);
+        check(row2.substr(0, 10) == " Location:" && row2.substr(40, 14) == " Heap memory: ",
+              "the status bar's page 1 lost its layout: " + fuzz::printable(row2));
+    }
+}
+
 void checkDevicesAtRest() {
     check(!serial::uartState().isOpen, "the UART is still open after the run");
     check(platform::machine::pic().imr() == platform::Pic8259::biosMask, "the controller mask was not restored");
@@ -192,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!fuzz::documentedExitCode(code)) fuzz::fail("undocumented exit code " + std::to_string(code));
     checkDevicesAtRest();
+    checkKitRecords(code);
 
     // Files: the tree's own unchanged, nothing new but the chart and the
     // capture file.
