@@ -4,8 +4,8 @@
 // record the rank table keeps its rules: occupied slots first, positive keys
 // that never increase, earlier records ahead among equal keys, whole records
 // only. At the end the table equals a plain stable sort of the input, and
-// every row is the 77-column layout of its slot, the colour codes in their
-// places.
+// every row is the 77-column layout of its slot on one line, the colour
+// codes in their places.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -95,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const chart::ColourCodes none;
         std::string row = chart::rankRowLine(s, e, none);
         if (row != bare) fuzz::fail("row " + std::to_string(s) + " differs: " + fuzz::printable(row) + " / " + fuzz::printable(bare));
+        // One row is one line of the display file: a CR or LF from a user's
+        // text would split it, a 1Ah would end the file for the BBS.
+        check(row.find_first_of("\r\n\x1A") == std::string::npos,
+              "a ranking row carries a line end or an end-of-file mark from a user's texts");
         std::string coloured = chart::rankRowLine(s, e, codes);
         std::string expected = bare.substr(0, 2) + std::string(codes(4)) + bare.substr(2, 2) + std::string(codes(9)) +
                                bare.substr(4, 2) + std::string(codes(5)) + bare.substr(6);

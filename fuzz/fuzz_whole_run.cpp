@@ -133,6 +133,8 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
         if (entry.upBytes == 0) break;
         ++occupied;
         expected.push_back(chart::rankRowLine(s, entry, codes));
+        check(expected.back().find_first_of("\r\n\x1A") == std::string::npos,
+              "a ranking row carries a line end or an end-of-file mark from a user's texts");
         check(chart::rankRowLine(s, entry, none).size() == 77, "a ranking row is not 77 columns wide");
     }
     std::optional<chart::NodeTotals> totals = referenceTotals(tree);

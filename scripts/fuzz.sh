@@ -84,6 +84,8 @@ for target in "${targets[@]}"; do
   fi
 done
 
+# Each target runs in libFuzzer's fork mode, which goes on after a finding,
+# so one known fault does not hide the others behind it.
 run_one() {
   local target="$1"
   local corpus="$build/corpus/$target" artifacts="$build/artifacts/$target/"
@@ -91,37 +93,55 @@ run_one() {
   local log="$build/fuzz-$target.log"
   local rc=0
   "$build/fuzz/$target" "$corpus" "$build/corpus-seeds/$target" \
+    -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
-    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$artifacts" > "$log" 2>&1 || rc=$?
-  local runs cov ft corp
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo "?")
-  ft=$(grep -o 'ft: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo "?")
-  corp=$(grep -o 'corp: [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*' || echo "?")
-  echo "$target: ${seconds}s, ${runs:-?} executions, cov ${cov:-?} edges, ft ${ft:-?} features, corpus ${corp:-?}, exit $rc" \
-    >> "$build/fuzz-summary.txt"
-  return $rc
+    -close_fd_mask=3 -artifact_prefix="$artifacts" > "$log" 2>&1 || rc=$?
+  # The last status line: "#RUNS: cov: EDGES ft: FEATURES corp: UNITS exec/s ..."
+  local last runs cov ft corp
+  last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)
+  runs=$(sed -E 's/^#([0-9]+):.*/\1/' <<< "$last")
+  cov=$(grep -oE 'cov: [0-9]+' <<< "$last" | grep -oE '[0-9]+' || true)
+  ft=$(grep -oE 'ft: [0-9]+' <<< "$last" | grep -oE '[0-9]+' || true)
+  corp=$(grep -oE 'corp: [0-9]+' <<< "$last" | grep -oE '[0-9]+' || true)
+  local found
+  found=$(find "$artifacts" -type f | wc -l)
+  echo "$target: ${seconds}s, ${runs:-?} executions, cov ${cov:-?} edges, ft ${ft:-?} features," \
+    "corpus ${corp:-?}, findings $found, exit $rc" >> "$build/fuzz-summary.txt"
 }
 
 : > "$build/fuzz-summary.txt"
 rm -rf "$build/artifacts"
-pids=()
 for target in "${targets[@]}"; do
   run_one "$target" &
-  pids+=($!)
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
 done
 wait || true
 
+# Each finding is run once more to learn what broke; of the findings that
+# broke the same thing (numbers aside), the smallest input is kept.
 for target in "${targets[@]}"; do
-  for finding in "$build/artifacts/$target/"*; do
-    [ -e "$finding" ] || continue
-    reason=$(grep -m1 -E 'invariant broken|ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer)|runtime error' \
-      "$build/fuzz-$target.log" | cut -c1-160 || true)
-    keep_finding "$target" "$finding" "${reason:-see the fuzz log}"
-    grep -m20 -E 'invariant broken|ERROR|runtime error|#[0-9]+ 0x' "$build/fuzz-$target.log" || true
-    status=1
+  declare -A kept=()
+  # What the kept regression inputs already stand for is not kept again.
+  for hex in "$root/tests/regressions/$target"/*.hex; do
+    [ -e "$hex" ] || continue
+    known=$(head -n 1 "$hex" | sed -E "s/^# $target: //")
+    kept[$(sed -E 's/0x[0-9a-f]+//g; s/[0-9]+//g' <<< "$known")]=1
   done
+  while IFS= read -r finding; do
+    reason=$("$build/fuzz/$target" -close_fd_mask=3 -timeout=30 "$finding" 2>&1 \
+      | grep -m1 -E 'invariant broken|ERROR: (AddressSanitizer|libFuzzer|UndefinedBehaviorSanitizer|LeakSanitizer)|runtime error:|ALARM' \
+      | cut -c1-200 || true)
+    reason="${reason:-see $build/fuzz-$target.log}"
+    key=$(sed -E 's/0x[0-9a-f]+//g; s/[0-9]+//g' <<< "$reason")
+    status=1
+    if [ -n "${kept[$key]:-}" ]; then
+      echo "$target: again $reason"
+      continue
+    fi
+    kept[$key]=1
+    keep_finding "$target" "$finding" "$reason"
+  done < <(find "$build/artifacts/$target" -type f -printf '%s %p\n' 2>/dev/null | sort -n | cut -d' ' -f2-)
+  unset kept
 done
 
 # A fuzzer that ended with an error of its own (it could not start, or ran
