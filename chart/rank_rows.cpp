@@ -7,6 +7,17 @@ namespace {
 
 constexpr std::size_t shownSlots = 11;
 
+// A name or location is shown on one line of the display file: a CR or LF in
+// it would split the row, and a 1Ah would end the file for the BBS, so those
+// bytes show as blanks.
+std::string oneLine(std::string_view text) {
+    std::string shown(text);
+    for (char& ch : shown) {
+        if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+    }
+    return shown;
+}
+
 }  // namespace
 
 std::string rankRowLine(std::size_t s, const RankEntry& e, const ColourCodes& c) {
@@ -19,8 +30,8 @@ std::string rankRowLine(std::size_t s, const RankEntry& e, const ColourCodes& c)
 
     std::string line = "  ";
     line.append(c(4)).append(rank).append(c(9)).append(". ").append(c(5));
-    line.append(padRight(e.userName.view(), 21)).append(" ");
-    line.append(padRight(e.userLocation.view(), 22)).append(" ");
+    line.append(padRight(oneLine(e.userName.view()), 21)).append(" ");
+    line.append(padRight(oneLine(e.userLocation.view()), 22)).append(" ");
     line.append(padLeft(bytes, 12)).append(" ");
     line.append(padLeft(files, 7)).append(" ");
     line.append(padLeft(calls, 5));

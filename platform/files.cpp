@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -384,16 +385,21 @@ int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint
 
 int RecordFile::read(std::span<std::uint8_t> record) {
     if (fd_ < 0 || record.size() < recordSize_) return errAccessDenied;
+    // The record is read aside and handed over only when whole: a short read
+    // leaves the caller's buffer as it was.
+    scratch_.resize(recordSize_);
     std::size_t total = 0;
     while (total < recordSize_) {
         std::size_t got = 0;
-        if (int e = hostRead(fd_, record.data() + total, recordSize_ - total, got)) return e;
+        if (int e = hostRead(fd_, scratch_.data() + total, recordSize_ - total, got)) return e;
         if (got == 0) break;
         total += got;
     }
     position_ += total;
     if (position_ > size_) size_ = position_;
-    return total == recordSize_ ? 0 : errReadPastEnd;
+    if (total != recordSize_) return errReadPastEnd;
+    std::copy_n(scratch_.begin(), recordSize_, record.begin());
+    return 0;
 }
 
 int RecordFile::readMany(std::span<std::uint8_t> buffer, std::size_t& records) {

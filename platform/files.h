@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -72,6 +73,7 @@ private:
     std::uint8_t mode_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t size_ = 0;
+    std::vector<std::uint8_t> scratch_;  // a record read aside until it is whole
 };
 
 // A text file: opened for reading, created, or opened for appending.

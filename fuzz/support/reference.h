@@ -94,6 +94,14 @@ inline std::string padLeft(std::string_view s, std::size_t w) {
 
 inline std::string cutTo(std::string_view s, std::size_t c) { return std::string(s.substr(0, std::min(s.size(), c))); }
 
+// A user's text as a row shows it: CR, LF and 1Ah become blanks.
+inline std::string shownOnOneLine(std::string_view text) {
+    std::string shown(text);
+    for (char& ch : shown)
+        if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+    return shown;
+}
+
 // One ranking row without colour codes: 77 visible columns.
 inline std::string bareRankRow(std::size_t slot, std::string_view name, std::string_view location, std::int64_t upBytes,
                                std::int64_t upFiles, std::int64_t calls) {
@@ -101,7 +109,7 @@ inline std::string bareRankRow(std::size_t slot, std::string_view name, std::str
     std::string bytesText = groupThousands(cutTo(std::to_string(upBytes), 14), 14);
     std::string filesText = groupThousands(cutTo(std::to_string(upFiles), 6), 6);
     std::string callsText = cutTo(std::to_string(calls), 3);
-    return "  " + rank + ". " + padRight(name, 21) + " " + padRight(location, 22) + " " + padLeft(bytesText, 12) + " " +
+    return "  " + rank + ". " + padRight(shownOnOneLine(name), 21) + " " + padRight(shownOnOneLine(location), 22) + " " + padLeft(bytesText, 12) + " " +
            padLeft(filesText, 7) + " " + padLeft(callsText, 5);
 }
 

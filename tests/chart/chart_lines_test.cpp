@@ -89,6 +89,13 @@ TEST(ChartLines, RowsWithDefaultCodes) {
     }
 }
 
+TEST(ChartLines, LineEndsAndEndOfFileMarksInUserTextsShowAsBlanks) {
+    auto codes = chart::defaultColourCodes();
+    auto user = testkit::UserRecordBuilder().name("EVIL\r\nTWIN").location("TOWN\x1A" "END").upBytes(5);
+    EXPECT_EQ(chart::rankRowLine(1, entryOf(user), codes),
+              "  @X03 1@X01. @X07EVIL  TWIN            TOWN END                          5       0     0");
+}
+
 TEST(ChartLines, EmptyCodesLeaveNoTraceInRows) {
     auto codes = codesOf({"@X1F", "@X2E", "@X3D"});
     auto user = testkit::UserRecordBuilder().name("SYSOP").location("HOME").upBytes(1234567).upFiles(12).calls(7);

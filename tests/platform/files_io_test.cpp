@@ -68,7 +68,9 @@ TEST_F(Files, RecordReadsWholeRecordsThenReportsReadPastEnd) {
         EXPECT_EQ(record, std::vector<std::uint8_t>(10, static_cast<std::uint8_t>(expected)));
     }
     EXPECT_FALSE(file.moreRecords());
+    // The partial record never reaches the caller's buffer.
     EXPECT_EQ(file.read(record), 100);
+    EXPECT_EQ(record, std::vector<std::uint8_t>(10, 'C'));
     EXPECT_EQ(file.close(), 0);
     EXPECT_EQ(file.close(), 0);
 
