@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and tests need, only those missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev tmux libansilove-dev help2man)
+packages=(cmake g++ make pkg-config libgtest-dev tmux libansilove-dev help2man clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
