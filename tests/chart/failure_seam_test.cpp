@@ -5,24 +5,15 @@
 // with a wrong chart.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "chart/chart.h"
-#include "chart/chart_state.h"
-#include "door/kit.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
-#include "serial/port.h"
-#include "serial/uart.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/whole_run.h"
 
 namespace fs = std::filesystem;
 
@@ -31,14 +22,7 @@ namespace {
 const std::string previousChart = "PREVIOUS CHART\r\n";
 constexpr int injectedError = 5;
 
-std::map<std::string, std::string> listing(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        files[fs::relative(entry.path(), root).string()] =
-            entry.is_regular_file() ? testkit::readFile(entry.path()) : std::string("<dir>");
-    }
-    return files;
-}
+const auto listing = testkit::treeListing;
 
 // The sample BBS from sample/bbs.txt under drive C: = the temporary
 // directory, with a TALROW.INI in the working directory so that every kind of
@@ -79,37 +63,7 @@ protected:
 
     // Host file calls of one whole run, counted in-process.
     unsigned hostCallsOfARun() {
-        fs::path previous = fs::current_path();
-        fs::current_path(root());
-        ::setenv("TALLYROW_DRIVE_C", dir.str().c_str(), 1);
-        ::setenv("TOLVEN", "C:\\TOLVEN", 1);
-        const char* argv[] = {"tallyrow", "1"};
-        platform::setArguments(2, argv);
-        platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
-        platform::resetFileServices();
-        platform::heap::reset();
-        platform::console::startupForTest(25);
-        serial::uartResetState();
-        door::resetKit();
-        chart::resetChartState();
-        unsigned calls = 0;
-        testing::internal::CaptureStdout();
-        try {
-            door::doorStartup();
-            chart::produceChart();
-            calls = platform::hostCallCount();
-            serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
-        } catch (const platform::ProgramStop& stop) {
-            ADD_FAILURE() << "the in-process run stopped with " << stop.code;
-        }
-        testing::internal::GetCapturedStdout();
-        door::resetKit();
-        chart::resetChartState();
-        platform::resetFileServices();
-        platform::setStopHandler(nullptr);
-        ::unsetenv("TALLYROW_DRIVE_C");
-        ::unsetenv("TOLVEN");
-        fs::current_path(previous);
+        unsigned calls = testkit::hostCallsOfARun(root(), dir.str(), "C:\\TOLVEN", "1");
         dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
         return calls;
     }

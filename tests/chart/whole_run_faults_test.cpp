@@ -14,30 +14,19 @@
 // table) with error 5; this table covers the rest of a run and the errors.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "chart/chart.h"
-#include "chart/chart_state.h"
-#include "door/kit.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/int14.h"
-#include "platform/io_ports.h"
-#include "platform/runtime.h"
-#include "serial/port.h"
-#include "serial/uart.h"
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
 #include "support/node_stats_builder.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/user_record_builder.h"
+#include "support/whole_run.h"
 
 namespace fs = std::filesystem;
 
@@ -47,13 +36,7 @@ const std::string previousChart = "PREVIOUS CHART\r\n";
 const std::string earlierCapture = "an earlier capture\r\n";
 constexpr int injectedErrors[] = {2, 3, 5, 100, 101};
 
-std::map<std::string, std::string> listing(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        files[fs::relative(entry.path(), root).string()] =
-            entry.is_regular_file() ? testkit::readFile(entry.path()) : std::string("<dir>");
-    return files;
-}
+const auto listing = testkit::treeListing;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -136,38 +119,7 @@ protected:
 
     // Host file calls of one whole run, counted in-process on the same tree.
     unsigned hostCallsOfARun() {
-        const fs::path previous = fs::current_path();
-        fs::current_path(root());
-        ::setenv("TALLYROW_DRIVE_C", dir.str().c_str(), 1);
-        ::setenv("TOLVEN", "C:\\TOLVEN", 1);
-        const char* argv[] = {"tallyrow", "3"};
-        platform::setArguments(2, argv);
-        platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
-        platform::resetFileServices();
-        platform::heap::reset();
-        platform::console::startupForTest(25);
-        platform::machine::reset();
-        platform::machine::resetInterrupt14();
-        serial::uartResetState();
-        door::resetKit();
-        chart::resetChartState();
-        unsigned calls = 0;
-        try {
-            door::doorStartup();
-            chart::produceChart();
-            calls = platform::hostCallCount();
-            serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
-        } catch (const platform::ProgramStop& stop) {
-            ADD_FAILURE() << "the in-process run stopped with " << stop.code;
-        }
-        platform::runExitHooks();
-        door::resetKit();
-        chart::resetChartState();
-        platform::resetFileServices();
-        platform::setStopHandler(nullptr);
-        ::unsetenv("TALLYROW_DRIVE_C");
-        ::unsetenv("TOLVEN");
-        fs::current_path(previous);
+        unsigned calls = testkit::hostCallsOfARun(root(), dir.str(), "C:\\TOLVEN", "3");
         // The in-process run wrote the chart and took the capture file's end.
         dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
         dir.write("TOLVEN/CAP/TOLCAP.3", earlierCapture);

@@ -1,0 +1,71 @@
+#include "support/whole_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "chart/chart.h"
+#include "chart/chart_state.h"
+#include "door/kit.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/int14.h"
+#include "platform/io_ports.h"
+#include "platform/runtime.h"
+#include "serial/port.h"
+#include "serial/uart.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+
+std::map<std::string, std::string> treeListing(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        files[fs::relative(entry.path(), root).string()] =
+            entry.is_regular_file() ? readFile(entry.path()) : std::string("<dir>");
+    return files;
+}
+
+unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, const std::string& tolven,
+                         const std::string& node) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(workDir);
+    ::setenv("TALLYROW_DRIVE_C", driveC.c_str(), 1);
+    ::setenv("TOLVEN", tolven.c_str(), 1);
+    const char* argv[] = {"tallyrow", node.c_str()};
+    platform::setArguments(2, argv);
+    platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
+    platform::resetFileServices();
+    platform::heap::reset();
+    platform::console::startupForTest(25);
+    platform::machine::reset();
+    platform::machine::resetInterrupt14();
+    serial::uartResetState();
+    door::resetKit();
+    chart::resetChartState();
+    unsigned calls = 0;
+    testing::internal::CaptureStdout();
+    try {
+        door::doorStartup();
+        chart::produceChart();
+        calls = platform::hostCallCount();
+        serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+    } catch (const platform::ProgramStop& stop) {
+        ADD_FAILURE() << "the in-process run stopped with " << stop.code;
+    }
+    testing::internal::GetCapturedStdout();
+    platform::runExitHooks();
+    door::resetKit();
+    chart::resetChartState();
+    platform::resetFileServices();
+    platform::setStopHandler(nullptr);
+    ::unsetenv("TALLYROW_DRIVE_C");
+    ::unsetenv("TOLVEN");
+    fs::current_path(previous);
+    return calls;
+}
+
+}  // namespace testkit
