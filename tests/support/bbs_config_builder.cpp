@@ -4,15 +4,15 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "records/bytes.h"
+
 namespace testkit {
 
 BbsConfigBuilder::BbsConfigBuilder() : record_(recordSize, 0) {}
 
 BbsConfigBuilder& BbsConfigBuilder::text(std::size_t offset, std::size_t capacity, std::string_view value,
                                          int lengthByte) {
-    std::size_t n = std::min(value.size(), capacity);
-    record_[offset] = static_cast<std::uint8_t>(lengthByte >= 0 ? lengthByte : static_cast<int>(n));
-    std::copy_n(value.begin(), n, record_.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+    records::putText(record_, offset, value.substr(0, capacity), lengthByte);
     return *this;
 }
 
@@ -26,8 +26,7 @@ BbsConfigBuilder& BbsConfigBuilder::comDriver(std::uint8_t v) { return byteAt(85
 BbsConfigBuilder& BbsConfigBuilder::comPort(std::uint8_t v) { return byteAt(857, v); }
 
 BbsConfigBuilder& BbsConfigBuilder::comBaudRate(std::int32_t v) {
-    auto bits = static_cast<std::uint32_t>(v);
-    for (std::size_t i = 0; i < 4; ++i) record_[858 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    records::putI32(record_, 858, v);
     return *this;
 }
 

@@ -3,13 +3,14 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "records/bytes.h"
+
 namespace testkit {
 
 NodeStatsBuilder::NodeStatsBuilder() : record_(recordSize, 0) {}
 
 NodeStatsBuilder& NodeStatsBuilder::int32(std::size_t offset, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i) record_[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    records::putI32(record_, offset, value);
     return *this;
 }
 

@@ -1,7 +1,8 @@
 #include "support/user_record_builder.h"
 
 #include <algorithm>
-#include <bit>
+
+#include "records/bytes.h"
 
 namespace testkit {
 
@@ -9,21 +10,17 @@ UserRecordBuilder::UserRecordBuilder() : record_(recordSize, 0) {}
 
 UserRecordBuilder& UserRecordBuilder::text(std::size_t offset, std::size_t capacity, std::string_view value,
                                            int lengthByte) {
-    std::size_t n = std::min(value.size(), capacity);
-    record_[offset] = static_cast<std::uint8_t>(lengthByte >= 0 ? lengthByte : static_cast<int>(n));
-    std::copy_n(value.begin(), n, record_.begin() + static_cast<std::ptrdiff_t>(offset + 1));
+    records::putText(record_, offset, value.substr(0, capacity), lengthByte);
     return *this;
 }
 
 UserRecordBuilder& UserRecordBuilder::int32(std::size_t offset, std::int32_t value) {
-    auto bits = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i) record_[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    records::putI32(record_, offset, value);
     return *this;
 }
 
 UserRecordBuilder& UserRecordBuilder::real(std::size_t offset, double value) {
-    auto bits = std::bit_cast<std::uint64_t>(value);
-    for (std::size_t i = 0; i < 8; ++i) record_[offset + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    records::putDouble(record_, offset, value);
     return *this;
 }
 
