@@ -41,24 +41,11 @@ protected:
     fs::path root() const { return dir.path(); }
     fs::path chart() const { return root() / "TOLVEN" / "DATA" / "talrow.pcb"; }
 
-    testkit::RunResult run(const std::string& failCall = {}) {
-        testkit::RunOptions options;
-        options.clearEnvironment = true;
-        options.workingDirectory = dir.str();
-        options.env = {{"TALLYROW_DRIVE_C", dir.str()}, {"TOLVEN", "C:\\TOLVEN"}};
-        if (!failCall.empty()) options.env["TALLYROW_FAIL_CALL"] = failCall;
-        return testkit::run(testkit::tallyrowBinary(), {"1"}, options);
-    }
+    testkit::RunResult run(const std::string& failCall = {}) { return testkit::runOnTree(root(), "1", failCall); }
 
     // The chart of a normal run with the given files moved out of the way.
     std::string chartWith(const std::vector<fs::path>& hidden) {
-        for (const auto& p : hidden) fs::rename(p, p.string() + ".hidden");
-        auto result = run();
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        std::string text = testkit::readFile(chart());
-        for (const auto& p : hidden) fs::rename(p.string() + ".hidden", p);
-        dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
-        return text;
+        return testkit::chartWithout(hidden, [this] { return run(); }, chart(), previousChart);
     }
 
     // Host file calls of one whole run, counted in-process.

@@ -98,23 +98,12 @@ protected:
 
     testkit::RunResult run(const std::string& failCall = {}) {
         fs::remove(traceFile());
-        testkit::RunOptions options;
-        options.clearEnvironment = true;
-        options.workingDirectory = dir.str();
-        options.env = {{"TALLYROW_DRIVE_C", dir.str()}, {"TOLVEN", "C:\\TOLVEN"}, {"TALLYROW_IO_TRACE", traceFile().string()}};
-        if (!failCall.empty()) options.env["TALLYROW_FAIL_CALL"] = failCall;
-        return testkit::run(testkit::tallyrowBinary(), {"3"}, options);
+        return testkit::runOnTree(root(), "3", failCall, {{"TALLYROW_IO_TRACE", traceFile().string()}});
     }
 
     // The chart of a normal run with the given files moved out of the way.
     std::string chartWith(const std::vector<fs::path>& hidden) {
-        for (const auto& p : hidden) fs::rename(p, p.string() + ".hidden");
-        auto result = run();
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        std::string text = testkit::readFile(chart());
-        for (const auto& p : hidden) fs::rename(p.string() + ".hidden", p);
-        dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
-        return text;
+        return testkit::chartWithout(hidden, [this] { return run(); }, chart(), previousChart);
     }
 
     // Host file calls of one whole run, counted in-process on the same tree.

@@ -68,4 +68,16 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     return calls;
 }
 
+RunResult runOnTree(const fs::path& root, const std::string& node, const std::string& failCall,
+                    const std::map<std::string, std::string>& env) {
+    RunOptions options;
+    options.clearEnvironment = true;
+    options.workingDirectory = root.string();
+    options.env = env;
+    options.env["TALLYROW_DRIVE_C"] = root.string();
+    options.env["TOLVEN"] = "C:\\TOLVEN";
+    if (!failCall.empty()) options.env["TALLYROW_FAIL_CALL"] = failCall;
+    return run(tallyrowBinary(), {node}, options);
+}
+
 }  // namespace testkit
