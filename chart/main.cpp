@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "door/shutdown.h"
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "platform/console.h"
@@ -66,6 +67,6 @@ int main(int argc, char** argv) {
     serial::uartResetState();
     door::doorStartup();
     chart::produceChart();
-    serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+    door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
     platform::exitProgram(0);
 }

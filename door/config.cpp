@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "door/kit.h"
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "records/bbs_config.h"
@@ -15,7 +15,7 @@ std::uint8_t loadBbsConfig() {
     DoorKit& k = kit();
     std::string name = platform::environment("TOLVEN");
     name += "\\CONFIG.";
-    name += numberToText(k.NodeNumber, 0).view();
+    name += text::numberToText(k.NodeNumber, 0).view();
 
     platform::RecordFile file;
     int error = file.open(name, records::BbsConfig::recordSize, k.recordOpenMode);

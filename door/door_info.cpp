@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/kit.h"
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "records/door_info.h"
@@ -32,7 +32,7 @@ bool readDoorInfoFile(const std::string& name) {
 
 void loadDoorInfo() {
     DoorKit& k = kit();
-    const std::string node = numberToText(k.NodeNumber, 0).str();
+    const std::string node = text::numberToText(k.NodeNumber, 0).str();
     const std::string dataPath = k.bbsConfig.dataPath.str();
     readDoorInfoFile(dataPath + "\\TOLDOOR." + node);
     if (!k.bbsConfig.useSxDoor) return;

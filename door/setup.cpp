@@ -9,7 +9,7 @@
 #include "door/kit.h"
 #include "door/startup.h"
 #include "door/string_table.h"
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -56,7 +56,7 @@ void setStartValues(records::DoorState& state) {
     state.statusPage = 1;
     constexpr std::uint8_t kitBytes[9] = {0, 0, 0, 0, 0, 0, 0, 1, 1};
     std::copy(std::begin(kitBytes), std::end(kitBytes), std::begin(state.kitBytes));
-    state.startTime.assign(timeOfDayText().view());
+    state.startTime.assign(text::timeOfDayText().view());
     state.kit7 = 0;
     state.kit8 = 0;
     state.kit9 = 0;
@@ -68,7 +68,7 @@ void setStartValues(records::DoorState& state) {
 void openCaptureFile() {
     DoorKit& k = kit();
     k.recordOpenMode = platform::openModeDenyNone;
-    const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + numberToText(k.NodeNumber, 0).str();
+    const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + text::numberToText(k.NodeNumber, 0).str();
     int error = fileFound(name) ? k.captureFile.openAppend(name) : k.captureFile.create(name);
     if (error != 0) platform::runtimeError(error, "opening capture file " + name);
 }

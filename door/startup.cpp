@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "door/kit.h"
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -55,7 +55,7 @@ void doorStartup() {
     if (home.empty()) showStartupError(messageNoHome);
 
     const std::string nodeArgument = platform::argument(1);
-    const std::int16_t node = textToNumber(nodeArgument);
+    const std::int16_t node = text::textToNumber(nodeArgument);
     if (platform::argumentCount() < 1 || node < 1 || node > 225) showStartupError(messageNoNode);
 
     // The check uses the home directory and the argument exactly as given; the
@@ -63,7 +63,7 @@ void doorStartup() {
     const std::string configName = "\\CONFIG." + nodeArgument;
     if (!fileFound(home + configName)) {
         std::string message = " ";
-        message += withoutTrailingBackslash(home).view();
+        message += text::withoutTrailingBackslash(home).view();
         message += configName;
         message += " does not exist!";
         showStartupError(message);
@@ -71,7 +71,7 @@ void doorStartup() {
 
     DoorKit& k = kit();
     k.NodeNumber = static_cast<std::uint8_t>(node);
-    k.quickStart = upperCase(platform::argument(2)) == std::string_view("QUICK");
+    k.quickStart = text::upperCase(platform::argument(2)) == std::string_view("QUICK");
     doorSetup();
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "door/kit.h"
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -35,8 +35,8 @@ std::span<std::uint8_t> recordPlace(const records::DoorBlocks& blocks, int i) {
 std::uint8_t loadStringTable() {
     DoorKit& k = kit();
     const std::string name = k.bbsConfig.stringTablePath.str() + "\\STRS" +
-                             numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
-                             numberToText(k.NodeNumber, 0).str();
+                             text::numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
+                             text::numberToText(k.NodeNumber, 0).str();
     platform::RecordFile file;
     if (int error = file.open(name, stringRecordSize, k.recordOpenMode); error != 0) {
         return static_cast<std::uint8_t>(error);

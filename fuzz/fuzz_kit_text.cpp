@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 #include "support/check.h"
 #include "support/reference.h"
 
@@ -32,21 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view t = std::string_view(text).substr(0, std::min<std::size_t>(text.size(), 255));
 
     std::optional<std::int16_t> expected = fuzz::reference::textToNumber(t);
-    std::int16_t got = door::textToNumber(t);
+    std::int16_t got = text::textToNumber(t);
     if (expected && got != *expected)
         fuzz::fail("textToNumber(\"" + fuzz::printable(t) + "\") gives " + std::to_string(got) + ", the rules " +
                    std::to_string(*expected));
 
     std::string back(t);
     if (!back.empty() && back.back() == '\\') back.pop_back();
-    check(door::withoutTrailingBackslash(t) == back, "withoutTrailingBackslash removes other than one backslash");
+    check(text::withoutTrailingBackslash(t) == back, "withoutTrailingBackslash removes other than one backslash");
 
     std::string upper(t);
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    check(door::upperCase(t) == upper, "upperCase changes other than a to z");
+    check(text::upperCase(t) == upper, "upperCase changes other than a to z");
 
-    door::KitText fitted = door::fitText(t, width, pad);
+    text::KitText fitted = text::fitText(t, width, pad);
     check(fitted.size() <= 255, "fitText beyond 255 characters");
     if (width >= 0) {
         std::string w(t);
@@ -57,16 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto n16 = static_cast<std::int16_t>(number);
     if (width <= 255) {
-        check(door::numberToText(n16, width) == padded(std::to_string(n16), width), "numberToText differs from its rule");
-        check(door::longToText(number, width) == padded(std::to_string(number), width), "longToText differs from its rule");
+        check(text::numberToText(n16, width) == padded(std::to_string(n16), width), "numberToText differs from its rule");
+        check(text::longToText(number, width) == padded(std::to_string(number), width), "longToText differs from its rule");
         if (std::isfinite(real) && std::fabs(real) < 9.0e15)
-            check(door::realToText(real, width) == padded(std::to_string(std::llround(real)), width),
+            check(text::realToText(real, width) == padded(std::to_string(std::llround(real)), width),
                   "realToText does not round halves away from zero");
     }
-    check(door::numberToText(n16, width).size() <= 255 && door::longToText(number, width).size() <= 255 &&
-              door::realToText(real, width).size() <= 255,
+    check(text::numberToText(n16, width).size() <= 255 && text::longToText(number, width).size() <= 255 &&
+              text::realToText(real, width).size() <= 255,
           "a number text beyond 255 characters");
     const auto u16 = static_cast<std::uint16_t>(number);
-    check(door::twoDigits(u16) == (u16 < 10 ? "0" : "") + std::to_string(u16), "twoDigits differs from its rule");
+    check(text::twoDigits(u16) == (u16 < 10 ? "0" : "") + std::to_string(u16), "twoDigits differs from its rule");
     return 0;
 }

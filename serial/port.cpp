@@ -1,7 +1,6 @@
 #include "serial/port.h"
 
-#include "door/text/kit_text.h"
-#include "platform/heap.h"
+#include "text/kit_text.h"
 #include "platform/runtime.h"
 #include "serial/fossil.h"
 #include "serial/uart.h"
@@ -19,10 +18,6 @@ std::uint16_t lineRate(const records::BbsConfig& config) {
     const auto low = static_cast<std::uint16_t>(rate & 0xFFFF);
     if (low == 0 || config.comBaudRate <= 0xFFFF) return low;
     return 0xFFFF;
-}
-
-void release(void* block, std::size_t bytes) {
-    if (block != nullptr) platform::heap::release(block, bytes);
 }
 
 }  // namespace
@@ -45,8 +40,8 @@ void portOpen(const records::BbsConfig& config) {
         break;
     case driverUart:
         uartOpen(config.comPort, lineRate(config),
-                 static_cast<std::uint16_t>(door::textToNumber(config.comBaseAddress.view())), config.comIrq,
-                 static_cast<std::uint16_t>(door::textToNumber(config.comVector.view())), config.comDataBits,
+                 static_cast<std::uint16_t>(text::textToNumber(config.comBaseAddress.view())), config.comIrq,
+                 static_cast<std::uint16_t>(text::textToNumber(config.comVector.view())), config.comDataBits,
                  config.comParity, config.comStopBits);
         if (uartState().isOpen) {
             platform::removeExitHook(&uartClose);  // once, however often the port is opened
@@ -63,20 +58,6 @@ void portClose(const records::BbsConfig& config) {
         uartClose();
         platform::removeExitHook(&uartClose);
     }
-}
-
-void doorShutdown(const records::BbsConfig& config, records::DoorBlocks*& blocks) {
-    if (blocks != nullptr) {
-        records::DoorBlocks& b = *blocks;
-        release(b.doorState, records::DoorState::blockSize);
-        release(b.stringBlock1, records::stringBlock1Size);
-        release(b.stringBlock2, records::stringBlock2Size);
-        release(b.stringBlock3, records::stringBlock3Size);
-        release(b.stringBlock4, records::stringBlock4Size);
-        release(blocks, records::DoorBlocks::blockSize);
-        blocks = nullptr;
-    }
-    portClose(config);
 }
 
 }  // namespace serial

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "records/bbs_config.h"
-#include "records/door_state.h"
 
 namespace serial {
 
@@ -22,8 +21,5 @@ void portCheckDriver(const records::BbsConfig& config);
 void portOpen(const records::BbsConfig& config);
 // Closes an open UART; a FOSSIL stays initialised.
 void portClose(const records::BbsConfig& config);
-// The normal end: releases the kit's heap blocks (door state, the four
-// string blocks, the block of pointers) and closes the port.
-void doorShutdown(const records::BbsConfig& config, records::DoorBlocks*& blocks);
 
 }  // namespace serial

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 
 namespace status {
 
@@ -34,7 +34,7 @@ std::string eventPart(const records::DoorState& state) {
 }  // namespace
 
 CountedString<255> nextEventText(const records::DoorState& state) {
-    CountedString<255> text = door::fitText(eventPart(state), 36, true);
+    CountedString<255> text = text::fitText(eventPart(state), 36, true);
     const std::uint8_t code = state.eventCode;
     if (code & offHook) {
         text.append("Offhook");

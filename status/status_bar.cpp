@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "status/event_text.h"
@@ -12,10 +12,10 @@
 namespace status {
 
 namespace console = platform::console;
-using door::fitText;
-using door::longToText;
-using door::numberToText;
-using door::realToText;
+using text::fitText;
+using text::longToText;
+using text::numberToText;
+using text::realToText;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "chart/chart.h"
 #include "chart/chart_state.h"
 #include "door/kit.h"
+#include "door/shutdown.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -90,7 +91,7 @@ int runWholeProgram() {
     std::optional<int> code = runStopping([] {
         door::doorStartup();
         chart::produceChart();
-        serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
         platform::exitProgram(0);
     });
     check(code.has_value(), "the program returned without an exit code");

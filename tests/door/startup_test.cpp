@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/shutdown.h"
 #include "door/kit.h"
 #include "door/startup.h"
 #include "platform/console.h"
@@ -168,7 +169,7 @@ protected:
         door::resetKit();
     }
     void TearDown() override {
-        serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
         door::resetKit();
         platform::setStopHandler(nullptr);
         ::unsetenv("TOLVEN");

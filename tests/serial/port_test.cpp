@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/shutdown.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
@@ -46,7 +47,7 @@ TEST_F(PortLifecycle, NoPortOrNoDriverCallsNothing) {
         SCOPED_TRACE(testing::Message() << "driver " << int{config.comDriver} << " rate " << config.comBaudRate);
         serial::portStart(config);
         records::DoorBlocks* none = nullptr;
-        serial::doorShutdown(config, none);
+        door::doorShutdown(config, none);
         EXPECT_TRUE(machine_.newTrace().empty());
         EXPECT_FALSE(serial::uartState().isOpen);
     }
@@ -146,7 +147,7 @@ TEST_F(PortLifecycle, UartFromTheTableIsClosedAtShutdown) {
     blocks->stringBlock2 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock2Size));
     blocks->stringBlock3 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock3Size));
     blocks->stringBlock4 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock4Size));
-    serial::doorShutdown(config, blocks);
+    door::doorShutdown(config, blocks);
     EXPECT_EQ(blocks, nullptr);
     EXPECT_EQ(platform::heap::freeBytes(), emptyArena) << "every block went back at its size";
     EXPECT_FALSE(serial::uartState().isOpen);

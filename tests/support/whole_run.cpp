@@ -7,6 +7,7 @@
 #include "chart/chart.h"
 #include "chart/chart_state.h"
 #include "door/kit.h"
+#include "door/shutdown.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -52,7 +53,7 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
         door::doorStartup();
         chart::produceChart();
         calls = platform::hostCallCount();
-        serial::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
     } catch (const platform::ProgramStop& stop) {
         ADD_FAILURE() << "the in-process run stopped with " << stop.code;
     }

@@ -1,4 +1,4 @@
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "platform/runtime.h"
 
-namespace door {
+namespace text {
 namespace {
 
 // Puts blanks in front of `digits` up to `width` characters. The kit's texts
@@ -118,4 +118,4 @@ KitText timeOfDayText() {
     return text;
 }
 
-}  // namespace door
+}  // namespace text

@@ -6,7 +6,7 @@
 
 #include "records/counted_string.h"
 
-namespace door {
+namespace text {
 
 using KitText = CountedString<255>;
 
@@ -20,4 +20,4 @@ KitText twoDigits(std::uint16_t number);
 KitText realToText(double number, std::int16_t width);
 KitText timeOfDayText();
 
-}  // namespace door
+}  // namespace text

@@ -5,12 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "door/text/kit_text.h"
+#include "text/kit_text.h"
 #include "platform/runtime.h"
 
 namespace {
 
-using door::KitText;
+using text::KitText;
 
 TEST(KitText, WithoutTrailingBackslashRemovesOneBackslash) {
     struct Row { const char* in; const char* out; };
@@ -21,14 +21,14 @@ TEST(KitText, WithoutTrailingBackslashRemovesOneBackslash) {
         {"\\", ""},
         {"", ""},
     };
-    for (const Row& r : rows) EXPECT_EQ(door::withoutTrailingBackslash(r.in).view(), r.out) << r.in;
+    for (const Row& r : rows) EXPECT_EQ(text::withoutTrailingBackslash(r.in).view(), r.out) << r.in;
 }
 
 TEST(KitText, UpperCaseTouchesOnlyAsciiLetters) {
-    EXPECT_EQ(door::upperCase("quick Quick-z 09").view(), "QUICK QUICK-Z 09");
+    EXPECT_EQ(text::upperCase("quick Quick-z 09").view(), "QUICK QUICK-Z 09");
     // CP437 letters above 127 stay as they are: a-umlaut, e-acute, n-tilde.
-    EXPECT_EQ(door::upperCase("\x84\x82\xA4x").view(), "\x84\x82\xA4X");
-    EXPECT_EQ(door::upperCase(std::string(300, 'a')).view(), std::string(255, 'A'));
+    EXPECT_EQ(text::upperCase("\x84\x82\xA4x").view(), "\x84\x82\xA4X");
+    EXPECT_EQ(text::upperCase(std::string(300, 'a')).view(), std::string(255, 'A'));
 }
 
 TEST(KitText, FitTextCutsOrPadsToWidth) {
@@ -44,11 +44,11 @@ TEST(KitText, FitTextCutsOrPadsToWidth) {
         {"", 2, true, "  "},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(door::fitText(r.in, static_cast<std::int16_t>(r.width), r.pad).view(), r.out)
+        EXPECT_EQ(text::fitText(r.in, static_cast<std::int16_t>(r.width), r.pad).view(), r.out)
             << r.in << " width " << r.width << " pad " << r.pad;
     }
     // A kit text never passes 255 characters, however wide the field.
-    EXPECT_EQ(door::fitText("x", 1000, true).size(), 255u);
+    EXPECT_EQ(text::fitText("x", 1000, true).size(), 255u);
 }
 
 TEST(KitText, TextToNumber) {
@@ -91,30 +91,30 @@ TEST(KitText, TextToNumber) {
         {"$-5", 0},
         {"\t5", 0},
     };
-    for (const Row& r : rows) EXPECT_EQ(door::textToNumber(r.in), r.out) << '"' << r.in << '"';
+    for (const Row& r : rows) EXPECT_EQ(text::textToNumber(r.in), r.out) << '"' << r.in << '"';
 }
 
 TEST(KitText, NumbersToTextRightAligned) {
-    EXPECT_EQ(door::numberToText(5, 3).view(), "  5");
-    EXPECT_EQ(door::numberToText(1234, 3).view(), "1234");
-    EXPECT_EQ(door::numberToText(3, 0).view(), "3");
-    EXPECT_EQ(door::numberToText(-42, 5).view(), "  -42");
-    EXPECT_EQ(door::numberToText(-32768, 0).view(), "-32768");
-    EXPECT_EQ(door::numberToText(7, -3).view(), "7");
-    EXPECT_EQ(door::longToText(2147483647, 12).view(), "  2147483647");
-    EXPECT_EQ(door::longToText(std::numeric_limits<std::int32_t>::min(), 0).view(), "-2147483648");
-    EXPECT_EQ(door::longToText(0, 2).view(), " 0");
+    EXPECT_EQ(text::numberToText(5, 3).view(), "  5");
+    EXPECT_EQ(text::numberToText(1234, 3).view(), "1234");
+    EXPECT_EQ(text::numberToText(3, 0).view(), "3");
+    EXPECT_EQ(text::numberToText(-42, 5).view(), "  -42");
+    EXPECT_EQ(text::numberToText(-32768, 0).view(), "-32768");
+    EXPECT_EQ(text::numberToText(7, -3).view(), "7");
+    EXPECT_EQ(text::longToText(2147483647, 12).view(), "  2147483647");
+    EXPECT_EQ(text::longToText(std::numeric_limits<std::int32_t>::min(), 0).view(), "-2147483648");
+    EXPECT_EQ(text::longToText(0, 2).view(), " 0");
     // Wider than a kit text: filled to 255 characters, the digits kept whole.
-    KitText wide = door::longToText(123, 400);
+    KitText wide = text::longToText(123, 400);
     EXPECT_EQ(wide.size(), 255u);
     EXPECT_EQ(wide.view().substr(252), "123");
 }
 
 TEST(KitText, TwoDigits) {
-    EXPECT_EQ(door::twoDigits(0).view(), "00");
-    EXPECT_EQ(door::twoDigits(7).view(), "07");
-    EXPECT_EQ(door::twoDigits(12).view(), "12");
-    EXPECT_EQ(door::twoDigits(123).view(), "123");
+    EXPECT_EQ(text::twoDigits(0).view(), "00");
+    EXPECT_EQ(text::twoDigits(7).view(), "07");
+    EXPECT_EQ(text::twoDigits(12).view(), "12");
+    EXPECT_EQ(text::twoDigits(123).view(), "123");
 }
 
 TEST(KitText, RealToTextRoundsHalvesAwayFromZero) {
@@ -132,13 +132,13 @@ TEST(KitText, RealToTextRoundsHalvesAwayFromZero) {
         {-7.6, 5, "   -8"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(door::realToText(r.in, static_cast<std::int16_t>(r.width)).view(), r.out) << r.in;
+        EXPECT_EQ(text::realToText(r.in, static_cast<std::int16_t>(r.width)).view(), r.out) << r.in;
     }
     // Values from a hostile file still give a bounded text.
-    EXPECT_EQ(door::realToText(1e300, 0).size(), 255u);
-    EXPECT_EQ(door::realToText(1e300, 0).view().substr(0, 2), "10");
-    EXPECT_EQ(door::realToText(std::nan(""), 0).view(), "NAN");
-    EXPECT_EQ(door::realToText(-std::numeric_limits<double>::infinity(), 0).view(), "-INF");
+    EXPECT_EQ(text::realToText(1e300, 0).size(), 255u);
+    EXPECT_EQ(text::realToText(1e300, 0).view().substr(0, 2), "10");
+    EXPECT_EQ(text::realToText(std::nan(""), 0).view(), "NAN");
+    EXPECT_EQ(text::realToText(-std::numeric_limits<double>::infinity(), 0).view(), "-INF");
 }
 
 TEST(KitText, TimeOfDayTextShowsTheClock) {
@@ -146,7 +146,7 @@ TEST(KitText, TimeOfDayTextShowsTheClock) {
     // the reads, the text must show exactly that time.
     for (int attempt = 0; attempt < 5; ++attempt) {
         platform::TimeOfDay before = platform::timeOfDay();
-        std::string text = door::timeOfDayText().str();
+        std::string text = text::timeOfDayText().str();
         platform::TimeOfDay after = platform::timeOfDay();
         if (before.hours != after.hours || before.minutes != after.minutes || before.seconds != after.seconds)
             continue;

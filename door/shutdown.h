@@ -1,0 +1,13 @@
+// The kit's normal end.
+#pragma once
+
+#include "records/bbs_config.h"
+#include "records/door_state.h"
+
+namespace door {
+
+// Releases the kit's heap blocks (door state, the four string blocks, the
+// block of pointers) and closes the port; a FOSSIL stays initialised.
+void doorShutdown(const records::BbsConfig& config, records::DoorBlocks*& blocks);
+
+}  // namespace door
