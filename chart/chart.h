@@ -2,13 +2,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "chart/ranking.h"
+#include "door/kit.h"
 
 namespace chart {
 
-// Banner, ranking of USERS.DAT, header, rows, footer, chart file closed.
-// Needs the door kit started; stops with a run-time error on a file failure.
-void produceChart();
+// Banner, ranking of USERS.DAT, header, rows, footer, chart file closed. The
+// kit gives the data directory and the record open mode; chartName is the
+// second command-line argument (empty: talrow.pcb in the data directory).
+// Stops with a run-time error on a file failure.
+void produceChart(const door::DoorKit& kit, std::string_view chartName);
+
+// Every whole record of USERS.DAT in the kit's data directory ranked, in file
+// order; a user base without one whole record stops the run with 100.
+RankTable rankUserBase(const door::DoorKit& kit);
 
 // The console banner's lines (CP437): empty line, six logo lines, empty line,
 // the program and its makers.

@@ -1,9 +1,9 @@
 // The chart file as a whole: its state, its header, and its line writer.
 #include <string>
 
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
+
 #include "chart/chart_text.h"
-#include "door/kit.h"
 #include "platform/console.h"
 #include "platform/runtime.h"
 
@@ -21,24 +21,12 @@ static_assert(columnHeader.size() == 78);
 
 // A failed chart write or close stops the run. The half-written chart is
 // dropped first, so the previous chart stays as it was.
-[[noreturn]] void chartFileFailed(int error, std::string_view what) {
-    chartState().chartFile.abandon();
+[[noreturn]] void chartFileFailed(ChartFile& file, int error, std::string_view what) {
+    file.abandon();
     platform::runtimeError(error, std::string(what) + " chart file");
 }
 
 }  // namespace
-
-ChartState& chartState() {
-    static ChartState state;
-    return state;
-}
-
-void resetChartState() {
-    ChartState& s = chartState();
-    s.chartFile.abandon();
-    s.rankTable = RankTable{};
-    s.colourCodes = ColourCodes{};
-}
 
 std::vector<std::string> chartHeaderLines(const ColourCodes& c) {
     std::string title;
@@ -48,36 +36,34 @@ std::vector<std::string> chartHeaderLines(const ColourCodes& c) {
     return {"@CLS@", title, "", header, std::string(79, '=')};
 }
 
-void writeChartHeader() {
-    ChartState& s = chartState();
-    s.colourCodes = loadColourCodes();
+void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& kit, std::string_view chartName) {
+    codes = loadColourCodes();
 
-    std::string name = platform::argument(2);
+    std::string name(chartName);
     platform::console::writeLine();
     if (!name.empty()) {
         platform::console::writeText("Trying To Create " + name + " ...");
     } else {
-        name = door::kit().bbsConfig.dataPath.str() + "\\talrow.pcb";
+        name = kit.bbsConfig.dataPath.str() + "\\talrow.pcb";
         platform::console::writeLine("No Output File Specified.");
         // Fixed text: it names the usual place, not the actual data path.
         platform::console::writeText("Using %TOLVEN% \\DATA\\TALROW.PCB ...");
     }
 
     // Written beside its final name and put in place at close.
-    if (int error = s.chartFile.create(name, /*replaceAtClose=*/true); error != 0)
+    if (int error = file.create(name, /*replaceAtClose=*/true); error != 0)
         platform::runtimeError(error, "create " + name);
-    for (const std::string& line : chartHeaderLines(s.colourCodes)) writeChartLine(line);
+    for (const std::string& line : chartHeaderLines(codes)) writeChartLine(file, line);
 }
 
-void writeChartLine(std::string_view line) {
-    platform::TextFile& file = chartState().chartFile;
+void writeChartLine(ChartFile& file, std::string_view line) {
     std::string text(line);
     text += "\r\n";
-    if (int error = file.write(text); error != 0) chartFileFailed(error, "write");
+    if (int error = file.write(text); error != 0) chartFileFailed(file, error, "write");
 }
 
-void closeChartFile() {
-    if (int error = chartState().chartFile.close(); error != 0) chartFileFailed(error, "close");
+void closeChartFile(ChartFile& file) {
+    if (int error = file.close(); error != 0) chartFileFailed(file, error, "close");
 }
 
 }  // namespace chart

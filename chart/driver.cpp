@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
 #include "chart/user_record.h"
@@ -61,31 +61,6 @@ std::string logoLine(std::string_view drawing) {
     return line;
 }
 
-// Every whole record of USERS.DAT goes through rankUser, in file order; the
-// bytes after the last whole record are never looked at.
-void rankUserBase() {
-    const std::string name = door::kit().bbsConfig.dataPath.str() + "\\USERS.DAT";
-    platform::RecordFile users;
-    if (int error = users.open(name, UserRecord::recordSize, door::kit().recordOpenMode); error != 0)
-        platform::runtimeError(error, "open " + name);
-
-    auto buffer = std::make_unique<ReadBuffer>();
-    const std::span<const std::uint8_t> batch(buffer->bytes);
-    std::size_t ranked = 0;
-    for (;;) {
-        std::size_t count = 0;
-        if (int error = users.readMany(buffer->bytes, count); error != 0) platform::runtimeError(error, "read " + name);
-        if (count == 0) break;
-        for (std::size_t i = 0; i < count; ++i)
-            rankUser(UserRecord(batch.subspan(i * UserRecord::recordSize, UserRecord::recordSize)));
-        ranked += count;
-    }
-    // The first record is read unconditionally, so a user base without one
-    // whole record is a read past its end.
-    if (ranked == 0) platform::runtimeError(platform::errReadPastEnd, "read " + name);
-    if (int error = users.close(); error != 0) platform::runtimeError(error, "close " + name);
-}
-
 }  // namespace
 
 std::vector<std::string> bannerLines() {
@@ -96,13 +71,41 @@ std::vector<std::string> bannerLines() {
     return lines;
 }
 
-void produceChart() {
+// The bytes after the last whole record are never looked at.
+RankTable rankUserBase(const door::DoorKit& kit) {
+    const std::string name = kit.bbsConfig.dataPath.str() + "\\USERS.DAT";
+    platform::RecordFile users;
+    if (int error = users.open(name, UserRecord::recordSize, kit.recordOpenMode); error != 0)
+        platform::runtimeError(error, "open " + name);
+
+    auto buffer = std::make_unique<ReadBuffer>();
+    const std::span<const std::uint8_t> batch(buffer->bytes);
+    RankTable table;
+    std::size_t ranked = 0;
+    for (;;) {
+        std::size_t count = 0;
+        if (int error = users.readMany(buffer->bytes, count); error != 0) platform::runtimeError(error, "read " + name);
+        if (count == 0) break;
+        for (std::size_t i = 0; i < count; ++i)
+            rankUser(table, UserRecord(batch.subspan(i * UserRecord::recordSize, UserRecord::recordSize)));
+        ranked += count;
+    }
+    // The first record is read unconditionally, so a user base without one
+    // whole record is a read past its end.
+    if (ranked == 0) platform::runtimeError(platform::errReadPastEnd, "read " + name);
+    if (int error = users.close(); error != 0) platform::runtimeError(error, "close " + name);
+    return table;
+}
+
+void produceChart(const door::DoorKit& kit, std::string_view chartName) {
     for (const std::string& line : bannerLines()) platform::console::writeLine(line);
-    rankUserBase();
-    writeChartHeader();
-    writeRankRows();
-    writeNodeTotals();
-    closeChartFile();
+    const RankTable table = rankUserBase(kit);
+    ChartFile file;
+    ColourCodes codes;
+    writeChartHeader(file, codes, kit, chartName);
+    writeRankRows(file, table, codes);
+    writeNodeTotals(file, codes, kit);
+    closeChartFile(file);
 }
 
 }  // namespace chart

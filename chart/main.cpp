@@ -1,5 +1,6 @@
 // tallyrow <node> [chartfile]: the weekly chart of top uploaders.
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "door/shutdown.h"
@@ -60,13 +61,14 @@ bool handledOption(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (handledOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
-    platform::setArguments(argc, argv);
     platform::installSignalHandlers();
     platform::heap::reset();
     platform::console::startup();
     serial::uartResetState();
-    door::doorStartup();
-    chart::produceChart();
-    door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+    door::Invocation invocation{platform::environment("TOLVEN"), {}};
+    for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
+    const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation);
+    chart::produceChart(*kit, invocation.argument(2));
+    door::doorShutdown(*kit);
     platform::exitProgram(0);
 }

@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/chart_text.h"
-#include "door/kit.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -26,13 +25,13 @@ std::string totalText(std::int64_t total, std::size_t capacity) {
     return groupThousands(cutTo(numToText(total), capacity), capacity);
 }
 
-std::string statsFileName(int node) {
-    return door::kit().bbsConfig.dataPath.str() + "\\bbs" + numToText(node) + ".dat";
+std::string statsFileName(const door::DoorKit& kit, int node) {
+    return kit.bbsConfig.dataPath.str() + "\\bbs" + numToText(node) + ".dat";
 }
 
-NodeStats readNodeStats(const std::string& name) {
+NodeStats readNodeStats(const std::string& name, std::uint8_t openMode) {
     platform::RecordFile file;
-    if (int error = file.open(name, NodeStats::recordSize, door::kit().recordOpenMode); error != 0)
+    if (int error = file.open(name, NodeStats::recordSize, openMode); error != 0)
         platform::runtimeError(error, "open " + name);
     std::array<std::uint8_t, NodeStats::recordSize> record{};
     if (int error = file.read(record); error != 0) platform::runtimeError(error, "read " + name);
@@ -91,16 +90,16 @@ std::vector<std::string> footerLines(const NodeTotals& t, const ColourCodes& c) 
     };
 }
 
-void writeNodeTotals() {
-    if (!fileExists(statsFileName(1))) return;
+void writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::DoorKit& kit) {
+    if (!fileExists(statsFileName(kit, 1))) return;
     NodeTotals totals;
     // A missing number ends the search: files after a gap are not read.
     for (int node = 1; node <= lastNode; ++node) {
-        std::string name = statsFileName(node);
+        std::string name = statsFileName(kit, node);
         if (node > 1 && !fileExists(name)) break;
-        totals.add(readNodeStats(name));
+        totals.add(readNodeStats(name, kit.recordOpenMode));
     }
-    for (const std::string& line : footerLines(totals, chartState().colourCodes)) writeChartLine(line);
+    for (const std::string& line : footerLines(totals, codes)) writeChartLine(file, line);
     platform::console::writeText("done!");
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_file.h"
 #include "chart/colour_codes.h"
+#include "door/kit.h"
 
 namespace chart {
 
@@ -54,6 +56,6 @@ std::vector<std::string> footerLines(const NodeTotals& totals, const ColourCodes
 // to the first missing number (255 at most), writes the footer and ends the
 // console line with "done!". A file that is there but fails to open or is
 // shorter than one record stops the run with a run-time error.
-void writeNodeTotals();
+void writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::DoorKit& kit);
 
 }  // namespace chart

@@ -1,5 +1,5 @@
 // The ranking rows: one line per occupied slot among the first 11.
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/chart_text.h"
 
 namespace chart {
@@ -38,12 +38,11 @@ std::string rankRowLine(std::size_t s, const RankEntry& e, const ColourCodes& c)
     return line;
 }
 
-void writeRankRows() {
-    const ChartState& state = chartState();
+void writeRankRows(ChartFile& file, const RankTable& table, const ColourCodes& codes) {
     for (std::size_t s = 1; s <= shownSlots; ++s) {
-        const RankEntry& entry = state.rankTable.slot(s);
+        const RankEntry& entry = table.slot(s);
         if (entry.upBytes == 0) continue;
-        writeChartLine(rankRowLine(s, entry, state.colourCodes));
+        writeChartLine(file, rankRowLine(s, entry, codes));
     }
 }
 

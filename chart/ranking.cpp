@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "chart/chart_state.h"
 
 namespace chart {
 
@@ -25,8 +24,8 @@ RankEntry rankEntryFrom(const UserRecord& record) {
     return e;
 }
 
-void rankUser(const UserRecord& record) {
-    auto& slots = chartState().rankTable.slots;
+void rankUser(RankTable& table, const UserRecord& record) {
+    auto& slots = table.slots;
     const std::int32_t key = record.upBytes();
     // Slot 20 holds the smallest key of the table, 0 while any slot is free.
     // Nearly every record of a large user base stops here, before anything is

@@ -42,9 +42,9 @@ struct RankTable {
     const RankEntry& slot(std::size_t s) const { return slots[s - 1]; }
 };
 
-// Ranks the record just read into the chart's table: it enters when its key
+// Ranks the record just read into the table: it enters when its key
 // beats slot 20, behind every entry with a key at least as large; the entry of
 // slot 20 falls out. A key of 0 or below never enters.
-void rankUser(const UserRecord& record);
+void rankUser(RankTable& table, const UserRecord& record);
 
 }  // namespace chart

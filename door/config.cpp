@@ -11,9 +11,8 @@
 
 namespace door {
 
-std::uint8_t loadBbsConfig() {
-    DoorKit& k = kit();
-    std::string name = platform::environment("TOLVEN");
+std::uint8_t loadBbsConfig(DoorKit& k) {
+    std::string name = k.home;
     name += "\\CONFIG.";
     name += text::numberToText(k.NodeNumber, 0).view();
 

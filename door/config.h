@@ -3,12 +3,14 @@
 
 #include <cstdint>
 
+#include "door/kit.h"
+
 namespace door {
 
-// Reads the first record of <TOLVEN>\CONFIG.<NodeNumber> into kit().bbsConfig,
+// Reads the first record of <home>\CONFIG.<NodeNumber> into kit.bbsConfig,
 // in the kit's record open mode. Returns 0, or the open error number with the
 // configuration left as it was. A file shorter than one record, or a failing
 // read or close, stops the run with a run-time error.
-std::uint8_t loadBbsConfig();
+std::uint8_t loadBbsConfig(DoorKit& kit);
 
 }  // namespace door

@@ -18,23 +18,22 @@ constexpr std::uint8_t archiveAttribute = 0x20;
 
 // Reads the first record of the file over the whole of doorInfo. Returns
 // false when the file does not open.
-bool readDoorInfoFile(const std::string& name) {
+bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     platform::RecordFile file;
-    if (file.open(name, records::DoorInfo::recordSize, kit().recordOpenMode) != 0) return false;
+    if (file.open(name, records::DoorInfo::recordSize, kit.recordOpenMode) != 0) return false;
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
     if (int error = file.read(record); error != 0) platform::runtimeError(error, "reading " + name);
     if (int error = file.close(); error != 0) platform::runtimeError(error, "closing " + name);
-    kit().doorInfo = records::decodeDoorInfo(record);
+    kit.doorInfo = records::decodeDoorInfo(record);
     return true;
 }
 
 }  // namespace
 
-void loadDoorInfo() {
-    DoorKit& k = kit();
+void loadDoorInfo(DoorKit& k) {
     const std::string node = text::numberToText(k.NodeNumber, 0).str();
     const std::string dataPath = k.bbsConfig.dataPath.str();
-    readDoorInfoFile(dataPath + "\\TOLDOOR." + node);
+    readDoorInfoFile(k, dataPath + "\\TOLDOOR." + node);
     if (!k.bbsConfig.useSxDoor) return;
 
     const std::string second = dataPath + "\\SXDOOR." + node;
@@ -44,7 +43,7 @@ void loadDoorInfo() {
     if (stamp == state.sxDoorStamp) return;
     // Remembering the stamp keeps an unchanged second file from being read
     // again by a later load.
-    if (readDoorInfoFile(second)) state.sxDoorStamp = stamp;
+    if (readDoorInfoFile(k, second)) state.sxDoorStamp = stamp;
 }
 
 }  // namespace door

@@ -1,5 +1,7 @@
-// Loading the caller's door information into kit().doorInfo.
+// Loading the caller's door information into the kit's doorInfo.
 #pragma once
+
+#include "door/kit.h"
 
 namespace door {
 
@@ -8,6 +10,6 @@ namespace door {
 // door state remembers. A file that does not open is skipped; one shorter
 // than a record stops the run with a run-time error. Needs the door state
 // allocated.
-void loadDoorInfo();
+void loadDoorInfo(DoorKit& kit);
 
 }  // namespace door

@@ -1,8 +1,11 @@
-// The door kit's program-wide state: what the start-up fixes and loads, owned
-// here for the whole run.
+// The door kit: what the start-up fixes and loads, made once per run by
+// doorStartup and passed to everything that works with it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "records/bbs_config.h"
@@ -11,7 +14,18 @@
 
 namespace door {
 
+// What the run is given: the TOLVEN value (empty when unset) and the
+// command-line arguments after the program name.
+struct Invocation {
+    std::string home;
+    std::vector<std::string> arguments;
+
+    // Argument n, counted from 1; empty when there are fewer.
+    std::string argument(std::size_t n) const { return n >= 1 && n <= arguments.size() ? arguments[n - 1] : ""; }
+};
+
 struct DoorKit {
+    std::string home;              // the TOLVEN value, as given
     std::uint8_t NodeNumber = 0;   // 1 to 225, from the first argument
     bool quickStart = false;       // second argument is "QUICK" in any case
     records::BbsConfig bbsConfig;  // all zeros until loaded
@@ -21,17 +35,24 @@ struct DoorKit {
     // opens, deny-none after it.
     std::uint8_t recordOpenMode = platform::openModeCompatibility;
     platform::TextFile captureFile;
+
+    DoorKit() = default;
+    // The port's exit hook and the heap blocks refer to the kit where it
+    // stands, so it never moves.
+    DoorKit(const DoorKit&) = delete;
+    DoorKit& operator=(const DoorKit&) = delete;
 };
 
-DoorKit& kit();
-void resetKit();  // a fresh, zero-filled kit (tests)
-
-// The whole start-up: checks, then the door set-up. Returns only on success;
-// a failed check shows its error screen and ends the program with exit code 1.
-void doorStartup();
+// The whole start-up: checks, then the door set-up. Returns the kit only on
+// success; a failed check shows its error screen and ends the program with
+// exit code 1.
+std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation);
+// The same on a fresh kit the caller made, which then holds whatever the
+// start-up reached if it stops (in-process runs look at it afterwards).
+void doorStartup(const Invocation& invocation, DoorKit& kit);
 
 // The second half of the start-up (allocation, records, port, capture file,
-// status bar, text area).
-void doorSetup();
+// status bar, text area), on a kit whose home, node and quick start are set.
+void doorSetup(DoorKit& kit);
 
 }  // namespace door

@@ -25,8 +25,7 @@ namespace console = platform::console;
 namespace heap = platform::heap;
 
 // Every block is charged at its DOS size; the host objects may be larger.
-void allocateBlocks() {
-    DoorKit& k = kit();
+void allocateBlocks(DoorKit& k) {
     k.doorBlocks = new (heap::allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
         records::DoorBlocks{};
     records::DoorBlocks& blocks = *k.doorBlocks;
@@ -39,8 +38,7 @@ void allocateBlocks() {
 }
 
 // eventParam and sxDoorStamp keep what they hold.
-void setStartValues(records::DoorState& state) {
-    DoorKit& k = kit();
+void setStartValues(DoorKit& k, records::DoorState& state) {
     state.node = k.doorInfo.doorNodeNumber;
     state.kit1 = 1;
     state.kit2 = 1;
@@ -65,8 +63,7 @@ void setStartValues(records::DoorState& state) {
 }
 
 // From here on every record file opens in sharing deny-none.
-void openCaptureFile() {
-    DoorKit& k = kit();
+void openCaptureFile(DoorKit& k) {
     k.recordOpenMode = platform::openModeDenyNone;
     const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + text::numberToText(k.NodeNumber, 0).str();
     int error = fileFound(name) ? k.captureFile.openAppend(name) : k.captureFile.create(name);
@@ -75,16 +72,15 @@ void openCaptureFile() {
 
 }  // namespace
 
-void doorSetup() {
-    DoorKit& k = kit();
-    allocateBlocks();
-    loadBbsConfig();
-    loadDoorInfo();
-    if (!k.quickStart) loadStringTable();
+void doorSetup(DoorKit& k) {
+    allocateBlocks(k);
+    loadBbsConfig(k);
+    loadDoorInfo(k);
+    if (!k.quickStart) loadStringTable(k);
     records::DoorState& state = *k.doorBlocks->doorState;
-    setStartValues(state);
+    setStartValues(k, state);
     serial::portStart(k.bbsConfig);
-    if (k.doorInfo.captureOn) openCaptureFile();
+    if (k.doorInfo.captureOn) openCaptureFile(k);
 
     const int column = console::whereX();
     const int row = console::whereY();

@@ -4,6 +4,7 @@
 #include "door/startup.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,13 +51,19 @@ bool fileFound(std::string_view path) {
     return platform::findFirst(path, searchArchive, stamp);
 }
 
-void doorStartup() {
-    const std::string home = platform::environment("TOLVEN");
+std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation) {
+    auto kit = std::make_unique<DoorKit>();
+    doorStartup(invocation, *kit);
+    return kit;
+}
+
+void doorStartup(const Invocation& invocation, DoorKit& kit) {
+    const std::string& home = invocation.home;
     if (home.empty()) showStartupError(messageNoHome);
 
-    const std::string nodeArgument = platform::argument(1);
+    const std::string nodeArgument = invocation.argument(1);
     const std::int16_t node = text::textToNumber(nodeArgument);
-    if (platform::argumentCount() < 1 || node < 1 || node > 225) showStartupError(messageNoNode);
+    if (invocation.arguments.empty() || node < 1 || node > 225) showStartupError(messageNoNode);
 
     // The check uses the home directory and the argument exactly as given; the
     // message shows the home directory without its trailing backslash.
@@ -69,10 +76,10 @@ void doorStartup() {
         showStartupError(message);
     }
 
-    DoorKit& k = kit();
-    k.NodeNumber = static_cast<std::uint8_t>(node);
-    k.quickStart = text::upperCase(platform::argument(2)) == std::string_view("QUICK");
-    doorSetup();
+    kit.home = home;
+    kit.NodeNumber = static_cast<std::uint8_t>(node);
+    kit.quickStart = text::upperCase(invocation.argument(2)) == std::string_view("QUICK");
+    doorSetup(kit);
 }
 
 }  // namespace door

@@ -32,8 +32,7 @@ std::span<std::uint8_t> recordPlace(const records::DoorBlocks& blocks, int i) {
 
 }  // namespace
 
-std::uint8_t loadStringTable() {
-    DoorKit& k = kit();
+std::uint8_t loadStringTable(DoorKit& k) {
     const std::string name = k.bbsConfig.stringTablePath.str() + "\\STRS" +
                              text::numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
                              text::numberToText(k.NodeNumber, 0).str();

@@ -3,15 +3,17 @@
 
 #include <cstdint>
 
+#include "door/kit.h"
+
 namespace door {
 
 constexpr std::size_t stringRecordSize = 256;
 
 // Reads records 1 to 200 of the table that doorInfo names into the string
-// blocks of kit().doorBlocks. Gives 0 when all 200 were read, 1 when the file
+// blocks of kit.doorBlocks. Gives 0 when all 200 were read, 1 when the file
 // ended (or a read failed) among records 151 to 200, otherwise the error of
 // the failed open. A failed read among records 1 to 150 stops the run with a
 // run-time error.
-std::uint8_t loadStringTable();
+std::uint8_t loadStringTable(DoorKit& kit);
 
 }  // namespace door

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(dir / ("STRS" + std::to_string(table) + "." + std::to_string(node)), file);
 
     fuzz::freshProgram({});
-    door::DoorKit& kit = door::kit();
+    door::DoorKit kit;
     kit.NodeNumber = node;
     kit.doorInfo.stringTableNumber = table;
     kit.bbsConfig.stringTablePath.assign(dir.string());
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool injected = failCall != 0 && failError != 0;
     if (injected) platform::failHostCall(failCall, failError);
     int result = -1;
-    std::optional<int> stop = fuzz::runStopping([&] { result = door::loadStringTable(); });
+    std::optional<int> stop = fuzz::runStopping([&] { result = door::loadStringTable(kit); });
     kit.doorBlocks = nullptr;
 
     const std::size_t records = file.size() / door::stringRecordSize;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/colour_codes.h"
 #include "support/check.h"
 #include "support/in_process.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/colour_codes.h"
 #include "chart/ranking.h"
 #include "chart/user_record.h"
@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records.push_back(std::move(r));
     }
 
-    chart::resetChartState();
+    RankTable table;
     for (const auto& r : records) {
-        chart::rankUser(UserRecord(r));
-        checkRules(chart::chartState().rankTable);
+        chart::rankUser(table, UserRecord(r));
+        checkRules(table);
     }
 
     // The same ranking as a stable sort.
@@ -80,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     order.resize(std::min(order.size(), RankTable::slotCount));
 
-    const RankTable& table = chart::chartState().rankTable;
     const chart::ColourCodes codes = chart::defaultColourCodes();
     for (std::size_t s = 1; s <= order.size(); ++s) {
         const RankEntry& e = table.slot(s);

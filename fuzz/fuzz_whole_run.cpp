@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "chart/chart_state.h"
+#include "chart/chart.h"
+#include "chart/chart_file.h"
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
@@ -115,9 +116,8 @@ std::vector<std::string> splitCrLf(const std::string& file) {
     return lines;
 }
 
-void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injected) {
-    const chart::ChartState& state = chart::chartState();
-    const chart::ColourCodes& codes = state.colourCodes;
+void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injected, const chart::RankTable& table,
+                const chart::ColourCodes& codes) {
     for (const auto& code : codes.codes) check(code.size() <= 4, "a colour code beyond four characters");
     if (!injected) check(codes.codes == referenceCodes(tree).codes, "colour codes differ from TALROW.INI or defaults");
 
@@ -129,7 +129,7 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
           "a header line is not 79 columns wide");
     std::size_t occupied = 0;
     for (std::size_t s = 1; s <= 11; ++s) {
-        const chart::RankEntry& entry = state.rankTable.slot(s);
+        const chart::RankEntry& entry = table.slot(s);
         if (entry.upBytes == 0) break;
         ++occupied;
         expected.push_back(chart::rankRowLine(s, entry, codes));
@@ -162,8 +162,7 @@ bool screenHas(std::string_view text) {
 
 // The loaded records' texts never hold more than their capacity, and a drawn
 // status bar keeps its first row's layout.
-void checkKitRecords(int code) {
-    const door::DoorKit& k = door::kit();
+void checkKitRecords(const door::DoorKit& k, int code) {
     const records::BbsConfig& c = k.bbsConfig;
     check(c.stringTablePath.size() <= 60 && c.comVector.size() <= 3 && c.comBaseAddress.size() <= 5 &&
               c.systemPassword1.size() <= 15 && c.vipPassword.size() <= 15,
@@ -210,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool injected = error != 0;
     if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
 
-    const int code = fuzz::runWholeProgram();
+    door::DoorKit kit;
+    const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit);
     static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;
     if (verbose) {
         std::string line = "exit code " + std::to_string(code) + "\n";
@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!fuzz::documentedExitCode(code)) fuzz::fail("undocumented exit code " + std::to_string(code));
     checkDevicesAtRest();
-    checkKitRecords(code);
+    checkKitRecords(kit, code);
 
     // Files: the tree's own unchanged, nothing new but the chart and the
     // capture file.
@@ -249,8 +249,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(tree.users.has_value(), "a finished run without a user base");
         std::optional<std::string> chartBytes = fuzz::readFile(*laid.chartFile);
         check(chartBytes.has_value(), "a finished run left no chart");
-        checkRankTable(chart::chartState().rankTable, *tree.users);
-        checkChart(*chartBytes, tree, injected);
+        // The same ranking and codes again from the files the run read.
+        const chart::RankTable table = chart::rankUserBase(kit);
+        checkRankTable(table, *tree.users);
+        checkChart(*chartBytes, tree, injected, table, chart::loadColourCodes());
         check(screenHas("Tallyrow v1.0 By "), "the banner is not on the console");
         if (!injected && !tree.nodeStats.empty()) check(screenHas("done!"), "no \"done!\" after the footer");
     } else if (code == 1) {

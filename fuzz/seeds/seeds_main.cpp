@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"

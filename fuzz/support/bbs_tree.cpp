@@ -191,8 +191,8 @@ LaidOutTree layOut(const BbsTree& tree, const fs::path& root) {
 
     ::setenv("TALLYROW_DRIVE_C", root.c_str(), 1);
     static constexpr const char* tolvenForms[] = {"C:", "C:\\", nullptr};
-    if (tree.flags & BbsTree::noTolven) ::unsetenv("TOLVEN");
-    else ::setenv("TOLVEN", tolvenForms[tree.tolvenForm] ? tolvenForms[tree.tolvenForm] : root.c_str(), 1);
+    if (!(tree.flags & BbsTree::noTolven))
+        out.home = tolvenForms[tree.tolvenForm] ? tolvenForms[tree.tolvenForm] : root.string();
     if (tree.flags & BbsTree::fossilAbsent) ::setenv("TALLYROW_FOSSIL", "absent", 1);
     else ::unsetenv("TALLYROW_FOSSIL");
 

@@ -84,6 +84,7 @@ std::optional<int> nodeNumberOf(std::string_view argument);
 // The tree laid out under `root` (emptied first), the environment set for it
 // and the current directory changed to root/WORK.
 struct LaidOutTree {
+    std::string home;  // the TOLVEN value the run is given; empty: unset
     std::vector<std::string> arguments;
     std::optional<int> node;                         // the node the files are for
     std::optional<std::filesystem::path> chartFile;  // where a finished chart must be

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "chart/chart.h"
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
 #include "platform/console.h"
@@ -26,12 +26,6 @@ namespace fuzz {
 namespace {
 
 [[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
-
-// Arguments outlive the run: setArguments copies them, but keep one owner.
-std::vector<std::string>& argumentStore() {
-    static std::vector<std::string> store;
-    return store;
-}
 
 }  // namespace
 
@@ -54,13 +48,6 @@ void freshProgram(const RunSetup& setup) {
     platform::runExitHooks();
     platform::setStopHandler(&throwStop);
 
-    std::vector<std::string>& store = argumentStore();
-    store.assign(1, "tallyrow");
-    store.insert(store.end(), setup.arguments.begin(), setup.arguments.end());
-    std::vector<const char*> argv;
-    for (const std::string& a : store) argv.push_back(a.c_str());
-    platform::setArguments(static_cast<int>(argv.size()), argv.data());
-
     // The environment the host contract reads on its own stays out of runs.
     for (const char* name : {"TALLYROW_FAIL_CALL", "TALLYROW_IO_TRACE", "TALLYROW_HEAP", "TALLYROW_ROWS",
                              "TALLYROW_FOSSIL_PORT0", "TALLYROW_FOSSIL_PORT1", "TALLYROW_FOSSIL_PORT2",
@@ -74,8 +61,6 @@ void freshProgram(const RunSetup& setup) {
     platform::machine::resetInterrupt14();
     platform::ioTrace::reset();
     serial::uartResetState();
-    door::resetKit();
-    chart::resetChartState();
 }
 
 std::optional<int> runStopping(const std::function<void()>& body) {
@@ -87,11 +72,11 @@ std::optional<int> runStopping(const std::function<void()>& body) {
     return std::nullopt;
 }
 
-int runWholeProgram() {
-    std::optional<int> code = runStopping([] {
-        door::doorStartup();
-        chart::produceChart();
-        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+int runWholeProgram(const door::Invocation& invocation, door::DoorKit& kit) {
+    std::optional<int> code = runStopping([&] {
+        door::doorStartup(invocation, kit);
+        chart::produceChart(kit, invocation.argument(2));
+        door::doorShutdown(kit);
         platform::exitProgram(0);
     });
     check(code.has_value(), "the program returned without an exit code");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "door/kit.h"
+
 namespace fuzz {
 
 // Exit codes a run may end with: 0 finished chart, 1 start-up failure, the
@@ -24,16 +26,17 @@ struct RunSetup {
 
 // Puts every module back to the state the program starts in: file services
 // (no failure armed), heap, in-memory console, emulated machine and FOSSIL,
-// UART driver, door kit, chart state, exit hooks; installs the throwing stop
-// handler.
+// UART driver, exit hooks; installs the throwing stop handler. The door kit
+// is the run's own.
 void freshProgram(const RunSetup& setup);
 
 // Runs `body` and gives the exit code it ends with: the code of exitProgram
 // or of a run-time stop, or nullopt when `body` returns without ending.
 std::optional<int> runStopping(const std::function<void()>& body);
 
-// The whole program as main() runs it: start-up, chart, shutdown, exit 0.
-int runWholeProgram();
+// The whole program as main() runs it: start-up, chart, shutdown, exit 0, on
+// the caller's fresh kit, which keeps what the run loaded.
+int runWholeProgram(const door::Invocation& invocation, door::DoorKit& kit);
 
 // A directory of this process for the inputs' files, emptied on each call.
 const std::filesystem::path& scratchDirectory();

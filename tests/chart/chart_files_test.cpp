@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "chart/chart.h"
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/chart_text.h"
 #include "chart/node_totals.h"
 #include "door/kit.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "support/fresh_kit.h"
 #include "support/node_stats_builder.h"
 #include "support/temp_dir.h"
 #include "support/user_record_builder.h"
@@ -30,40 +31,30 @@ class ChartFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::resetFileServices();
-        door::resetKit();
-        chart::resetChartState();
+        kit.reset();
         platform::setStopHandler(throwStop);
         platform::console::startupForTest(25);
         previousDirectory = fs::current_path();
         fs::current_path(tmp.path());
         fs::create_directories(data());
-        door::kit().bbsConfig.dataPath.assign(data().string());
-        arguments({});
+        kit().bbsConfig.dataPath.assign(data().string());
     }
     void TearDown() override {
         fs::current_path(previousDirectory);
-        chart::resetChartState();
         platform::setStopHandler(nullptr);
-        door::resetKit();
+        kit.reset();
     }
 
     fs::path data() const { return tmp.path() / "DATA"; }
 
-    static void arguments(std::vector<std::string> rest) {
-        std::vector<std::string> all{"tallyrow", "1"};
-        all.insert(all.end(), rest.begin(), rest.end());
-        std::vector<const char*> argv;
-        for (const auto& a : all) argv.push_back(a.c_str());
-        platform::setArguments(static_cast<int>(argv.size()), argv.data());
-    }
 
-    // Runs `step`; gives the stop code, 0 when it returned. The console text
-    // is left to the runs of the real program.
-    static int stopCode(void (*step)()) {
+    // Runs the chart on the test's kit; gives the stop code, 0 when it
+    // returned. The console text is left to the runs of the real program.
+    int produceChart(const std::string& chartName = "") {
         testing::internal::CaptureStdout();
         int code = 0;
         try {
-            step();
+            chart::produceChart(kit(), chartName);
         } catch (const platform::ProgramStop& stop) {
             code = stop.code;
         }
@@ -72,6 +63,7 @@ protected:
     }
 
     testkit::TempDir tmp;
+    testkit::FreshKit kit;
     fs::path previousDirectory;
 };
 
@@ -139,7 +131,7 @@ TEST_F(ChartFiles, WholeChart) {
     testkit::NodeStatsBuilder()
         .weekUpBytes(1234567).weekUpFiles(12).weekDnBytes(98765432).weekDnFiles(4321).weekCalls(345).monthCalls(1500)
         .writeTo(data() / "bbs1.dat");
-    ASSERT_EQ(stopCode(chart::produceChart), 0);
+    ASSERT_EQ(produceChart(), 0);
 
     const std::string expected =
         "@CLS@\r\n"
@@ -178,7 +170,7 @@ TEST_F(ChartFiles, UserBaseOfTwoAndAHalfRecords) {
                                     testkit::UserRecordBuilder().name("HALF").upBytes(3)});
     file.resize(2500);
     tmp.write("DATA/USERS.DAT", file);
-    ASSERT_EQ(stopCode(chart::produceChart), 0);
+    ASSERT_EQ(produceChart(), 0);
     auto rows = rowsOf(testkit::readFile(data() / "talrow.pcb"));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NE(rows[0].find("TWO"), std::string::npos);
@@ -189,14 +181,14 @@ TEST_F(ChartFiles, TwentyRankedElevenShown) {
     std::vector<testkit::UserRecordBuilder> users;
     for (int i = 1; i <= 300; ++i) users.push_back(testkit::UserRecordBuilder().name("U" + std::to_string(i)).upBytes(i));
     tmp.write("DATA/USERS.DAT", testkit::usersFile(users));
-    ASSERT_EQ(stopCode(chart::produceChart), 0);
+    ASSERT_EQ(produceChart(), 0);
     auto rows = rowsOf(testkit::readFile(data() / "talrow.pcb"));
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[0].substr(0, 18), "  @X03 1@X01. @X07");
     EXPECT_EQ(rows[0].substr(18, 4), "U300");
     EXPECT_EQ(rows[10].substr(0, 18), "  @X0311@X01. @X07");
     EXPECT_EQ(rows[10].substr(18, 4), "U290");
-    EXPECT_EQ(chart::chartState().rankTable.slot(20).upBytes, 281);
+    EXPECT_EQ(chart::rankUserBase(kit()).slot(20).upBytes, 281);
 }
 
 TEST_F(ChartFiles, NodeStatisticsFiles) {
@@ -217,8 +209,7 @@ TEST_F(ChartFiles, NodeStatisticsFiles) {
         for (int n = 1; n <= 4; ++n) fs::remove(data() / ("bbs" + std::to_string(n) + ".dat"));
         for (int n : c.nodes)
             testkit::NodeStatsBuilder().weekCalls(n).weekUpFiles(10 * n).writeTo(data() / ("bbs" + std::to_string(n) + ".dat"));
-        chart::resetChartState();
-        ASSERT_EQ(stopCode(chart::produceChart), 0);
+        ASSERT_EQ(produceChart(), 0);
         std::string text = testkit::readFile(data() / "talrow.pcb");
         EXPECT_EQ(text.find("Total Upload/Week") != std::string::npos, c.footer);
         if (c.footer) {
@@ -236,7 +227,7 @@ TEST_F(ChartFiles, NodeStatisticsFiles) {
 TEST_F(ChartFiles, NodeFileLongerThanOneRecordReadsItsFirst) {
     tmp.write("DATA/USERS.DAT", testkit::usersFile({testkit::UserRecordBuilder().name("A").upBytes(5)}));
     testkit::NodeStatsBuilder().monthCalls(42).fileSize(1000).writeTo(data() / "bbs1.dat");
-    ASSERT_EQ(stopCode(chart::produceChart), 0);
+    ASSERT_EQ(produceChart(), 0);
     EXPECT_NE(testkit::readFile(data() / "talrow.pcb").find("Calls/Month@X04: @X03   <42@X01 |"), std::string::npos);
 }
 
@@ -244,9 +235,7 @@ TEST_F(ChartFiles, ChartFileNamedOnTheCommandLine) {
     tmp.write("DATA/USERS.DAT", testkit::usersFile({testkit::UserRecordBuilder().name("A").upBytes(5)}));
     for (std::string name : {"QUICK", "chart.pcb"}) {
         SCOPED_TRACE(name);
-        arguments({name});
-        chart::resetChartState();
-        ASSERT_EQ(stopCode(chart::produceChart), 0);
+        ASSERT_EQ(produceChart(name), 0);
         // In the current directory, not the data directory.
         EXPECT_TRUE(fs::exists(tmp.path() / name));
         EXPECT_FALSE(fs::exists(data() / "talrow.pcb"));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "chart/chart.h"
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/node_totals.h"
 #include "support/node_stats_builder.h"
 #include "support/user_record_builder.h"

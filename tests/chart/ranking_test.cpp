@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/chart_state.h"
+#include "chart/chart_file.h"
 #include "chart/ranking.h"
 #include "support/user_record_builder.h"
 
@@ -21,14 +21,14 @@ void PrintTo(const Ranked& r, std::ostream* os) { *os << r.name << "=" << r.upBy
 // Ranks one record per key, named #1, #2, ... in reading order, and gives the
 // occupied slots in slot order. Checks that the rest of the table is empty.
 std::vector<Ranked> rankKeys(const std::vector<std::int32_t>& keys) {
-    chart::resetChartState();
+    chart::RankTable table;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         auto record = testkit::UserRecordBuilder().name("#" + std::to_string(i + 1)).upBytes(keys[i]);
-        chart::rankUser(chart::UserRecord(record.bytes()));
+        chart::rankUser(table, chart::UserRecord(record.bytes()));
     }
     std::vector<Ranked> out;
     bool emptySeen = false;
-    for (const auto& slot : chart::chartState().rankTable.slots) {
+    for (const auto& slot : table.slots) {
         if (slot.upBytes == 0) {
             emptySeen = true;
             EXPECT_TRUE(slot.userName.empty());
@@ -91,16 +91,15 @@ TEST(Ranking, TableAfterKeySequences) {
 }
 
 TEST(Ranking, EntriesMoveAsWholeRecords) {
-    chart::resetChartState();
+    chart::RankTable table;
     auto small = testkit::UserRecordBuilder()
                      .name("SMALL").location("LOW").upBytes(10).upFiles(1).calls(2)
                      .carried215(215).carried227(227).carried231(231).carried235(2.35)
                      .carried243(2.43).carried259(259).carried323("C323").carried332("C332");
     auto big = testkit::UserRecordBuilder().name("BIG").location("HIGH").upBytes(20).upFiles(3).calls(4);
-    chart::rankUser(chart::UserRecord(small.bytes()));
-    chart::rankUser(chart::UserRecord(big.bytes()));
+    chart::rankUser(table, chart::UserRecord(small.bytes()));
+    chart::rankUser(table, chart::UserRecord(big.bytes()));
 
-    const auto& table = chart::chartState().rankTable;
     EXPECT_EQ(table.slot(1).userName, "BIG");
     EXPECT_EQ(table.slot(1).userLocation, "HIGH");
     EXPECT_EQ(table.slot(1).carried215, 0);
@@ -121,11 +120,11 @@ TEST(Ranking, EntriesMoveAsWholeRecords) {
 }
 
 TEST(Ranking, LengthByteAboveCapacityReadsAsCapacity) {
-    chart::resetChartState();
+    chart::RankTable table;
     std::string thirty(30, 'N');
     auto record = testkit::UserRecordBuilder().name(thirty, 255).location("AT", 200).upBytes(1);
-    chart::rankUser(chart::UserRecord(record.bytes()));
-    const auto& slot = chart::chartState().rankTable.slot(1);
+    chart::rankUser(table, chart::UserRecord(record.bytes()));
+    const auto& slot = table.slot(1);
     EXPECT_EQ(slot.userName, thirty);
     EXPECT_EQ(slot.userLocation.size(), 30u);
     EXPECT_EQ(slot.userLocation.view().substr(0, 2), "AT");

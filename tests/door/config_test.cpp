@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -20,43 +19,40 @@ protected:
     void SetUp() override {
         home = dir.path() / "TOLVEN";
         fs::create_directories(home);
-        ::setenv("TOLVEN", home.c_str(), 1);
         platform::resetFileServices();
-        door::resetKit();
-        door::kit().NodeNumber = 3;
+        kit.home = home.string();
+        kit.NodeNumber = 3;
     }
     void TearDown() override {
         platform::resetFileServices();
-        door::resetKit();
-        ::unsetenv("TOLVEN");
     }
 
     // Marks the in-memory record so that a load that should leave it alone
     // can be told from one that cleared it.
-    static void markConfig() {
-        door::kit().bbsConfig.dataPath.assign("KEPT");
-        door::kit().bbsConfig.comBaudRate = 2400;
+    void markConfig() {
+        kit.bbsConfig.dataPath.assign("KEPT");
+        kit.bbsConfig.comBaudRate = 2400;
     }
-    static void expectMarkKept() {
-        EXPECT_EQ(door::kit().bbsConfig.dataPath.view(), "KEPT");
-        EXPECT_EQ(door::kit().bbsConfig.comBaudRate, 2400);
+    void expectMarkKept() const {
+        EXPECT_EQ(kit.bbsConfig.dataPath.view(), "KEPT");
+        EXPECT_EQ(kit.bbsConfig.comBaudRate, 2400);
     }
 
     testkit::TempDir dir;
     fs::path home;
+    door::DoorKit kit;
 };
 
 TEST_F(LoadBbsConfig, ExactAndLongerFilesLoadTheFirstRecord) {
     for (std::size_t size : {std::size_t{10000}, std::size_t{10001}, std::size_t{25000}}) {
         SCOPED_TRACE(size);
-        door::resetKit();
-        door::kit().NodeNumber = 3;
+        kit.bbsConfig = records::BbsConfig{};
         testkit::BbsConfigBuilder().dataPath("C:\\BBS").comBaudRate(19200).use25Lines(1).fileSize(size).writeTo(
             home / "CONFIG.3");
-        EXPECT_EQ(door::loadBbsConfig(), 0);
-        EXPECT_EQ(door::kit().bbsConfig.dataPath.view(), "C:\\BBS");
-        EXPECT_EQ(door::kit().bbsConfig.comBaudRate, 19200);
-        EXPECT_TRUE(door::kit().bbsConfig.use25Lines);
+        EXPECT_EQ(door::loadBbsConfig(kit), 0);
+        EXPECT_EQ(kit.bbsConfig.dataPath.view(), "C:\\BBS");
+        EXPECT_EQ(kit.bbsConfig.comBaudRate, 19200);
+        EXPECT_TRUE(kit.bbsConfig.use25Lines);
     }
 }
 
@@ -64,42 +60,42 @@ TEST_F(LoadBbsConfig, NameEndsInTheNodeNumberWithoutLeadingZeros) {
     testkit::BbsConfigBuilder().dataPath("THREE").writeTo(home / "CONFIG.3");
     testkit::BbsConfigBuilder().dataPath("ZERO-THREE").writeTo(home / "CONFIG.03");
     testkit::BbsConfigBuilder().dataPath("ONE-TWO-FIVE").writeTo(home / "CONFIG.125");
-    EXPECT_EQ(door::loadBbsConfig(), 0);
-    EXPECT_EQ(door::kit().bbsConfig.dataPath.view(), "THREE");
-    door::kit().NodeNumber = 125;
-    EXPECT_EQ(door::loadBbsConfig(), 0);
-    EXPECT_EQ(door::kit().bbsConfig.dataPath.view(), "ONE-TWO-FIVE");
+    EXPECT_EQ(door::loadBbsConfig(kit), 0);
+    EXPECT_EQ(kit.bbsConfig.dataPath.view(), "THREE");
+    kit.NodeNumber = 125;
+    EXPECT_EQ(door::loadBbsConfig(kit), 0);
+    EXPECT_EQ(kit.bbsConfig.dataPath.view(), "ONE-TWO-FIVE");
 }
 
 TEST_F(LoadBbsConfig, OpenErrorIsReturnedAndTheRecordLeftAlone) {
     // Missing file; missing home directory; a directory of the file's name;
     // an open refused by the host.
     markConfig();
-    EXPECT_EQ(door::loadBbsConfig(), platform::errFileNotFound);
+    EXPECT_EQ(door::loadBbsConfig(kit), platform::errFileNotFound);
     expectMarkKept();
 
-    ::setenv("TOLVEN", (dir.path() / "NOHOME").c_str(), 1);
-    EXPECT_EQ(door::loadBbsConfig(), platform::errPathNotFound);
+    kit.home = (dir.path() / "NOHOME").string();
+    EXPECT_EQ(door::loadBbsConfig(kit), platform::errPathNotFound);
     expectMarkKept();
 
-    ::setenv("TOLVEN", home.c_str(), 1);
+    kit.home = home.string();
     fs::create_directories(home / "CONFIG.3");
-    EXPECT_EQ(door::loadBbsConfig(), platform::errAccessDenied);
+    EXPECT_EQ(door::loadBbsConfig(kit), platform::errAccessDenied);
     expectMarkKept();
 
     fs::remove(home / "CONFIG.3");
     testkit::BbsConfigBuilder().dataPath("C:\\BBS").writeTo(home / "CONFIG.3");
     platform::failHostCall(1, platform::errAccessDenied);
-    EXPECT_EQ(door::loadBbsConfig(), platform::errAccessDenied);
+    EXPECT_EQ(door::loadBbsConfig(kit), platform::errAccessDenied);
     expectMarkKept();
 }
 
 TEST_F(LoadBbsConfig, OpensInTheKitsRecordOpenMode) {
     // The open mode is only kept with the file; any of the two must load.
     testkit::BbsConfigBuilder().comDriver(1).writeTo(home / "CONFIG.3");
-    door::kit().recordOpenMode = platform::openModeDenyNone;
-    EXPECT_EQ(door::loadBbsConfig(), 0);
-    EXPECT_EQ(door::kit().bbsConfig.comDriver, 1);
+    kit.recordOpenMode = platform::openModeDenyNone;
+    EXPECT_EQ(door::loadBbsConfig(kit), 0);
+    EXPECT_EQ(kit.bbsConfig.comDriver, 1);
 }
 
 using LoadBbsConfigDeathTest = LoadBbsConfig;
@@ -108,7 +104,7 @@ TEST_F(LoadBbsConfigDeathTest, ShortFileStopsWithRuntimeError100) {
     for (std::size_t size : {std::size_t{9999}, std::size_t{1}, std::size_t{0}}) {
         SCOPED_TRACE(size);
         testkit::BbsConfigBuilder().fileSize(size).writeTo(home / "CONFIG.3");
-        EXPECT_EXIT(door::loadBbsConfig(), ::testing::ExitedWithCode(100), "^Runtime error 100 at ");
+        EXPECT_EXIT(door::loadBbsConfig(kit), ::testing::ExitedWithCode(100), "^Runtime error 100 at ");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/runtime.h"
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
+#include "support/fresh_kit.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -27,20 +28,21 @@ namespace {
 class DoorFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        door::resetKit();
-        door::kit().NodeNumber = 3;
-        door::kit().bbsConfig.dataPath.assign(data().string());
-        door::kit().bbsConfig.stringTablePath.assign(strings().string());
+        kit.reset();
+        kit().NodeNumber = 3;
+        kit().bbsConfig.dataPath.assign(data().string());
+        kit().bbsConfig.stringTablePath.assign(strings().string());
         doorState = records::DoorState{};
         blocks.doorState = &doorState;
         blocks.stringBlock1 = block1.data();
         blocks.stringBlock2 = block2.data();
         blocks.stringBlock3 = block3.data();
         blocks.stringBlock4 = block4.data();
-        door::kit().doorBlocks = &blocks;
+        kit().doorBlocks = &blocks;
     }
-    void TearDown() override { door::resetKit(); }
+    void TearDown() override { kit.reset(); }
 
+    testkit::FreshKit kit;
     fs::path data() const { return dir.path() / "data"; }
     fs::path strings() const { return dir.path() / "strings"; }
 
@@ -98,9 +100,9 @@ TEST_F(DoorFiles, DoorInformationAndTheSxDoorTakeOver) {
         if (c.sxdoor) {
             testkit::DoorInfoBuilder().userName("SECOND").write(data() / "SXDOOR.3", 1500);
         }
-        door::kit().bbsConfig.useSxDoor = c.useSxDoor;
-        door::loadDoorInfo();
-        const records::DoorInfo& d = door::kit().doorInfo;
+        kit().bbsConfig.useSxDoor = c.useSxDoor;
+        door::loadDoorInfo(kit());
+        const records::DoorInfo& d = kit().doorInfo;
         EXPECT_EQ(d.userName.str(), c.expectedName) << c.name;
         if (std::string_view(c.expectedName) == "SECOND") {
             EXPECT_TRUE(d.userLocation.empty()) << c.name << ": nothing of the main file remains";
@@ -117,19 +119,19 @@ TEST_F(DoorFiles, AnUnchangedOrUnfindableSxDoorIsNotReadAgain) {
     fs::create_directories(data());
     testkit::DoorInfoBuilder().userName("MAIN").write(data() / "TOLDOOR.3");
     testkit::DoorInfoBuilder().userName("SECOND").write(data() / "SXDOOR.3");
-    door::kit().bbsConfig.useSxDoor = true;
+    kit().bbsConfig.useSxDoor = true;
     std::uint32_t stamp = 0;
     ASSERT_TRUE(platform::findFirst((data() / "SXDOOR.3").string(), 0x20, stamp));
     doorState.sxDoorStamp = stamp;
-    door::loadDoorInfo();
-    EXPECT_EQ(door::kit().doorInfo.userName.str(), "MAIN") << "same stamp: the version in memory is current";
+    door::loadDoorInfo(kit());
+    EXPECT_EQ(kit().doorInfo.userName.str(), "MAIN") << "same stamp: the version in memory is current";
 
     // A directory of that name is no file: not found.
     fs::remove(data() / "SXDOOR.3");
     fs::create_directory(data() / "SXDOOR.3");
     doorState.sxDoorStamp = 0;
-    door::loadDoorInfo();
-    EXPECT_EQ(door::kit().doorInfo.userName.str(), "MAIN");
+    door::loadDoorInfo(kit());
+    EXPECT_EQ(kit().doorInfo.userName.str(), "MAIN");
 }
 
 TEST_F(DoorFiles, StringTableRecordsGoToTheirBlocks) {
@@ -142,10 +144,10 @@ TEST_F(DoorFiles, StringTableRecordsGoToTheirBlocks) {
     for (const Case& c : cases) {
         SetUp();
         std::fill(block4.begin(), block4.end(), 0xEE);
-        door::kit().doorInfo.stringTableNumber = 4;
+        kit().doorInfo.stringTableNumber = 4;
         fs::remove_all(strings());
         writeStringTable("STRS4.3", c.records);
-        EXPECT_EQ(door::loadStringTable(), c.result) << c.records;
+        EXPECT_EQ(door::loadStringTable(kit()), c.result) << c.records;
         EXPECT_EQ(recordAt(block1, 0), 1) << c.records;
         EXPECT_EQ(recordAt(block1, 49), 50) << c.records;
         EXPECT_EQ(recordAt(block2, 0), 51) << c.records;
@@ -163,10 +165,10 @@ TEST_F(DoorFiles, StringTableRecordsGoToTheirBlocks) {
 }
 
 TEST_F(DoorFiles, StringTableThatDoesNotOpenGivesTheOpenError) {
-    EXPECT_EQ(door::loadStringTable(), 3) << "no string table directory: path not found";
+    EXPECT_EQ(door::loadStringTable(kit()), 3) << "no string table directory: path not found";
     fs::create_directories(strings());
     writeStringTable("STRS1.3", 200);  // another table number
-    EXPECT_EQ(door::loadStringTable(), 2) << "table 0: STRS0.3 is not there";
+    EXPECT_EQ(door::loadStringTable(kit()), 2) << "table 0: STRS0.3 is not there";
     EXPECT_EQ(block1[0], 0xEE);
 }
 
@@ -174,7 +176,7 @@ TEST_F(DoorFiles, StringTableThatDoesNotOpenGivesTheOpenError) {
 class CaptureFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        door::resetKit();
+        kit.reset();
         platform::heap::reset(640 * 1024);
         platform::console::startupForTest(25);
         testkit::BbsConfigBuilder()
@@ -184,21 +186,19 @@ protected:
             .writeTo(dir.path() / "CONFIG.3");
         testkit::DoorInfoBuilder().userName("SYSOP").statusBarOn().captureOn().write(dir.path() / "data/TOLDOOR.3");
         fs::create_directories(dir.path() / "capture");
-        ::setenv("TOLVEN", dir.str().c_str(), 1);
-        door::kit().NodeNumber = 3;
-        door::kit().quickStart = true;
+        kit().home = dir.str();
+        kit().NodeNumber = 3;
+        kit().quickStart = true;
     }
-    void TearDown() override {
-        door::resetKit();
-        ::unsetenv("TOLVEN");
-    }
+    void TearDown() override { kit.reset(); }
     testkit::TempDir dir;
+    testkit::FreshKit kit;
 };
 
 TEST_F(CaptureFile, CreatedWhenMissingAndLeftOpen) {
-    door::doorSetup();
-    EXPECT_TRUE(door::kit().captureFile.isOpen());
-    EXPECT_EQ(door::kit().recordOpenMode, 0x42) << "deny-none from the capture file on";
+    door::doorSetup(kit());
+    EXPECT_TRUE(kit().captureFile.isOpen());
+    EXPECT_EQ(kit().recordOpenMode, 0x42) << "deny-none from the capture file on";
     ASSERT_TRUE(fs::exists(dir.path() / "capture/TOLCAP.3"));
     EXPECT_EQ(fs::file_size(dir.path() / "capture/TOLCAP.3"), 0u);
     EXPECT_EQ(platform::console::rowText(1).substr(72, 5), "ascQf") << "the bar shows Q";
@@ -219,18 +219,18 @@ TEST_F(CaptureFile, AppendedWithTheEndOfFileMarkCutOff) {
     for (const Case& c : cases) {
         SetUp();
         dir.write("capture/TOLCAP.3", c.before);
-        door::doorSetup();
-        EXPECT_TRUE(door::kit().captureFile.isOpen()) << c.name;
+        door::doorSetup(kit());
+        EXPECT_TRUE(kit().captureFile.isOpen()) << c.name;
         EXPECT_EQ(testkit::readFile(dir.path() / "capture/TOLCAP.3"), c.after) << c.name;
-        door::resetKit();
+        kit.reset();
     }
 }
 
 TEST_F(CaptureFile, NotOpenedWhenNotAskedFor) {
     testkit::DoorInfoBuilder().userName("SYSOP").statusBarOn().write(dir.path() / "data/TOLDOOR.3");
-    door::doorSetup();
-    EXPECT_FALSE(door::kit().captureFile.isOpen());
-    EXPECT_EQ(door::kit().recordOpenMode, 0x02);
+    door::doorSetup(kit());
+    EXPECT_FALSE(kit().captureFile.isOpen());
+    EXPECT_EQ(kit().recordOpenMode, 0x02);
     EXPECT_FALSE(fs::exists(dir.path() / "capture/TOLCAP.3"));
 }
 
@@ -249,14 +249,14 @@ TEST_F(CaptureFile, QuickStartSkipsTheStringTableWhateverIsThere) {
     withStringTable();
     dir.write("strings/STRS0.3", std::string(149 * 256, 'S'));
     platform::setStopHandler(throwStop);
-    EXPECT_NO_THROW(door::doorSetup());
-    EXPECT_NE(door::kit().doorBlocks, nullptr) << "the blocks are allocated all the same";
+    EXPECT_NO_THROW(door::doorSetup(kit()));
+    EXPECT_NE(kit().doorBlocks, nullptr) << "the blocks are allocated all the same";
 
     SetUp();
     withStringTable();
-    door::kit().quickStart = false;
+    kit().quickStart = false;
     try {
-        door::doorSetup();
+        door::doorSetup(kit());
         ADD_FAILURE() << "149 records must stop the run";
     } catch (const platform::ProgramStop& stop) {
         EXPECT_EQ(stop.code, 100);
@@ -265,11 +265,11 @@ TEST_F(CaptureFile, QuickStartSkipsTheStringTableWhateverIsThere) {
 
     SetUp();
     withStringTable();
-    door::kit().quickStart = false;
+    kit().quickStart = false;
     dir.write("strings/STRS0.3", std::string(200 * 256, 'T'));
-    door::doorSetup();
-    EXPECT_EQ(door::kit().doorBlocks->stringBlock1[0], 'T');
-    EXPECT_EQ(door::kit().doorBlocks->stringBlock4[12799], 'T');
+    door::doorSetup(kit());
+    EXPECT_EQ(kit().doorBlocks->stringBlock1[0], 'T');
+    EXPECT_EQ(kit().doorBlocks->stringBlock4[12799], 'T');
 }
 
 }  // namespace

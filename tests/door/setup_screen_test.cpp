@@ -8,6 +8,7 @@
 #include "door/kit.h"
 #include "platform/console.h"
 #include "platform/heap.h"
+#include "support/fresh_kit.h"
 
 namespace console = platform::console;
 
@@ -16,24 +17,24 @@ namespace {
 class DoorSetupScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("TOLVEN");
-        door::resetKit();
+        kit.reset();
         platform::heap::reset(640 * 1024);
-        door::kit().NodeNumber = 1;
-        door::kit().bbsConfig.statusForeground = 15;
-        door::kit().bbsConfig.statusBackground = 1;
-        door::kit().bbsConfig.use25Lines = true;
-        door::kit().bbsConfig.tallScreenOption = true;
-        door::kit().bbsConfig.dataPath.assign("/nonexistent-tallyrow-data");
-        door::kit().bbsConfig.stringTablePath.assign("/nonexistent-tallyrow-data");
-        door::kit().doorInfo.statusBarOn = true;
-        door::kit().doorInfo.userName.assign("SYSOP");
-        door::kit().doorInfo.secondsLeft = 1800;
-        door::kit().doorInfo.doorNodeNumber = 7;
+        kit().NodeNumber = 1;
+        kit().bbsConfig.statusForeground = 15;
+        kit().bbsConfig.statusBackground = 1;
+        kit().bbsConfig.use25Lines = true;
+        kit().bbsConfig.tallScreenOption = true;
+        kit().bbsConfig.dataPath.assign("/nonexistent-tallyrow-data");
+        kit().bbsConfig.stringTablePath.assign("/nonexistent-tallyrow-data");
+        kit().doorInfo.statusBarOn = true;
+        kit().doorInfo.userName.assign("SYSOP");
+        kit().doorInfo.secondsLeft = 1800;
+        kit().doorInfo.doorNodeNumber = 7;
     }
-    void TearDown() override { door::resetKit(); }
+    void TearDown() override { kit.reset(); }
 
-    records::DoorState& state() { return *door::kit().doorBlocks->doorState; }
+    testkit::FreshKit kit;
+    records::DoorState& state() { return *kit().doorBlocks->doorState; }
 };
 
 TEST_F(DoorSetupScreen, RowFallBackAndTextAreaBelowTheBar) {
@@ -54,15 +55,15 @@ TEST_F(DoorSetupScreen, RowFallBackAndTextAreaBelowTheBar) {
     };
     for (const Case& c : cases) {
         SetUp();
-        door::kit().bbsConfig.use25Lines = c.use25Lines;
-        door::kit().doorInfo.statusBarOn = c.barOn;
+        kit().bbsConfig.use25Lines = c.use25Lines;
+        kit().doorInfo.statusBarOn = c.barOn;
         console::startupForTest(c.screen);
-        door::doorSetup();
+        door::doorSetup(kit());
         EXPECT_EQ(state().screenRows, c.rows) << c.name;
         EXPECT_EQ(console::window().top, 3) << c.name;
         EXPECT_EQ(console::windowBottom(), c.rows) << c.name;
-        EXPECT_EQ(door::kit().bbsConfig.use25Lines, c.use25After) << c.name;
-        EXPECT_EQ(door::kit().bbsConfig.tallScreenOption, c.tallAfter) << c.name;
+        EXPECT_EQ(kit().bbsConfig.use25Lines, c.use25After) << c.name;
+        EXPECT_EQ(kit().bbsConfig.tallScreenOption, c.tallAfter) << c.name;
         EXPECT_EQ(console::rowText(1).substr(0, 11), c.barOn ? " User:SYSOP" : std::string(11, ' ')) << c.name;
         EXPECT_EQ(console::cursorScreenRow(), 3) << c.name;
         EXPECT_EQ(console::cursorScreenColumn(), 1) << c.name;
@@ -81,7 +82,7 @@ TEST_F(DoorSetupScreen, CursorComesBackToTheSameScreenPosition) {
         SetUp();
         console::startupForTest(25);
         console::gotoXY(c.column, c.row);
-        door::doorSetup();
+        door::doorSetup(kit());
         EXPECT_EQ(console::cursorScreenColumn(), c.afterColumn) << c.column << "," << c.row;
         EXPECT_EQ(console::cursorScreenRow(), c.afterRow) << c.column << "," << c.row;
         EXPECT_EQ(console::whereY(), c.afterRow - 2) << c.column << "," << c.row;
@@ -90,9 +91,9 @@ TEST_F(DoorSetupScreen, CursorComesBackToTheSameScreenPosition) {
 
 TEST_F(DoorSetupScreen, BlocksAndStartValues) {
     console::startupForTest(25);
-    door::kit().quickStart = true;  // the string blocks are allocated all the same
-    door::doorSetup();
-    const records::DoorBlocks& blocks = *door::kit().doorBlocks;
+    kit().quickStart = true;  // the string blocks are allocated all the same
+    door::doorSetup(kit());
+    const records::DoorBlocks& blocks = *kit().doorBlocks;
     EXPECT_NE(blocks.stringBlock1, nullptr);
     EXPECT_NE(blocks.stringBlock4, nullptr);
     EXPECT_EQ(platform::heap::freeBytes(), 640u * 1024 - (32 + 1262 + 12800 + 12544 + 13056 + 12800));
@@ -116,17 +117,17 @@ TEST_F(DoorSetupScreen, BlocksAndStartValues) {
     EXPECT_EQ(s.startTime[2], ':');
     EXPECT_EQ(s.startTime[5], ':');
 
-    EXPECT_TRUE(door::kit().doorInfo.localMode) << "comBaudRate 0 makes a local node";
-    EXPECT_EQ(door::kit().recordOpenMode, 0x02) << "no capture file: compatibility mode throughout";
-    EXPECT_FALSE(door::kit().captureFile.isOpen());
+    EXPECT_TRUE(kit().doorInfo.localMode) << "comBaudRate 0 makes a local node";
+    EXPECT_EQ(kit().recordOpenMode, 0x02) << "no capture file: compatibility mode throughout";
+    EXPECT_FALSE(kit().captureFile.isOpen());
 }
 
 TEST_F(DoorSetupScreen, LocalModeKeepsTheFileValueWhenThereIsARate) {
     console::startupForTest(25);
-    door::kit().bbsConfig.comBaudRate = 2400;
-    door::kit().bbsConfig.comDriver = 0;  // no driver: no port work
-    door::doorSetup();
-    EXPECT_FALSE(door::kit().doorInfo.localMode);
+    kit().bbsConfig.comBaudRate = 2400;
+    kit().bbsConfig.comDriver = 0;  // no driver: no port work
+    door::doorSetup(kit());
+    EXPECT_FALSE(kit().doorInfo.localMode);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "door/shutdown.h"
 #include "door/kit.h"
+#include "door/shutdown.h"
 #include "door/startup.h"
 #include "platform/console.h"
 #include "platform/heap.h"
@@ -161,29 +161,28 @@ protected:
         fs::create_directories(dir.path() / "TOLVEN");
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.3");
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.03");
-        ::setenv("TOLVEN", (dir.path() / "TOLVEN").c_str(), 1);
         platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
         platform::heap::reset();
         platform::console::startupForTest(25);
         serial::uartResetState();
-        door::resetKit();
+        kit.reset();
     }
     void TearDown() override {
-        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
-        door::resetKit();
+        reset();
         platform::setStopHandler(nullptr);
-        ::unsetenv("TOLVEN");
     }
 
     void start(std::vector<std::string> args) {
-        args.insert(args.begin(), "tallyrow");
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        platform::setArguments(static_cast<int>(argv.size()), argv.data());
-        door::doorStartup();
+        kit = door::doorStartup(door::Invocation{(dir.path() / "TOLVEN").string(), std::move(args)});
+    }
+    // Shut down and dropped before the next start.
+    void reset() {
+        if (kit) door::doorShutdown(*kit);
+        kit.reset();
     }
 
     testkit::TempDir dir;
+    std::unique_ptr<door::DoorKit> kit;
 };
 
 TEST_F(StartupState, NodeNumberAndQuickStart) {
@@ -200,10 +199,10 @@ TEST_F(StartupState, NodeNumberAndQuickStart) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(describe("", r.args));
-        door::resetKit();
+        reset();
         start(r.args);
-        EXPECT_EQ(door::kit().NodeNumber, r.node);
-        EXPECT_EQ(door::kit().quickStart, r.quick);
+        EXPECT_EQ(kit->NodeNumber, r.node);
+        EXPECT_EQ(kit->quickStart, r.quick);
     }
 }
 

@@ -2,11 +2,9 @@
 // what is called at start and at shutdown, and the exit hook.
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
-#include "door/shutdown.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
@@ -46,8 +44,7 @@ TEST_F(PortLifecycle, NoPortOrNoDriverCallsNothing) {
     for (const records::BbsConfig& config : rows) {
         SCOPED_TRACE(testing::Message() << "driver " << int{config.comDriver} << " rate " << config.comBaudRate);
         serial::portStart(config);
-        records::DoorBlocks* none = nullptr;
-        door::doorShutdown(config, none);
+        serial::portClose(config);
         EXPECT_TRUE(machine_.newTrace().empty());
         EXPECT_FALSE(serial::uartState().isOpen);
     }
@@ -127,33 +124,6 @@ TEST_F(PortLifecycle, OverrideTextsAreNumbers) {
         serial::portClose(config);
         EXPECT_EQ(platform::inPort(0x21), 0xB8);
     }
-}
-
-TEST_F(PortLifecycle, UartFromTheTableIsClosedAtShutdown) {
-    const records::BbsConfig config = serialConfig(2, 9600, 2);
-    serial::portStart(config);
-    EXPECT_TRUE(serial::uartState().isOpen);
-    EXPECT_EQ(serial::uartState().baseAddress, 0x2F8);
-    EXPECT_EQ(serial::uartState().vector, 0x0B);
-    machine_.newTrace();
-
-    platform::heap::reset();
-    const std::size_t emptyArena = platform::heap::freeBytes();
-    auto* blocks = new (platform::heap::allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
-        records::DoorBlocks{};
-    blocks->doorState = new (platform::heap::allocate(records::DoorState::blockSize, sizeof(records::DoorState)))
-        records::DoorState{};
-    blocks->stringBlock1 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock1Size));
-    blocks->stringBlock2 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock2Size));
-    blocks->stringBlock3 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock3Size));
-    blocks->stringBlock4 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock4Size));
-    door::doorShutdown(config, blocks);
-    EXPECT_EQ(blocks, nullptr);
-    EXPECT_EQ(platform::heap::freeBytes(), emptyArena) << "every block went back at its size";
-    EXPECT_FALSE(serial::uartState().isOpen);
-    EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 02F9 00", "out 02FB 00", "out 0021 B8", "sti", "setvect 0B"}));
-    platform::runExitHooks();
-    EXPECT_TRUE(machine_.newTrace().empty()) << "the exit hook went with the close";
 }
 
 TEST_F(PortLifecycle, AnOpenUartIsClosedByTheExitHooks) {

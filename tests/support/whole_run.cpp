@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "chart/chart.h"
-#include "chart/chart_state.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
 #include "platform/console.h"
@@ -36,8 +36,6 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     fs::current_path(workDir);
     ::setenv("TALLYROW_DRIVE_C", driveC.c_str(), 1);
     ::setenv("TOLVEN", tolven.c_str(), 1);
-    const char* argv[] = {"tallyrow", node.c_str()};
-    platform::setArguments(2, argv);
     platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
     platform::resetFileServices();
     platform::heap::reset();
@@ -45,22 +43,18 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     platform::machine::reset();
     platform::machine::resetInterrupt14();
     serial::uartResetState();
-    door::resetKit();
-    chart::resetChartState();
     unsigned calls = 0;
     testing::internal::CaptureStdout();
     try {
-        door::doorStartup();
-        chart::produceChart();
+        const std::unique_ptr<door::DoorKit> kit = door::doorStartup(door::Invocation{tolven, {node}});
+        chart::produceChart(*kit, "");
         calls = platform::hostCallCount();
-        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        door::doorShutdown(*kit);
     } catch (const platform::ProgramStop& stop) {
         ADD_FAILURE() << "the in-process run stopped with " << stop.code;
     }
     testing::internal::GetCapturedStdout();
     platform::runExitHooks();
-    door::resetKit();
-    chart::resetChartState();
     platform::resetFileServices();
     platform::setStopHandler(nullptr);
     ::unsetenv("TALLYROW_DRIVE_C");

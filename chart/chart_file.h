@@ -1,4 +1,4 @@
-// The chart generator's program-wide state and the chart file's writers.
+// The chart file and its writers: header, rows, single lines, close.
 #pragma once
 
 #include <string>
@@ -7,37 +7,32 @@
 
 #include "chart/colour_codes.h"
 #include "chart/ranking.h"
+#include "door/kit.h"
 #include "platform/files.h"
 
 namespace chart {
 
-struct ChartState {
-    RankTable rankTable;        // filled by rankUser during the user base pass
-    ColourCodes colourCodes;    // settled by writeChartHeader
-    platform::TextFile chartFile;  // open from writeChartHeader to closeChartFile
-};
-
-ChartState& chartState();
-// A fresh state (tests): empty table, empty codes, an open chart file dropped
-// without touching its final name.
-void resetChartState();
+// The chart file: open from writeChartHeader to closeChartFile, written beside
+// its final name and put in place at close.
+using ChartFile = platform::TextFile;
 
 // The five header lines of the chart for the given codes.
 std::vector<std::string> chartHeaderLines(const ColourCodes& codes);
-// Settles the colour codes, names and creates the chart file (telling the
-// console which), writes the header lines.
-void writeChartHeader();
+// Settles the colour codes, names (chartName, or talrow.pcb in the kit's data
+// directory when it is empty) and creates the chart file, telling the console
+// which, and writes the header lines.
+void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& kit, std::string_view chartName);
 
 // The row of slot s (1 to 11) for an occupied slot.
 std::string rankRowLine(std::size_t s, const RankEntry& entry, const ColourCodes& codes);
 // One row for each occupied slot among slots 1 to 11.
-void writeRankRows();
+void writeRankRows(ChartFile& file, const RankTable& table, const ColourCodes& codes);
 
 // Appends one line and its CR LF to the open chart file; a failed write stops
 // the run with a run-time error.
-void writeChartLine(std::string_view line);
+void writeChartLine(ChartFile& file, std::string_view line);
 // Closes the chart file, which puts it in place under its final name; a failed
 // close stops the run with a run-time error.
-void closeChartFile();
+void closeChartFile(ChartFile& file);
 
 }  // namespace chart

@@ -1,0 +1,74 @@
+// The kit's normal end: every heap block back at its size, the UART closed.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "door/kit.h"
+#include "door/shutdown.h"
+#include "platform/heap.h"
+#include "platform/runtime.h"
+#include "serial/port.h"
+#include "serial/uart.h"
+#include "support/emulated_machine.h"
+#include "support/fresh_kit.h"
+
+namespace {
+
+using testkit::ScopedEnv;
+using Lines = std::vector<std::string>;
+
+// The UART driver on the table's second port at 9600 bit/s, 8N1.
+records::BbsConfig uartConfig() {
+    records::BbsConfig c;
+    c.comDriver = 2;
+    c.comBaudRate = 9600;
+    c.comPort = 2;
+    c.comParity = 'N';
+    c.comDataBits = 8;
+    c.comStopBits = 1;
+    return c;
+}
+
+class DoorShutdown : public ::testing::Test {
+protected:
+    DoorShutdown() { serial::uartResetState(); }
+    ~DoorShutdown() override {
+        platform::runExitHooks();
+        serial::uartResetState();
+    }
+    ScopedEnv fossil_{"TALLYROW_FOSSIL", std::nullopt};
+    testkit::FreshMachine machine_;
+    testkit::FreshKit kit_;
+};
+
+TEST_F(DoorShutdown, ReleasesEveryBlockAndClosesTheUart) {
+    door::DoorKit& kit = kit_();
+    kit.bbsConfig = uartConfig();
+    serial::portStart(kit.bbsConfig);
+    EXPECT_TRUE(serial::uartState().isOpen);
+    EXPECT_EQ(serial::uartState().baseAddress, 0x2F8);
+    EXPECT_EQ(serial::uartState().vector, 0x0B);
+    machine_.newTrace();
+
+    platform::heap::reset();
+    const std::size_t emptyArena = platform::heap::freeBytes();
+    kit.doorBlocks = new (platform::heap::allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
+        records::DoorBlocks{};
+    kit.doorBlocks->doorState = new (platform::heap::allocate(records::DoorState::blockSize, sizeof(records::DoorState)))
+        records::DoorState{};
+    kit.doorBlocks->stringBlock1 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock1Size));
+    kit.doorBlocks->stringBlock2 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock2Size));
+    kit.doorBlocks->stringBlock3 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock3Size));
+    kit.doorBlocks->stringBlock4 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock4Size));
+    door::doorShutdown(kit);
+    EXPECT_EQ(kit.doorBlocks, nullptr);
+    EXPECT_EQ(platform::heap::freeBytes(), emptyArena) << "every block went back at its size";
+    EXPECT_FALSE(serial::uartState().isOpen);
+    EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 02F9 00", "out 02FB 00", "out 0021 B8", "sti", "setvect 0B"}));
+    platform::runExitHooks();
+    EXPECT_TRUE(machine_.newTrace().empty()) << "the exit hook went with the close";
+}
+
+}  // namespace
