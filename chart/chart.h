@@ -5,16 +5,23 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/colour_codes.h"
 #include "chart/ranking.h"
 #include "door/kit.h"
 
 namespace chart {
 
+// What a finished chart was made from.
+struct ChartResult {
+    RankTable rankTable;
+    ColourCodes colourCodes;
+};
+
 // Banner, ranking of USERS.DAT, header, rows, footer, chart file closed. The
 // kit gives the data directory and the record open mode; chartName is the
 // second command-line argument (empty: talrow.pcb in the data directory).
 // Stops with a run-time error on a file failure.
-void produceChart(const door::DoorKit& kit, std::string_view chartName);
+ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName);
 
 // Every whole record of USERS.DAT in the kit's data directory ranked, in file
 // order; a user base without one whole record stops the run with 100.

@@ -97,15 +97,16 @@ RankTable rankUserBase(const door::DoorKit& kit) {
     return table;
 }
 
-void produceChart(const door::DoorKit& kit, std::string_view chartName) {
+ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName) {
     for (const std::string& line : bannerLines()) platform::console::writeLine(line);
-    const RankTable table = rankUserBase(kit);
+    ChartResult result;
+    result.rankTable = rankUserBase(kit);
     ChartFile file;
-    ColourCodes codes;
-    writeChartHeader(file, codes, kit, chartName);
-    writeRankRows(file, table, codes);
-    writeNodeTotals(file, codes, kit);
+    writeChartHeader(file, result.colourCodes, kit, chartName);
+    writeRankRows(file, result.rankTable, result.colourCodes);
+    writeNodeTotals(file, result.colourCodes, kit);
     closeChartFile(file);
+    return result;
 }
 
 }  // namespace chart

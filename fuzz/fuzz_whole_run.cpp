@@ -210,7 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
 
     door::DoorKit kit;
-    const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit);
+    chart::ChartResult made;
+    const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit, made);
     static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;
     if (verbose) {
         std::string line = "exit code " + std::to_string(code) + "\n";
@@ -249,10 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(tree.users.has_value(), "a finished run without a user base");
         std::optional<std::string> chartBytes = fuzz::readFile(*laid.chartFile);
         check(chartBytes.has_value(), "a finished run left no chart");
-        // The same ranking and codes again from the files the run read.
-        const chart::RankTable table = chart::rankUserBase(kit);
-        checkRankTable(table, *tree.users);
-        checkChart(*chartBytes, tree, injected, table, chart::loadColourCodes());
+        checkRankTable(made.rankTable, *tree.users);
+        checkChart(*chartBytes, tree, injected, made.rankTable, made.colourCodes);
         check(screenHas("Tallyrow v1.0 By "), "the banner is not on the console");
         if (!injected && !tree.nodeStats.empty()) check(screenHas("done!"), "no \"done!\" after the footer");
     } else if (code == 1) {

@@ -72,10 +72,10 @@ std::optional<int> runStopping(const std::function<void()>& body) {
     return std::nullopt;
 }
 
-int runWholeProgram(const door::Invocation& invocation, door::DoorKit& kit) {
+int runWholeProgram(const door::Invocation& invocation, door::DoorKit& kit, chart::ChartResult& chart) {
     std::optional<int> code = runStopping([&] {
         door::doorStartup(invocation, kit);
-        chart::produceChart(kit, invocation.argument(2));
+        chart = chart::produceChart(kit, invocation.argument(2));
         door::doorShutdown(kit);
         platform::exitProgram(0);
     });

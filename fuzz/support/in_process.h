@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "door/kit.h"
 
 namespace fuzz {
@@ -35,8 +36,9 @@ void freshProgram(const RunSetup& setup);
 std::optional<int> runStopping(const std::function<void()>& body);
 
 // The whole program as main() runs it: start-up, chart, shutdown, exit 0, on
-// the caller's fresh kit, which keeps what the run loaded.
-int runWholeProgram(const door::Invocation& invocation, door::DoorKit& kit);
+// the caller's fresh kit, which keeps what the run loaded; a finished chart's
+// ranking and codes go to `chart`.
+int runWholeProgram(const door::Invocation& invocation, door::DoorKit& kit, chart::ChartResult& chart);
 
 // A directory of this process for the inputs' files, emptied on each call.
 const std::filesystem::path& scratchDirectory();
