@@ -62,10 +62,9 @@ bool handledOption(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (handledOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
     platform::installSignalHandlers();
-    platform::heap::reset();
     platform::console::startup();
     serial::uartResetState();
-    door::Invocation invocation{platform::environment("TOLVEN"), {}};
+    door::Invocation invocation{platform::environment("TOLVEN"), {}, platform::HeapArena::capacityFromEnvironment()};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
     const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation);
     chart::produceChart(*kit, invocation.argument(2));

@@ -8,23 +8,26 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
 
 namespace door {
 
-// What the run is given: the TOLVEN value (empty when unset) and the
-// command-line arguments after the program name.
+// What the run is given: the TOLVEN value (empty when unset), the
+// command-line arguments after the program name and the heap's size.
 struct Invocation {
     std::string home;
     std::vector<std::string> arguments;
+    std::size_t heapBytes = platform::HeapArena::defaultCapacity;
 
     // Argument n, counted from 1; empty when there are fewer.
     std::string argument(std::size_t n) const { return n >= 1 && n <= arguments.size() ? arguments[n - 1] : ""; }
 };
 
 struct DoorKit {
+    platform::HeapArena heap;      // the kit's blocks live here
     std::string home;              // the TOLVEN value, as given
     std::uint8_t NodeNumber = 0;   // 1 to 225, from the first argument
     bool quickStart = false;       // second argument is "QUICK" in any case
@@ -36,7 +39,7 @@ struct DoorKit {
     std::uint8_t recordOpenMode = platform::openModeCompatibility;
     platform::TextFile captureFile;
 
-    DoorKit() = default;
+    explicit DoorKit(std::size_t heapBytes = platform::HeapArena::defaultCapacity) : heap(heapBytes) {}
     // The port's exit hook and the heap blocks refer to the kit where it
     // stands, so it never moves.
     DoorKit(const DoorKit&) = delete;

@@ -12,7 +12,6 @@
 #include "text/kit_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/heap.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
 #include "status/status_bar.h"
@@ -22,19 +21,18 @@ namespace door {
 namespace {
 
 namespace console = platform::console;
-namespace heap = platform::heap;
 
 // Every block is charged at its DOS size; the host objects may be larger.
 void allocateBlocks(DoorKit& k) {
-    k.doorBlocks = new (heap::allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
+    k.doorBlocks = new (k.heap.allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
         records::DoorBlocks{};
     records::DoorBlocks& blocks = *k.doorBlocks;
     blocks.doorState =
-        new (heap::allocate(records::DoorState::blockSize, sizeof(records::DoorState))) records::DoorState;
-    blocks.stringBlock1 = static_cast<std::uint8_t*>(heap::allocate(records::stringBlock1Size));
-    blocks.stringBlock2 = static_cast<std::uint8_t*>(heap::allocate(records::stringBlock2Size));
-    blocks.stringBlock3 = static_cast<std::uint8_t*>(heap::allocate(records::stringBlock3Size));
-    blocks.stringBlock4 = static_cast<std::uint8_t*>(heap::allocate(records::stringBlock4Size));
+        new (k.heap.allocate(records::DoorState::blockSize, sizeof(records::DoorState))) records::DoorState;
+    blocks.stringBlock1 = static_cast<std::uint8_t*>(k.heap.allocate(records::stringBlock1Size));
+    blocks.stringBlock2 = static_cast<std::uint8_t*>(k.heap.allocate(records::stringBlock2Size));
+    blocks.stringBlock3 = static_cast<std::uint8_t*>(k.heap.allocate(records::stringBlock3Size));
+    blocks.stringBlock4 = static_cast<std::uint8_t*>(k.heap.allocate(records::stringBlock4Size));
 }
 
 // eventParam and sxDoorStamp keep what they hold.
@@ -84,7 +82,7 @@ void doorSetup(DoorKit& k) {
 
     const int column = console::whereX();
     const int row = console::whereY();
-    status::drawStatusBar(k.bbsConfig, k.doorInfo, state);
+    status::drawStatusBar(k.bbsConfig, k.doorInfo, state, k.heap.freeBytes());
 
     // A 50-row setting on a screen the bar could not span falls back to 25
     // rows (in memory only).

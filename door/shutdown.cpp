@@ -1,13 +1,12 @@
 #include "door/shutdown.h"
 
-#include "platform/heap.h"
 #include "serial/port.h"
 
 namespace door {
 namespace {
 
-void release(void* block, std::size_t bytes) {
-    if (block != nullptr) platform::heap::release(block, bytes);
+void release(platform::HeapArena& heap, void* block, std::size_t bytes) {
+    if (block != nullptr) heap.release(block, bytes);
 }
 
 }  // namespace
@@ -16,12 +15,12 @@ void doorShutdown(DoorKit& kit) {
     records::DoorBlocks*& blocks = kit.doorBlocks;
     if (blocks != nullptr) {
         records::DoorBlocks& b = *blocks;
-        release(b.doorState, records::DoorState::blockSize);
-        release(b.stringBlock1, records::stringBlock1Size);
-        release(b.stringBlock2, records::stringBlock2Size);
-        release(b.stringBlock3, records::stringBlock3Size);
-        release(b.stringBlock4, records::stringBlock4Size);
-        release(blocks, records::DoorBlocks::blockSize);
+        release(kit.heap, b.doorState, records::DoorState::blockSize);
+        release(kit.heap, b.stringBlock1, records::stringBlock1Size);
+        release(kit.heap, b.stringBlock2, records::stringBlock2Size);
+        release(kit.heap, b.stringBlock3, records::stringBlock3Size);
+        release(kit.heap, b.stringBlock4, records::stringBlock4Size);
+        release(kit.heap, blocks, records::DoorBlocks::blockSize);
         blocks = nullptr;
     }
     serial::portClose(kit.bbsConfig);

@@ -52,7 +52,7 @@ bool fileFound(std::string_view path) {
 }
 
 std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation) {
-    auto kit = std::make_unique<DoorKit>();
+    auto kit = std::make_unique<DoorKit>(invocation.heapBytes);
     doorStartup(invocation, *kit);
     return kit;
 }

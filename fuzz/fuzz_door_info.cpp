@@ -65,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(records::decodeDoorInfo(shortRecord).userName.empty(), "a short record decoded fields");
 
     // The bar, on a 25-row screen with the cursor somewhere in the middle.
-    platform::heap::reset(platform::heap::defaultCapacity);
     platform::console::startupForTest(25);
     platform::console::gotoXY(5, 12);
     platform::console::setTextAttribute(0x1E);
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.statusPage = bar[3];
     state.eventTime.assign("00:00");
     state.eventCode = 1;
-    status::drawStatusBar(config, info, state);
+    status::drawStatusBar(config, info, state, platform::HeapArena::defaultCapacity);
 
     check(platform::console::textAttribute() == 0x1E, "the bar did not restore the text attribute");
     check(platform::console::cursorShape().visible, "the bar left the cursor hidden");

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  {nullptr, records::stringBlock3Size, 100},
                                  {nullptr, records::stringBlock4Size, 151}};
     for (Block& b : layout) {
-        b.data = static_cast<std::uint8_t*>(platform::heap::allocate(b.size));
+        b.data = static_cast<std::uint8_t*>(kit.heap.allocate(b.size));
         std::fill_n(b.data, b.size, untouched);
     }
     blocks.stringBlock1 = layout[0].data;

@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool injected = error != 0;
     if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
 
-    door::DoorKit kit;
+    door::DoorKit kit(setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
     chart::ChartResult made;
     const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit, made);
     static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;

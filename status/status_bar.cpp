@@ -5,7 +5,6 @@
 
 #include "text/kit_text.h"
 #include "platform/console.h"
-#include "platform/heap.h"
 #include "status/event_text.h"
 #include "status/video.h"
 
@@ -28,8 +27,8 @@ Text blanks(int n) { return Text(static_cast<std::size_t>(n), ' '); }
 // Eight asterisks whatever the password holds, so nothing of it shows.
 Text passwordMask(int width) { return "********" + blanks(width - 8); }
 
-Text freeMemoryText() {
-    auto kilobytes = static_cast<std::int32_t>(platform::heap::freeBytes() / 1024);
+Text freeMemoryText(std::size_t freeHeapBytes) {
+    auto kilobytes = static_cast<std::int32_t>(freeHeapBytes / 1024);
     return longToText(kilobytes, 0).str() + "k";
 }
 
@@ -52,11 +51,11 @@ Text rowOne(const records::DoorInfo& info) {
 
 // Row 2 of the selected page. Pages 9, 11, 12, 14 and the default run past
 // column 80 with blanks, which the writing piles up on the last column.
-Text rowTwo(const records::DoorInfo& info, const records::DoorState& state) {
+Text rowTwo(const records::DoorInfo& info, const records::DoorState& state, std::size_t freeHeapBytes) {
     const Text location = " Location:" + fit(info.userLocation.view(), 30);
     switch (state.statusPage) {
         case 1:
-            return location + " Heap memory: " + fit(freeMemoryText(), 10) + blanks(16);
+            return location + " Heap memory: " + fit(freeMemoryText(freeHeapBytes), 10) + blanks(16);
         case 2:
             return location + " UL:" + fit(transferText(info.uploadBytes, info.uploadFiles), 16) + " DL:" +
                    fit(transferText(info.downloadBytes, info.downloadFiles), 16);
@@ -69,24 +68,24 @@ Text rowTwo(const records::DoorInfo& info, const records::DoorState& state) {
             return Text(" Hidden: ") + (info.hiddenUser ? "Yes" : "No ") + " Lines:" +
                    numberToText(info.screenLines, 3).str() + blanks(61);
         case 10:
-            return " Password:" + passwordMask(30) + " Heap memory: " + fit(freeMemoryText(), 10) + blanks(16);
+            return " Password:" + passwordMask(30) + " Heap memory: " + fit(freeMemoryText(freeHeapBytes), 10) + blanks(16);
         case 11:
         case 12:  // the same label; the mask stands for systemPassword2
-            return " System password:" + passwordMask(15) + blanks(31) + fit(freeMemoryText(), 10) + blanks(16);
+            return " System password:" + passwordMask(15) + blanks(31) + fit(freeMemoryText(freeHeapBytes), 10) + blanks(16);
         case 14:
             return " Newuser password:" + passwordMask(15) + " VIP password:" + passwordMask(15) + blanks(1) +
-                   fit(freeMemoryText(), 10) + blanks(16);
+                   fit(freeMemoryText(freeHeapBytes), 10) + blanks(16);
         case 16:
-            return blanks(40) + " Heap memory: " + fit(freeMemoryText(), 10) + blanks(16);
+            return blanks(40) + " Heap memory: " + fit(freeMemoryText(freeHeapBytes), 10) + blanks(16);
         default:
-            return location + blanks(23) + fit(freeMemoryText(), 10) + blanks(16);
+            return location + blanks(23) + fit(freeMemoryText(freeHeapBytes), 10) + blanks(16);
     }
 }
 
 }  // namespace
 
 void drawStatusBar(const records::BbsConfig& config, const records::DoorInfo& info,
-                   const records::DoorState& state) {
+                   const records::DoorState& state, std::size_t freeHeapBytes) {
     hideCursor();
     if (!info.statusBarOn) {
         showCursor();
@@ -105,7 +104,7 @@ void drawStatusBar(const records::BbsConfig& config, const records::DoorInfo& in
     console::gotoXY(1, 1);
     writeAttrText(barAttribute, rowOne(info));
     console::gotoXY(1, 2);
-    writeAttrText(barAttribute, rowTwo(info, state));
+    writeAttrText(barAttribute, rowTwo(info, state, freeHeapBytes));
     if (state.statusPage == 16) {
         console::gotoXY(1, 2);
         writeAttrText(highlightAttribute, " INCOMMING CALL!");

@@ -3,6 +3,8 @@
 // straight to the screen cells, never through the console's text output.
 #pragma once
 
+#include <cstddef>
+
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -13,8 +15,9 @@ namespace status {
 // the text area, the cursor visible at the saved position applied to that
 // area and the console's text attribute as it was. A screen with fewer rows
 // than screenRows refuses both area changes, and the bar then lands on the
-// first two rows of the area in force.
+// first two rows of the area in force. freeHeapBytes is the kit's free heap,
+// shown in kilobytes.
 void drawStatusBar(const records::BbsConfig& config, const records::DoorInfo& info,
-                   const records::DoorState& state);
+                   const records::DoorState& state, std::size_t freeHeapBytes);
 
 }  // namespace status

@@ -55,7 +55,6 @@ void freshProgram(const RunSetup& setup) {
         ::unsetenv(name);
 
     platform::resetFileServices();
-    platform::heap::reset(setup.heapBytes != 0 ? setup.heapBytes : platform::heap::defaultCapacity);
     platform::console::startupForTest(setup.screenRows);
     platform::machine::reset();
     platform::machine::resetInterrupt14();

@@ -21,12 +21,12 @@ bool documentedExitCode(int code);
 // What one fresh run starts from.
 struct RunSetup {
     std::vector<std::string> arguments;  // after the program name
-    std::size_t heapBytes = 0;           // 0: the default 640 KiB
+    std::size_t heapBytes = 0;           // the kit's heap; 0: the default 640 KiB
     int screenRows = 25;                 // 25 or 50
 };
 
 // Puts every module back to the state the program starts in: file services
-// (no failure armed), heap, in-memory console, emulated machine and FOSSIL,
+// (no failure armed), in-memory console, emulated machine and FOSSIL,
 // UART driver, exit hooks; installs the throwing stop handler. The door kit
 // is the run's own.
 void freshProgram(const RunSetup& setup);

@@ -177,7 +177,6 @@ class CaptureFile : public ::testing::Test {
 protected:
     void SetUp() override {
         kit.reset();
-        platform::heap::reset(640 * 1024);
         platform::console::startupForTest(25);
         testkit::BbsConfigBuilder()
             .dataPath((dir.path() / "data").string())

@@ -18,7 +18,6 @@ class DoorSetupScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         kit.reset();
-        platform::heap::reset(640 * 1024);
         kit().NodeNumber = 1;
         kit().bbsConfig.statusForeground = 15;
         kit().bbsConfig.statusBackground = 1;
@@ -96,7 +95,7 @@ TEST_F(DoorSetupScreen, BlocksAndStartValues) {
     const records::DoorBlocks& blocks = *kit().doorBlocks;
     EXPECT_NE(blocks.stringBlock1, nullptr);
     EXPECT_NE(blocks.stringBlock4, nullptr);
-    EXPECT_EQ(platform::heap::freeBytes(), 640u * 1024 - (32 + 1262 + 12800 + 12544 + 13056 + 12800));
+    EXPECT_EQ(kit().heap.freeBytes(), 640u * 1024 - (32 + 1262 + 12800 + 12544 + 13056 + 12800));
     // 602866 bytes free: the bar shows 588k.
     EXPECT_EQ(console::rowText(2).substr(40, 24), " Heap memory: 588k      ");
 

@@ -52,19 +52,18 @@ TEST_F(DoorShutdown, ReleasesEveryBlockAndClosesTheUart) {
     EXPECT_EQ(serial::uartState().vector, 0x0B);
     machine_.newTrace();
 
-    platform::heap::reset();
-    const std::size_t emptyArena = platform::heap::freeBytes();
-    kit.doorBlocks = new (platform::heap::allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
+    const std::size_t emptyArena = kit.heap.freeBytes();
+    kit.doorBlocks = new (kit.heap.allocate(records::DoorBlocks::blockSize, sizeof(records::DoorBlocks)))
         records::DoorBlocks{};
-    kit.doorBlocks->doorState = new (platform::heap::allocate(records::DoorState::blockSize, sizeof(records::DoorState)))
+    kit.doorBlocks->doorState = new (kit.heap.allocate(records::DoorState::blockSize, sizeof(records::DoorState)))
         records::DoorState{};
-    kit.doorBlocks->stringBlock1 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock1Size));
-    kit.doorBlocks->stringBlock2 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock2Size));
-    kit.doorBlocks->stringBlock3 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock3Size));
-    kit.doorBlocks->stringBlock4 = static_cast<std::uint8_t*>(platform::heap::allocate(records::stringBlock4Size));
+    kit.doorBlocks->stringBlock1 = static_cast<std::uint8_t*>(kit.heap.allocate(records::stringBlock1Size));
+    kit.doorBlocks->stringBlock2 = static_cast<std::uint8_t*>(kit.heap.allocate(records::stringBlock2Size));
+    kit.doorBlocks->stringBlock3 = static_cast<std::uint8_t*>(kit.heap.allocate(records::stringBlock3Size));
+    kit.doorBlocks->stringBlock4 = static_cast<std::uint8_t*>(kit.heap.allocate(records::stringBlock4Size));
     door::doorShutdown(kit);
     EXPECT_EQ(kit.doorBlocks, nullptr);
-    EXPECT_EQ(platform::heap::freeBytes(), emptyArena) << "every block went back at its size";
+    EXPECT_EQ(kit.heap.freeBytes(), emptyArena) << "every block went back at its size";
     EXPECT_FALSE(serial::uartState().isOpen);
     EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 02F9 00", "out 02FB 00", "out 0021 B8", "sti", "setvect 0B"}));
     platform::runExitHooks();

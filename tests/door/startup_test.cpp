@@ -162,7 +162,6 @@ protected:
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.3");
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.03");
         platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
-        platform::heap::reset();
         platform::console::startupForTest(25);
         serial::uartResetState();
         kit.reset();

@@ -7,8 +7,6 @@
 #include "platform/runtime.h"
 #include <cstdlib>
 
-namespace heap = platform::heap;
-
 namespace {
 
 [[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
@@ -19,73 +17,70 @@ struct StopThrows {
 };
 
 TEST(Heap, ChargesTheDosSizeWhateverTheHostObjectNeeds) {
-    heap::reset(640 * 1024);
-    EXPECT_EQ(heap::freeBytes(), 655360u);
-    void* blocks = heap::allocate(32, 64);
+    platform::HeapArena heap(640 * 1024);
+    EXPECT_EQ(heap.freeBytes(), 655360u);
+    void* blocks = heap.allocate(32, 64);
     std::memset(blocks, 0xAB, 64);  // the storage fits the host object
-    EXPECT_EQ(heap::freeBytes(), 655360u - 32);
-    void* state = heap::allocate(1262, 1400);
-    EXPECT_EQ(heap::freeBytes(), 655360u - 32 - 1262);
-    heap::release(state, 1262);
-    heap::release(blocks, 32);
-    EXPECT_EQ(heap::freeBytes(), 655360u);
-    EXPECT_EQ(heap::largestFree(), 655360u) << "released ranges merge again";
+    EXPECT_EQ(heap.freeBytes(), 655360u - 32);
+    void* state = heap.allocate(1262, 1400);
+    EXPECT_EQ(heap.freeBytes(), 655360u - 32 - 1262);
+    heap.release(state, 1262);
+    heap.release(blocks, 32);
+    EXPECT_EQ(heap.freeBytes(), 655360u);
+    EXPECT_EQ(heap.largestFree(), 655360u) << "released ranges merge again";
 }
 
 TEST(Heap, AFreedHoleIsReusedFirstFitAndFragmentationCounts) {
-    heap::reset(300);
-    void* a = heap::allocate(100);
-    void* b = heap::allocate(100);
-    void* c = heap::allocate(100);
-    heap::release(a, 100);
-    heap::release(c, 100);
-    EXPECT_EQ(heap::freeBytes(), 200u);
-    EXPECT_EQ(heap::largestFree(), 100u);
+    platform::HeapArena heap(300);
+    void* a = heap.allocate(100);
+    void* b = heap.allocate(100);
+    void* c = heap.allocate(100);
+    heap.release(a, 100);
+    heap.release(c, 100);
+    EXPECT_EQ(heap.freeBytes(), 200u);
+    EXPECT_EQ(heap.largestFree(), 100u);
     {
         StopThrows stops;
         try {
-            heap::allocate(150);
+            heap.allocate(150);
             FAIL() << "150 bytes do not fit two holes of 100";
         } catch (const platform::ProgramStop& stop) {
             EXPECT_EQ(stop.code, 203);
         }
     }
-    void* d = heap::allocate(100);
-    EXPECT_EQ(heap::freeBytes(), 100u);
-    heap::release(b, 100);
-    heap::release(d, 100);
-    EXPECT_EQ(heap::largestFree(), 300u);
+    void* d = heap.allocate(100);
+    EXPECT_EQ(heap.freeBytes(), 100u);
+    heap.release(b, 100);
+    heap.release(d, 100);
+    EXPECT_EQ(heap.largestFree(), 300u);
 }
 
 TEST(Heap, AReleaseOfAnUnknownBlockIsAnInvalidPointerOperation) {
-    heap::reset(1000);
-    void* a = heap::allocate(10);
+    platform::HeapArena heap(1000);
+    void* a = heap.allocate(10);
     StopThrows stops;
     int local = 0;
     for (auto [block, bytes] : {std::pair<void*, std::size_t>{&local, 10}, {a, 11}}) {
         try {
-            heap::release(block, bytes);
+            heap.release(block, bytes);
             FAIL();
         } catch (const platform::ProgramStop& stop) {
             EXPECT_EQ(stop.code, 204);
         }
     }
-    heap::release(a, 10);
+    heap.release(a, 10);
 }
 
 TEST(Heap, CapacityFromTheEnvironment) {
+    using platform::HeapArena;
     ::setenv("TALLYROW_HEAP", "4096", 1);
-    heap::reset();
-    EXPECT_EQ(heap::capacity(), 4096u);
+    EXPECT_EQ(HeapArena(HeapArena::capacityFromEnvironment()).capacity(), 4096u);
     ::setenv("TALLYROW_HEAP", "lots", 1);
-    heap::reset();
-    EXPECT_EQ(heap::capacity(), heap::defaultCapacity);
+    EXPECT_EQ(HeapArena::capacityFromEnvironment(), HeapArena::defaultCapacity);
     ::setenv("TALLYROW_HEAP", "99999999999", 1);
-    heap::reset();
-    EXPECT_EQ(heap::capacity(), 0x7FFFFFFFu);
+    EXPECT_EQ(HeapArena(HeapArena::capacityFromEnvironment()).capacity(), 0x7FFFFFFFu);
     ::unsetenv("TALLYROW_HEAP");
-    heap::reset();
-    EXPECT_EQ(heap::capacity(), heap::defaultCapacity);
+    EXPECT_EQ(HeapArena::capacityFromEnvironment(), HeapArena::defaultCapacity);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct BarFixture {
     records::BbsConfig config;
     records::DoorInfo info;
     records::DoorState state;
+    std::size_t freeHeap = 640 * 1024;  // 640k free
 
     BarFixture() {
         config.statusForeground = 15;
@@ -44,12 +45,11 @@ struct BarFixture {
         state.statusPage = 1;
         state.eventTime.assign("00:00");
         state.eventCode = 1;
-        platform::heap::reset(640 * 1024);  // 640k free
     }
 
     void draw(int rows = 25) {
         console::startupForTest(rows);
-        status::drawStatusBar(config, info, state);
+        status::drawStatusBar(config, info, state, freeHeap);
     }
 };
 
@@ -151,10 +151,10 @@ TEST(StatusBar, FieldsAreCutOrPaddedToTheirWidths) {
         std::string expected;
     };
     const Case cases[] = {
-        {"free heap 1023 bytes", [](BarFixture&) { platform::heap::reset(1023); }, 2, 55, "0k        "},
-        {"free heap 1024 bytes", [](BarFixture&) { platform::heap::reset(1024); }, 2, 55, "1k        "},
+        {"free heap 1023 bytes", [](BarFixture& f) { f.freeHeap = 1023; }, 2, 55, "0k        "},
+        {"free heap 1024 bytes", [](BarFixture& f) { f.freeHeap = 1024; }, 2, 55, "1k        "},
         {"free heap as TALLYROW_HEAP allows at most",
-         [](BarFixture&) { platform::heap::reset(0x7FFFFFFF); }, 2, 55, "2097151k  "},
+         [](BarFixture& f) { f.freeHeap = platform::HeapArena::maximumCapacity; }, 2, 55, "2097151k  "},
         {"upload text over 16 loses the parenthesis",
          [](BarFixture& f) {
              f.state.statusPage = 2;
@@ -227,7 +227,7 @@ TEST(StatusBar, LeavesTheTextAreaBelowWithCursorAndAttributeRestored) {
     console::setTextAttribute(0x4A);
     console::setBlinkMode(true);
     console::gotoXY(5, 20);
-    status::drawStatusBar(f.config, f.info, f.state);
+    status::drawStatusBar(f.config, f.info, f.state, f.freeHeap);
     console::Window w = console::window();
     EXPECT_EQ(w.top, 3);
     EXPECT_EQ(w.bottom, 25);
@@ -252,7 +252,7 @@ TEST(StatusBar, SwitchedOffWritesNothingButShowsTheCursor) {
     console::setBlinkMode(true);
     ASSERT_TRUE(console::setWindow(1, 1, 80, 25));
     console::gotoXY(3, 4);
-    status::drawStatusBar(f.config, f.info, f.state);
+    status::drawStatusBar(f.config, f.info, f.state, f.freeHeap);
     EXPECT_EQ(console::rowText(1), std::string(80, ' '));
     EXPECT_EQ(console::cellAt(1, 1).attribute, 0x07);
     EXPECT_EQ(console::window().top, 1);
@@ -268,7 +268,7 @@ TEST(StatusBar, FiftyRowsOnATwentyFiveRowScreenDrawInTheAreaInForce) {
     BarFixture f;
     f.state.screenRows = 50;
     console::startupForTest(25);
-    status::drawStatusBar(f.config, f.info, f.state);
+    status::drawStatusBar(f.config, f.info, f.state, f.freeHeap);
     EXPECT_EQ(console::rowText(1).substr(0, 11), " User:SYSOP");
     EXPECT_EQ(console::rowText(2).substr(0, 21), " Location:Springfield");
     EXPECT_EQ(console::window().top, 1) << "both area requests were refused";

@@ -38,7 +38,6 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     ::setenv("TOLVEN", tolven.c_str(), 1);
     platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
     platform::resetFileServices();
-    platform::heap::reset();
     platform::console::startupForTest(25);
     platform::machine::reset();
     platform::machine::resetInterrupt14();
