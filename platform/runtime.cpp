@@ -14,8 +14,9 @@
 namespace platform {
 namespace {
 
+// The exit hooks and the stop handler are the process's own: a signal handler
+// and the stop reach them wherever the run stands, so they live here.
 struct RuntimeState {
-    std::vector<std::string> arguments;
     std::vector<ExitHook> hooks;
     StopHandler stopHandler = nullptr;
 };
@@ -42,19 +43,6 @@ extern "C" void onSignal(int signo) {
 }
 
 }  // namespace
-
-void setArguments(int argc, const char* const* argv) {
-    state().arguments.assign(argv, argv + argc);
-}
-
-int argumentCount() {
-    return state().arguments.empty() ? 0 : static_cast<int>(state().arguments.size()) - 1;
-}
-
-std::string argument(int index) {
-    if (index < 0 || index >= static_cast<int>(state().arguments.size())) return {};
-    return state().arguments[static_cast<std::size_t>(index)];
-}
 
 std::string environment(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());

@@ -1,4 +1,4 @@
-// Program-level services: arguments, environment, clock, exit and the run-time
+// Program-level services: environment, clock, exit and the run-time
 // error stop. Everything above platform/ reaches the process only through here.
 #pragma once
 
@@ -17,11 +17,6 @@ enum ErrorNumber : int {
     errWriteFailure = 101,
     errHeapExhausted = 203,
 };
-
-// Command line as the program sees it: argument 0 is the program, 1.. the rest.
-void setArguments(int argc, const char* const* argv);
-int argumentCount();                  // number of arguments after the program name
-std::string argument(int index);      // 1-based; "" when absent
 
 // Environment lookup; an absent variable gives "".
 std::string environment(std::string_view name);
