@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
-#include "serial/port.h"
 #include "serial/uart.h"
 
 namespace {
