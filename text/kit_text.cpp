@@ -1,7 +1,8 @@
 #include "text/kit_text.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 #include <string>
 
 #include "platform/runtime.h"
@@ -104,8 +105,8 @@ KitText realToText(double number, std::int16_t width) {
     // Large values have up to 309 digits; the kit's 255-character text keeps
     // their leading ones.
     char digits[320];
-    std::snprintf(digits, sizeof digits, "%.0f", whole);
-    return padLeft(digits, width);
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), whole, std::chars_format::fixed, 0).ptr;
+    return padLeft(std::string_view(digits, static_cast<std::size_t>(end - digits)), width);
 }
 
 KitText timeOfDayText() {
