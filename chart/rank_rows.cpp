@@ -7,13 +7,20 @@ namespace {
 
 constexpr std::size_t shownSlots = 11;
 
-// A name or location is shown on one line of the display file: a CR or LF in
-// it would split the row, and a 1Ah would end the file for the BBS, so those
-// bytes show as blanks.
-std::string oneLine(std::string_view text) {
+// The CP437 feminine ordinal, a small underlined "a": what an "@" of a
+// caller's text is shown as.
+constexpr char shownAt = '\xA6';
+
+// Names and locations are what callers typed, and the BBS acts on the codes of
+// a display file for everyone shown the chart: a CR or LF would split the row
+// and a 1Ah end the file, so those bytes show as blanks; an "@" could open a
+// colour code ("@X1F") or a command ("@CLS@"), so it shows as 0xA6, which
+// opens none. The chart's own codes stay as they are.
+std::string shownAsText(std::string_view text) {
     std::string shown(text);
     for (char& ch : shown) {
         if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+        else if (ch == '@') ch = shownAt;
     }
     return shown;
 }
@@ -30,8 +37,8 @@ std::string rankRowLine(std::size_t s, const RankEntry& e, const ColourCodes& c)
 
     std::string line = "  ";
     line.append(c(4)).append(rank).append(c(9)).append(". ").append(c(5));
-    line.append(padRight(oneLine(e.userName.view()), 21)).append(" ");
-    line.append(padRight(oneLine(e.userLocation.view()), 22)).append(" ");
+    line.append(padRight(shownAsText(e.userName.view()), 21)).append(" ");
+    line.append(padRight(shownAsText(e.userLocation.view()), 22)).append(" ");
     line.append(padLeft(bytes, 12)).append(" ");
     line.append(padLeft(files, 7)).append(" ");
     line.append(padLeft(calls, 5));

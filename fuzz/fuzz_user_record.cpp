@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string row = chart::rankRowLine(s, e, none);
         if (row != bare) fuzz::fail("row " + std::to_string(s) + " differs: " + fuzz::printable(row) + " / " + fuzz::printable(bare));
         // One row is one line of the display file: a CR or LF from a user's
-        // text would split it, a 1Ah would end the file for the BBS.
+        // text would split it, a 1Ah would end the file for the BBS, and an
+        // "@" could open a code the BBS acts on.
+        check(row.find('@') == std::string::npos, "a ranking row carries a display code from a user's texts");
         check(row.find_first_of("\r\n\x1A") == std::string::npos,
               "a ranking row carries a line end or an end-of-file mark from a user's texts");
         std::string coloured = chart::rankRowLine(s, e, codes);

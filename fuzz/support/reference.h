@@ -94,11 +94,14 @@ inline std::string padLeft(std::string_view s, std::size_t w) {
 
 inline std::string cutTo(std::string_view s, std::size_t c) { return std::string(s.substr(0, std::min(s.size(), c))); }
 
-// A user's text as a row shows it: CR, LF and 1Ah become blanks.
+// A user's text as a row shows it: CR, LF and 1Ah become blanks, "@" the
+// CP437 feminine ordinal A6h.
 inline std::string shownOnOneLine(std::string_view text) {
     std::string shown(text);
-    for (char& ch : shown)
+    for (char& ch : shown) {
         if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+        if (ch == '@') ch = '\xA6';
+    }
     return shown;
 }
 

@@ -96,6 +96,35 @@ TEST(ChartLines, LineEndsAndEndOfFileMarksInUserTextsShowAsBlanks) {
               "  @X03 1@X01. @X07EVIL  TWIN            TOWN END                          5       0     0");
 }
 
+TEST(ChartLines, CodesInUserTextsShowAsText) {
+    // Whatever a caller typed, no "@" of a name or location reaches the
+    // display file: the row holds only the chart's own nine codes.
+    struct Case {
+        const char* name;
+        const char* location;
+        const char* shownName;
+        const char* shownLocation;
+    } cases[] = {
+        {"@X1FRED", "HOME", "\xA6" "X1FRED", "HOME"},
+        {"@CLS@", "@PAUSE@", "\xA6" "CLS\xA6", "\xA6" "PAUSE\xA6"},
+        {"j@ck", "a@b.example", "j\xA6" "ck", "a\xA6" "b.example"},
+        {"ENDS @X", "@X0", "ENDS \xA6" "X", "\xA6" "X0"},
+    };
+    const auto codes = chart::defaultColourCodes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto user = testkit::UserRecordBuilder().name(c.name).location(c.location).upBytes(5);
+        const std::string line = chart::rankRowLine(1, entryOf(user), codes);
+        std::string expected = "  @X03 1@X01. @X07";
+        expected += c.shownName + std::string(21 - std::string(c.shownName).size(), ' ') + " ";
+        expected += c.shownLocation + std::string(22 - std::string(c.shownLocation).size(), ' ') + " ";
+        expected += "           5       0     0";
+        EXPECT_EQ(line, expected);
+        const std::string bare = withoutCodes(line, codes);
+        EXPECT_EQ(bare.find('@'), std::string::npos) << bare;
+    }
+}
+
 TEST(ChartLines, EmptyCodesLeaveNoTraceInRows) {
     auto codes = codesOf({"@X1F", "@X2E", "@X3D"});
     auto user = testkit::UserRecordBuilder().name("SYSOP").location("HOME").upBytes(1234567).upFiles(12).calls(7);
