@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The logic above platform/ talks to the host only through platform/: no host
-# (POSIX or C signal) header may be included outside platform/, tests and tools.
+# (POSIX, C signal, C++ file stream or file system) header may be included
+# outside platform/, tests and tools; the viewer does without <cstdio> too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pattern='#include *<(unistd|fcntl|termios|poll|dirent|signal|csignal|pty|sys/[a-z_]+)(\.h)?>'
-hits=$(grep -rnE "$pattern" chart door status serial records 2>/dev/null || true)
+pattern='#include *<(unistd|fcntl|termios|poll|dirent|signal|csignal|pty|sys/[a-z_]+|fstream|filesystem)(\.h)?>'
+hits=$({
+  grep -rnE "$pattern" chart door status serial records text viewer
+  grep -rnE '#include *<(cstdio|stdio\.h)>' viewer
+} 2>/dev/null || true)
 if [ -n "$hits" ]; then
   echo "host headers included above platform/:"
   echo "$hits"
