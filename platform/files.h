@@ -4,7 +4,7 @@
 //   text_file.h         text files: read, create, append
 //   replace_at_close.h  files renamed into place when complete
 //   directory_search.h  find-first with the packed date-and-time stamp
-//   host_calls.h        the counted host calls, the failure seam, error numbers
+//   host_calls.h        file errors with the host reason, the failure seam
 //   whole_file.h        whole files by host name, for the viewer
 //
 // Error numbers are the DOS ones the program reports (platform/runtime.h):

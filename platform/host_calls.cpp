@@ -1,5 +1,7 @@
 #include "platform/host_calls.h"
 
+#include "platform/host_io.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,11 +1,9 @@
-// The host calls behind every program file, counted for the failure seam, and
-// the translation of host errors into the DOS error numbers the program
-// reports (platform/runtime.h). Too many open files on the host gives 4, as on
-// DOS.
+// The outcome of a file service, and the failure seam that counts the host
+// calls behind every program file (the calls themselves: platform/host_io.h).
+// Host errors become the DOS error numbers the program reports
+// (platform/runtime.h); too many open files on the host gives 4, as on DOS.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -38,30 +36,4 @@ unsigned hostCallCount();
 // temporary files belong to live files and are kept.
 void resetFileServices();
 
-namespace host {
-
-// Counts one host call; gives the error injected for it, or no error.
-FileError countCall();
-
-// Host errno to DOS error number, for an open, a read and a rename.
-FileError openError(int hostErrno);
-FileError readError(int hostErrno);
-FileError renameError(int hostErrno);
-
-// Reads up to `count` bytes, retrying an interrupted call: one counted call.
-FileError read(int fd, void* into, std::size_t count, std::size_t& got);
-// Writes all of `count` bytes; every host write is one counted call.
-FileError write(int fd, const void* from, std::size_t count);
-
-// What an open of an existing file found.
-struct Opened {
-    int fd = -1;
-    bool regular = false;
-    std::uint64_t size = 0;  // of a regular file
-};
-// Opens an existing host file (flags as for open(2), close-on-exec added),
-// counting the call; a directory is refused with 5.
-FileError openExisting(const std::string& hostPath, int flags, Opened& opened);
-
-}  // namespace host
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/host_calls.h"
+#include "platform/host_io.h"
 #include "platform/path_mapping.h"
 #include "platform/runtime.h"
 

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_io.h"
 #include "platform/runtime.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/host_calls.h"
+#include "platform/host_io.h"
 #include "platform/path_mapping.h"
 #include "platform/runtime.h"
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/host_io.h"
+
 namespace platform {
 
 FileError readWholeFile(const std::string& hostPath, std::string& bytes) {
