@@ -13,6 +13,8 @@ struct TerminalState {
     termios settings{};
 };
 
+// The settings found at the start, which endSession restores: one terminal
+// per process, reached from an exit hook that may run on a signal.
 TerminalState& state() {
     static TerminalState s;
     return s;
@@ -44,15 +46,24 @@ void endSession() {
     s.saved = false;
 }
 
-void writeAll(std::string_view bytes) {
+namespace {
+
+bool writeAllTo(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // the terminal is gone; nothing sensible is left to do
+            return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    return true;
 }
+
+}  // namespace
+
+bool writeAll(std::string_view bytes) { return writeAllTo(STDOUT_FILENO, bytes); }
+
+bool writeError(std::string_view bytes) { return writeAllTo(STDERR_FILENO, bytes); }
 
 }  // namespace platform::terminal

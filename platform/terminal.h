@@ -1,5 +1,7 @@
-// The host terminal behind the console's live drawing: whether standard output
-// is one, its size, its settings for the run, and raw output to it.
+// Standard output and the host terminal behind it: whether it is a terminal,
+// its size, its settings for the run, and unbuffered writes that also work
+// from an exit hook run on a signal. Serves the console's live drawing and
+// the viewer.
 #pragma once
 
 #include <string_view>
@@ -11,6 +13,7 @@ bool stdoutIsTerminal();
 struct Size {
     int rows = 0, columns = 0;  // 0 when unknown
 };
+// The terminal's size on standard output; zeros when it cannot be told.
 Size size();
 
 // Saves the terminal settings and turns echo off, so keys pressed during the
@@ -20,6 +23,10 @@ void beginSession();
 void endSession();
 
 // Writes all bytes to standard output, retrying short and interrupted writes.
-void writeAll(std::string_view bytes);
+// Returns false when the stream fails, for example a closed pipe or a full
+// disk.
+bool writeAll(std::string_view bytes);
+// The same for standard error, for a program's own messages.
+bool writeError(std::string_view bytes);
 
 }  // namespace platform::terminal

@@ -13,7 +13,8 @@
 #
 # tests/, tools/, bench/ and fuzz/ sit on top and may include any floor.
 # Only platform/ talks to the host: no POSIX, signal or host file header
-# (<cstdio> file I/O, <fstream>, <filesystem>) is included above it.
+# (<cstdio> file I/O, <fstream>, <filesystem>) is included above it, and
+# platform's own counted host calls (platform/host_io.h) stay inside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +31,10 @@ for folder in "${product_folders[@]}"; do
   while IFS= read -r hit; do
     file=${hit%%:*}
     target=$(sed -E 's/.*#include *"([^/"]+)\/.*/\1/' <<<"$hit")
+    if [ "$folder" != platform ] && grep -qE '#include *"platform/host_io\.h"' <<<"$hit"; then
+      echo "$file includes platform/host_io.h, which is platform's own"
+      status=1
+    fi
     [ "$target" = "$folder" ] && continue
     if [ -z "${floor[$target]+x}" ]; then
       echo "$file includes from $target/, which is not a floor of the house"

@@ -1,10 +1,5 @@
 #include "viewer/display_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 namespace viewer {
 namespace {
 
@@ -79,22 +74,6 @@ DisplayScreen parseDisplayFile(std::string_view bytes) {
         i += 1;
     }
     return w.screen;
-}
-
-std::string readWholeFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return std::strerror(errno != 0 ? errno : ENOENT);
-    char buffer[65536];
-    for (;;) {
-        std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        bytes.append(buffer, n);
-        if (n < sizeof buffer) break;
-    }
-    // A directory opens on this host but fails on the first read.
-    if (std::ferror(file.get())) return std::strerror(errno != 0 ? errno : EIO);
-    return {};
 }
 
 }  // namespace viewer

@@ -37,8 +37,4 @@ struct DisplayScreen {
 // a complete code is shown as it stands.
 DisplayScreen parseDisplayFile(std::string_view bytes);
 
-// Reads a whole file. Returns "" or a one-line reason ("No such file or
-// directory").
-std::string readWholeFile(const std::string& path, std::string& bytes);
-
 }  // namespace viewer

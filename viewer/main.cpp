@@ -1,12 +1,14 @@
 // tallyrow-view FILE [--png OUT.png]: shows a chart as callers see it.
-#include <cstdio>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ansi.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
-#include "platform/standard_output.h"
+#include "platform/terminal.h"
 #include "viewer/display_file.h"
 #include "viewer/picture.h"
 #include "viewer/screen_output.h"
@@ -50,28 +52,29 @@ struct Options {
 };
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(), program);
+    platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
+                                   " --help' for more information.\n");
     return 2;
 }
 
 int failure(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    platform::terminal::writeError(std::string(program) + ": " + message + "\n");
     return 1;
 }
 
 // Resets the terminal's attributes when a signal ends the drawing half-way.
-void resetTerminal() { platform::writeStdout(std::string(platform::ansi::reset) + "\n"); }
+void resetTerminal() { platform::terminal::writeAll(std::string(platform::ansi::reset) + "\n"); }
 
 int showOnStdout(const Options& options, const std::string& bytes) {
     viewer::DisplayScreen screen = viewer::parseDisplayFile(bytes);
-    if (!platform::stdoutIsTerminal()) {
-        return platform::writeStdout(viewer::plainText(screen)) ? 0 : failure("cannot write standard output");
+    if (!platform::terminal::stdoutIsTerminal()) {
+        return platform::terminal::writeAll(viewer::plainText(screen)) ? 0 : failure("cannot write standard output");
     }
-    int columns = platform::stdoutColumns();
+    int columns = platform::terminal::size().columns;
     std::size_t width = columns == 0 || columns >= static_cast<int>(viewer::screenColumns) ? viewer::screenColumns : 0;
     platform::installSignalHandlers();
     platform::addExitHook(resetTerminal);
-    bool ok = platform::writeStdout(viewer::terminalText(screen, !options.ice, width));
+    bool ok = platform::terminal::writeAll(viewer::terminalText(screen, !options.ice, width));
     platform::removeExitHook(resetTerminal);
     return ok ? 0 : failure("cannot write standard output");
 }
@@ -82,8 +85,11 @@ int makePicture(const Options& options, const std::string& bytes) {
     std::vector<std::uint8_t> png;
     std::string reason = viewer::renderPicture(options.file, viewer::PictureOptions{options.ice}, png);
     if (!reason.empty()) return failure("cannot draw " + options.file + ": " + reason);
-    reason = viewer::writeFileReplacing(options.png, png);
-    if (!reason.empty()) return failure("cannot write " + options.png + ": " + reason);
+    // Written beside its final name and renamed into place, as the chart is;
+    // a signal on the way removes the temporary file.
+    platform::installSignalHandlers();
+    if (platform::FileError e = platform::writeFileReplacing(options.png, std::span<const std::uint8_t>(png)))
+        return failure("cannot write " + options.png + ": " + platform::describe(e));
     return 0;
 }
 
@@ -100,10 +106,10 @@ int main(int argc, char** argv) {
             if (arg == "--") {
                 optionsEnd = true;
             } else if (arg == "-h" || arg == "--help") {
-                std::fputs(helpText, stdout);
+                platform::terminal::writeAll(helpText);
                 return 0;
             } else if (arg == "-V" || arg == "--version") {
-                std::printf("%s (Tallyrow) %s\n", program, TALLYROW_VERSION);
+                platform::terminal::writeAll(std::string(program) + " (Tallyrow) " TALLYROW_VERSION "\n");
                 return 0;
             } else if (arg == "--ice") {
                 options.ice = true;
@@ -127,7 +133,7 @@ int main(int argc, char** argv) {
     if (options.wantPng && options.png.empty()) return usageError("the PNG file name is empty");
 
     std::string bytes;
-    std::string reason = viewer::readWholeFile(options.file, bytes);
-    if (!reason.empty()) return failure("cannot read " + options.file + ": " + reason);
+    if (platform::FileError e = platform::readWholeFile(options.file, bytes))
+        return failure("cannot read " + options.file + ": " + platform::describe(e));
     return options.wantPng ? makePicture(options, bytes) : showOnStdout(options, bytes);
 }

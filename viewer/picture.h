@@ -18,11 +18,4 @@ struct PictureOptions {
 std::string renderPicture(const std::string& inputPath, const PictureOptions& options,
                           std::vector<std::uint8_t>& png);
 
-// Writes `bytes` as the file `target` so that no reader ever sees a part of
-// it: into a new file beside the target, renamed over it when complete. A
-// symbolic link is followed and the file it names replaced; a target that is
-// not a regular file (a device, a FIFO) is written directly. Returns "" or a
-// one-line reason; on failure the target is as it was.
-std::string writeFileReplacing(const std::string& target, const std::vector<std::uint8_t>& bytes);
-
 }  // namespace viewer

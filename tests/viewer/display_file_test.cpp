@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "viewer/display_file.h"
 
 namespace {
@@ -95,17 +94,6 @@ TEST(ParseDisplayFile, EveryByteAfterCodesIsACell) {
         for (const auto& cell : row) seen.push_back(static_cast<char>(cell.character));
     }
     EXPECT_EQ(seen, bytes);
-}
-
-TEST(ReadWholeFile, ReadsBytesAndExplainsFailures) {
-    testkit::TempDir dir;
-    std::string data("A\0B\r\n\xFF", 6);
-    dir.write("chart.pcb", data);
-    std::string bytes;
-    EXPECT_EQ(viewer::readWholeFile((dir.path() / "chart.pcb").string(), bytes), "");
-    EXPECT_EQ(bytes, data);
-    EXPECT_EQ(viewer::readWholeFile((dir.path() / "missing.pcb").string(), bytes), "No such file or directory");
-    EXPECT_EQ(viewer::readWholeFile(dir.str(), bytes), "Is a directory");
 }
 
 }  // namespace

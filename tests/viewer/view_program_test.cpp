@@ -203,6 +203,19 @@ TEST(ViewPicture, RefusedOrUnwritablePictureLeavesNoFile) {
     }
 }
 
+TEST(ViewPicture, ReplacedPictureKeepsTheOldFilesMode) {
+    // The picture goes through the same replace-at-close as the chart.
+    testkit::TempDir dir;
+    fs::path file = dir.write("talrow.pcb", "@X1FHello\r\n");
+    fs::path png = dir.write("chart.png", "old");
+    fs::permissions(png, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(view({file.string(), "--png", png.string()}).exitCode, 0);
+    EXPECT_EQ(pngSize(testkit::readFile(png)).width, 640u);
+    EXPECT_EQ(fs::status(png).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"chart.png", "talrow.pcb"}));
+}
+
 TEST(ViewPicture, ReplacesThroughASymbolicLink) {
     testkit::TempDir dir;
     fs::path file = dir.write("talrow.pcb", "@X1FHello\r\n");

@@ -1,0 +1,152 @@
+#include "platform/host_calls.h"
+
+#include "platform/host_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/runtime.h"
+
+namespace platform {
+namespace {
+
+struct FailureSeam {
+    unsigned calls = 0;
+    unsigned failAt = 0;  // call number that fails; 0 = none
+    int failError = 0;
+    bool environmentRead = false;
+};
+
+// The process's one seam: TALLYROW_FAIL_CALL reaches a whole run through the
+// environment, so the counter cannot belong to a single caller.
+constinit FailureSeam seam{};
+
+// TALLYROW_FAIL_CALL=N:ERROR, read once before the first counted call.
+void readFailureEnvironment() {
+    if (seam.environmentRead) return;
+    seam.environmentRead = true;
+    std::string value = environment("TALLYROW_FAIL_CALL");
+    if (value.empty()) return;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != ':' || n == 0) return;
+    const char* errorText = end + 1;
+    long error = std::strtol(errorText, &end, 10);
+    if (end == errorText || *end != '\0' || error <= 0) return;
+    seam.failAt = static_cast<unsigned>(n);
+    seam.failError = static_cast<int>(error);
+}
+
+}  // namespace
+
+std::string describe(const FileError& error) {
+    if (error.hostError != 0) return std::strerror(error.hostError);
+    return "error " + std::to_string(error.number);
+}
+
+void failHostCall(unsigned n, int error) {
+    readFailureEnvironment();
+    seam.failAt = n == 0 ? 0 : seam.calls + n;
+    seam.failError = error;
+}
+
+unsigned hostCallCount() {
+    readFailureEnvironment();
+    return seam.calls;
+}
+
+void resetFileServices() {
+    seam.calls = 0;
+    seam.failAt = 0;
+    seam.failError = 0;
+    seam.environmentRead = false;
+}
+
+namespace host {
+
+FileError countCall() {
+    readFailureEnvironment();
+    ++seam.calls;
+    if (seam.failAt != 0 && seam.calls == seam.failAt) return FileError{seam.failError, 0};
+    return {};
+}
+
+FileError openError(int e) {
+    switch (e) {
+        case ENOENT: return {errFileNotFound, e};
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return {errPathNotFound, e};
+        case EMFILE:
+        case ENFILE: return {errTooManyOpenFiles, e};
+        case ENOSPC:
+        case EDQUOT: return {errWriteFailure, e};
+        default: return {errAccessDenied, e};  // EACCES, EPERM, EISDIR, EROFS, ETXTBSY...
+    }
+}
+
+FileError readError(int e) { return {e == EISDIR ? errAccessDenied : errReadPastEnd, e}; }
+
+FileError renameError(int e) {
+    switch (e) {
+        case ENOSPC:
+        case EDQUOT:
+        case EIO: return {errWriteFailure, e};
+        case ENOENT: return {errPathNotFound, e};
+        default: return {errAccessDenied, e};
+    }
+}
+
+FileError read(int fd, void* into, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (FileError injected = countCall()) return injected;
+    ssize_t n;
+    do {
+        n = ::read(fd, into, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return readError(errno);
+    got = static_cast<std::size_t>(n);
+    return {};
+}
+
+FileError write(int fd, const void* from, std::size_t count) {
+    const char* at = static_cast<const char*>(from);
+    while (count > 0) {
+        if (FileError injected = countCall()) return injected;
+        ssize_t n = ::write(fd, at, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {errWriteFailure, n < 0 ? errno : ENOSPC};
+        at += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+FileError openExisting(const std::string& hostPath, int flags, Opened& opened) {
+    opened = Opened{};
+    if (FileError injected = countCall()) return injected;
+    int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return openError(errno);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return {errAccessDenied, e};
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return {errAccessDenied, EISDIR};
+    }
+    opened.fd = fd;
+    opened.regular = S_ISREG(st.st_mode);
+    opened.size = opened.regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return {};
+}
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/path_mapping.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "platform/runtime.h"
+
+namespace platform {
+namespace paths {
+
+char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldCase(a[i]) != foldCase(b[i])) return false;
+    }
+    return true;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return names;
+    while (const dirent* entry = ::readdir(d)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+std::optional<std::string> matchComponent(const std::string& dir, std::string_view name) {
+    if (name == "." || name == "..") return std::string(name);
+    struct stat st{};
+    if (::lstat(join(dir, name).c_str(), &st) == 0) return std::string(name);
+    std::optional<std::string> best;
+    for (std::string& entry : entries(dir)) {
+        if (sameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
+    }
+    return best;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace paths
+
+namespace {
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
+int mapPath(std::string_view dosPath, std::string& hostPath) {
+    using namespace paths;
+    hostPath.clear();
+    std::string current;
+    std::size_t pos = 0;
+    bool rooted = false;
+    if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+        ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
+        std::string variable = "TALLYROW_DRIVE_";
+        variable += foldCase(dosPath[0]);
+        current = environment(variable);
+        if (current.empty()) return errPathNotFound;
+        pos = 2;
+        rooted = true;
+    } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
+        current = "/";
+        rooted = true;
+    }
+
+    std::vector<std::string_view> components;
+    while (pos < dosPath.size()) {
+        while (pos < dosPath.size() && isSeparator(dosPath[pos])) ++pos;
+        std::size_t start = pos;
+        while (pos < dosPath.size() && !isSeparator(dosPath[pos])) ++pos;
+        if (pos > start) components.push_back(dosPath.substr(start, pos - start));
+    }
+    if (components.empty() && !rooted) return errPathNotFound;
+
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        std::optional<std::string> spelling = matchComponent(current, components[k]);
+        if (k + 1 == components.size()) {
+            current = join(current, spelling ? *spelling : std::string(components[k]));
+            break;
+        }
+        if (!spelling) return errPathNotFound;
+        current = join(current, *spelling);
+        if (!isDirectory(current)) return errPathNotFound;
+    }
+    hostPath = std::move(current);
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "platform/record_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "platform/host_io.h"
+#include "platform/path_mapping.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+RecordFile::~RecordFile() { close(); }
+
+RecordFile::RecordFile(RecordFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      recordSize_(other.recordSize_),
+      mode_(other.mode_),
+      position_(other.position_),
+      size_(other.size_) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        recordSize_ = other.recordSize_;
+        mode_ = other.mode_;
+        position_ = other.position_;
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
+    close();
+    if (recordSize == 0) return errAccessDenied;
+    // Read and write as DOS opens record files; DOS sharing modes take no
+    // host lock.
+    std::string hostPath;
+    if (int e = mapPath(dosPath, hostPath)) return e;
+    host::Opened opened;
+    if (FileError e = host::openExisting(hostPath, O_RDWR, opened)) return e.number;
+    fd_ = opened.fd;
+    recordSize_ = recordSize;
+    mode_ = openMode;
+    position_ = 0;
+    size_ = opened.size;
+    return 0;
+}
+
+int RecordFile::read(std::span<std::uint8_t> record) {
+    if (fd_ < 0 || record.size() < recordSize_) return errAccessDenied;
+    // The record is read aside and handed over only when whole: a short read
+    // leaves the caller's buffer as it was.
+    scratch_.resize(recordSize_);
+    std::size_t total = 0;
+    while (total < recordSize_) {
+        std::size_t got = 0;
+        if (FileError e = host::read(fd_, scratch_.data() + total, recordSize_ - total, got)) return e.number;
+        if (got == 0) break;
+        total += got;
+    }
+    position_ += total;
+    if (position_ > size_) size_ = position_;
+    if (total != recordSize_) return errReadPastEnd;
+    std::copy_n(scratch_.begin(), recordSize_, record.begin());
+    return 0;
+}
+
+int RecordFile::readMany(std::span<std::uint8_t> buffer, std::size_t& records) {
+    records = 0;
+    if (fd_ < 0) return errAccessDenied;
+    std::size_t want = buffer.size() / recordSize_ * recordSize_;
+    std::size_t total = 0;
+    // A regular file delivers the whole request in one read; a read that ends
+    // inside a record is continued so that only the file's end can cut one.
+    while (total < want) {
+        std::size_t got = 0;
+        if (FileError e = host::read(fd_, buffer.data() + total, want - total, got)) return e.number;
+        if (got == 0) break;
+        total += got;
+        if (total % recordSize_ == 0) break;
+    }
+    position_ += total;
+    if (position_ > size_) size_ = position_;
+    records = total / recordSize_;
+    return 0;
+}
+
+bool RecordFile::moreRecords() const {
+    return fd_ >= 0 && position_ + recordSize_ <= size_;
+}
+
+int RecordFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return 0;
+}
+
+}  // namespace platform

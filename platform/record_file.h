@@ -1,0 +1,59 @@
+// Files of fixed-size records, read whole record by record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// DOS open modes for record files.
+constexpr std::uint8_t openModeCompatibility = 0x02;  // read/write, compatibility sharing
+constexpr std::uint8_t openModeDenyNone = 0x42;       // read/write, deny none
+
+// A file of fixed-size records opened for reading and writing (the program only
+// reads them), with no lock. Holds the host descriptor; closes on destruction.
+class RecordFile {
+public:
+    RecordFile() = default;
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&& other) noexcept;
+
+    // Opens the named file positioned at its first record; returns 0 or an
+    // error number (2, 3, 5). recordSize must be at least 1. The open mode is
+    // kept with the file.
+    int open(std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode);
+    // Reads the next whole record into the first recordSize bytes of `record`
+    // (which must hold that many). Returns 0, 100 when fewer than recordSize
+    // bytes remain, or another error number.
+    int read(std::span<std::uint8_t> record);
+    // Reads up to `buffer.size() / recordSize` whole records, normally in one
+    // host read straight into `buffer`; returns 0 or an error number and sets
+    // `records` to the count read (0 at the end of the file; a partial record
+    // at the end is not counted).
+    int readMany(std::span<std::uint8_t> buffer, std::size_t& records);
+    // True when the file, as large as it was at open, holds a further whole
+    // record after the position.
+    bool moreRecords() const;
+    // Closes the file; returns 0. Safe on a closed file.
+    int close();
+
+    bool isOpen() const { return fd_ >= 0; }
+    std::uint8_t openMode() const { return mode_; }
+    std::size_t recordSize() const { return recordSize_; }
+
+private:
+    int fd_ = -1;
+    std::size_t recordSize_ = 0;
+    std::uint8_t mode_ = 0;
+    std::uint64_t position_ = 0;
+    std::uint64_t size_ = 0;
+    std::vector<std::uint8_t> scratch_;  // a record read aside until it is whole
+};
+
+}  // namespace platform

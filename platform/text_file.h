@@ -1,0 +1,71 @@
+// Text files: opened for reading, created (optionally replaced at close), or
+// opened for appending.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/replace_at_close.h"
+
+namespace platform {
+
+class TextFile {
+public:
+    TextFile() = default;
+    // A replacing create still pending is abandoned; any other open file is
+    // closed (buffered text written, errors ignored).
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    TextFile(TextFile&& other) noexcept;
+    TextFile& operator=(TextFile&& other) noexcept;
+
+    // Opens for reading. Returns 0 or an error number (a directory gives 5).
+    int openRead(std::string_view dosPath);
+    // Creates a file, replacing one of that name. With replaceAtClose the text
+    // goes through a ReplacingFile (platform/replace_at_close.h): a temporary
+    // file beside the final name, which close() flushes to disk and renames
+    // over it, so the old file stays whole until then. Without replaceAtClose
+    // the file is truncated and written in place.
+    int create(std::string_view dosPath, bool replaceAtClose = false);
+    // Opens an existing file for reading and writing, cuts an end-of-file mark
+    // (1Ah) found in its last 128 bytes together with what follows, and
+    // positions at the end.
+    int openAppend(std::string_view dosPath);
+
+    // Reads the next line without its CR LF or LF. Only the first `limit`
+    // characters are kept; the rest of a longer line is skipped without being
+    // held. Returns false at the end of the file (line then empty) or on an
+    // error, whose number goes to `error` (0 otherwise).
+    bool readLine(std::string& line, int& error, std::size_t limit = std::string::npos);
+    // Writes text (buffered); returns 0 or an error number (101 on a full disk).
+    int write(std::string_view text);
+    // Writes what is buffered, completes a replacing create, closes. Returns 0
+    // or an error number; after a failure a replacing create leaves the old
+    // file as it was. Safe on a closed file.
+    int close();
+    // Closes without completing: a replacing create is dropped and its
+    // temporary file removed, the final name untouched; buffered text of any
+    // other file is discarded.
+    void abandon();
+
+    bool isOpen() const { return fd_ >= 0 || replacing_.isOpen(); }
+
+private:
+    enum class Mode : std::uint8_t { closed, reading, writing };
+    int flushBuffer();
+    int fillReadBuffer();
+    void release();
+
+    int fd_ = -1;                // a file read, appended to or written in place
+    ReplacingFile replacing_;    // a create with replaceAtClose
+    Mode mode_ = Mode::closed;
+    std::string buffer_;      // text written but not yet handed to the host
+    std::string readBuffer_;  // one host read of a file opened for reading
+    std::size_t readPos_ = 0;
+    bool readEof_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+// Record files: whole records, the batched read, open errors.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_fixtures.h"
+
+namespace {
+
+using namespace filetest;
+using testkit::readFile;
+
+TEST_F(Files, RecordReadsWholeRecordsThenReportsReadPastEnd) {
+    tmp.write("DATA/USERS.DAT", records(3, 10) + "tail");  // a partial fourth record
+    platform::RecordFile file;
+    ASSERT_EQ(file.open("C:\\DATA\\users.dat", 10, platform::openModeDenyNone), 0);
+    EXPECT_EQ(file.openMode(), platform::openModeDenyNone);
+    EXPECT_EQ(file.recordSize(), 10u);
+    std::vector<std::uint8_t> record(10);
+    for (char expected : {'A', 'B', 'C'}) {
+        EXPECT_TRUE(file.moreRecords());
+        ASSERT_EQ(file.read(record), 0);
+        EXPECT_EQ(record, std::vector<std::uint8_t>(10, static_cast<std::uint8_t>(expected)));
+    }
+    EXPECT_FALSE(file.moreRecords());
+    // The partial record never reaches the caller's buffer.
+    EXPECT_EQ(file.read(record), 100);
+    EXPECT_EQ(record, std::vector<std::uint8_t>(10, 'C'));
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(file.close(), 0);
+
+    tmp.write("DATA/SHORT.DAT", "12345");
+    ASSERT_EQ(file.open("C:\\DATA\\SHORT.DAT", 10, platform::openModeCompatibility), 0);
+    EXPECT_EQ(file.openMode(), platform::openModeCompatibility);
+    EXPECT_FALSE(file.moreRecords());
+    EXPECT_EQ(file.read(record), 100);
+}
+
+TEST_F(Files, ReadManyFillsTheBufferAndIgnoresAPartialLastRecord) {
+    tmp.write("USERS.DAT", records(5, 10) + "part");
+    platform::RecordFile file;
+    ASSERT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
+    std::vector<std::uint8_t> buffer(25);  // room for two records
+    std::size_t count = 99;
+    std::string seen;
+    for (std::size_t expected : {2u, 2u, 1u, 0u, 0u}) {
+        ASSERT_EQ(file.readMany(buffer, count), 0);
+        EXPECT_EQ(count, expected);
+        for (std::size_t r = 0; r < count; ++r) seen += static_cast<char>(buffer[r * 10]);
+    }
+    EXPECT_EQ(seen, "ABCDE");
+}
+
+TEST_F(Files, ReadManyMakesOneHostReadPerBuffer) {
+    tmp.write("USERS.DAT", records(1000, 100));
+    platform::RecordFile file;
+    ASSERT_EQ(file.open("C:\\USERS.DAT", 100, platform::openModeCompatibility), 0);
+    std::vector<std::uint8_t> buffer(4096);  // 40 records
+    unsigned before = platform::hostCallCount();
+    std::size_t total = 0, count = 0;
+    do {
+        ASSERT_EQ(file.readMany(buffer, count), 0);
+        total += count;
+    } while (count > 0);
+    EXPECT_EQ(total, 1000u);
+    EXPECT_EQ(platform::hostCallCount() - before, 26u);  // 25 full buffers and the read at the end
+}
+
+TEST_F(Files, RecordOpenErrors) {
+    tmp.write("DATA/USERS.DAT", records(1, 10));
+    fs::create_directories(tmp.path() / "DATA/DIR");
+    struct Row {
+        const char* name;
+        const char* dos;
+        int error;
+    };
+    const Row rows[] = {
+        {"missing file", "C:\\DATA\\NONE.DAT", 2},
+        {"missing directory", "C:\\NONE\\USERS.DAT", 3},
+        {"file used as a directory", "C:\\DATA\\USERS.DAT\\X", 3},
+        {"unmapped drive", "K:\\USERS.DAT", 3},
+        {"a directory", "C:\\DATA\\DIR", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::RecordFile file;
+        EXPECT_EQ(file.open(row.dos, 10, platform::openModeCompatibility), row.error);
+        EXPECT_FALSE(file.isOpen());
+    }
+}
+
+TEST_F(Files, ReadOnlyRecordFileGivesAccessDenied) {
+    if (runningAsRoot()) GTEST_SKIP() << "permission bits do not bind root";
+    fs::path p = tmp.write("USERS.DAT", records(1, 10));
+    fs::permissions(p, fs::perms::owner_read);
+    platform::RecordFile file;
+    EXPECT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Replace-at-close: the replacing create of the chart, its failures, and the
+// removal of pending temporary files on the stop paths.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+
+#include "file_fixtures.h"
+
+namespace {
+
+using namespace filetest;
+using testkit::readFile;
+
+// ---------------------------------------------------------------------------
+// Creating and replacing
+
+class ReplacingCreate : public Files {
+protected:
+    void SetUp() override {
+        Files::SetUp();
+        chart = tmp.write("DATA/talrow.pcb", "old chart");
+    }
+    fs::path chart;
+};
+
+TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
+    platform::TextFile file;
+    ASSERT_EQ(file.create("C:\\DATA\\TALROW.PCB", true), 0);
+    ASSERT_EQ(file.write(std::string(100000, 'n')), 0);  // more than one buffer
+    EXPECT_EQ(readFile(chart), "old chart");
+    EXPECT_EQ(entries(chart.parent_path()).size(), 2u);  // the chart and the temporary file
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(readFile(chart), std::string(100000, 'n'));
+    EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
+}
+
+TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
+    {
+        platform::TextFile file;
+        ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
+        ASSERT_EQ(file.write(std::string(50000, 'n')), 0);
+        file.abandon();
+        EXPECT_EQ(file.close(), 0);
+    }
+    {
+        platform::TextFile file;
+        ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
+        ASSERT_EQ(file.write(std::string(50000, 'n')), 0);
+    }
+    {
+        platform::TextFile moved;
+        {
+            platform::TextFile file;
+            ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
+            moved = std::move(file);
+        }
+        EXPECT_EQ(entries(chart.parent_path()).size(), 2u);
+    }
+    EXPECT_EQ(readFile(chart), "old chart");
+    EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
+}
+
+TEST_F(ReplacingCreate, NewFileKeepsItsSpellingAndOldFileItsMode) {
+    fs::permissions(chart, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    platform::TextFile file;
+    ASSERT_EQ(file.create("C:\\DATA\\TALROW.PCB", true), 0);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(fs::status(chart).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    ASSERT_EQ(file.create("C:\\data\\Week.Pcb", true), 0);
+    ASSERT_EQ(file.write("w"), 0);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(entries(chart.parent_path()), (std::vector<std::string>{"Week.Pcb", "talrow.pcb"}));
+}
+
+TEST_F(ReplacingCreate, SymbolicLinkTargetIsReplaced) {
+    fs::create_symlink("talrow.pcb", tmp.path() / "DATA/chart.lnk");
+    fs::create_symlink(tmp.path() / "DATA/fresh.pcb", tmp.path() / "DATA/dangling.lnk");
+    platform::TextFile file;
+    ASSERT_EQ(file.create("C:\\DATA\\CHART.LNK", true), 0);
+    ASSERT_EQ(file.write("through the link"), 0);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "DATA/chart.lnk"));
+    EXPECT_EQ(readFile(chart), "through the link");
+
+    ASSERT_EQ(file.create("C:\\DATA\\dangling.lnk", true), 0);
+    ASSERT_EQ(file.write("made"), 0);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_TRUE(fs::is_symlink(tmp.path() / "DATA/dangling.lnk"));
+    EXPECT_EQ(readFile(tmp.path() / "DATA/fresh.pcb"), "made");
+}
+
+TEST_F(ReplacingCreate, Errors) {
+    fs::create_directories(tmp.path() / "DATA/DIR");
+    fs::create_symlink(tmp.path() / "NONE/x.pcb", tmp.path() / "DATA/lost.lnk");
+    struct Row {
+        const char* name;
+        const char* dos;
+        int error;
+    };
+    const Row rows[] = {
+        {"missing directory", "C:\\NONE\\talrow.pcb", 3},
+        {"unmapped drive", "X:\\talrow.pcb", 3},
+        {"a directory", "C:\\DATA\\DIR", 5},
+        {"link into a missing directory", "C:\\DATA\\lost.lnk", 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::TextFile file;
+        EXPECT_EQ(file.create(row.dos, true), row.error);
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(entries(chart.parent_path()), (std::vector<std::string>{"DIR", "lost.lnk", "talrow.pcb"}));
+}
+
+TEST_F(ReplacingCreate, ReadOnlyTargetGivesAccessDenied) {
+    if (runningAsRoot()) GTEST_SKIP() << "permission bits do not bind root";
+    fs::permissions(chart, fs::perms::owner_read);
+    platform::TextFile file;
+    EXPECT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 5);
+    EXPECT_EQ(readFile(chart), "old chart");
+}
+
+TEST_F(ReplacingCreate, FullDeviceGivesWriteFailure) {
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replacing" : "in place");
+        platform::TextFile file;
+        ASSERT_EQ(file.create("/dev/full", replace), 0);
+        int writeError = file.write("chart text");
+        int closeError = file.close();
+        EXPECT_TRUE(writeError == 101 || closeError == 101) << writeError << " " << closeError;
+        EXPECT_TRUE(writeError == 0 || writeError == 101);
+    }
+}
+
+TEST_F(ReplacingCreate, FifoIsWrittenDirectly) {
+    fs::path fifo = tmp.path() / "DATA/chart.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readFile(fifo); });
+    platform::TextFile file;
+    int error = file.create("C:\\DATA\\CHART.FIFO", true);
+    EXPECT_EQ(error, 0);
+    if (error != 0) std::ofstream unblock(fifo);
+    EXPECT_EQ(file.write("down the pipe"), 0);
+    EXPECT_EQ(file.close(), 0);
+    reader.join();
+    EXPECT_EQ(received, "down the pipe");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(ReplacingCreate, PlainCreateTruncatesInPlace) {
+    platform::TextFile file;
+    ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb"), 0);
+    EXPECT_EQ(readFile(chart), "");
+    ASSERT_EQ(file.write("new"), 0);
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(readFile(chart), "new");
+}
+
+TEST_F(ReplacingCreate, EveryFailingCallLeavesTheOldChart) {
+    // A replacing create makes four counted calls: open, write, flush, rename.
+    for (unsigned n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("call " + std::to_string(n));
+        platform::failHostCall(n, 101);
+        platform::TextFile file;
+        int error = file.create("C:\\DATA\\talrow.pcb", true);
+        if (error == 0) error = file.write("new chart");
+        if (error == 0) error = file.close();
+        EXPECT_EQ(error, 101);
+        EXPECT_EQ(readFile(chart), "old chart");
+        EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
+    }
+    platform::failHostCall(5, 101);
+    platform::TextFile file;
+    ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
+    ASSERT_EQ(file.write("new chart"), 0);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(readFile(chart), "new chart");
+}
+
+// ---------------------------------------------------------------------------
+// Stop paths: the process ends while a replacing create is pending.
+
+// The death tests fork at the statement, so the child works in this test's
+// temporary directory.
+class StopPaths : public ReplacingCreate {
+protected:
+    // Starts a replacing create of the chart with some text written.
+    void startChart() {
+        static platform::TextFile file;  // never closed: the stop must clean up
+        if (file.create("C:\\DATA\\talrow.pcb", true) != 0) std::_Exit(90);
+        if (file.write(std::string(40000, 'h')) != 0) std::_Exit(91);
+    }
+    void expectOldChartOnly() {
+        EXPECT_EQ(readFile(chart), "old chart");
+        EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
+    }
+};
+
+TEST_F(StopPaths, RuntimeErrorRemovesTheTemporaryFile) {
+    EXPECT_EXIT(
+        {
+            startChart();
+            platform::runtimeError(101, "chart");
+        },
+        ::testing::ExitedWithCode(101), "Runtime error 101 at chart");
+    expectOldChartOnly();
+}
+
+TEST_F(StopPaths, ExitProgramRemovesTheTemporaryFile) {
+    EXPECT_EXIT(
+        {
+            startChart();
+            platform::exitProgram(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    expectOldChartOnly();
+}
+
+TEST_F(StopPaths, SignalRemovesTheTemporaryFile) {
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        EXPECT_EXIT(
+            {
+                platform::installSignalHandlers();
+                startChart();
+                std::raise(signo);
+                std::_Exit(92);
+            },
+            ::testing::KilledBySignal(signo), "");
+        expectOldChartOnly();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Whole files by host name, as the viewer reads its input and writes its
+// picture: the bytes in one go, the host's reason on failure, and the
+// replace-at-close the chart uses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_fixtures.h"
+
+namespace {
+
+using namespace filetest;
+using testkit::readFile;
+
+TEST(ReadWholeFile, ReadsBytesAndExplainsFailures) {
+    testkit::TempDir dir;
+    std::string data("A\0B\r\n\xFF", 6);
+    dir.write("chart.pcb", data);
+    std::string bytes;
+    EXPECT_FALSE(platform::readWholeFile((dir.path() / "chart.pcb").string(), bytes));
+    EXPECT_EQ(bytes, data);
+
+    struct Row {
+        const char* name;
+        std::string path;
+        int number;
+        std::string reason;
+    } rows[] = {
+        {"missing file", (dir.path() / "missing.pcb").string(), 2, "No such file or directory"},
+        {"directory", dir.str(), 5, "Is a directory"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        platform::FileError e = platform::readWholeFile(r.path, bytes);
+        EXPECT_EQ(e.number, r.number);
+        EXPECT_EQ(platform::describe(e), r.reason);
+        EXPECT_EQ(bytes, "");
+    }
+}
+
+TEST(ReadWholeFile, NamesAreHostNamesNotDosNames) {
+    // No case folding and no backslash turned into a separator.
+    testkit::TempDir dir;
+    dir.write("Chart.pcb", "x");
+    std::string bytes;
+    EXPECT_EQ(platform::readWholeFile((dir.path() / "CHART.PCB").string(), bytes).number, 2);
+    EXPECT_EQ(platform::readWholeFile(dir.str() + "\\Chart.pcb", bytes).number, 2);
+}
+
+class WriteFileReplacing : public Files {};
+
+TEST_F(WriteFileReplacing, BytesReplaceTheOldFileWhichKeepsItsMode) {
+    fs::path png = tmp.write("pictures/chart.png", "old");
+    ::chmod(png.c_str(), 0640);
+    const std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x00, 0x1A, 0xFF};
+    EXPECT_FALSE(platform::writeFileReplacing(png.string(), std::span<const std::uint8_t>(bytes)));
+    EXPECT_EQ(readFile(png), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(fs::status(png).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(entries(png.parent_path()), std::vector<std::string>{"chart.png"});
+
+    // Text goes the same way, and a new file is made where none was.
+    fs::path html = tmp.path() / "pictures" / "chart.html";
+    EXPECT_FALSE(platform::writeFileReplacing(html.string(), std::string_view("<pre>")));
+    EXPECT_EQ(readFile(html), "<pre>");
+}
+
+TEST_F(WriteFileReplacing, FailuresLeaveTheOldFileAndGiveTheHostReason) {
+    fs::path old = tmp.write("out.png", "previous picture");
+    struct Row {
+        const char* name;
+        std::string target;
+        unsigned failCall;  // 0: none injected
+        std::string reason;
+    } rows[] = {
+        {"missing directory", (tmp.path() / "no" / "out.png").string(), 0, "No such file or directory"},
+        {"directory as target", tmp.str(), 0, "Is a directory"},
+        {"injected write failure", old.string(), 2, "error 101"},
+        {"injected rename failure", old.string(), 4, "error 101"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.failCall != 0) platform::failHostCall(r.failCall, 101);
+        platform::FileError e = platform::writeFileReplacing(r.target, std::string_view("new"));
+        EXPECT_TRUE(e);
+        EXPECT_EQ(platform::describe(e), r.reason);
+        EXPECT_EQ(readFile(old), "previous picture");
+        EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"out.png"});
+    }
+}
+
+}  // namespace
