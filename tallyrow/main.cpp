@@ -1,5 +1,4 @@
 // tallyrow <node> [chartfile]: the weekly chart of top uploaders.
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
+#include "platform/terminal.h"
 #include "serial/uart.h"
 
 namespace {
@@ -42,15 +42,15 @@ constexpr const char* helpText =
 
 // Only the lone options are taken as such; every other command line goes to
 // the start-up unchanged.
-bool handledOption(int argc, char** argv) {
+bool handledOption(int argc, char** argv, bool& outputFailed) {
     if (argc != 2) return false;
     std::string_view option = argv[1];
     if (option == "--help") {
-        std::fputs(helpText, stdout);
+        outputFailed = !platform::terminal::writeAll(helpText);
         return true;
     }
     if (option == "--version") {
-        std::fputs("tallyrow " TALLYROW_VERSION "\n", stdout);
+        outputFailed = !platform::terminal::writeAll("tallyrow " TALLYROW_VERSION "\n");
         return true;
     }
     return false;
@@ -59,7 +59,7 @@ bool handledOption(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (handledOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+    if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
     platform::installSignalHandlers();
     platform::console::startup();
     serial::uartResetState();
