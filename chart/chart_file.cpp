@@ -4,7 +4,7 @@
 #include "chart/chart_state.h"
 #include "chart/chart_text.h"
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/runtime.h"
 
 namespace chart {
@@ -53,14 +53,14 @@ void writeChartHeader() {
     s.colourCodes = loadColourCodes();
 
     std::string name = platform::argument(2);
-    platform::console::writeLine();
+    machine::console::writeLine();
     if (!name.empty()) {
-        platform::console::writeText("Trying To Create " + name + " ...");
+        machine::console::writeText("Trying To Create " + name + " ...");
     } else {
         name = door::kit().bbsConfig.dataPath.str() + "\\talrow.pcb";
-        platform::console::writeLine("No Output File Specified.");
+        machine::console::writeLine("No Output File Specified.");
         // Fixed text: it names the usual place, not the actual data path.
-        platform::console::writeText("Using %TOLVEN% \\DATA\\TALROW.PCB ...");
+        machine::console::writeText("Using %TOLVEN% \\DATA\\TALROW.PCB ...");
     }
 
     // Written beside its final name and put in place at close.

@@ -13,7 +13,7 @@
 #include "chart/ranking.h"
 #include "chart/user_record.h"
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -97,7 +97,7 @@ std::vector<std::string> bannerLines() {
 }
 
 void produceChart() {
-    for (const std::string& line : bannerLines()) platform::console::writeLine(line);
+    for (const std::string& line : bannerLines()) machine::console::writeLine(line);
     rankUserBase();
     writeChartHeader();
     writeRankRows();

@@ -5,7 +5,8 @@
 #include "door/shutdown.h"
 #include "chart/chart.h"
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/console.h"
+#include "machine/machine.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
@@ -63,10 +64,10 @@ int main(int argc, char** argv) {
     platform::setArguments(argc, argv);
     platform::installSignalHandlers();
     platform::heap::reset();
-    platform::console::startup();
-    serial::uartResetState();
+    machine::console::startup();
+    serial::uartResetState(door::kit().uart);
     door::doorStartup();
     chart::produceChart();
-    door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+    door::doorShutdown(machine::pc(), door::kit().bbsConfig, door::kit().doorBlocks, door::kit().uart);
     platform::exitProgram(0);
 }

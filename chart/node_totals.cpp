@@ -5,7 +5,7 @@
 #include "chart/chart_state.h"
 #include "chart/chart_text.h"
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "records/bytes.h"
@@ -101,7 +101,7 @@ void writeNodeTotals() {
         totals.add(readNodeStats(name));
     }
     for (const std::string& line : footerLines(totals, chartState().colourCodes)) writeChartLine(line);
-    platform::console::writeText("done!");
+    machine::console::writeText("done!");
 }
 
 }  // namespace chart

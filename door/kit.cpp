@@ -16,6 +16,7 @@ void resetKit() {
     k.doorInfo = records::DoorInfo{};
     k.doorBlocks = nullptr;
     k.recordOpenMode = platform::openModeCompatibility;
+    k.uart = serial::UartState{};
 }
 
 }  // namespace door

@@ -8,6 +8,7 @@
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
+#include "serial/uart.h"
 
 namespace door {
 
@@ -21,6 +22,7 @@ struct DoorKit {
     // opens, deny-none after it.
     std::uint8_t recordOpenMode = platform::openModeCompatibility;
     platform::TextFile captureFile;
+    serial::UartState uart;  // the UART driver's state while the kit runs
 };
 
 DoorKit& kit();

@@ -10,7 +10,7 @@
 #include "door/startup.h"
 #include "door/string_table.h"
 #include "text/kit_text.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
@@ -21,7 +21,7 @@ namespace door {
 
 namespace {
 
-namespace console = platform::console;
+namespace console = machine::console;
 namespace heap = platform::heap;
 
 // Every block is charged at its DOS size; the host objects may be larger.
@@ -83,7 +83,7 @@ void doorSetup() {
     if (!k.quickStart) loadStringTable();
     records::DoorState& state = *k.doorBlocks->doorState;
     setStartValues(state);
-    serial::portStart(k.bbsConfig);
+    serial::portStart(machine::pc(), k.uart, k.bbsConfig);
     if (k.doorInfo.captureOn) openCaptureFile();
 
     const int column = console::whereX();

@@ -12,7 +12,8 @@ void release(void* block, std::size_t bytes) {
 
 }  // namespace
 
-void doorShutdown(const records::BbsConfig& config, records::DoorBlocks*& blocks) {
+void doorShutdown(machine::Machine& pc, const records::BbsConfig& config, records::DoorBlocks*& blocks,
+                  serial::UartState& uart) {
     if (blocks != nullptr) {
         records::DoorBlocks& b = *blocks;
         release(b.doorState, records::DoorState::blockSize);
@@ -23,7 +24,7 @@ void doorShutdown(const records::BbsConfig& config, records::DoorBlocks*& blocks
         release(blocks, records::DoorBlocks::blockSize);
         blocks = nullptr;
     }
-    serial::portClose(config);
+    serial::portClose(pc, uart, config);
 }
 
 }  // namespace door

@@ -9,7 +9,7 @@
 
 #include "door/kit.h"
 #include "text/kit_text.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -32,14 +32,14 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
 // Cleared screen, the kit's title line, a separator, a small square followed
 // by the message; then exit code 1.
 [[noreturn]] void showStartupError(std::string_view message) {
-    platform::console::clearScreen();
+    machine::console::clearScreen();
     std::string title(kitTitle);
     title += kitCredit;
-    platform::console::writeLine(title);
-    platform::console::writeLine(std::string(separatorWidth, cp437HorizontalLine));
+    machine::console::writeLine(title);
+    machine::console::writeLine(std::string(separatorWidth, cp437HorizontalLine));
     std::string line(1, cp437SmallSquare);
     line += message;
-    platform::console::writeLine(line);
+    machine::console::writeLine(line);
     platform::exitProgram(1);
 }
 

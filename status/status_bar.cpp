@@ -4,14 +4,14 @@
 #include <string>
 
 #include "text/kit_text.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/heap.h"
 #include "status/event_text.h"
 #include "status/video.h"
 
 namespace status {
 
-namespace console = platform::console;
+namespace console = machine::console;
 using text::fitText;
 using text::longToText;
 using text::numberToText;

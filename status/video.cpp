@@ -1,11 +1,11 @@
 #include "status/video.h"
 
-#include "platform/console.h"
+#include "machine/console.h"
 #include "records/counted_string.h"
 
 namespace status {
 
-namespace console = platform::console;
+namespace console = machine::console;
 
 void hideCursor() { console::setCursorType(0x26, 0x07); }
 

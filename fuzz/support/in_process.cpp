@@ -11,12 +11,10 @@
 #include "chart/chart_state.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "platform/int14.h"
-#include "platform/io_ports.h"
-#include "platform/io_trace.h"
+#include "machine/machine.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
@@ -69,11 +67,8 @@ void freshProgram(const RunSetup& setup) {
 
     platform::resetFileServices();
     platform::heap::reset(setup.heapBytes != 0 ? setup.heapBytes : platform::heap::defaultCapacity);
-    platform::console::startupForTest(setup.screenRows);
-    platform::machine::reset();
-    platform::machine::resetInterrupt14();
-    platform::ioTrace::reset();
-    serial::uartResetState();
+    machine::pc().reset();
+    machine::console::startupForTest(setup.screenRows);
     door::resetKit();
     chart::resetChartState();
 }
@@ -91,7 +86,7 @@ int runWholeProgram() {
     std::optional<int> code = runStopping([] {
         door::doorStartup();
         chart::produceChart();
-        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        door::doorShutdown(machine::pc(), door::kit().bbsConfig, door::kit().doorBlocks, door::kit().uart);
         platform::exitProgram(0);
     });
     check(code.has_value(), "the program returned without an exit code");

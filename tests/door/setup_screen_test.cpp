@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/heap.h"
 
-namespace console = platform::console;
+namespace console = machine::console;
 
 namespace {
 

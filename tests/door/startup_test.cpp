@@ -12,7 +12,7 @@
 #include "door/shutdown.h"
 #include "door/kit.h"
 #include "door/startup.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
@@ -164,12 +164,11 @@ protected:
         ::setenv("TOLVEN", (dir.path() / "TOLVEN").c_str(), 1);
         platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
         platform::heap::reset();
-        platform::console::startupForTest(25);
-        serial::uartResetState();
+        machine::console::startupForTest(25);
         door::resetKit();
     }
     void TearDown() override {
-        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        door::doorShutdown(machine::pc(), door::kit().bbsConfig, door::kit().doorBlocks, door::kit().uart);
         door::resetKit();
         platform::setStopHandler(nullptr);
         ::unsetenv("TOLVEN");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
@@ -13,7 +13,7 @@
 #include "status/status_bar.h"
 #include "support/door_info_builder.h"
 
-namespace console = platform::console;
+namespace console = machine::console;
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "machine/console.h"
 #include "status/video.h"
 
-namespace console = platform::console;
+namespace console = machine::console;
 
 namespace {
 

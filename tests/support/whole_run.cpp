@@ -8,11 +8,10 @@
 #include "chart/chart_state.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "platform/int14.h"
-#include "platform/io_ports.h"
+#include "machine/machine.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
@@ -41,10 +40,8 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
     platform::resetFileServices();
     platform::heap::reset();
-    platform::console::startupForTest(25);
-    platform::machine::reset();
-    platform::machine::resetInterrupt14();
-    serial::uartResetState();
+    machine::pc().reset();
+    machine::console::startupForTest(25);
     door::resetKit();
     chart::resetChartState();
     unsigned calls = 0;
@@ -53,7 +50,7 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
         door::doorStartup();
         chart::produceChart();
         calls = platform::hostCallCount();
-        door::doorShutdown(door::kit().bbsConfig, door::kit().doorBlocks);
+        door::doorShutdown(machine::pc(), door::kit().bbsConfig, door::kit().doorBlocks, door::kit().uart);
     } catch (const platform::ProgramStop& stop) {
         ADD_FAILURE() << "the in-process run stopped with " << stop.code;
     }
