@@ -4,7 +4,8 @@
 // functions up to 05h), unless TALLYROW_FOSSIL=absent: then nothing answers
 // and the registers come back unchanged. When TALLYROW_FOSSIL_PORT<n> names a
 // host serial device or pseudo-terminal for FOSSIL port n (DX; 0 is the first
-// serial port), 04h opens it and answers 1954h only if it opens.
+// serial port), 04h opens it and answers 1954h only if it opens and is a
+// terminal device.
 // Function 00h (set line) takes the line byte in AL in the FOSSIL layout
 // (bits 7-5 rate: 010 300 ... 111 9600, 000 19200, 001 38400; bits 4-3
 // parity: 01 odd, 11 even, else none; bit 2: two stop bits; bits 1-0: word

@@ -13,7 +13,9 @@ std::optional<SerialLine> SerialLine::open(const std::string& hostPath) {
         fd = ::open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::nullopt;
-    return SerialLine(fd);
+    SerialLine line(fd);
+    if (::isatty(fd) != 1) return std::nullopt;
+    return line;
 }
 
 SerialLine& SerialLine::operator=(SerialLine&& other) noexcept {

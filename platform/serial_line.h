@@ -21,7 +21,8 @@ struct LineSettings {
 
 class SerialLine {
 public:
-    // The device at `hostPath`, or nothing when it does not open.
+    // The device at `hostPath`, or nothing when it does not open or is no
+    // terminal device.
     static std::optional<SerialLine> open(const std::string& hostPath);
 
     SerialLine(SerialLine&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -1,13 +1,34 @@
 #include "platform/trace_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace platform {
 
 TraceFile::TraceFile(const char* hostPath) {
-    fd_ = ::open(hostPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    do {
+        fd_ = ::open(hostPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ >= 0) {
+        // Opened: later writes may wait as any file write does.
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        return;
+    }
+    const std::string warning =
+        std::string("tallyrow: warning: no I/O trace, cannot open ") + hostPath + ": " + std::strerror(errno) + "\n";
+    const char* p = warning.data();
+    std::size_t left = warning.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
 }
 
 TraceFile& TraceFile::operator=(TraceFile&& other) noexcept {

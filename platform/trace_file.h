@@ -11,7 +11,9 @@ namespace platform {
 class TraceFile {
 public:
     TraceFile() = default;
-    // Opens (creating) the host file at `hostPath`; not open when that fails.
+    // Opens (creating) the host file at `hostPath` at once, without waiting
+    // (a FIFO without a reader is refused). When that fails the object is
+    // not open and one warning line goes to standard error.
     explicit TraceFile(const char* hostPath);
     TraceFile(TraceFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     TraceFile& operator=(TraceFile&& other) noexcept;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/serial_line.h"
+#include "support/pseudo_terminal.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -34,6 +36,20 @@ TEST(SerialLine, LineSettingsMapOntoTermios) {
         EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, row.twoStops);
         EXPECT_EQ(tio.c_cflag & (CREAD | CLOCAL | HUPCL), CREAD | CLOCAL | HUPCL);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SerialLine, OpensOnlyATerminalDevice) {
+    testkit::PseudoTerminal pty;
+    ASSERT_FALSE(pty.slaveName().empty());
+    EXPECT_TRUE(platform::SerialLine::open(pty.slaveName()).has_value());
+    testkit::TempDir dir;
+    dir.write("plain", "x");
+    EXPECT_FALSE(platform::SerialLine::open((dir.path() / "plain").string()).has_value()) << "a regular file";
+    EXPECT_FALSE(platform::SerialLine::open((dir.path() / "missing").string()).has_value());
 }
 
 }  // namespace
