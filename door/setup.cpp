@@ -88,7 +88,7 @@ void doorSetup() {
 
     const int column = console::whereX();
     const int row = console::whereY();
-    status::drawStatusBar(k.bbsConfig, k.doorInfo, state);
+    status::drawStatusBar(machine::pc().screen, k.bbsConfig, k.doorInfo, state);
 
     // A 50-row setting on a screen the bar could not span falls back to 25
     // rows (in memory only).

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.statusPage = bar[3];
     state.eventTime.assign("00:00");
     state.eventCode = 1;
-    status::drawStatusBar(config, info, state);
+    status::drawStatusBar(machine::console::screen(), config, info, state);
 
     check(machine::console::textAttribute() == 0x1E, "the bar did not restore the text attribute");
     check(machine::console::cursorShape().visible, "the bar left the cursor hidden");

@@ -3,6 +3,7 @@
 // straight to the screen cells, never through the console's text output.
 #pragma once
 
+#include "machine/screen.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -14,7 +15,7 @@ namespace status {
 // area and the console's text attribute as it was. A screen with fewer rows
 // than screenRows refuses both area changes, and the bar then lands on the
 // first two rows of the area in force.
-void drawStatusBar(const records::BbsConfig& config, const records::DoorInfo& info,
+void drawStatusBar(machine::Screen& screen, const records::BbsConfig& config, const records::DoorInfo& info,
                    const records::DoorState& state);
 
 }  // namespace status
