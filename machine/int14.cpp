@@ -1,6 +1,8 @@
 #include "machine/int14.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/runtime.h"
 
