@@ -4,7 +4,7 @@
 #include "chart/chart_file.h"
 
 #include "chart/chart_text.h"
-#include "platform/console.h"
+#include "machine/screen.h"
 #include "platform/runtime.h"
 
 namespace chart {
@@ -40,14 +40,14 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
     codes = loadColourCodes();
 
     std::string name(chartName);
-    platform::console::writeLine();
+    kit.pc.screen.writeLine();
     if (!name.empty()) {
-        platform::console::writeText("Trying To Create " + name + " ...");
+        kit.pc.screen.writeText("Trying To Create " + name + " ...");
     } else {
         name = kit.bbsConfig.dataPath.str() + "\\talrow.pcb";
-        platform::console::writeLine("No Output File Specified.");
+        kit.pc.screen.writeLine("No Output File Specified.");
         // Fixed text: it names the usual place, not the actual data path.
-        platform::console::writeText("Using %TOLVEN% \\DATA\\TALROW.PCB ...");
+        kit.pc.screen.writeText("Using %TOLVEN% \\DATA\\TALROW.PCB ...");
     }
 
     // Written beside its final name and put in place at close.

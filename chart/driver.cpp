@@ -13,7 +13,7 @@
 #include "chart/ranking.h"
 #include "chart/user_record.h"
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/screen.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -98,7 +98,7 @@ RankTable rankUserBase(const door::DoorKit& kit) {
 }
 
 ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName) {
-    for (const std::string& line : bannerLines()) platform::console::writeLine(line);
+    for (const std::string& line : bannerLines()) kit.pc.screen.writeLine(line);
     ChartResult result;
     result.rankTable = rankUserBase(kit);
     ChartFile file;

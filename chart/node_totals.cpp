@@ -4,7 +4,7 @@
 
 #include "chart/chart_file.h"
 #include "chart/chart_text.h"
-#include "platform/console.h"
+#include "machine/screen.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "records/bytes.h"
@@ -100,7 +100,7 @@ void writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::Door
         totals.add(readNodeStats(name, kit.recordOpenMode));
     }
     for (const std::string& line : footerLines(totals, codes)) writeChartLine(file, line);
-    platform::console::writeText("done!");
+    kit.pc.screen.writeText("done!");
 }
 
 }  // namespace chart

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/machine.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
+#include "serial/uart.h"
 
 namespace door {
 
@@ -27,6 +29,7 @@ struct Invocation {
 };
 
 struct DoorKit {
+    machine::Machine& pc;          // the emulated PC the kit drives
     platform::HeapArena heap;      // the kit's blocks live here
     std::string home;              // the TOLVEN value, as given
     std::uint8_t NodeNumber = 0;   // 1 to 225, from the first argument
@@ -38,8 +41,10 @@ struct DoorKit {
     // opens, deny-none after it.
     std::uint8_t recordOpenMode = platform::openModeCompatibility;
     platform::TextFile captureFile;
+    serial::UartState uart;        // the UART driver's state while the kit runs
 
-    explicit DoorKit(std::size_t heapBytes = platform::HeapArena::defaultCapacity) : heap(heapBytes) {}
+    explicit DoorKit(machine::Machine& machine, std::size_t heapBytes = platform::HeapArena::defaultCapacity)
+        : pc(machine), heap(heapBytes) {}
     // The port's exit hook and the heap blocks refer to the kit where it
     // stands, so it never moves.
     DoorKit(const DoorKit&) = delete;
@@ -49,7 +54,7 @@ struct DoorKit {
 // The whole start-up: checks, then the door set-up. Returns the kit only on
 // success; a failed check shows its error screen and ends the program with
 // exit code 1.
-std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation);
+std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc);
 // The same on a fresh kit the caller made, which then holds whatever the
 // start-up reached if it stops (in-process runs look at it afterwards).
 void doorStartup(const Invocation& invocation, DoorKit& kit);

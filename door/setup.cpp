@@ -10,7 +10,6 @@
 #include "door/startup.h"
 #include "door/string_table.h"
 #include "text/kit_text.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
@@ -20,7 +19,6 @@ namespace door {
 
 namespace {
 
-namespace console = platform::console;
 
 // Every block is charged at its DOS size; the host objects may be larger.
 void allocateBlocks(DoorKit& k) {
@@ -77,24 +75,25 @@ void doorSetup(DoorKit& k) {
     if (!k.quickStart) loadStringTable(k);
     records::DoorState& state = *k.doorBlocks->doorState;
     setStartValues(k, state);
-    serial::portStart(k.bbsConfig);
+    serial::portStart(k.pc, k.uart, k.bbsConfig);
     if (k.doorInfo.captureOn) openCaptureFile(k);
 
-    const int column = console::whereX();
-    const int row = console::whereY();
-    status::drawStatusBar(k.bbsConfig, k.doorInfo, state, k.heap.freeBytes());
+    machine::Screen& screen = k.pc.screen;
+    const int column = screen.whereX();
+    const int row = screen.whereY();
+    status::drawStatusBar(screen, k.bbsConfig, k.doorInfo, state, k.heap.freeBytes());
 
     // A 50-row setting on a screen the bar could not span falls back to 25
     // rows (in memory only).
-    if (state.screenRows > console::windowBottom() + 1) {
+    if (state.screenRows > screen.windowBottom() + 1) {
         state.screenRows = 25;
         k.bbsConfig.use25Lines = true;
         k.bbsConfig.tallScreenOption = false;
     }
     // Rows 1 and 2 stay the bar's, drawn or not; the cursor goes back to the
     // same screen position when that lies in the new area.
-    console::setWindow(1, 3, console::columns, state.screenRows);
-    console::gotoXY(column, row - 2);
+    screen.setWindow(1, 3, machine::columns, state.screenRows);
+    screen.gotoXY(column, row - 2);
 }
 
 }  // namespace door

@@ -23,7 +23,7 @@ void doorShutdown(DoorKit& kit) {
         release(kit.heap, blocks, records::DoorBlocks::blockSize);
         blocks = nullptr;
     }
-    serial::portClose(kit.bbsConfig);
+    serial::portClose(kit.pc, kit.uart, kit.bbsConfig);
 }
 
 }  // namespace door

@@ -10,7 +10,7 @@
 
 #include "door/kit.h"
 #include "text/kit_text.h"
-#include "platform/console.h"
+#include "machine/screen.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -32,15 +32,15 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
 
 // Cleared screen, the kit's title line, a separator, a small square followed
 // by the message; then exit code 1.
-[[noreturn]] void showStartupError(std::string_view message) {
-    platform::console::clearScreen();
+[[noreturn]] void showStartupError(machine::Screen& screen, std::string_view message) {
+    screen.clearScreen();
     std::string title(kitTitle);
     title += kitCredit;
-    platform::console::writeLine(title);
-    platform::console::writeLine(std::string(separatorWidth, cp437HorizontalLine));
+    screen.writeLine(title);
+    screen.writeLine(std::string(separatorWidth, cp437HorizontalLine));
     std::string line(1, cp437SmallSquare);
     line += message;
-    platform::console::writeLine(line);
+    screen.writeLine(line);
     platform::exitProgram(1);
 }
 
@@ -51,19 +51,19 @@ bool fileFound(std::string_view path) {
     return platform::findFirst(path, searchArchive, stamp);
 }
 
-std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation) {
-    auto kit = std::make_unique<DoorKit>(invocation.heapBytes);
+std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc) {
+    auto kit = std::make_unique<DoorKit>(pc, invocation.heapBytes);
     doorStartup(invocation, *kit);
     return kit;
 }
 
 void doorStartup(const Invocation& invocation, DoorKit& kit) {
     const std::string& home = invocation.home;
-    if (home.empty()) showStartupError(messageNoHome);
+    if (home.empty()) showStartupError(kit.pc.screen, messageNoHome);
 
     const std::string nodeArgument = invocation.argument(1);
     const std::int16_t node = text::textToNumber(nodeArgument);
-    if (invocation.arguments.empty() || node < 1 || node > 225) showStartupError(messageNoNode);
+    if (invocation.arguments.empty() || node < 1 || node > 225) showStartupError(kit.pc.screen, messageNoNode);
 
     // The check uses the home directory and the argument exactly as given; the
     // message shows the home directory without its trailing backslash.
@@ -73,7 +73,7 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
         message += text::withoutTrailingBackslash(home).view();
         message += configName;
         message += " does not exist!";
-        showStartupError(message);
+        showStartupError(kit.pc.screen, message);
     }
 
     kit.home = home;

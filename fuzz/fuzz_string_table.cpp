@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/kit.h"
+#include "machine/machine.h"
 #include "door/string_table.h"
 #include "platform/files.h"
 #include "platform/heap.h"
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(dir / ("STRS" + std::to_string(table) + "." + std::to_string(node)), file);
 
     fuzz::freshProgram({});
-    door::DoorKit kit;
+    door::DoorKit kit(machine::pc());
     kit.NodeNumber = node;
     kit.doorInfo.stringTableNumber = table;
     kit.bbsConfig.stringTablePath.assign(dir.string());

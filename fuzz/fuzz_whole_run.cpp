@@ -25,10 +25,9 @@
 #include "chart/ranking.h"
 #include "chart/user_record.h"
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
-#include "platform/interrupts.h"
-#include "platform/io_ports.h"
+#include "machine/machine.h"
 #include "records/bytes.h"
 #include "serial/uart.h"
 #include "support/bbs_tree.h"
@@ -155,8 +154,8 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
 }
 
 bool screenHas(std::string_view text) {
-    for (int row = 1; row <= platform::console::screenRows(); ++row)
-        if (platform::console::rowText(row).find(text) != std::string::npos) return true;
+    for (int row = 1; row <= machine::console::screenRows(); ++row)
+        if (machine::console::rowText(row).find(text) != std::string::npos) return true;
     return false;
 }
 
@@ -172,22 +171,22 @@ void checkKitRecords(const door::DoorKit& k, int code) {
               d.conferenceAccess.size() <= 7 && d.graphicsMode.size() <= 3,
           "a door information text beyond its capacity");
     if (code == 0 && d.statusBarOn) {
-        const std::string row1 = platform::console::rowText(1);
+        const std::string row1 = machine::console::rowText(1);
         check(row1.substr(0, 6) == " User:" && row1.substr(36, 10) == "     Time:" && row1.substr(56, 16) == "        Flags: [" &&
                   row1.substr(77, 3) == "-] ",
               "the status bar's first row lost its layout: " + fuzz::printable(row1));
-        const std::string row2 = platform::console::rowText(2);
+        const std::string row2 = machine::console::rowText(2);
         check(row2.substr(0, 10) == " Location:" && row2.substr(40, 14) == " Heap memory: ",
               "the status bar's page 1 lost its layout: " + fuzz::printable(row2));
     }
 }
 
-void checkDevicesAtRest() {
-    check(!serial::uartState().isOpen, "the UART is still open after the run");
-    check(platform::machine::pic().imr() == platform::Pic8259::biosMask, "the controller mask was not restored");
+void checkDevicesAtRest(const door::DoorKit& kit) {
+    check(!kit.uart.isOpen, "the UART is still open after the run");
+    check(machine::pc().pic.imr() == machine::Pic8259::biosMask, "the controller mask was not restored");
     for (int v = 0; v < 256; ++v) {
         auto n = static_cast<std::uint8_t>(v);
-        if (!(platform::getVector(n) == platform::machine::defaultVector(n)))
+        if (!(machine::pc().interrupts.vector(n) == machine::defaultVector(n)))
             fuzz::fail("interrupt vector " + std::to_string(v) + " was not restored");
     }
 }
@@ -209,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool injected = error != 0;
     if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
 
-    door::DoorKit kit(setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
+    door::DoorKit kit(machine::pc(), setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
     chart::ChartResult made;
     const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit, made);
     static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;
@@ -218,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (::write(fuzz::reportDescriptor, line.data(), line.size()) < 0) return 0;
     }
     if (!fuzz::documentedExitCode(code)) fuzz::fail("undocumented exit code " + std::to_string(code));
-    checkDevicesAtRest();
+    checkDevicesAtRest(kit);
     checkKitRecords(kit, code);
 
     // Files: the tree's own unchanged, nothing new but the chart and the

@@ -3,8 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/int14.h"
 #include "platform/runtime.h"
 
 namespace serial {
@@ -21,40 +19,35 @@ constexpr std::size_t screenLineWidth = 76;
 constexpr char boxHorizontal = '\xC4';  // CP437 single horizontal line
 constexpr char smallSquare = '\xFE';    // CP437 small filled square
 
-FossilRegisters& registers() {
-    static FossilRegisters r;
-    return r;
-}
-
 // Loads the registers from the block, raises interrupt 14h, stores them back.
-void callFossil() {
-    FossilRegisters& b = registers();
-    platform::Registers r{b.ax, b.bx, b.cx, b.dx, b.bp, b.si, b.di, b.ds, b.es, 0};
-    platform::interrupt14(r);
-    b = FossilRegisters{r.ax, r.bx, r.cx, r.dx, r.bp, r.si, r.di, r.ds, r.es, r.flags};
+void callFossil(machine::Machine& pc) {
+    FossilRegisters& b = pc.int14Registers;
+    machine::Registers r{b.ax, b.bx, b.cx, b.dx, b.bp, b.si, b.di, b.ds, b.es, 0};
+    pc.interrupt14(r);
+    b = r;
 }
 
 std::uint16_t fossilPort(std::uint8_t portNumber) {
     return static_cast<std::uint16_t>(portNumber - 1);  // port 0 gives FFFFh
 }
 
-[[noreturn]] void fossilFailureScreen() {
-    platform::console::videoMode3();
+[[noreturn]] void fossilFailureScreen(machine::Screen& screen) {
+    screen.videoMode3();
     std::string title(titleText);
     title += creditText;
     title.append(screenLineWidth - title.size(), ' ');
-    platform::console::writeLine(title);
-    platform::console::writeLine(std::string(screenLineWidth, boxHorizontal));
-    platform::console::writeLine(std::string(1, smallSquare) + " BBS closed with errors.");
-    platform::console::writeLine(std::string(1, smallSquare) + " Fossil driver is not loaded.");
+    screen.writeLine(title);
+    screen.writeLine(std::string(screenLineWidth, boxHorizontal));
+    screen.writeLine(std::string(1, smallSquare) + " BBS closed with errors.");
+    screen.writeLine(std::string(1, smallSquare) + " Fossil driver is not loaded.");
     platform::exitProgram(1);
 }
 
 }  // namespace
 
-FossilRegisters& fossilRegisters() { return registers(); }
+FossilRegisters& fossilRegisters(machine::Machine& pc) { return pc.int14Registers; }
 
-void fossilClearRegisters() { registers() = FossilRegisters{}; }
+void fossilClearRegisters(machine::Machine& pc) { pc.int14Registers = FossilRegisters{}; }
 
 std::uint8_t fossilLineByte(std::uint16_t baudRate, std::uint8_t dataBits, char parity, std::uint8_t stopBits) {
     std::uint8_t rate = 0x00;
@@ -77,24 +70,24 @@ std::uint8_t fossilLineByte(std::uint16_t baudRate, std::uint8_t dataBits, char 
     return static_cast<std::uint8_t>(rate + data + parityPart + stop);
 }
 
-void fossilCheckPresent(std::uint8_t portNumber) {
-    fossilClearRegisters();
-    FossilRegisters& r = registers();
+void fossilCheckPresent(machine::Machine& pc, std::uint8_t portNumber) {
+    fossilClearRegisters(pc);
+    FossilRegisters& r = pc.int14Registers;
     r.ax = static_cast<std::uint16_t>(fnInitialise << 8);
     r.dx = fossilPort(portNumber);
-    callFossil();
+    callFossil(pc);
     if (r.ax == fossilSignature) return;
-    fossilFailureScreen();
+    fossilFailureScreen(pc.screen);
 }
 
-void fossilSetLine(std::uint8_t portNumber, std::uint16_t baudRate, std::uint8_t dataBits, char parity,
-                   std::uint8_t stopBits) {
-    fossilClearRegisters();
+void fossilSetLine(machine::Machine& pc, std::uint8_t portNumber, std::uint16_t baudRate, std::uint8_t dataBits,
+                   char parity, std::uint8_t stopBits) {
+    fossilClearRegisters(pc);
     if (baudRate == 0) return;
-    FossilRegisters& r = registers();
+    FossilRegisters& r = pc.int14Registers;
     r.ax = static_cast<std::uint16_t>(fnSetLine << 8 | fossilLineByte(baudRate, dataBits, parity, stopBits));
     r.dx = fossilPort(portNumber);
-    callFossil();  // the status returned in AX is not looked at
+    callFossil(pc);  // the status returned in AX is not looked at
 }
 
 }  // namespace serial

@@ -20,32 +20,47 @@ std::uint16_t lineRate(const records::BbsConfig& config) {
     return 0xFFFF;
 }
 
+// The open UART the exit hook closes. Exit hooks run from the run-time stop
+// and the signal handlers, which take no arguments: this is how the hook
+// reaches the port the run opened.
+struct OpenPort {
+    machine::Machine* pc = nullptr;
+    UartState* uart = nullptr;
+};
+OpenPort openPort;
+
+void closeOpenPort() {
+    if (openPort.pc != nullptr && openPort.uart != nullptr) uartClose(*openPort.pc, *openPort.uart);
+    openPort = OpenPort{};
+}
+
 }  // namespace
 
-void portStart(const records::BbsConfig& config) {
-    portCheckDriver(config);
-    portOpen(config);
+void portStart(machine::Machine& pc, UartState& uart, const records::BbsConfig& config) {
+    portCheckDriver(pc, config);
+    portOpen(pc, uart, config);
 }
 
-void portCheckDriver(const records::BbsConfig& config) {
-    if (config.comBaudRate != 0 && config.comDriver == driverFossil) fossilCheckPresent(config.comPort);
+void portCheckDriver(machine::Machine& pc, const records::BbsConfig& config) {
+    if (config.comBaudRate != 0 && config.comDriver == driverFossil) fossilCheckPresent(pc, config.comPort);
 }
 
-void portOpen(const records::BbsConfig& config) {
+void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& config) {
     if (config.comBaudRate == 0) return;
     switch (config.comDriver) {
     case driverFossil:
-        fossilSetLine(config.comPort, lineRate(config), config.comDataBits, config.comParity,
+        fossilSetLine(pc, config.comPort, lineRate(config), config.comDataBits, config.comParity,
                       config.comStopBits);
         break;
     case driverUart:
-        uartOpen(config.comPort, lineRate(config),
+        uartOpen(pc, uart, config.comPort, lineRate(config),
                  static_cast<std::uint16_t>(text::textToNumber(config.comBaseAddress.view())), config.comIrq,
                  static_cast<std::uint16_t>(text::textToNumber(config.comVector.view())), config.comDataBits,
                  config.comParity, config.comStopBits);
-        if (uartState().isOpen) {
-            platform::removeExitHook(&uartClose);  // once, however often the port is opened
-            platform::addExitHook(&uartClose);
+        if (uart.isOpen) {
+            openPort = OpenPort{&pc, &uart};
+            platform::removeExitHook(&closeOpenPort);  // once, however often the port is opened
+            platform::addExitHook(&closeOpenPort);
         }
         break;
     default:
@@ -53,10 +68,13 @@ void portOpen(const records::BbsConfig& config) {
     }
 }
 
-void portClose(const records::BbsConfig& config) {
+void portClose(machine::Machine& pc, UartState& uart, const records::BbsConfig& config) {
     if (config.comBaudRate != 0 && config.comDriver == driverUart) {
-        uartClose();
-        platform::removeExitHook(&uartClose);
+        uartClose(pc, uart);
+        if (openPort.uart == &uart) {
+            openPort = OpenPort{};
+            platform::removeExitHook(&closeOpenPort);
+        }
     }
 }
 

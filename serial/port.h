@@ -2,7 +2,9 @@
 // configuration), opened at the end of the start-up, closed at the end.
 #pragma once
 
+#include "machine/machine.h"
 #include "records/bbs_config.h"
+#include "serial/uart.h"
 
 namespace serial {
 
@@ -11,15 +13,15 @@ constexpr std::uint8_t driverFossil = 1;
 constexpr std::uint8_t driverUart = 2;
 
 // portCheckDriver, then portOpen. Called once by the door set-up.
-void portStart(const records::BbsConfig& config);
+void portStart(machine::Machine& pc, UartState& uart, const records::BbsConfig& config);
 // With a port and the FOSSIL selected: the presence check, which ends the
 // program with the failure screen when no FOSSIL answers.
-void portCheckDriver(const records::BbsConfig& config);
+void portCheckDriver(machine::Machine& pc, const records::BbsConfig& config);
 // Sets the FOSSIL line or opens the UART. An open UART is also closed by an
 // exit hook, so a run-time stop or a signal leaves the port as the normal
 // end does.
-void portOpen(const records::BbsConfig& config);
+void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& config);
 // Closes an open UART; a FOSSIL stays initialised.
-void portClose(const records::BbsConfig& config);
+void portClose(machine::Machine& pc, UartState& uart, const records::BbsConfig& config);
 
 }  // namespace serial

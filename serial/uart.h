@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/interrupts.h"
+#include "machine/interrupts.h"
+#include "machine/machine.h"
 
 namespace serial {
 
@@ -24,7 +25,7 @@ constexpr std::size_t receiveRingSlots = 8193;
 constexpr std::uint16_t receiveRingLimit = 8192;
 
 struct UartState {
-    platform::FarPointer savedVector;
+    machine::FarPointer savedVector;
     std::uint16_t savedLineControl = 0;
     std::uint16_t savedPicMask = 0;
     std::uint16_t savedInterruptEnable = 0;
@@ -40,10 +41,10 @@ struct UartState {
     std::uint16_t tail = 0;
 };
 
-// The driver's single state (the receive handler writes the ring part).
-UartState& uartState();
-
-void uartResetState();
+// The driver's state is the caller's (the door kit keeps it); the receive
+// handler reaches it as the context it was installed with, and is the only
+// writer of the ring part while the port is open.
+void uartResetState(UartState& state);
 
 // Opens the port: line format, handler, unmask, receive interrupt, OUT2,
 // divisor. irqOverride 0 takes base, IRQ and vector from UartPortTable by
@@ -51,16 +52,17 @@ void uartResetState();
 // hardware cannot serve is refused and changes nothing: a port number
 // outside 1 to 8 without override, an IRQ of 8 or more (second controller),
 // or a rate of 0 (no divisor); isOpen tells the outcome.
-void uartOpen(std::uint16_t portNumber, std::uint16_t baudRate, std::uint16_t baseOverride,
-              std::uint16_t irqOverride, std::uint16_t vectorOverride, std::uint8_t dataBits,
+void uartOpen(machine::Machine& pc, UartState& state, std::uint16_t portNumber, std::uint16_t baudRate,
+              std::uint16_t baseOverride, std::uint16_t irqOverride, std::uint16_t vectorOverride, std::uint8_t dataBits,
               char parity, std::uint8_t stopBits);
 
 // Puts back interrupt enable, line control, controller mask and vector;
 // nothing when the port is not open.
-void uartClose();
+void uartClose(machine::Machine& pc, UartState& state);
 
-// The receive interrupt handler that uartOpen installs.
-void uartReceiveInterrupt();
+// The receive interrupt handler that uartOpen installs, with the state as
+// its context.
+void uartReceiveInterrupt(machine::Machine& pc, void* state);
 
 // The line control byte uartOpen writes: "E" even and "O" odd parity (upper
 // case only), 2 stop bits when stopBits is 2, 7 data bits when dataBits is 7

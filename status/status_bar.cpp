@@ -4,13 +4,12 @@
 #include <string>
 
 #include "text/kit_text.h"
-#include "platform/console.h"
+#include "machine/screen.h"
 #include "status/event_text.h"
 #include "status/video.h"
 
 namespace status {
 
-namespace console = platform::console;
 using text::fitText;
 using text::longToText;
 using text::numberToText;
@@ -84,41 +83,41 @@ Text rowTwo(const records::DoorInfo& info, const records::DoorState& state, std:
 
 }  // namespace
 
-void drawStatusBar(const records::BbsConfig& config, const records::DoorInfo& info,
+void drawStatusBar(machine::Screen& screen, const records::BbsConfig& config, const records::DoorInfo& info,
                    const records::DoorState& state, std::size_t freeHeapBytes) {
-    hideCursor();
+    hideCursor(screen);
     if (!info.statusBarOn) {
-        showCursor();
+        showCursor(screen);
         return;
     }
-    const std::uint8_t savedAttribute = console::textAttribute();
-    const int savedColumn = console::whereX();
-    const int savedRow = console::whereY();
+    const std::uint8_t savedAttribute = screen.textAttribute();
+    const int savedColumn = screen.whereX();
+    const int savedRow = screen.whereY();
 
     const auto barAttribute = static_cast<std::uint8_t>(config.statusForeground + 16 * config.statusBackground);
     const auto highlightAttribute =
         static_cast<std::uint8_t>(config.statusHighlight + 16 * (config.statusBackground + 8));
 
-    console::setWindow(1, 1, console::columns, state.screenRows);
-    setBlinkMode(false);
-    console::gotoXY(1, 1);
-    writeAttrText(barAttribute, rowOne(info));
-    console::gotoXY(1, 2);
-    writeAttrText(barAttribute, rowTwo(info, state, freeHeapBytes));
+    screen.setWindow(1, 1, machine::columns, state.screenRows);
+    setBlinkMode(screen, false);
+    screen.gotoXY(1, 1);
+    writeAttrText(screen, barAttribute, rowOne(info));
+    screen.gotoXY(1, 2);
+    writeAttrText(screen, barAttribute, rowTwo(info, state, freeHeapBytes));
     if (state.statusPage == 16) {
-        console::gotoXY(1, 2);
-        writeAttrText(highlightAttribute, " INCOMMING CALL!");
-        setBlinkMode(false);
+        screen.gotoXY(1, 2);
+        writeAttrText(screen, highlightAttribute, " INCOMMING CALL!");
+        setBlinkMode(screen, false);
     }
-    console::gotoXY(7, 1);
+    screen.gotoXY(7, 1);
     if (info.highlightUser) {
-        writeAttrText(highlightAttribute, fit(info.userName.view(), 30));
-        setBlinkMode(false);
+        writeAttrText(screen, highlightAttribute, fit(info.userName.view(), 30));
+        setBlinkMode(screen, false);
     }
-    console::setWindow(1, 3, console::columns, state.screenRows);
-    showCursor();
-    console::gotoXY(savedColumn, savedRow);
-    console::setTextAttribute(savedAttribute);
+    screen.setWindow(1, 3, machine::columns, state.screenRows);
+    showCursor(screen);
+    screen.gotoXY(savedColumn, savedRow);
+    screen.setTextAttribute(savedAttribute);
 }
 
 }  // namespace status

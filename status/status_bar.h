@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "machine/screen.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -17,7 +18,7 @@ namespace status {
 // than screenRows refuses both area changes, and the bar then lands on the
 // first two rows of the area in force. freeHeapBytes is the kit's free heap,
 // shown in kilobytes.
-void drawStatusBar(const records::BbsConfig& config, const records::DoorInfo& info,
+void drawStatusBar(machine::Screen& screen, const records::BbsConfig& config, const records::DoorInfo& info,
                    const records::DoorState& state, std::size_t freeHeapBytes);
 
 }  // namespace status

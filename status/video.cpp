@@ -1,23 +1,20 @@
 #include "status/video.h"
 
-#include "platform/console.h"
 #include "records/counted_string.h"
 
 namespace status {
 
-namespace console = platform::console;
+void hideCursor(machine::Screen& screen) { screen.setCursorType(0x26, 0x07); }
 
-void hideCursor() { console::setCursorType(0x26, 0x07); }
+void showCursor(machine::Screen& screen) { screen.setCursorType(0x05, 0x06); }
 
-void showCursor() { console::setCursorType(0x05, 0x06); }
+void setBlinkMode(machine::Screen& screen, bool brightBackground) { screen.setBlinkMode(brightBackground); }
 
-void setBlinkMode(bool brightBackground) { console::setBlinkMode(brightBackground); }
-
-void writeAttrText(std::uint8_t attribute, std::string_view text) {
+void writeAttrText(machine::Screen& screen, std::uint8_t attribute, std::string_view text) {
     const CountedString<255> kitText(text);
     for (char c : kitText.view()) {
-        console::writeCharAttr(static_cast<std::uint8_t>(c), attribute);
-        console::gotoXY(console::whereX() + 1, console::whereY());
+        screen.writeCharAttr(static_cast<std::uint8_t>(c), attribute);
+        screen.gotoXY(screen.whereX() + 1, screen.whereY());
     }
 }
 

@@ -7,11 +7,13 @@
 
 #include <string_view>
 
+#include "machine/screen.h"
+
 namespace status {
 
-void hideCursor();                         // cursor type CH 26h, CL 07h: off, scan lines 6-7
-void showCursor();                         // cursor type CH 05h, CL 06h: on, scan lines 5-6
-void setBlinkMode(bool brightBackground);  // false: bit 7 blinks
+void hideCursor(machine::Screen& screen);                           // cursor type CH 26h, CL 07h: off, scan lines 6-7
+void showCursor(machine::Screen& screen);                           // cursor type CH 05h, CL 06h: on, scan lines 5-6
+void setBlinkMode(machine::Screen& screen, bool brightBackground);  // false: bit 7 blinks
 
 // Writes each character with `attribute` at the cursor and moves the cursor
 // one column right within the text area; at the area's right edge the move is
@@ -19,6 +21,6 @@ void setBlinkMode(bool brightBackground);  // false: bit 7 blinks
 // are glyphs (CR, LF, BEL, BS included); nothing scrolls or wraps, and the
 // console's text attribute is neither used nor changed. At most 255
 // characters are written, as the kit's texts hold no more.
-void writeAttrText(std::uint8_t attribute, std::string_view text);
+void writeAttrText(machine::Screen& screen, std::uint8_t attribute, std::string_view text);
 
 }  // namespace status

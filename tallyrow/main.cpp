@@ -5,11 +5,10 @@
 #include "door/shutdown.h"
 #include "chart/chart.h"
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/machine.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
-#include "serial/uart.h"
 
 namespace {
 
@@ -61,11 +60,12 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
 int main(int argc, char** argv) {
     if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
     platform::installSignalHandlers();
-    platform::console::startup();
-    serial::uartResetState();
+    // The one machine of the process (see machine::pc()), handed down from here.
+    machine::Machine& pc = machine::pc();
+    pc.screen.startup();
     door::Invocation invocation{platform::environment("TOLVEN"), {}, platform::HeapArena::capacityFromEnvironment()};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
-    const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation);
+    const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation, pc);
     chart::produceChart(*kit, invocation.argument(2));
     door::doorShutdown(*kit);
     platform::exitProgram(0);

@@ -11,12 +11,10 @@
 #include "chart/chart_file.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "platform/int14.h"
-#include "platform/io_ports.h"
-#include "platform/io_trace.h"
+#include "machine/machine.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
@@ -55,11 +53,8 @@ void freshProgram(const RunSetup& setup) {
         ::unsetenv(name);
 
     platform::resetFileServices();
-    platform::console::startupForTest(setup.screenRows);
-    platform::machine::reset();
-    platform::machine::resetInterrupt14();
-    platform::ioTrace::reset();
-    serial::uartResetState();
+    machine::pc().reset();
+    machine::console::startupForTest(setup.screenRows);
 }
 
 std::optional<int> runStopping(const std::function<void()>& body) {

@@ -13,7 +13,7 @@
 #include "chart/chart_text.h"
 #include "chart/node_totals.h"
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "support/fresh_kit.h"
@@ -33,7 +33,7 @@ protected:
         platform::resetFileServices();
         kit.reset();
         platform::setStopHandler(throwStop);
-        platform::console::startupForTest(25);
+        machine::console::startupForTest(25);
         previousDirectory = fs::current_path();
         fs::current_path(tmp.path());
         fs::create_directories(data());

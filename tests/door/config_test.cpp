@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "support/bbs_config_builder.h"
+#include "support/emulated_machine.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,7 +41,8 @@ protected:
 
     testkit::TempDir dir;
     fs::path home;
-    door::DoorKit kit;
+    testkit::FreshMachine machine_;
+    door::DoorKit kit{machine_.pc()};
 };
 
 TEST_F(LoadBbsConfig, ExactAndLongerFilesLoadTheFirstRecord) {

@@ -11,7 +11,7 @@
 #include "door/door_info.h"
 #include "door/kit.h"
 #include "door/string_table.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
@@ -177,7 +177,7 @@ class CaptureFile : public ::testing::Test {
 protected:
     void SetUp() override {
         kit.reset();
-        platform::console::startupForTest(25);
+        machine::console::startupForTest(25);
         testkit::BbsConfigBuilder()
             .dataPath((dir.path() / "data").string())
             .capturePath((dir.path() / "capture").string())
@@ -200,7 +200,7 @@ TEST_F(CaptureFile, CreatedWhenMissingAndLeftOpen) {
     EXPECT_EQ(kit().recordOpenMode, 0x42) << "deny-none from the capture file on";
     ASSERT_TRUE(fs::exists(dir.path() / "capture/TOLCAP.3"));
     EXPECT_EQ(fs::file_size(dir.path() / "capture/TOLCAP.3"), 0u);
-    EXPECT_EQ(platform::console::rowText(1).substr(72, 5), "ascQf") << "the bar shows Q";
+    EXPECT_EQ(machine::console::rowText(1).substr(72, 5), "ascQf") << "the bar shows Q";
 }
 
 TEST_F(CaptureFile, AppendedWithTheEndOfFileMarkCutOff) {

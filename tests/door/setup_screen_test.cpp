@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "door/kit.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/heap.h"
 #include "support/fresh_kit.h"
 
-namespace console = platform::console;
+namespace console = machine::console;
 
 namespace {
 

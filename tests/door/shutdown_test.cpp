@@ -12,7 +12,6 @@
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/emulated_machine.h"
-#include "support/fresh_kit.h"
 
 namespace {
 
@@ -33,23 +32,18 @@ records::BbsConfig uartConfig() {
 
 class DoorShutdown : public ::testing::Test {
 protected:
-    DoorShutdown() { serial::uartResetState(); }
-    ~DoorShutdown() override {
-        platform::runExitHooks();
-        serial::uartResetState();
-    }
+    ~DoorShutdown() override { platform::runExitHooks(); }
     ScopedEnv fossil_{"TALLYROW_FOSSIL", std::nullopt};
     testkit::FreshMachine machine_;
-    testkit::FreshKit kit_;
+    door::DoorKit kit{machine_.pc()};
 };
 
 TEST_F(DoorShutdown, ReleasesEveryBlockAndClosesTheUart) {
-    door::DoorKit& kit = kit_();
     kit.bbsConfig = uartConfig();
-    serial::portStart(kit.bbsConfig);
-    EXPECT_TRUE(serial::uartState().isOpen);
-    EXPECT_EQ(serial::uartState().baseAddress, 0x2F8);
-    EXPECT_EQ(serial::uartState().vector, 0x0B);
+    serial::portStart(kit.pc, kit.uart, kit.bbsConfig);
+    EXPECT_TRUE(kit.uart.isOpen);
+    EXPECT_EQ(kit.uart.baseAddress, 0x2F8);
+    EXPECT_EQ(kit.uart.vector, 0x0B);
     machine_.newTrace();
 
     const std::size_t emptyArena = kit.heap.freeBytes();
@@ -64,7 +58,7 @@ TEST_F(DoorShutdown, ReleasesEveryBlockAndClosesTheUart) {
     door::doorShutdown(kit);
     EXPECT_EQ(kit.doorBlocks, nullptr);
     EXPECT_EQ(kit.heap.freeBytes(), emptyArena) << "every block went back at its size";
-    EXPECT_FALSE(serial::uartState().isOpen);
+    EXPECT_FALSE(kit.uart.isOpen);
     EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 02F9 00", "out 02FB 00", "out 0021 B8", "sti", "setvect 0B"}));
     platform::runExitHooks();
     EXPECT_TRUE(machine_.newTrace().empty()) << "the exit hook went with the close";

@@ -12,7 +12,7 @@
 #include "door/kit.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
@@ -162,8 +162,7 @@ protected:
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.3");
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.03");
         platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
-        platform::console::startupForTest(25);
-        serial::uartResetState();
+        machine::console::startupForTest(25);
         kit.reset();
     }
     void TearDown() override {
@@ -172,7 +171,7 @@ protected:
     }
 
     void start(std::vector<std::string> args) {
-        kit = door::doorStartup(door::Invocation{(dir.path() / "TOLVEN").string(), std::move(args)});
+        kit = door::doorStartup(door::Invocation{(dir.path() / "TOLVEN").string(), std::move(args)}, machine::pc());
     }
     // Shut down and dropped before the next start.
     void reset() {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/runtime.h"
 #include "serial/fossil.h"
 #include "support/emulated_machine.h"
@@ -36,12 +35,12 @@ TEST(FossilDriver, LineByte) {
 TEST(FossilDriver, CallsCarryThePortInDx) {
     ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
     testkit::FreshMachine machine;
-    serial::fossilCheckPresent(1);
-    EXPECT_EQ(serial::fossilRegisters().ax, 0x1954);
-    serial::fossilSetLine(1, 2400, 8, 'N', 1);
-    serial::fossilCheckPresent(2);
-    serial::fossilSetLine(2, 9600, 7, 'E', 1);
-    serial::fossilSetLine(0, 9600, 8, 'N', 1);
+    serial::fossilCheckPresent(machine.pc(), 1);
+    EXPECT_EQ(serial::fossilRegisters(machine.pc()).ax, 0x1954);
+    serial::fossilSetLine(machine.pc(), 1, 2400, 8, 'N', 1);
+    serial::fossilCheckPresent(machine.pc(), 2);
+    serial::fossilSetLine(machine.pc(), 2, 9600, 7, 'E', 1);
+    serial::fossilSetLine(machine.pc(), 0, 9600, 8, 'N', 1);
     EXPECT_EQ(machine.newTrace(), (Lines{
                                       "int14 AX=0400 DX=0000 -> AX=1954",
                                       "int14 AX=00A3 DX=0000 -> AX=6008",
@@ -54,11 +53,11 @@ TEST(FossilDriver, CallsCarryThePortInDx) {
 TEST(FossilDriver, RateZeroCallsNothingAndLeavesAClearBlock) {
     ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
     testkit::FreshMachine machine;
-    serial::fossilCheckPresent(1);
+    serial::fossilCheckPresent(machine.pc(), 1);
     machine.newTrace();
-    serial::fossilSetLine(1, 0, 8, 'N', 1);
+    serial::fossilSetLine(machine.pc(), 1, 0, 8, 'N', 1);
     EXPECT_TRUE(machine.newTrace().empty());
-    const serial::FossilRegisters& r = serial::fossilRegisters();
+    const serial::FossilRegisters& r = serial::fossilRegisters(machine.pc());
     EXPECT_EQ(r.ax | r.bx | r.cx | r.dx | r.bp | r.si | r.di | r.ds | r.es | r.flags, 0);
 }
 
@@ -67,31 +66,30 @@ TEST(FossilDriver, RateZeroCallsNothingAndLeavesAClearBlock) {
 TEST(FossilDriver, NoFossilShowsTheFailureScreenAndEndsWithCode1) {
     ScopedEnv fossil("TALLYROW_FOSSIL", "absent");
     testkit::FreshMachine machine;
-    platform::console::startupForTest(50);
-    platform::console::setWindow(1, 3, 80, 50);
-    platform::console::setTextAttribute(0x1E);
-    platform::console::writeLine("left over from before");
+    machine->screen.startupForTest(50);
+    machine->screen.setWindow(1, 3, 80, 50);
+    machine->screen.setTextAttribute(0x1E);
+    machine->screen.writeLine("left over from before");
     platform::setStopHandler(&throwStop);
     int code = -1;
     try {
-        serial::fossilCheckPresent(1);
+        serial::fossilCheckPresent(machine.pc(), 1);
     } catch (const platform::ProgramStop& stop) {
         code = stop.code;
     }
     platform::setStopHandler(nullptr);
     EXPECT_EQ(code, 1);
 
-    namespace console = platform::console;
-    EXPECT_EQ(console::screenRows(), 25) << "video mode 3";
+    EXPECT_EQ(machine->screen.screenRows(), 25) << "video mode 3";
     const std::string title = "tOLvEN BBS System v1.0 - door kit for the Tallyrow chart" + std::string(20, ' ');
     ASSERT_EQ(title.size(), 76u);
-    EXPECT_EQ(console::rowText(1), title + std::string(4, ' '));
-    EXPECT_EQ(console::rowText(2), std::string(76, '\xC4') + std::string(4, ' '));
-    EXPECT_EQ(console::rowText(3), ("\xFE BBS closed with errors." + std::string(80, ' ')).substr(0, 80));
-    EXPECT_EQ(console::rowText(4), ("\xFE Fossil driver is not loaded." + std::string(80, ' ')).substr(0, 80));
-    EXPECT_EQ(console::rowText(5), std::string(80, ' '));
-    EXPECT_EQ(console::cellAt(1, 1).attribute, 0x07) << "normal attribute after the mode switch";
-    EXPECT_EQ(console::cursorScreenRow(), 5);
+    EXPECT_EQ(machine->screen.rowText(1), title + std::string(4, ' '));
+    EXPECT_EQ(machine->screen.rowText(2), std::string(76, '\xC4') + std::string(4, ' '));
+    EXPECT_EQ(machine->screen.rowText(3), ("\xFE BBS closed with errors." + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(machine->screen.rowText(4), ("\xFE Fossil driver is not loaded." + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(machine->screen.rowText(5), std::string(80, ' '));
+    EXPECT_EQ(machine->screen.cellAt(1, 1).attribute, 0x07) << "normal attribute after the mode switch";
+    EXPECT_EQ(machine->screen.cursorScreenRow(), 5);
     EXPECT_EQ(machine.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=0400"}));
 }
 

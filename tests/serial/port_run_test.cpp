@@ -2,6 +2,7 @@
 // run shows the port opened and, whichever way the run ends, closed again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -108,7 +109,7 @@ struct SerialBbs {
     }
     std::map<std::string, std::string> environment(std::map<std::string, std::string> extra = {}) const {
         extra["TOLVEN"] = dir.str();
-        extra["TALLYROW_IO_TRACE"] = trace().string();
+        if (extra.count("TALLYROW_IO_TRACE") == 0) extra["TALLYROW_IO_TRACE"] = trace().string();
         if (extra.count("TALLYROW_FOSSIL") == 0) extra["TALLYROW_FOSSIL"] = "\x01unset";
         return extra;
     }
@@ -292,12 +293,33 @@ TEST(SerialRun, FossilProgramsTheHostLine) {
     }
 }
 
-TEST(SerialRun, FossilDeviceThatDoesNotOpenIsNoFossil) {
+TEST(SerialRun, FossilDeviceThatDoesNotOpenOrIsNoTerminalIsNoFossil) {
     SerialBbs bbs;
-    bbs.config.comDriver(1).comBaudRate(2400);
-    testkit::RunResult r = bbs.run({{"TALLYROW_FOSSIL_PORT0", (bbs.dir.path() / "no-such-tty").string()}});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.out.find("Fossil driver is not loaded."), std::string::npos) << r.out;
+    bbs.dir.write("plain-file", "not a terminal");
+    for (const char* device : {"no-such-tty", "plain-file"}) {
+        SCOPED_TRACE(device);
+        bbs.config.comDriver(1).comBaudRate(2400);
+        testkit::RunResult r = bbs.run({{"TALLYROW_FOSSIL_PORT0", (bbs.dir.path() / device).string()}});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.out.find("Fossil driver is not loaded."), std::string::npos) << r.out;
+    }
+}
+
+TEST(SerialRun, TraceThatCannotBeOpenedAtOnceWarnsOnceAndTheRunGoesOn) {
+    SerialBbs bbs;
+    fs::create_directories(bbs.dir.path() / "a-directory");
+    const fs::path fifo = bbs.dir.path() / "no-reader";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& target : {bbs.dir.path() / "a-directory", fifo}) {
+        SCOPED_TRACE(target.string());
+        bbs.config.comDriver(2).comBaudRate(2400);
+        testkit::RunResult r = bbs.run({{"TALLYROW_IO_TRACE", target.string()}});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err.rfind("tallyrow: warning: no I/O trace, cannot open " + target.string() + ": ", 0), 0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(fs::exists(bbs.chart()));
+    }
 }
 
 TEST(SerialRun, NoFossilEndsTheStartUpWithTheFailureScreen) {

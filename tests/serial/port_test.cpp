@@ -29,13 +29,12 @@ records::BbsConfig serialConfig(std::uint8_t driver, std::int32_t rate, std::uin
 
 class PortLifecycle : public ::testing::Test {
 protected:
-    PortLifecycle() { serial::uartResetState(); }
-    ~PortLifecycle() override {
-        platform::runExitHooks();
-        serial::uartResetState();
-    }
+    ~PortLifecycle() override { platform::runExitHooks(); }
+    serial::UartState& uartState() { return uart_; }
     ScopedEnv fossil_{"TALLYROW_FOSSIL", std::nullopt};
     testkit::FreshMachine machine_;
+    machine::Machine& pc = machine_.pc();
+    serial::UartState uart_;
 };
 
 TEST_F(PortLifecycle, NoPortOrNoDriverCallsNothing) {
@@ -43,18 +42,18 @@ TEST_F(PortLifecycle, NoPortOrNoDriverCallsNothing) {
                                                serialConfig(3, 2400), serialConfig(0, 9600)};
     for (const records::BbsConfig& config : rows) {
         SCOPED_TRACE(testing::Message() << "driver " << int{config.comDriver} << " rate " << config.comBaudRate);
-        serial::portStart(config);
-        serial::portClose(config);
+        serial::portStart(pc, uart_, config);
+        serial::portClose(pc, uart_, config);
         EXPECT_TRUE(machine_.newTrace().empty());
-        EXPECT_FALSE(serial::uartState().isOpen);
+        EXPECT_FALSE(uartState().isOpen);
     }
 }
 
 TEST_F(PortLifecycle, FossilIsCheckedAndSetUpAndLeftInitialised) {
     const records::BbsConfig config = serialConfig(1, 2400);
-    serial::portStart(config);
+    serial::portStart(pc, uart_, config);
     EXPECT_EQ(machine_.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=1954", "int14 AX=00A3 DX=0000 -> AX=6008"}));
-    serial::portClose(config);
+    serial::portClose(pc, uart_, config);
     EXPECT_TRUE(machine_.newTrace().empty());
 }
 
@@ -76,17 +75,17 @@ TEST_F(PortLifecycle, RatesGivenToTheDrivers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.rate);
-        platform::machine::reset();
-        serial::uartResetState();
-        serial::portStart(serialConfig(2, row.rate));
-        EXPECT_EQ(serial::uartState().isOpen, row.divisor != 0);
+        machine_.reset();
+        serial::uartResetState(uart_);
+        serial::portStart(pc, uart_, serialConfig(2, row.rate));
+        EXPECT_EQ(uartState().isOpen, row.divisor != 0);
         if (row.divisor != 0) {
-            EXPECT_EQ(platform::machine::uartAt(0x3F8)->divisor(), row.divisor);
+            EXPECT_EQ(pc.uartAt(0x3F8)->divisor(), row.divisor);
         }
-        serial::portClose(serialConfig(2, row.rate));
+        serial::portClose(pc, uart_, serialConfig(2, row.rate));
         machine_.newTrace();
 
-        serial::portStart(serialConfig(1, row.rate));
+        serial::portStart(pc, uart_, serialConfig(1, row.rate));
         Lines expected{"int14 AX=0400 DX=0000 -> AX=1954"};
         if (row.fossilSetLine != nullptr) expected.emplace_back(row.fossilSetLine);
         EXPECT_EQ(machine_.newTrace(), expected);
@@ -108,31 +107,31 @@ TEST_F(PortLifecycle, OverrideTextsAreNumbers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        platform::machine::reset();
-        serial::uartResetState();
+        machine_.reset();
+        serial::uartResetState(uart_);
         records::BbsConfig config = serialConfig(2, 2400, 1);
         config.comIrq = 5;
         config.comBaseAddress.assign(row.baseText);
         config.comVector.assign(row.vectorText);
-        serial::portStart(config);
-        const serial::UartState& s = serial::uartState();
+        serial::portStart(pc, uart_, config);
+        const serial::UartState& s = uartState();
         EXPECT_TRUE(s.isOpen);
         EXPECT_EQ(s.baseAddress, row.base);
         EXPECT_EQ(s.irq, 5);
         EXPECT_EQ(s.vector, row.vector);
-        EXPECT_EQ(platform::inPort(0x21), 0x98);
-        serial::portClose(config);
-        EXPECT_EQ(platform::inPort(0x21), 0xB8);
+        EXPECT_EQ(pc.inPort(0x21), 0x98);
+        serial::portClose(pc, uart_, config);
+        EXPECT_EQ(pc.inPort(0x21), 0xB8);
     }
 }
 
 TEST_F(PortLifecycle, AnOpenUartIsClosedByTheExitHooks) {
-    serial::portStart(serialConfig(2, 2400, 1));
+    serial::portStart(pc, uart_, serialConfig(2, 2400, 1));
     machine_.newTrace();
     platform::runExitHooks();  // what a run-time stop or a signal does
-    EXPECT_FALSE(serial::uartState().isOpen);
+    EXPECT_FALSE(uartState().isOpen);
     EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 03F9 00", "out 03FB 00", "out 0021 B8", "sti", "setvect 0C"}));
-    EXPECT_EQ(platform::getVector(0x0C), platform::machine::defaultVector(0x0C));
+    EXPECT_EQ(pc.getVector(0x0C), machine::defaultVector(0x0C));
 }
 
 }  // namespace

@@ -10,24 +10,20 @@
 
 namespace {
 
-using platform::inPort;
-using platform::outPort;
-using serial::uartState;
-namespace machine = platform::machine;
 using Lines = std::vector<std::string>;
 
 class UartDriver : public ::testing::Test {
 protected:
-    UartDriver() { serial::uartResetState(); }
-    ~UartDriver() override { serial::uartResetState(); }
-
-    static void open(std::uint16_t port, std::uint16_t rate = 2400, char parity = 'N', std::uint8_t dataBits = 8,
+    void open(std::uint16_t port, std::uint16_t rate = 2400, char parity = 'N', std::uint8_t dataBits = 8,
                      std::uint8_t stopBits = 1) {
-        serial::uartOpen(port, rate, 0, 0, 0, dataBits, parity, stopBits);
+        serial::uartOpen(pc, state_, port, rate, 0, 0, 0, dataBits, parity, stopBits);
     }
-    static platform::Uart8250& uart(std::uint16_t base) { return *machine::uartAt(base); }
+    machine::Uart8250& uart(std::uint16_t base) { return *pc.uartAt(base); }
+    serial::UartState& uartState() { return state_; }
 
     testkit::FreshMachine machine_;
+    machine::Machine& pc = machine_.pc();
+    serial::UartState state_;
 };
 
 TEST_F(UartDriver, OpenTakesPortFromTableOrOverride) {
@@ -47,26 +43,26 @@ TEST_F(UartDriver, OpenTakesPortFromTableOrOverride) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        machine::reset();
-        serial::uartResetState();
-        const platform::FarPointer before = platform::getVector(static_cast<std::uint8_t>(row.vector));
-        serial::uartOpen(row.port, 9600, row.baseOverride, row.irqOverride, row.vectorOverride, 8, 'N', 1);
+        machine_.reset();
+        serial::uartResetState(state_);
+        const machine::FarPointer before = pc.getVector(static_cast<std::uint8_t>(row.vector));
+        serial::uartOpen(pc, state_, row.port, 9600, row.baseOverride, row.irqOverride, row.vectorOverride, 8, 'N', 1);
         const serial::UartState& s = uartState();
         ASSERT_TRUE(s.isOpen);
         EXPECT_EQ(s.portNumber, row.port);
         EXPECT_EQ(s.baseAddress, row.base);
         EXPECT_EQ(s.irq, row.irq);
         EXPECT_EQ(s.vector, row.vector);
-        EXPECT_EQ(inPort(0x21), row.maskAfter);
+        EXPECT_EQ(pc.inPort(0x21), row.maskAfter);
         EXPECT_EQ(s.savedPicMask, 0xB8);
         EXPECT_EQ(s.savedVector, before);
-        EXPECT_EQ(platform::getVector(static_cast<std::uint8_t>(row.vector)),
-                  platform::handlerAddress(&serial::uartReceiveInterrupt));
-        platform::Uart8250& u = uart(row.base);
+        EXPECT_EQ(pc.getVector(static_cast<std::uint8_t>(row.vector)),
+                  pc.handlerAddress(&serial::uartReceiveInterrupt, &state_));
+        machine::Uart8250& u = uart(row.base);
         EXPECT_EQ(u.ier(), 0x01);
         EXPECT_EQ(u.mcr() & 0x08, 0x08) << "OUT2";
         EXPECT_EQ(u.divisor(), 12);
-        EXPECT_TRUE(platform::interruptsEnabled());
+        EXPECT_TRUE(pc.interruptsEnabled());
     }
 }
 
@@ -126,35 +122,35 @@ TEST_F(UartDriver, OpenAndCloseTouchTheRegistersInOrder) {
                                        "in 03FB 03", "out 03FB 83",                 // DLAB on
                                        "out 03F8 30", "out 03F9 00", "out 03FB 03", // divisor 48, DLAB off
                                    }));
-    serial::uartClose();
+    serial::uartClose(pc, state_);
     EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 03F9 00", "out 03FB 00", "out 0021 B8", "sti", "setvect 0C"}));
-    serial::uartClose();
+    serial::uartClose(pc, state_);
     EXPECT_TRUE(machine_.newTrace().empty()) << "closing a closed port touches nothing";
 }
 
 TEST_F(UartDriver, CloseRestoresWhatOpenFoundAndLeavesOut2AndRate) {
-    platform::Uart8250& u = uart(0x2F8);
-    outPort(0x2FB, 0x1F);  // 8E2 with break off
-    outPort(0x2F9, 0x08);  // modem-status interrupt only
-    outPort(0x2FC, 0x03);  // DTR, RTS
-    outPort(0x21, 0xBC);
-    const platform::FarPointer original = platform::getVector(0x0B);
+    machine::Uart8250& u = uart(0x2F8);
+    pc.outPort(0x2FB, 0x1F);  // 8E2 with break off
+    pc.outPort(0x2F9, 0x08);  // modem-status interrupt only
+    pc.outPort(0x2FC, 0x03);  // DTR, RTS
+    pc.outPort(0x21, 0xBC);
+    const machine::FarPointer original = pc.getVector(0x0B);
 
     open(2, 9600, 'E', 7, 1);
     EXPECT_EQ(u.mcr(), 0x0B) << "DTR and RTS kept, OUT2 added";
-    serial::uartClose();
+    serial::uartClose(pc, state_);
     EXPECT_FALSE(uartState().isOpen);
     EXPECT_EQ(u.ier(), 0x08);
     EXPECT_EQ(u.lcr(), 0x1F);
-    EXPECT_EQ(inPort(0x21), 0xBC);
-    EXPECT_EQ(platform::getVector(0x0B), original);
+    EXPECT_EQ(pc.inPort(0x21), 0xBC);
+    EXPECT_EQ(pc.getVector(0x0B), original);
     EXPECT_EQ(u.mcr(), 0x0B) << "OUT2 stays on";
     EXPECT_EQ(u.divisor(), 12) << "the rate stays as programmed";
 }
 
 TEST_F(UartDriver, OpenOnAnOpenPortRestoresFirst) {
-    outPort(0x3FB, 0x07);
-    const platform::FarPointer original = platform::getVector(0x0C);
+    pc.outPort(0x3FB, 0x07);
+    const machine::FarPointer original = pc.getVector(0x0C);
     open(1, 2400);
     machine_.newTrace();
     open(1, 9600, 'E', 7);
@@ -167,9 +163,9 @@ TEST_F(UartDriver, OpenOnAnOpenPortRestoresFirst) {
     EXPECT_EQ(s.savedPicMask, 0xB8);
     EXPECT_EQ(s.savedInterruptEnable, 0x00);
     EXPECT_EQ(s.savedVector, original);
-    serial::uartClose();
-    EXPECT_EQ(platform::getVector(0x0C), original);
-    EXPECT_EQ(inPort(0x21), 0xB8);
+    serial::uartClose(pc, state_);
+    EXPECT_EQ(pc.getVector(0x0C), original);
+    EXPECT_EQ(pc.inPort(0x21), 0xB8);
 }
 
 TEST_F(UartDriver, RequestsTheHardwareCannotServeAreRefused) {
@@ -186,18 +182,18 @@ TEST_F(UartDriver, RequestsTheHardwareCannotServeAreRefused) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        serial::uartResetState();
+        serial::uartResetState(state_);
         machine_.newTrace();
-        serial::uartOpen(row.port, row.rate, 0x3E8, row.irqOverride, 0x70, 8, 'N', 1);
+        serial::uartOpen(pc, state_, row.port, row.rate, 0x3E8, row.irqOverride, 0x70, 8, 'N', 1);
         EXPECT_FALSE(uartState().isOpen);
         EXPECT_TRUE(machine_.newTrace().empty());
     }
     // An override may still name a port outside the table.
-    serial::uartOpen(0, 2400, 0x3E8, 5, 0x0D, 8, 'N', 1);
+    serial::uartOpen(pc, state_, 0, 2400, 0x3E8, 5, 0x0D, 8, 'N', 1);
     EXPECT_TRUE(uartState().isOpen);
     // A refused request leaves an open port as it is.
     machine_.newTrace();
-    serial::uartOpen(9, 2400, 0, 0, 0, 8, 'N', 1);
+    serial::uartOpen(pc, state_, 9, 2400, 0, 0, 0, 8, 'N', 1);
     EXPECT_TRUE(uartState().isOpen);
     EXPECT_EQ(uartState().baseAddress, 0x3E8);
     EXPECT_TRUE(machine_.newTrace().empty());
@@ -215,7 +211,7 @@ TEST_F(UartDriver, ReceivedBytesAndFlowControl) {
                                   {0x11, false, 2}, {0x43, false, 3}};
     for (const Step& step : steps) {
         SCOPED_TRACE(int{step.byte});
-        ASSERT_TRUE(machine::receiveByte(0x3F8, step.byte));
+        ASSERT_TRUE(pc.receiveByte(0x3F8, step.byte));
         EXPECT_EQ(uartState().xoffReceived, step.xoffAfter);
         EXPECT_EQ(uartState().count, step.countAfter);
     }
@@ -228,8 +224,8 @@ TEST_F(UartDriver, ReceivedBytesAndFlowControl) {
     Lines trace = machine_.newTrace();
     ASSERT_GE(trace.size(), 5u);
     EXPECT_EQ(Lines(trace.begin(), trace.begin() + 5), (Lines{"irq 4", "sti", "in 03F8 41", "cli", "out 0020 20"}));
-    EXPECT_TRUE(platform::interruptsEnabled());
-    EXPECT_EQ(machine::pic().isr(), 0x00);
+    EXPECT_TRUE(pc.interruptsEnabled());
+    EXPECT_EQ(pc.pic.isr(), 0x00);
 }
 
 TEST_F(UartDriver, RingWrapsFromTheLastOfItsSlotsToZero) {
@@ -237,30 +233,30 @@ TEST_F(UartDriver, RingWrapsFromTheLastOfItsSlotsToZero) {
     serial::UartState& s = uartState();
     s.head = 8191;
     s.count = 100;
-    machine::receiveByte(0x3F8, 0x61);
+    pc.receiveByte(0x3F8, 0x61);
     EXPECT_EQ(s.head, 8192);
-    machine::receiveByte(0x3F8, 0x62);
+    pc.receiveByte(0x3F8, 0x62);
     EXPECT_EQ(s.ReceiveRing[8191], 0x61);
     EXPECT_EQ(s.ReceiveRing[8192], 0x62);
     EXPECT_EQ(s.head, 0);
     EXPECT_EQ(s.count, 102);
-    machine::receiveByte(0x3F8, 0x63);
+    pc.receiveByte(0x3F8, 0x63);
     EXPECT_EQ(s.ReceiveRing[0], 0x63);
 }
 
 TEST_F(UartDriver, FullRingLeavesTheByteInTheUart) {
     open(1);
-    platform::ioTrace::reset();  // 8192 interrupts: keep the capture short
-    for (int i = 0; i < 8192; ++i) machine::receiveByte(0x3F8, static_cast<std::uint8_t>('a' + i % 26));
+    pc.trace.reset();  // 8192 interrupts: keep the capture short
+    for (int i = 0; i < 8192; ++i) pc.receiveByte(0x3F8, static_cast<std::uint8_t>('a' + i % 26));
     serial::UartState& s = uartState();
     EXPECT_EQ(s.count, 8192);
     EXPECT_EQ(s.head, 8192);
     EXPECT_EQ(s.ReceiveRing[8191], 'a' + 8191 % 26);
     EXPECT_EQ(s.ReceiveRing[8192], 0) << "the 8193rd slot is not reached by a full ring";
 
-    platform::ioTrace::startCapture();
-    machine::receiveByte(0x3F8, 0x5A);
-    EXPECT_EQ(platform::ioTrace::captured(), (Lines{"irq 4", "sti", "cli", "out 0020 20"}))
+    pc.trace.startCapture();
+    pc.receiveByte(0x3F8, 0x5A);
+    EXPECT_EQ(pc.trace.captured(), (Lines{"irq 4", "sti", "cli", "out 0020 20"}))
         << "acknowledged without reading the receiver buffer";
     EXPECT_EQ(s.count, 8192);
     EXPECT_EQ(s.head, 8192);
@@ -270,15 +266,15 @@ TEST_F(UartDriver, FullRingLeavesTheByteInTheUart) {
 
 TEST_F(UartDriver, ClosedPortKeepsTheRingAndTakesNoMoreBytes) {
     open(1);
-    machine::receiveByte(0x3F8, 0x41);
-    machine::receiveByte(0x3F8, 0x13);
-    serial::uartClose();
-    machine::receiveByte(0x3F8, 0x42);
+    pc.receiveByte(0x3F8, 0x41);
+    pc.receiveByte(0x3F8, 0x13);
+    serial::uartClose(pc, state_);
+    pc.receiveByte(0x3F8, 0x42);
     const serial::UartState& s = uartState();
     EXPECT_EQ(s.count, 1);
     EXPECT_EQ(s.head, 1);
     EXPECT_TRUE(s.xoffReceived);
-    serial::uartResetState();
+    serial::uartResetState(state_);
     EXPECT_EQ(s.count, 0);
     EXPECT_EQ(s.head, 0);
     EXPECT_FALSE(s.xoffReceived);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
@@ -13,7 +13,7 @@
 #include "status/status_bar.h"
 #include "support/door_info_builder.h"
 
-namespace console = platform::console;
+namespace console = machine::console;
 
 namespace {
 
@@ -49,7 +49,7 @@ struct BarFixture {
 
     void draw(int rows = 25) {
         console::startupForTest(rows);
-        status::drawStatusBar(config, info, state, freeHeap);
+        status::drawStatusBar(console::screen(), config, info, state, freeHeap);
     }
 };
 
@@ -227,7 +227,7 @@ TEST(StatusBar, LeavesTheTextAreaBelowWithCursorAndAttributeRestored) {
     console::setTextAttribute(0x4A);
     console::setBlinkMode(true);
     console::gotoXY(5, 20);
-    status::drawStatusBar(f.config, f.info, f.state, f.freeHeap);
+    status::drawStatusBar(console::screen(), f.config, f.info, f.state, f.freeHeap);
     console::Window w = console::window();
     EXPECT_EQ(w.top, 3);
     EXPECT_EQ(w.bottom, 25);
@@ -252,7 +252,7 @@ TEST(StatusBar, SwitchedOffWritesNothingButShowsTheCursor) {
     console::setBlinkMode(true);
     ASSERT_TRUE(console::setWindow(1, 1, 80, 25));
     console::gotoXY(3, 4);
-    status::drawStatusBar(f.config, f.info, f.state, f.freeHeap);
+    status::drawStatusBar(console::screen(), f.config, f.info, f.state, f.freeHeap);
     EXPECT_EQ(console::rowText(1), std::string(80, ' '));
     EXPECT_EQ(console::cellAt(1, 1).attribute, 0x07);
     EXPECT_EQ(console::window().top, 1);
@@ -268,7 +268,7 @@ TEST(StatusBar, FiftyRowsOnATwentyFiveRowScreenDrawInTheAreaInForce) {
     BarFixture f;
     f.state.screenRows = 50;
     console::startupForTest(25);
-    status::drawStatusBar(f.config, f.info, f.state, f.freeHeap);
+    status::drawStatusBar(console::screen(), f.config, f.info, f.state, f.freeHeap);
     EXPECT_EQ(console::rowText(1).substr(0, 11), " User:SYSOP");
     EXPECT_EQ(console::rowText(2).substr(0, 21), " Location:Springfield");
     EXPECT_EQ(console::window().top, 1) << "both area requests were refused";

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "machine/console.h"
 #include "status/video.h"
 
-namespace console = platform::console;
+namespace console = machine::console;
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(WriteAttrText, StopsAdvancingAtTheAreasRightEdge) {
     std::string text;
     for (int i = 1; i <= 89; ++i) text += static_cast<char>('!' + i);  // 89 distinct characters
     console::setTextAttribute(0x07);
-    status::writeAttrText(0x1F, text);
+    status::writeAttrText(console::screen(), 0x1F, text);
     for (int column = 1; column <= 79; ++column) {
         EXPECT_EQ(console::cellAt(column, 1).character, static_cast<std::uint8_t>(text[column - 1])) << column;
     }
@@ -31,7 +31,7 @@ TEST(WriteAttrText, TwoCharactersOnTheLastColumnOfANarrowArea) {
     console::startupForTest(25);
     ASSERT_TRUE(console::setWindow(11, 5, 20, 6));
     console::gotoXY(10, 2);
-    status::writeAttrText(0x4E, "ab");
+    status::writeAttrText(console::screen(), 0x4E, "ab");
     EXPECT_EQ(console::cellAt(20, 6).character, 'b');
     EXPECT_EQ(console::cellAt(19, 6).character, ' ');
     EXPECT_EQ(console::cellAt(21, 6).character, ' ');
@@ -41,12 +41,12 @@ TEST(WriteAttrText, TwoCharactersOnTheLastColumnOfANarrowArea) {
 TEST(WriteAttrText, ControlCharactersAreGlyphsAndAnEmptyTextWritesNothing) {
     console::startupForTest(25);
     console::gotoXY(1, 25);
-    status::writeAttrText(0x70, "\r\n\x07\x08x");
+    status::writeAttrText(console::screen(), 0x70, "\r\n\x07\x08x");
     EXPECT_EQ(console::rowText(25).substr(0, 5), "\r\n\x07\x08x");
     EXPECT_EQ(console::cursorScreenRow(), 25) << "nothing scrolls";
     EXPECT_EQ(console::rowText(24), std::string(80, ' '));
     EXPECT_EQ(console::whereX(), 6);
-    status::writeAttrText(0x70, "");
+    status::writeAttrText(console::screen(), 0x70, "");
     EXPECT_EQ(console::whereX(), 6);
     EXPECT_EQ(console::cellAt(6, 25).attribute, 0x07);
 }
@@ -54,16 +54,16 @@ TEST(WriteAttrText, ControlCharactersAreGlyphsAndAnEmptyTextWritesNothing) {
 TEST(CursorHelpers, ShowAfterHideGivesScanLinesFiveToSix) {
     console::startupForTest(25);
     console::setCursorType(0x00, 0x0D);
-    status::hideCursor();
+    status::hideCursor(console::screen());
     EXPECT_FALSE(console::cursorShape().visible);
-    status::showCursor();
+    status::showCursor(console::screen());
     console::CursorShape shape = console::cursorShape();
     EXPECT_TRUE(shape.visible);
     EXPECT_EQ(shape.startLine, 5);
     EXPECT_EQ(shape.endLine, 6);
-    status::setBlinkMode(true);
+    status::setBlinkMode(console::screen(), true);
     EXPECT_FALSE(console::blinkEnabled());
-    status::setBlinkMode(false);
+    status::setBlinkMode(console::screen(), false);
     EXPECT_TRUE(console::blinkEnabled());
 }
 

@@ -3,40 +3,41 @@
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/int14.h"
-#include "platform/interrupts.h"
-#include "platform/io_ports.h"
-#include "platform/io_trace.h"
+#include "machine/machine.h"
 
 namespace testkit {
 
-struct FreshMachine {
-    FreshMachine() {
-        platform::machine::reset();
-        platform::machine::resetInterrupt14();
-        platform::ioTrace::reset();
-        platform::ioTrace::startCapture();
-    }
-    ~FreshMachine() {
-        platform::machine::resetInterrupt14();
-        platform::ioTrace::reset();
-    }
+class FreshMachine {
+public:
+    FreshMachine() : pc_(std::make_unique<machine::Machine>()) { pc_->trace.startCapture(); }
     FreshMachine(const FreshMachine&) = delete;
     FreshMachine& operator=(const FreshMachine&) = delete;
 
+    machine::Machine& pc() { return *pc_; }
+    machine::Machine* operator->() { return pc_.get(); }
+
+    // Power-on again, the trace still captured (and read from the start).
+    void reset() {
+        pc_->reset();
+        pc_->trace.startCapture();
+        seen_ = 0;
+    }
+
     // Trace lines captured since the last call.
     std::vector<std::string> newTrace() {
-        std::vector<std::string> all = platform::ioTrace::captured();
+        const std::vector<std::string>& all = pc_->trace.captured();
         std::vector<std::string> fresh(all.begin() + static_cast<long>(seen_), all.end());
         seen_ = all.size();
         return fresh;
     }
 
 private:
+    std::unique_ptr<machine::Machine> pc_;
     std::size_t seen_ = 0;
 };
 

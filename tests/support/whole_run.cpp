@@ -8,11 +8,10 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
-#include "platform/console.h"
+#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
-#include "platform/int14.h"
-#include "platform/io_ports.h"
+#include "machine/machine.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
@@ -38,14 +37,12 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     ::setenv("TOLVEN", tolven.c_str(), 1);
     platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
     platform::resetFileServices();
-    platform::console::startupForTest(25);
-    platform::machine::reset();
-    platform::machine::resetInterrupt14();
-    serial::uartResetState();
+    machine::pc().reset();
+    machine::console::startupForTest(25);
     unsigned calls = 0;
     testing::internal::CaptureStdout();
     try {
-        const std::unique_ptr<door::DoorKit> kit = door::doorStartup(door::Invocation{tolven, {node}});
+        const std::unique_ptr<door::DoorKit> kit = door::doorStartup(door::Invocation{tolven, {node}}, machine::pc());
         chart::produceChart(*kit, "");
         calls = platform::hostCallCount();
         door::doorShutdown(*kit);

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "machine/console.h"
 
-namespace console = platform::console;
+namespace console = machine::console;
 
 namespace {
 

@@ -1,13 +1,16 @@
 // Register core of an 8250/16450 UART: a read and a write over the register
-// offset (0 to 7 from the base address) and the state of its interrupt line.
-// Wiring (base address, IRQ) lives in the I/O bus; there is no host line
+// offset (0 to 7 from the base address) and its interrupt output, which the
+// UART drives itself: every time its cause changes it tells the line it is
+// connected to. Register and bit names are the datasheet's and are shared
+// with the driver in serial/. Wiring (base address, which IRQ line) lives in
+// the I/O bus; there is no host line
 // behind it: received bytes come from receive(), transmitted ones are dropped.
 // The loopback bit of MCR is kept but loopback itself is not modelled.
 #pragma once
 
 #include <cstdint>
 
-namespace platform {
+namespace machine {
 
 class Uart8250 {
 public:
@@ -66,8 +69,16 @@ public:
     // MSR delta bits (cleared by a read).
     static constexpr std::uint8_t MSR_DELTAS = 0x0F;
 
+    // Where the interrupt output goes: called with the new level whenever
+    // it changes.
+    using LineSink = void (*)(void* context, bool level);
+
     Uart8250() { reset(); }
     void reset();  // master reset
+
+    // Connects the interrupt output (nullptr: to nothing). The present level
+    // is told at once.
+    void connect(LineSink sink, void* context);
 
     std::uint8_t read(std::uint8_t offset);
     void write(std::uint8_t offset, std::uint8_t value);
@@ -77,7 +88,7 @@ public:
 
     // The level of the IRQ line this UART drives on the PC bus: the INTRPT
     // output, passed through only while OUT2 is set.
-    bool interruptLine() const;
+    bool interruptLine() const { return lineLevel_; }
 
     // Register contents for inspection (no side effects).
     std::uint8_t ier() const { return ier_; }
@@ -89,10 +100,17 @@ public:
 
 private:
     std::uint8_t pendingInterrupt() const;  // IIR value of the highest-priority cause
+    std::uint8_t readRegister(std::uint8_t offset);
+    void writeRegister(std::uint8_t offset, std::uint8_t value);
+    // Works out the output level and tells the line when it changed.
+    void updateLine();
 
     std::uint8_t rbr_ = 0, ier_ = 0, lcr_ = 0, mcr_ = 0, lsr_ = 0, msr_ = 0, scr_ = 0;
     std::uint8_t dll_ = 0, dlm_ = 0;
     bool thrEmptyPending_ = false;  // THRE interrupt raised and not yet acknowledged
+    bool lineLevel_ = false;        // the output as last told
+    LineSink sink_ = nullptr;
+    void* sinkContext_ = nullptr;
 };
 
-}  // namespace platform
+}  // namespace machine

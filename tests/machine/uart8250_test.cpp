@@ -1,11 +1,11 @@
 // The 8250/16450 register model on its own, without the bus.
 #include <gtest/gtest.h>
 
-#include "platform/uart8250.h"
+#include "machine/uart8250.h"
 
 namespace {
 
-using platform::Uart8250;
+using machine::Uart8250;
 
 TEST(Uart8250, DivisorLatchAccessBitSwitchesOffsetsZeroAndOne) {
     Uart8250 u;

@@ -1,6 +1,6 @@
-#include "platform/uart8250.h"
+#include "machine/uart8250.h"
 
-namespace platform {
+namespace machine {
 
 void Uart8250::reset() {
     ier_ = 0;
@@ -10,9 +10,29 @@ void Uart8250::reset() {
     msr_ = 0;
     thrEmptyPending_ = false;
     // RBR, SCR and the divisor latch are not affected by a master reset.
+    updateLine();
+}
+
+void Uart8250::connect(LineSink sink, void* context) {
+    sink_ = sink;
+    sinkContext_ = context;
+    if (sink_ != nullptr) sink_(sinkContext_, lineLevel_);
+}
+
+void Uart8250::updateLine() {
+    const bool level = pendingInterrupt() != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
+    if (level == lineLevel_) return;
+    lineLevel_ = level;
+    if (sink_ != nullptr) sink_(sinkContext_, level);
 }
 
 std::uint8_t Uart8250::read(std::uint8_t offset) {
+    const std::uint8_t value = readRegister(offset);
+    updateLine();  // reading RBR, IIR or LSR can withdraw the cause
+    return value;
+}
+
+std::uint8_t Uart8250::readRegister(std::uint8_t offset) {
     const bool dlab = (lcr_ & LCR_DLAB) != 0;
     switch (offset & 7) {
     case RBR:
@@ -47,6 +67,11 @@ std::uint8_t Uart8250::read(std::uint8_t offset) {
 }
 
 void Uart8250::write(std::uint8_t offset, std::uint8_t value) {
+    writeRegister(offset, value);
+    updateLine();
+}
+
+void Uart8250::writeRegister(std::uint8_t offset, std::uint8_t value) {
     const bool dlab = (lcr_ & LCR_DLAB) != 0;
     switch (offset & 7) {
     case THR:
@@ -91,6 +116,7 @@ void Uart8250::receive(std::uint8_t byte) {
     if ((lsr_ & LSR_DR) != 0) lsr_ |= LSR_OE;
     rbr_ = byte;
     lsr_ |= LSR_DR;
+    updateLine();
 }
 
 std::uint8_t Uart8250::pendingInterrupt() const {
@@ -101,8 +127,5 @@ std::uint8_t Uart8250::pendingInterrupt() const {
     return IIR_NO_INT;
 }
 
-bool Uart8250::interruptLine() const {
-    return pendingInterrupt() != IIR_NO_INT && (mcr_ & MCR_OUT2) != 0;
-}
 
-}  // namespace platform
+}  // namespace machine

@@ -2,11 +2,11 @@
 // priority, end of interrupt, initialisation.
 #include <gtest/gtest.h>
 
-#include "platform/pic8259.h"
+#include "machine/pic8259.h"
 
 namespace {
 
-using platform::Pic8259;
+using machine::Pic8259;
 
 TEST(Pic8259, StartsWithTheBiosMaskAndVectorsFrom08h) {
     Pic8259 pic;

@@ -1,6 +1,6 @@
-#include "platform/pic8259.h"
+#include "machine/pic8259.h"
 
-namespace platform {
+namespace machine {
 namespace {
 
 // Fully nested mode: the lowest-numbered set bit has the highest priority.
@@ -86,4 +86,4 @@ std::uint8_t Pic8259::acknowledge(unsigned line) {
     return static_cast<std::uint8_t>(vectorBase_ + (line & 7));
 }
 
-}  // namespace platform
+}  // namespace machine

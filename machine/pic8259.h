@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace machine {
 
 class Pic8259 {
 public:
@@ -56,4 +56,4 @@ private:
     bool expectIcw3_ = false, expectIcw4_ = false;
 };
 
-}  // namespace platform
+}  // namespace machine

@@ -1,5 +1,5 @@
 // The FOSSIL substitute on interrupt 14h: presence, absence, a host device
-// behind a FOSSIL port, and the line byte programmed with termios.
+// behind a FOSSIL port, and the line byte decoded and programmed on it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/host_line.h"
+#include "machine/int14.h"
 #include "support/pseudo_terminal.h"
 #include "support/emulated_machine.h"
 
@@ -18,11 +18,11 @@ using Lines = std::vector<std::string>;
 
 using testkit::PseudoTerminal;
 
-platform::Registers call(std::uint16_t ax, std::uint16_t dx) {
-    platform::Registers r;
+machine::Registers call(testkit::FreshMachine& fresh, std::uint16_t ax, std::uint16_t dx) {
+    machine::Registers r;
     r.ax = ax;
     r.dx = dx;
-    platform::interrupt14(r);
+    fresh->interrupt14(r);
     return r;
 }
 
@@ -30,14 +30,14 @@ TEST(Int14, InitialiseAnswers1954UnlessAbsent) {
     testkit::FreshMachine machine;
     {
         ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
-        platform::Registers r = call(0x0400, 0x0000);
+        const auto r = call(machine, 0x0400, 0x0000);
         EXPECT_EQ(r.ax, 0x1954);
         EXPECT_EQ(r.bx, 0x0505);
-        EXPECT_EQ(call(0x0400, 0xFFFF).ax, 0x1954) << "a port without a host device is served as well";
+        EXPECT_EQ(call(machine, 0x0400, 0xFFFF).ax, 0x1954) << "a port without a host device is served as well";
     }
     {
         ScopedEnv fossil("TALLYROW_FOSSIL", "absent");
-        EXPECT_EQ(call(0x0400, 0x0001).ax, 0x0400) << "nobody answers: registers come back unchanged";
+        EXPECT_EQ(call(machine, 0x0400, 0x0001).ax, 0x0400) << "nobody answers: registers come back unchanged";
     }
     EXPECT_EQ(machine.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=1954", "int14 AX=0400 DX=FFFF -> AX=1954",
                                          "int14 AX=0400 DX=0001 -> AX=0400"}));
@@ -50,14 +50,14 @@ TEST(Int14, HostDeviceMustOpenForThePortToAnswer) {
     ASSERT_FALSE(pty.slaveName().empty());
     ScopedEnv port0("TALLYROW_FOSSIL_PORT0", pty.slaveName());
     ScopedEnv port1("TALLYROW_FOSSIL_PORT1", "/nonexistent/ttyS9");
-    EXPECT_EQ(call(0x0400, 0).ax, 0x1954);
-    EXPECT_NE(call(0x0400, 1).ax, 0x1954);
+    EXPECT_EQ(call(machine, 0x0400, 0).ax, 0x1954);
+    EXPECT_NE(call(machine, 0x0400, 1).ax, 0x1954);
 }
 
 TEST(Int14, LineByteDecodesInTheFossilLayout) {
     struct Row {
         std::uint8_t lineByte;
-        platform::LineSettings line;
+        machine::LineSettings line;
     };
     const std::vector<Row> rows{
         {0xA3, {2400, 8, 'N', 1}}, {0xE3, {9600, 8, 'N', 1}}, {0xFA, {9600, 7, 'E', 1}},
@@ -67,35 +67,7 @@ TEST(Int14, LineByteDecodesInTheFossilLayout) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "line byte " << std::hex << int{row.lineByte});
-        EXPECT_EQ(platform::fossilLineSettings(row.lineByte), row.line);
-    }
-}
-
-TEST(Int14, LineSettingsMapOntoTermios) {
-    struct Row {
-        platform::LineSettings line;
-        speed_t speed;
-        tcflag_t size;
-        tcflag_t parityFlags;
-        bool twoStops;
-    };
-    const std::vector<Row> rows{
-        {{2400, 8, 'N', 1}, B2400, CS8, 0, false},       {{9600, 7, 'E', 1}, B9600, CS7, PARENB, false},
-        {{1200, 7, 'E', 2}, B1200, CS7, PARENB, true},   {{300, 8, 'O', 1}, B300, CS8, PARENB | PARODD, false},
-        {{38400, 5, 'N', 2}, B38400, CS5, 0, true},      {{19200, 6, 'O', 1}, B19200, CS6, PARENB | PARODD, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.line.rate << " " << row.line.dataBits << row.line.parity
-                                        << row.line.stopBits);
-        termios tio{};
-        tio.c_cflag = CS8 | PARENB | PARODD | CSTOPB | HUPCL;  // whatever the device had
-        platform::applyLineSettings(row.line, tio);
-        EXPECT_EQ(cfgetospeed(&tio), row.speed);
-        EXPECT_EQ(cfgetispeed(&tio), row.speed);
-        EXPECT_EQ(tio.c_cflag & CSIZE, row.size);
-        EXPECT_EQ(tio.c_cflag & (PARENB | PARODD), row.parityFlags);
-        EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, row.twoStops);
-        EXPECT_EQ(tio.c_cflag & (CREAD | CLOCAL | HUPCL), CREAD | CLOCAL | HUPCL);
+        EXPECT_EQ(machine::fossilLineSettings(row.lineByte), row.line);
     }
 }
 
@@ -107,15 +79,15 @@ TEST(Int14, SetLineProgramsTheOpenedDevice) {
     ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
     ScopedEnv port1("TALLYROW_FOSSIL_PORT1", pty.slaveName());
     testkit::FreshMachine machine;
-    call(0x00E7, 1);  // before the initialise: no device open yet, nothing programmed
+    call(machine, 0x00E7, 1);  // before the initialise: no device open yet, nothing programmed
     termios before = pty.settings();
     EXPECT_NE(cfgetospeed(&before), B9600);
-    ASSERT_EQ(call(0x0400, 1).ax, 0x1954);
-    EXPECT_EQ(call(0x00A7, 1).ax, 0x6008) << "line and modem status";
+    ASSERT_EQ(call(machine, 0x0400, 1).ax, 0x1954);
+    EXPECT_EQ(call(machine, 0x00A7, 1).ax, 0x6008) << "line and modem status";
     termios tio = pty.settings();
     EXPECT_EQ(cfgetospeed(&tio), B2400);
     EXPECT_TRUE((tio.c_cflag & CSTOPB) != 0);
-    call(0x00E3, 1);
+    call(machine, 0x00E3, 1);
     tio = pty.settings();
     EXPECT_EQ(cfgetospeed(&tio), B9600);
     EXPECT_FALSE((tio.c_cflag & CSTOPB) != 0);

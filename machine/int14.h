@@ -4,40 +4,45 @@
 // functions up to 05h), unless TALLYROW_FOSSIL=absent: then nothing answers
 // and the registers come back unchanged. When TALLYROW_FOSSIL_PORT<n> names a
 // host serial device or pseudo-terminal for FOSSIL port n (DX; 0 is the first
-// serial port), 04h opens it and answers 1954h only if it opens.
+// serial port), 04h opens it and answers 1954h only if it opens and is a
+// terminal device.
 // Function 00h (set line) takes the line byte in AL in the FOSSIL layout
 // (bits 7-5 rate: 010 300 ... 111 9600, 000 19200, 001 38400; bits 4-3
 // parity: 01 odd, 11 even, else none; bit 2: two stop bits; bits 1-0: word
 // length - 5), programs an opened device with termios and returns the line
 // and modem status in AX. Function 05h (de-initialise) closes the device.
-// Every call is traced as "int14 AX=.... DX=.... -> AX=....".
 #pragma once
 
 #include <cstdint>
+#include <map>
 
-namespace platform {
+#include "platform/serial_line.h"
+
+namespace machine {
 
 // The registers a software interrupt is called with and returns, in the
 // order of the DOS register block.
 struct Registers {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
 };
+static_assert(sizeof(Registers) == 20);
 
-void interrupt14(Registers& registers);
-
+using platform::LineSettings;
 // The line a FOSSIL line byte (AL of function 00h) asks for.
-struct LineSettings {
-    unsigned rate = 0;       // bit/s
-    unsigned dataBits = 8;   // 5 to 8
-    char parity = 'N';       // 'N', 'O' or 'E'
-    unsigned stopBits = 1;   // 1 or 2
-    friend bool operator==(const LineSettings&, const LineSettings&) = default;
-};
 LineSettings fossilLineSettings(std::uint8_t lineByte);
 
-namespace machine {
-// Closes the devices the substitute opened.
-void resetInterrupt14();
-}  // namespace machine
+class FossilSubstitute {
+public:
+    // Serves one call; the machine traces it.
+    void call(Registers& registers);
+    // Closes the host devices it opened.
+    void reset() { lines_.clear(); }
 
-}  // namespace platform
+private:
+    bool initialise(std::uint16_t port);
+    void setLine(std::uint16_t port, std::uint8_t lineByte);
+
+    std::map<std::uint16_t, platform::SerialLine> lines_;  // by FOSSIL port number
+};
+
+}  // namespace machine

@@ -1,0 +1,72 @@
+#include "machine/int14.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/runtime.h"
+
+namespace machine {
+namespace {
+
+constexpr std::uint16_t fossilSignature = 0x1954;
+constexpr std::uint16_t fossilRevisionAndTop = 0x0505;  // BH revision 5, BL highest function 05h
+
+std::string deviceVariable(std::uint16_t port) {
+    return "TALLYROW_FOSSIL_PORT" + std::to_string(port);
+}
+
+}  // namespace
+
+// Function 04h: true when a FOSSIL answers for the port.
+bool FossilSubstitute::initialise(std::uint16_t port) {
+    std::string device = platform::environment(deviceVariable(port));
+    if (device.empty()) return true;  // no host device: the substitute serves the port by itself
+    if (lines_.count(port) != 0) return true;
+    std::optional<platform::SerialLine> line = platform::SerialLine::open(device);
+    if (!line) return false;
+    lines_.emplace(port, std::move(*line));
+    return true;
+}
+
+// Function 00h: the line byte onto the host device of the port, if any.
+void FossilSubstitute::setLine(std::uint16_t port, std::uint8_t lineByte) {
+    auto it = lines_.find(port);
+    if (it != lines_.end()) it->second.setLine(fossilLineSettings(lineByte));
+}
+
+LineSettings fossilLineSettings(std::uint8_t lineByte) {
+    static constexpr unsigned rates[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+    static constexpr char parities[4] = {'N', 'O', 'N', 'E'};
+    LineSettings line;
+    line.rate = rates[lineByte >> 5];
+    line.parity = parities[(lineByte >> 3) & 0x03];
+    line.stopBits = (lineByte & 0x04) != 0 ? 2 : 1;
+    line.dataBits = 5u + (lineByte & 0x03);
+    return line;
+}
+
+void FossilSubstitute::call(Registers& r) {
+    const std::uint16_t ax = r.ax;
+    const std::uint8_t function = static_cast<std::uint8_t>(ax >> 8);
+    if (platform::environment("TALLYROW_FOSSIL") == "absent") return;
+    switch (function) {
+    case 0x00:
+        setLine(r.dx, static_cast<std::uint8_t>(ax));
+        r.ax = 0x6008;  // AH: holding and shift registers empty; AL: bit 3 is always set
+        break;
+    case 0x04:
+        if (initialise(r.dx)) {
+            r.ax = fossilSignature;
+            r.bx = fossilRevisionAndTop;
+        }
+        break;
+    case 0x05:
+        lines_.erase(r.dx);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace machine
