@@ -8,7 +8,6 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
-#include "records/bytes.h"
 
 namespace chart {
 namespace {
@@ -30,30 +29,19 @@ std::string statsFileName(int node) {
     return door::kit().bbsConfig.dataPath.str() + "\\bbs" + numToText(node) + ".dat";
 }
 
-NodeStats readNodeStats(const std::string& name) {
+records::NodeStats readNodeStats(const std::string& name) {
     platform::RecordFile file;
-    if (int error = file.open(name, NodeStats::recordSize, door::kit().recordOpenMode); error != 0)
+    if (int error = file.open(name, records::NodeStats::recordSize, door::kit().recordOpenMode); error != 0)
         platform::runtimeError(error, "open " + name);
-    std::array<std::uint8_t, NodeStats::recordSize> record{};
+    std::array<std::uint8_t, records::NodeStats::recordSize> record{};
     if (int error = file.read(record); error != 0) platform::runtimeError(error, "read " + name);
     if (int error = file.close(); error != 0) platform::runtimeError(error, "close " + name);
-    return decodeNodeStats(record);
+    return records::decodeNodeStats(record);
 }
 
 }  // namespace
 
-NodeStats decodeNodeStats(std::span<const std::uint8_t> r) {
-    NodeStats s;
-    s.weekCalls = records::i32At(r, NodeStats::offWeekCalls);
-    s.weekUpFiles = records::i32At(r, NodeStats::offWeekUpFiles);
-    s.weekDnFiles = records::i32At(r, NodeStats::offWeekDnFiles);
-    s.weekUpBytes = records::i32At(r, NodeStats::offWeekUpBytes);
-    s.weekDnBytes = records::i32At(r, NodeStats::offWeekDnBytes);
-    s.monthCalls = records::i32At(r, NodeStats::offMonthCalls);
-    return s;
-}
-
-void NodeTotals::add(const NodeStats& s) {
+void NodeTotals::add(const records::NodeStats& s) {
     weekCalls += s.weekCalls;
     weekUpFiles += s.weekUpFiles;
     weekDnFiles += s.weekDnFiles;

@@ -1,6 +1,5 @@
 #include "serial/port.h"
 
-#include "text/kit_text.h"
 #include "platform/runtime.h"
 #include "serial/fossil.h"
 #include "serial/uart.h"
@@ -39,10 +38,8 @@ void portOpen(const records::BbsConfig& config) {
                       config.comStopBits);
         break;
     case driverUart:
-        uartOpen(config.comPort, lineRate(config),
-                 static_cast<std::uint16_t>(text::textToNumber(config.comBaseAddress.view())), config.comIrq,
-                 static_cast<std::uint16_t>(text::textToNumber(config.comVector.view())), config.comDataBits,
-                 config.comParity, config.comStopBits);
+        uartOpen(config.comPort, lineRate(config), config.comBaseAddressNumber, config.comIrq, config.comVectorNumber,
+                 config.comDataBits, config.comParity, config.comStopBits);
         if (uartState().isOpen) {
             platform::removeExitHook(&uartClose);  // once, however often the port is opened
             platform::addExitHook(&uartClose);

@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
+#include "support/bbs_config_builder.h"
 #include "support/emulated_machine.h"
 
 namespace {
@@ -113,10 +114,18 @@ TEST_F(PortLifecycle, OverrideTextsAreNumbers) {
         SCOPED_TRACE(row.name);
         platform::machine::reset();
         serial::uartResetState();
-        records::BbsConfig config = serialConfig(2, 2400, 1);
-        config.comIrq = 5;
-        config.comBaseAddress.assign(row.baseText);
-        config.comVector.assign(row.vectorText);
+        // The texts as a configuration file holds them, decoded on loading.
+        const records::BbsConfig config = records::decodeBbsConfig(testkit::BbsConfigBuilder()
+                                                                        .comDriver(2)
+                                                                        .comBaudRate(2400)
+                                                                        .comPort(1)
+                                                                        .comParity('N')
+                                                                        .comDataBits(8)
+                                                                        .comStopBits(1)
+                                                                        .comIrq(5)
+                                                                        .comBaseAddress(row.baseText)
+                                                                        .comVector(row.vectorText)
+                                                                        .bytes());
         serial::portStart(config);
         const serial::UartState& s = serial::uartState();
         EXPECT_TRUE(s.isOpen);
