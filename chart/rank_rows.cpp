@@ -5,7 +5,7 @@
 namespace chart {
 namespace {
 
-constexpr std::size_t shownSlots = 11;
+constexpr std::size_t shownSlots = RankTable::chartSlots;
 
 // A name or location is shown on one line of the display file: a CR or LF in
 // it would split the row, and a 1Ah would end the file for the BBS, so those

@@ -36,6 +36,7 @@ RankEntry rankEntryFrom(const records::UserRecord& record);
 // earlier holds the lower slot.
 struct RankTable {
     static constexpr std::size_t slotCount = 20;
+    static constexpr std::size_t chartSlots = 11;  // the slots the chart shows rows for
     std::array<RankEntry, slotCount> slots{};
 
     // Slot s, counted from 1 as the chart numbers its rows.

@@ -1,5 +1,5 @@
 # Installation and the Debian package. The programs install themselves next to
-# their targets (chart/, viewer/); this adds their man pages, the README and
+# their targets (chart/, viewer/, inspect/); this adds their man pages, the README and
 # the CPack settings.
 #
 #   cmake --install build --prefix /usr/local
@@ -12,7 +12,8 @@ if(TALLYROW_HELP2MAN)
   set(man_dir ${PROJECT_BINARY_DIR}/man)
   set(man_pages)
   foreach(entry "tallyrow|weekly chart of a BBS's top uploaders"
-                "tallyrow-view|show a BBS display file as callers see it")
+                "tallyrow-view|show a BBS display file as callers see it"
+                "tallyrow-inspect|show the BBS data a Tallyrow chart is made from")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)
     list(GET entry 1 summary)

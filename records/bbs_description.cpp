@@ -58,7 +58,8 @@ std::string fieldLines(std::span<const std::uint8_t> record, std::span<const Fie
             const bool set = record[f.offset] != 0;
             out += "# " + padded(std::string(f.name), 17) + " " + (set ? "set" : "unset") + " (not shown)\n";
         } else {
-            out += padded(std::string(f.name), 17) + " " + fieldText(record, f) + "\n";
+            const std::string value = fieldText(record, f);
+            out += (value.empty() ? std::string(f.name) : padded(std::string(f.name), 17) + " " + value) + "\n";
         }
     }
     return out;
@@ -66,11 +67,14 @@ std::string fieldLines(std::span<const std::uint8_t> record, std::span<const Fie
 
 // Widths that line the sample's columns up; longer values just push on.
 std::size_t columnWidth(const Field& f) {
+    std::size_t value = 0;
     switch (f.kind) {
-        case FieldKind::text: return f.capacity;
-        case FieldKind::i32: return 11;
-        default: return 0;
+        case FieldKind::text: value = f.capacity; break;
+        case FieldKind::i32: value = 11; break;
+        case FieldKind::real: value = 13; break;
+        default: break;
     }
+    return std::max(value, f.name.size());
 }
 
 std::string row(const std::vector<std::string>& values) {
