@@ -396,27 +396,27 @@ std::vector<RankedUser> rankUsers(const BbsFile& users, int& error) {
 }
 
 void printRank(const std::vector<RankedUser>& ranked, bool json, const Sink& out) {
+    auto right = [](std::string s, std::size_t width) { return std::string(width - std::min(width, s.size()), ' ') + s; };
     std::string text;
-    if (!json) text = "place  chart  record      upBytes  userName\n";
+    if (!json) text = "place | chart | record | upBytes     | userName\n";
+    bool unranked = false;
     for (const RankedUser& u : ranked) {
         if (json) {
             text += "{\"place\":" + (u.place ? std::to_string(u.place) : std::string("null")) +
                     ",\"chart\":" + (u.onChart ? "true" : "false") + ",\"record\":" + std::to_string(u.record) +
                     ",\"upBytes\":" + std::to_string(u.upBytes) + ",\"userName\":" + jsonString(u.userName) + "}\n";
         } else {
-            std::string place = u.place ? std::to_string(u.place) : "-";
-            std::string record = std::to_string(u.record);
-            std::string bytes = std::to_string(u.upBytes);
-            text += std::string(5 - std::min<std::size_t>(5, place.size()), ' ') + place + "  " +
-                    (u.onChart ? "yes  " : "no   ") + "  " + std::string(6 - std::min<std::size_t>(6, record.size()), ' ') +
-                    record + "  " + std::string(11 - std::min<std::size_t>(11, bytes.size()), ' ') + bytes + "  " +
-                    records::textValue(u.userName) + (u.place ? "" : "  (nothing uploaded: never ranked)") + "\n";
+            unranked = unranked || u.place == 0;
+            text += right(u.place ? std::to_string(u.place) : "-", 5) + " | " + (u.onChart ? "yes  " : "no   ") +
+                    " | " + right(std::to_string(u.record), 6) + " | " + right(std::to_string(u.upBytes), 11) + " | " +
+                    records::textValue(u.userName) + "\n";
         }
         if (text.size() > 65536) {
             out(text);
             text.clear();
         }
     }
+    if (unranked) text += "# -: nothing uploaded (upBytes 0 or below), so never ranked\n";
     out(text);
 }
 
