@@ -49,7 +49,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "weekly chart of a BBS's top uploaders, wi
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "tallyrow ranks the users of a TOLVEN BBS by uploaded bytes and writes the weekly\n"
        "chart as a display file with PCBoard colour codes. tallyrow-view shows such a file\n"
-       "on a terminal as callers see it, or draws it as a PNG picture.")
+       "on a terminal as callers see it, or draws it as a PNG picture. tallyrow-inspect\n"
+       "shows the BBS data the chart is made from as text that rebuilds the same files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(TALLYROW_PACKAGE_MAINTAINER "Tallyrow maintainers <maintainers@tallyrow.invalid>"
