@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pattern='#include *<(unistd|fcntl|termios|poll|dirent|signal|csignal|pty|sys/[a-z_]+)(\.h)?>'
-hits=$(grep -rnE "$pattern" chart door status serial records 2>/dev/null || true)
+hits=$(grep -rnE "$pattern" chart door status serial records text inspect 2>/dev/null || true)
 if [ -n "$hits" ]; then
   echo "host headers included above platform/:"
   echo "$hits"
