@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "chart/node_totals.h"
-#include "chart/user_record.h"
 #include "records/bbs_config.h"
 #include "records/bytes.h"
+#include "records/node_stats.h"
+#include "records/user_record.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 // A user base with keys spread over the 32-bit range, a few records with
 // nothing uploaded, and names and locations of ordinary length.
 void writeUserBase(const fs::path& path, long count) {
-    using U = chart::UserRecord;
+    using U = records::UserFields;
+    auto at = [](std::string_view name) { return records::fieldNamed<U>(name).offset; };
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) fail("cannot create " + path.string());
     constexpr long batch = 1000;
@@ -79,12 +80,12 @@ void writeUserBase(const fs::path& path, long count) {
             seed ^= seed >> 7;
             seed ^= seed << 17;
             const long user = done + i + 1;
-            records::putText(r, U::offUserName, "USER " + std::to_string(user));
-            records::putText(r, U::offUserLocation, "CITY " + std::to_string(user % 977));
+            records::putText(r, at("userName"), "USER " + std::to_string(user));
+            records::putText(r, at("userLocation"), "CITY " + std::to_string(user % 977));
             const auto key = static_cast<std::int32_t>(seed % 10 == 0 ? 0 : (seed >> 33));
-            records::putI32(r, U::offUpBytes, key);
-            records::putI32(r, U::offUpFiles, static_cast<std::int32_t>(seed % 5000));
-            records::putI32(r, U::offCalls, static_cast<std::int32_t>(seed % 900));
+            records::putI32(r, at("upBytes"), key);
+            records::putI32(r, at("upFiles"), static_cast<std::int32_t>(seed % 5000));
+            records::putI32(r, at("calls"), static_cast<std::int32_t>(seed % 900));
         }
         writeAll(fd, buffer.data(), static_cast<std::size_t>(n) * U::recordSize);
         done += n;
@@ -98,13 +99,13 @@ void writeBbs(const fs::path& home, long userCount) {
     using C = records::BbsConfig;
     std::vector<std::uint8_t> config(C::recordSize, 0);
     // A host-absolute data path; a local node without a serial port.
-    records::putText(config, C::offDataPath, data.string());
-    records::putU8(config, C::offUse25Lines, 1);
+    records::putText(config, records::fieldNamed<C>("dataPath").offset, data.string());
+    records::putU8(config, records::fieldNamed<C>("use25Lines").offset, 1);
     writeFile(home / "CONFIG.1", config);
     for (int node = 1; node <= 3; ++node) {
-        std::vector<std::uint8_t> stats(chart::NodeStats::recordSize, 0);
-        records::putI32(stats, chart::NodeStats::offWeekCalls, 100 * node);
-        records::putI32(stats, chart::NodeStats::offWeekUpBytes, 12345678 * node);
+        std::vector<std::uint8_t> stats(records::NodeStats::recordSize, 0);
+        records::putI32(stats, records::fieldNamed<records::NodeStats>("weekCalls").offset, 100 * node);
+        records::putI32(stats, records::fieldNamed<records::NodeStats>("weekUpBytes").offset, 12345678 * node);
         writeFile(data / ("bbs" + std::to_string(node) + ".dat"), stats);
     }
     writeUserBase(data / "USERS.DAT", userCount);
@@ -217,7 +218,7 @@ int main(int argc, char** argv) {
     const double ratio = tallyrowMedian / catMedian;
     const double peakMiB = static_cast<double>(children.ru_maxrss) / 1024.0;
     std::printf("user base        %ld records, %ld bytes\n", o.records,
-                o.records * static_cast<long>(chart::UserRecord::recordSize));
+                o.records * static_cast<long>(records::UserRecord::recordSize));
     std::printf("repetitions      %d each\n", o.reps);
     std::printf("cat      median  %.3f s\n", catMedian);
     std::printf("tallyrow median  %.3f s\n", tallyrowMedian);

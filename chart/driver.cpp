@@ -11,14 +11,16 @@
 #include "chart/chart_file.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
-#include "chart/user_record.h"
 #include "door/kit.h"
 #include "machine/screen.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "records/user_record.h"
 
 namespace chart {
 namespace {
+
+using records::UserRecord;
 
 // The logo, drawn with stand-ins that read as the shapes they become:
 // '#' full block, '^' upper half, '_' lower half, '[' left half, ']' right

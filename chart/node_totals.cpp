@@ -7,7 +7,6 @@
 #include "machine/screen.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
-#include "records/bytes.h"
 
 namespace chart {
 namespace {
@@ -29,30 +28,19 @@ std::string statsFileName(const door::DoorKit& kit, int node) {
     return kit.bbsConfig.dataPath.str() + "\\bbs" + numToText(node) + ".dat";
 }
 
-NodeStats readNodeStats(const std::string& name, std::uint8_t openMode) {
+records::NodeStats readNodeStats(const std::string& name, std::uint8_t openMode) {
     platform::RecordFile file;
-    if (int error = file.open(name, NodeStats::recordSize, openMode); error != 0)
+    if (int error = file.open(name, records::NodeStats::recordSize, openMode); error != 0)
         platform::runtimeError(error, "open " + name);
-    std::array<std::uint8_t, NodeStats::recordSize> record{};
+    std::array<std::uint8_t, records::NodeStats::recordSize> record{};
     if (int error = file.read(record); error != 0) platform::runtimeError(error, "read " + name);
     if (int error = file.close(); error != 0) platform::runtimeError(error, "close " + name);
-    return decodeNodeStats(record);
+    return records::decodeNodeStats(record);
 }
 
 }  // namespace
 
-NodeStats decodeNodeStats(std::span<const std::uint8_t> r) {
-    NodeStats s;
-    s.weekCalls = records::i32At(r, NodeStats::offWeekCalls);
-    s.weekUpFiles = records::i32At(r, NodeStats::offWeekUpFiles);
-    s.weekDnFiles = records::i32At(r, NodeStats::offWeekDnFiles);
-    s.weekUpBytes = records::i32At(r, NodeStats::offWeekUpBytes);
-    s.weekDnBytes = records::i32At(r, NodeStats::offWeekDnBytes);
-    s.monthCalls = records::i32At(r, NodeStats::offMonthCalls);
-    return s;
-}
-
-void NodeTotals::add(const NodeStats& s) {
+void NodeTotals::add(const records::NodeStats& s) {
     weekCalls += s.weekCalls;
     weekUpFiles += s.weekUpFiles;
     weekDnFiles += s.weekDnFiles;

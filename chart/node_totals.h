@@ -12,29 +12,9 @@
 #include "chart/chart_file.h"
 #include "chart/colour_codes.h"
 #include "door/kit.h"
+#include "records/node_stats.h"
 
 namespace chart {
-
-// The first record of a node statistics file, as far as the chart reads it.
-struct NodeStats {
-    static constexpr std::size_t recordSize = 350;
-
-    static constexpr std::size_t offWeekCalls = 262;
-    static constexpr std::size_t offWeekUpFiles = 266;
-    static constexpr std::size_t offWeekDnFiles = 270;
-    static constexpr std::size_t offWeekUpBytes = 274;
-    static constexpr std::size_t offWeekDnBytes = 278;
-    static constexpr std::size_t offMonthCalls = 286;
-
-    std::int32_t weekCalls = 0;
-    std::int32_t weekUpFiles = 0;
-    std::int32_t weekDnFiles = 0;
-    std::int32_t weekUpBytes = 0;
-    std::int32_t weekDnBytes = 0;
-    std::int32_t monthCalls = 0;
-};
-
-NodeStats decodeNodeStats(std::span<const std::uint8_t> record);
 
 // The six totals, in 64 bits: a BBS whose week passes 2 GiB shows its true
 // figure instead of a wrapped, negative one.
@@ -46,7 +26,7 @@ struct NodeTotals {
     std::int64_t weekDnBytes = 0;
     std::int64_t monthCalls = 0;
 
-    void add(const NodeStats& stats);
+    void add(const records::NodeStats& stats);
 };
 
 // The five footer lines for the given totals and codes.

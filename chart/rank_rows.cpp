@@ -5,7 +5,7 @@
 namespace chart {
 namespace {
 
-constexpr std::size_t shownSlots = 11;
+constexpr std::size_t shownSlots = RankTable::chartSlots;
 
 // The CP437 feminine ordinal, a small underlined "a": what an "@" of a
 // caller's text is shown as.

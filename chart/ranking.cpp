@@ -5,26 +5,26 @@
 
 namespace chart {
 
-RankEntry rankEntryFrom(const UserRecord& record) {
-    auto r = record.bytes();
+RankEntry rankEntryFrom(const records::UserRecord& record) {
+    const records::UserFields f = record.fields();
     RankEntry e;
-    e.userName = record.userName();
-    e.userLocation = record.userLocation();
-    e.upBytes = record.upBytes();
-    e.upFiles = record.upFiles();
-    e.calls = record.calls();
-    e.carried215 = records::i32At(r, UserRecord::offCarried215);
-    e.carried227 = records::i32At(r, UserRecord::offCarried227);
-    e.carried231 = records::i32At(r, UserRecord::offCarried231);
-    e.carried235 = records::doubleAt(r, UserRecord::offCarried235);
-    e.carried243 = records::doubleAt(r, UserRecord::offCarried243);
-    e.carried259 = records::i32At(r, UserRecord::offCarried259);
-    e.carried323 = records::textAt<8>(r, UserRecord::offCarried323);
-    e.carried332 = records::textAt<8>(r, UserRecord::offCarried332);
+    e.userName = f.userName;
+    e.userLocation = f.userLocation;
+    e.upBytes = f.upBytes;
+    e.upFiles = f.upFiles;
+    e.calls = f.calls;
+    e.carried215 = f.carried215;
+    e.uploadFiles = f.uploadFiles;
+    e.downloadFiles = f.downloadFiles;
+    e.uploadBytes = f.uploadBytes;
+    e.downloadBytes = f.downloadBytes;
+    e.carried259 = f.carried259;
+    e.carried323 = f.carried323;
+    e.carried332 = f.carried332;
     return e;
 }
 
-void rankUser(RankTable& table, const UserRecord& record) {
+void rankUser(RankTable& table, const records::UserRecord& record) {
     auto& slots = table.slots;
     const std::int32_t key = record.upBytes();
     // Slot 20 holds the smallest key of the table, 0 while any slot is free.
@@ -39,5 +39,6 @@ void rankUser(RankTable& table, const UserRecord& record) {
     std::move_backward(place, slots.end() - 1, slots.end());
     *place = rankEntryFrom(record);
 }
+
 
 }  // namespace chart

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "chart/user_record.h"
 #include "records/counted_string.h"
+#include "records/user_record.h"
 
 namespace chart {
 
@@ -20,22 +20,23 @@ struct RankEntry {
     std::int32_t upFiles = 0;
     std::int32_t calls = 0;
     std::int32_t carried215 = 0;
-    std::int32_t carried227 = 0;
-    std::int32_t carried231 = 0;
-    double carried235 = 0.0;
-    double carried243 = 0.0;
+    std::int32_t uploadFiles = 0;
+    std::int32_t downloadFiles = 0;
+    double uploadBytes = 0.0;
+    double downloadBytes = 0.0;
     std::int32_t carried259 = 0;
     CountedString<8> carried323;
     CountedString<8> carried332;
 };
 
-RankEntry rankEntryFrom(const UserRecord& record);
+RankEntry rankEntryFrom(const records::UserRecord& record);
 
 // Slots 1 to 20 are slots[0] to slots[19]. Occupied slots come first, with
 // positive keys that do not increase; among equal keys the record read
 // earlier holds the lower slot.
 struct RankTable {
     static constexpr std::size_t slotCount = 20;
+    static constexpr std::size_t chartSlots = 11;  // the slots the chart shows rows for
     std::array<RankEntry, slotCount> slots{};
 
     // Slot s, counted from 1 as the chart numbers its rows.
@@ -45,6 +46,6 @@ struct RankTable {
 // Ranks the record just read into the table: it enters when its key
 // beats slot 20, behind every entry with a key at least as large; the entry of
 // slot 20 falls out. A key of 0 or below never enters.
-void rankUser(RankTable& table, const UserRecord& record);
+void rankUser(RankTable& table, const records::UserRecord& record);
 
 }  // namespace chart

@@ -1,5 +1,5 @@
 # Installation and the Debian package. The programs install themselves next to
-# their targets (chart/, viewer/); this adds their man pages, the README and
+# their targets (chart/, viewer/, inspect/); this adds their man pages, the README and
 # the CPack settings.
 #
 #   cmake --install build --prefix /usr/local
@@ -12,7 +12,8 @@ if(TALLYROW_HELP2MAN)
   set(man_dir ${PROJECT_BINARY_DIR}/man)
   set(man_pages)
   foreach(entry "tallyrow|weekly chart of a BBS's top uploaders"
-                "tallyrow-view|show a BBS display file as callers see it")
+                "tallyrow-view|show a BBS display file as callers see it"
+                "tallyrow-inspect|show the BBS data a Tallyrow chart is made from")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)
     list(GET entry 1 summary)
@@ -48,7 +49,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "weekly chart of a BBS's top uploaders, wi
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "tallyrow ranks the users of a TOLVEN BBS by uploaded bytes and writes the weekly\n"
        "chart as a display file with PCBoard colour codes. tallyrow-view shows such a file\n"
-       "on a terminal as callers see it, or draws it as a PNG picture.")
+       "on a terminal as callers see it, or draws it as a PNG picture. tallyrow-inspect\n"
+       "shows the BBS data the chart is made from as text that rebuilds the same files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(TALLYROW_PACKAGE_MAINTAINER "Tallyrow maintainers <maintainers@tallyrow.invalid>"

@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "door/kit.h"
+#include "records/string_table.h"
 
 namespace door {
 
-constexpr std::size_t stringRecordSize = 256;
+constexpr std::size_t stringRecordSize = records::StringRecord::recordSize;
 
 // Reads records 1 to 200 of the table that doorInfo names into the string
 // blocks of kit.doorBlocks. Gives 0 when all 200 were read, 1 when the file

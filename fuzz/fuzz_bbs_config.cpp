@@ -4,11 +4,14 @@
 // no text may hold more than its capacity or more than the record has room for.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/bbs_config.h"
 #include "support/check.h"
+#include "support/reference.h"
 
 namespace {
 
@@ -38,29 +41,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy_n(data, std::min(size, r.size()), r.begin());
     BbsConfig c = records::decodeBbsConfig(r);
 
-    checkText(c.stringTablePath, r, BbsConfig::offStringTablePath, "stringTablePath");
-    checkText(c.dataPath, r, BbsConfig::offDataPath, "dataPath");
-    checkText(c.capturePath, r, BbsConfig::offCapturePath, "capturePath");
-    checkText(c.comVector, r, BbsConfig::offComVector, "comVector");
-    checkText(c.comBaseAddress, r, BbsConfig::offComBaseAddress, "comBaseAddress");
-    checkText(c.systemPassword1, r, BbsConfig::offSystemPassword1, "systemPassword1");
-    checkText(c.systemPassword2, r, BbsConfig::offSystemPassword2, "systemPassword2");
-    checkText(c.newUserPassword, r, BbsConfig::offNewUserPassword, "newUserPassword");
-    checkText(c.vipPassword, r, BbsConfig::offVipPassword, "vipPassword");
+    checkText(c.stringTablePath, r, 113, "stringTablePath");
+    checkText(c.dataPath, r, 174, "dataPath");
+    checkText(c.capturePath, r, 723, "capturePath");
+    checkText(c.comVector, r, 846, "comVector");
+    checkText(c.comBaseAddress, r, 850, "comBaseAddress");
+    checkText(c.systemPassword1, r, 1458, "systemPassword1");
+    checkText(c.systemPassword2, r, 1474, "systemPassword2");
+    checkText(c.newUserPassword, r, 1490, "newUserPassword");
+    checkText(c.vipPassword, r, 1506, "vipPassword");
     check(c.stringTablePath.size() <= 60, "the string table path runs into the data path");
-    check(c.comIrq == r[BbsConfig::offComIrq] && c.comDriver == r[BbsConfig::offComDriver] &&
-              c.comPort == r[BbsConfig::offComPort] &&
-              static_cast<std::uint8_t>(c.comParity) == r[BbsConfig::offComParity] &&
-              c.comDataBits == r[BbsConfig::offComDataBits] && c.comStopBits == r[BbsConfig::offComStopBits],
+    check(c.comIrq == r[845] && c.comDriver == r[856] &&
+              c.comPort == r[857] &&
+              static_cast<std::uint8_t>(c.comParity) == r[862] &&
+              c.comDataBits == r[863] && c.comStopBits == r[864],
           "a serial byte field differs from its offset");
-    check(c.comBaudRate == le32(r, BbsConfig::offComBaudRate), "comBaudRate is not the little-endian value");
-    check(c.useSxDoor == (r[BbsConfig::offUseSxDoor] != 0) && c.use25Lines == (r[BbsConfig::offUse25Lines] != 0) &&
-              c.tallScreenOption == (r[BbsConfig::offTallScreenOption] != 0),
+    check(c.comBaudRate == le32(r, 858), "comBaudRate is not the little-endian value");
+    check(c.useSxDoor == (r[1538] != 0) && c.use25Lines == (r[5317] != 0) &&
+              c.tallScreenOption == (r[5321] != 0),
           "a Boolean byte decoded wrongly");
-    check(c.statusForeground == r[BbsConfig::offStatusForeground] &&
-              c.statusBackground == r[BbsConfig::offStatusBackground] &&
-              c.statusHighlight == r[BbsConfig::offStatusHighlight],
+    check(c.statusForeground == r[1546] &&
+              c.statusBackground == r[1547] &&
+              c.statusHighlight == r[1548],
           "a colour byte differs from its offset");
+    // The port's numbers come from their texts by the kit's conversion.
+    for (auto [number, text] : {std::pair{c.comVectorNumber, c.comVector.view()},
+                                std::pair{c.comBaseAddressNumber, c.comBaseAddress.view()}}) {
+        std::optional<std::int16_t> expected = fuzz::reference::textToNumber(text);
+        check(!expected || number == static_cast<std::uint16_t>(*expected), "a port number differs from its text");
+    }
 
     // A record cut short decodes to nothing, and reads none of its bytes
     // beyond the span.

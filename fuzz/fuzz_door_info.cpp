@@ -47,19 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < 4 && r.size() + i < size; ++i) bar[i] = data[r.size() + i];
 
     DoorInfo info = records::decodeDoorInfo(r);
-    checkText(info.userName, r, DoorInfo::offUserName);
-    checkText(info.userLocation, r, DoorInfo::offUserLocation);
-    checkText(info.userPassword, r, DoorInfo::offUserPassword);
-    checkText(info.conferenceAccess, r, DoorInfo::offConferenceAccess);
-    checkText(info.graphicsMode, r, DoorInfo::offGraphicsMode);
+    checkText(info.userName, r, 0);
+    checkText(info.userLocation, r, 31);
+    checkText(info.userPassword, r, 124);
+    checkText(info.conferenceAccess, r, 202);
+    checkText(info.graphicsMode, r, 761);
     // Each text stays inside the room up to the next field.
-    check(DoorInfo::offUserLocation + 1 + info.userLocation.size() <= DoorInfo::offUserPassword &&
-              DoorInfo::offUserPassword + 1 + info.userPassword.size() <= DoorInfo::offConferenceAccess &&
-              DoorInfo::offConferenceAccess + 1 + info.conferenceAccess.size() <= DoorInfo::offScreenLines,
+    check(31 + 1 + info.userLocation.size() <= 124 &&
+              124 + 1 + info.userPassword.size() <= 202 &&
+              202 + 1 + info.conferenceAccess.size() <= 210,
           "a text reaches into the next field");
-    check(info.captureOn == (r[DoorInfo::offCaptureOn] != 0) && info.statusBarOn == (r[DoorInfo::offStatusBarOn] != 0) &&
-              info.stringTableNumber == r[DoorInfo::offStringTableNumber] &&
-              info.doorNodeNumber == r[DoorInfo::offDoorNodeNumber],
+    check(info.captureOn == (r[757] != 0) && info.statusBarOn == (r[756] != 0) &&
+              info.stringTableNumber == r[400] &&
+              info.doorNodeNumber == r[1118],
           "a byte field differs from its offset");
     std::vector<std::uint8_t> shortRecord(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(size % r.size()));
     check(records::decodeDoorInfo(shortRecord).userName.empty(), "a short record decoded fields");

@@ -10,12 +10,13 @@
 
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
+#include "records/node_stats.h"
 #include "support/check.h"
 #include "support/reference.h"
 
 namespace {
 
-using chart::NodeStats;
+using records::NodeStats;
 using fuzz::check;
 namespace ref = fuzz::reference;
 
@@ -49,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t sums[6] = {};
     for (std::size_t i = 0; (i + 1) * NodeStats::recordSize <= size && i < 8; ++i) {
         std::vector<std::uint8_t> r(data + i * NodeStats::recordSize, data + (i + 1) * NodeStats::recordSize);
-        NodeStats s = chart::decodeNodeStats(r);
-        check(s.weekCalls == le32(r, NodeStats::offWeekCalls) && s.weekUpFiles == le32(r, NodeStats::offWeekUpFiles) &&
-                  s.weekDnFiles == le32(r, NodeStats::offWeekDnFiles) && s.weekUpBytes == le32(r, NodeStats::offWeekUpBytes) &&
-                  s.weekDnBytes == le32(r, NodeStats::offWeekDnBytes) && s.monthCalls == le32(r, NodeStats::offMonthCalls),
+        NodeStats s = records::decodeNodeStats(r);
+        check(s.weekCalls == le32(r, 262) && s.weekUpFiles == le32(r, 266) &&
+                  s.weekDnFiles == le32(r, 270) && s.weekUpBytes == le32(r, 274) &&
+                  s.weekDnBytes == le32(r, 278) && s.monthCalls == le32(r, 286),
               "a node statistics field is not the value at its offset");
         totals.add(s);
         sums[0] += s.weekCalls;

@@ -15,7 +15,7 @@
 #include "chart/chart_file.h"
 #include "chart/colour_codes.h"
 #include "chart/ranking.h"
-#include "chart/user_record.h"
+#include "records/user_record.h"
 #include "support/check.h"
 #include "support/reference.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 using chart::RankEntry;
 using chart::RankTable;
-using chart::UserRecord;
+using records::UserRecord;
 using fuzz::check;
 
 constexpr std::size_t maxRecords = 40;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::uint8_t> r(data + i * UserRecord::recordSize, data + (i + 1) * UserRecord::recordSize);
         // Carried field 259 holds the record's position, counted from 1.
         std::int32_t position = static_cast<std::int32_t>(i + 1);
-        for (int b = 0; b < 4; ++b) r[UserRecord::offCarried259 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(position >> (8 * b));
+        for (int b = 0; b < 4; ++b) r[259 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(position >> (8 * b));
         records.push_back(std::move(r));
     }
 

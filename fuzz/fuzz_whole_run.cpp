@@ -23,7 +23,8 @@
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
-#include "chart/user_record.h"
+#include "records/node_stats.h"
+#include "records/user_record.h"
 #include "door/kit.h"
 #include "machine/console.h"
 #include "platform/files.h"
@@ -39,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using fuzz::check;
+using records::UserRecord;
 
 struct Ranked {
     std::size_t index;
@@ -50,10 +52,9 @@ struct Ranked {
 std::vector<Ranked> referenceRanking(const std::string& users) {
     std::vector<Ranked> ranked;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(users.data());
-    for (std::size_t i = 0; i + chart::UserRecord::recordSize <= users.size(); i += chart::UserRecord::recordSize) {
-        std::int32_t key = records::i32At(std::span(bytes + i, chart::UserRecord::recordSize),
-                                          chart::UserRecord::offUpBytes);
-        if (key > 0) ranked.push_back({i / chart::UserRecord::recordSize, key});
+    for (std::size_t i = 0; i + UserRecord::recordSize <= users.size(); i += UserRecord::recordSize) {
+        std::int32_t key = records::i32At(std::span(bytes + i, UserRecord::recordSize), 275);
+        if (key > 0) ranked.push_back({i / UserRecord::recordSize, key});
     }
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.upBytes > b.upBytes; });
     if (ranked.size() > chart::RankTable::slotCount) ranked.resize(chart::RankTable::slotCount);
@@ -72,8 +73,7 @@ void checkRankTable(const chart::RankTable& table, const std::string& users) {
                   "an empty slot is not empty");
             continue;
         }
-        chart::UserRecord record(std::span(bytes + expected[s - 1].index * chart::UserRecord::recordSize,
-                                           chart::UserRecord::recordSize));
+        UserRecord record(std::span(bytes + expected[s - 1].index * UserRecord::recordSize, UserRecord::recordSize));
         check(entry.upBytes == expected[s - 1].upBytes, "slot order differs from the ranking rules");
         check(entry.userName == record.userName() && entry.userLocation == record.userLocation() &&
                   entry.upFiles == record.upFiles() && entry.calls == record.calls(),
@@ -87,9 +87,9 @@ std::optional<chart::NodeTotals> referenceTotals(const fuzz::BbsTree& tree) {
     if (tree.nodeStats.empty()) return std::nullopt;
     chart::NodeTotals totals;
     for (const std::string& file : tree.nodeStats) {
-        if (file.size() < chart::NodeStats::recordSize) return std::nullopt;  // stops with 100
-        totals.add(chart::decodeNodeStats(std::span(reinterpret_cast<const std::uint8_t*>(file.data()),
-                                                    chart::NodeStats::recordSize)));
+        if (file.size() < records::NodeStats::recordSize) return std::nullopt;  // stops with 100
+        totals.add(records::decodeNodeStats(
+            std::span(reinterpret_cast<const std::uint8_t*>(file.data()), records::NodeStats::recordSize)));
     }
     return totals;
 }

@@ -1,50 +1,30 @@
 // The node's BBS configuration record: the first 10000 bytes of CONFIG.<node>.
-// Only the fields this system uses are kept, each decoded from its offset.
+// Only the fields this system uses are kept; bytes between them belong to the
+// BBS and are never read.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "records/counted_string.h"
+#include "records/field.h"
 
 namespace records {
 
 struct BbsConfig {
     static constexpr std::size_t recordSize = 10000;
 
-    // Field offsets in the record.
-    static constexpr std::size_t offStringTablePath = 113;
-    static constexpr std::size_t offDataPath = 174;
-    static constexpr std::size_t offCapturePath = 723;
-    static constexpr std::size_t offComIrq = 845;
-    static constexpr std::size_t offComVector = 846;
-    static constexpr std::size_t offComBaseAddress = 850;
-    static constexpr std::size_t offComDriver = 856;
-    static constexpr std::size_t offComPort = 857;
-    static constexpr std::size_t offComBaudRate = 858;
-    static constexpr std::size_t offComParity = 862;
-    static constexpr std::size_t offComDataBits = 863;
-    static constexpr std::size_t offComStopBits = 864;
-    static constexpr std::size_t offSystemPassword1 = 1458;
-    static constexpr std::size_t offSystemPassword2 = 1474;
-    static constexpr std::size_t offNewUserPassword = 1490;
-    static constexpr std::size_t offVipPassword = 1506;
-    static constexpr std::size_t offUseSxDoor = 1538;
-    static constexpr std::size_t offStatusForeground = 1546;
-    static constexpr std::size_t offStatusBackground = 1547;
-    static constexpr std::size_t offStatusHighlight = 1548;
-    static constexpr std::size_t offUse25Lines = 5317;
-    static constexpr std::size_t offTallScreenOption = 5321;
-
     // The string table path has room for 60 characters before the data path;
-    // the other open-ended paths take the length byte at face value.
+    // the two open-ended paths take the length byte at face value, so a long
+    // capture path runs over the serial fields after it, as it would for the
+    // BBS that wrote it.
     CountedString<60> stringTablePath;
     CountedString<255> dataPath;
     CountedString<255> capturePath;
     std::uint8_t comIrq = 0;
-    CountedString<3> comVector;
-    CountedString<5> comBaseAddress;
+    CountedString<3> comVector;       // the number as text, decimal or "$" hex
+    CountedString<5> comBaseAddress;  // the number as text, decimal or "$" hex
     std::uint8_t comDriver = 0;
     std::uint8_t comPort = 0;
     std::int32_t comBaudRate = 0;
@@ -61,9 +41,42 @@ struct BbsConfig {
     std::uint8_t statusHighlight = 0;
     bool use25Lines = false;
     bool tallScreenOption = false;
+
+    // Decoded from the two texts above when the record is loaded (low 16
+    // bits of the number, 0 for a text that is not one); not record fields.
+    std::uint16_t comVectorNumber = 0;
+    std::uint16_t comBaseAddressNumber = 0;
+
+    template <class Self, class Visit>
+    static constexpr void visitFields(Self& c, Visit&& field) {
+        field(FieldRow{"stringTablePath", 113}, c.stringTablePath);
+        field(FieldRow{.name = "dataPath", .offset = 174, .openEnded = true}, c.dataPath);
+        field(FieldRow{.name = "capturePath", .offset = 723, .openEnded = true}, c.capturePath);
+        field(FieldRow{"comIrq", 845}, c.comIrq);
+        field(FieldRow{"comVector", 846}, c.comVector);
+        field(FieldRow{"comBaseAddress", 850}, c.comBaseAddress);
+        field(FieldRow{"comDriver", 856}, c.comDriver);
+        field(FieldRow{"comPort", 857}, c.comPort);
+        field(FieldRow{"comBaudRate", 858}, c.comBaudRate);
+        field(FieldRow{"comParity", 862}, c.comParity);
+        field(FieldRow{"comDataBits", 863}, c.comDataBits);
+        field(FieldRow{"comStopBits", 864}, c.comStopBits);
+        field(FieldRow{"systemPassword1", 1458, secret}, c.systemPassword1);
+        field(FieldRow{"systemPassword2", 1474, secret}, c.systemPassword2);
+        field(FieldRow{"newUserPassword", 1490, secret}, c.newUserPassword);
+        field(FieldRow{"vipPassword", 1506, secret}, c.vipPassword);
+        field(FieldRow{"useSxDoor", 1538}, c.useSxDoor);
+        field(FieldRow{"statusForeground", 1546}, c.statusForeground);
+        field(FieldRow{"statusBackground", 1547}, c.statusBackground);
+        field(FieldRow{"statusHighlight", 1548}, c.statusHighlight);
+        field(FieldRow{"use25Lines", 5317}, c.use25Lines);
+        field(FieldRow{"tallScreenOption", 5321}, c.tallScreenOption);
+    }
 };
 
-// Decodes the fields from a whole record (recordSize bytes).
+// Decodes the fields from a whole record (recordSize bytes), and the port's
+// vector and base address from their texts; a shorter span gives an all-zero
+// record.
 BbsConfig decodeBbsConfig(std::span<const std::uint8_t> record);
 
 }  // namespace records

@@ -1,7 +1,6 @@
 // The caller's door information record: the first 1453 bytes of TOLDOOR.<node>
-// (or SXDOOR.<node>). The fields this system uses are decoded from their
-// offsets; a text's capacity is the room up to the next field, so a length
-// byte never reaches outside its field.
+// (or SXDOOR.<node>). A text's capacity is the room up to the next field, so
+// a length byte never reaches outside its field.
 #pragma once
 
 #include <cstddef>
@@ -9,36 +8,12 @@
 #include <span>
 
 #include "records/counted_string.h"
+#include "records/field.h"
 
 namespace records {
 
 struct DoorInfo {
     static constexpr std::size_t recordSize = 1453;
-
-    // Field offsets in the record.
-    static constexpr std::size_t offUserName = 0;
-    static constexpr std::size_t offUserLocation = 31;
-    static constexpr std::size_t offUserPassword = 124;
-    static constexpr std::size_t offConferenceAccess = 202;
-    static constexpr std::size_t offScreenLines = 210;
-    static constexpr std::size_t offSecurityLevel = 214;
-    static constexpr std::size_t offUploadFiles = 227;
-    static constexpr std::size_t offDownloadFiles = 231;
-    static constexpr std::size_t offUploadBytes = 235;
-    static constexpr std::size_t offDownloadBytes = 243;
-    static constexpr std::size_t offSecondsLeft = 368;
-    static constexpr std::size_t offStringTableNumber = 400;
-    static constexpr std::size_t offHiddenUser = 403;
-    static constexpr std::size_t offFlagF1 = 506;
-    static constexpr std::size_t offFlagS = 754;
-    static constexpr std::size_t offFlagC = 755;
-    static constexpr std::size_t offStatusBarOn = 756;
-    static constexpr std::size_t offCaptureOn = 757;
-    static constexpr std::size_t offFlagF2 = 758;
-    static constexpr std::size_t offHighlightUser = 760;
-    static constexpr std::size_t offGraphicsMode = 761;
-    static constexpr std::size_t offLocalMode = 765;
-    static constexpr std::size_t offDoorNodeNumber = 1118;
 
     CountedString<30> userName;
     CountedString<92> userLocation;      // 93 bytes up to the password
@@ -63,10 +38,37 @@ struct DoorInfo {
     CountedString<3> graphicsMode;
     bool localMode = false;
     std::uint8_t doorNodeNumber = 0;
+
+    template <class Self, class Visit>
+    static constexpr void visitFields(Self& d, Visit&& field) {
+        field(FieldRow{"userName", 0}, d.userName);
+        field(FieldRow{"userLocation", 31}, d.userLocation);
+        field(FieldRow{"userPassword", 124, secret}, d.userPassword);
+        field(FieldRow{"conferenceAccess", 202}, d.conferenceAccess);
+        field(FieldRow{"screenLines", 210}, d.screenLines);
+        field(FieldRow{"securityLevel", 214}, d.securityLevel);
+        field(FieldRow{"uploadFiles", 227}, d.uploadFiles);
+        field(FieldRow{"downloadFiles", 231}, d.downloadFiles);
+        field(FieldRow{"uploadBytes", 235}, d.uploadBytes);
+        field(FieldRow{"downloadBytes", 243}, d.downloadBytes);
+        field(FieldRow{"secondsLeft", 368}, d.secondsLeft);
+        field(FieldRow{"stringTableNumber", 400}, d.stringTableNumber);
+        field(FieldRow{"hiddenUser", 403}, d.hiddenUser);
+        field(FieldRow{"flagF1", 506}, d.flagF1);
+        field(FieldRow{"flagS", 754}, d.flagS);
+        field(FieldRow{"flagC", 755}, d.flagC);
+        field(FieldRow{"statusBarOn", 756}, d.statusBarOn);
+        field(FieldRow{"captureOn", 757}, d.captureOn);
+        field(FieldRow{"flagF2", 758}, d.flagF2);
+        field(FieldRow{"highlightUser", 760}, d.highlightUser);
+        field(FieldRow{"graphicsMode", 761}, d.graphicsMode);
+        field(FieldRow{"localMode", 765}, d.localMode);
+        field(FieldRow{"doorNodeNumber", 1118}, d.doorNodeNumber);
+    }
 };
 
 // Decodes the fields from a whole record (recordSize bytes); a shorter span
 // gives an all-zero record.
-DoorInfo decodeDoorInfo(std::span<const std::uint8_t> record);
+inline DoorInfo decodeDoorInfo(std::span<const std::uint8_t> record) { return decodeRecord<DoorInfo>(record); }
 
 }  // namespace records

@@ -1,6 +1,5 @@
 #include "serial/port.h"
 
-#include "text/kit_text.h"
 #include "platform/runtime.h"
 #include "serial/fossil.h"
 #include "serial/uart.h"
@@ -53,10 +52,8 @@ void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& c
                       config.comStopBits);
         break;
     case driverUart:
-        uartOpen(pc, uart, config.comPort, lineRate(config),
-                 static_cast<std::uint16_t>(text::textToNumber(config.comBaseAddress.view())), config.comIrq,
-                 static_cast<std::uint16_t>(text::textToNumber(config.comVector.view())), config.comDataBits,
-                 config.comParity, config.comStopBits);
+        uartOpen(pc, uart, config.comPort, lineRate(config), config.comBaseAddressNumber, config.comIrq,
+                 config.comVectorNumber, config.comDataBits, config.comParity, config.comStopBits);
         if (uart.isOpen) {
             openPort = OpenPort{&pc, &uart};
             platform::removeExitHook(&closeOpenPort);  // once, however often the port is opened

@@ -186,7 +186,11 @@ struct Tree {
 };
 
 void wholeRunSeeds() {
-    auto put = [](const std::string& name, const fuzz::BbsTree& t) { seed("fuzz_whole_run", name, fuzz::encodeTree(t)); };
+    // The inspector reads the same trees.
+    auto put = [](const std::string& name, const fuzz::BbsTree& t) {
+        seed("fuzz_whole_run", name, fuzz::encodeTree(t));
+        seed("fuzz_inspect_reader", name, fuzz::encodeTree(t));
+    };
     {
         Tree x;
         x.t.previousChart = "an older chart\r\n";

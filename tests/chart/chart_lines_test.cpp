@@ -13,7 +13,7 @@
 namespace {
 
 chart::RankEntry entryOf(const testkit::UserRecordBuilder& b) {
-    return chart::rankEntryFrom(chart::UserRecord(b.bytes()));
+    return chart::rankEntryFrom(records::UserRecord(b.bytes()));
 }
 
 // Colour codes taken out: the visible text of a line.
@@ -136,7 +136,7 @@ TEST(ChartLines, EmptyCodesLeaveNoTraceInRows) {
 
 chart::NodeTotals totalsOf(std::vector<testkit::NodeStatsBuilder> nodes) {
     chart::NodeTotals t;
-    for (const auto& n : nodes) t.add(chart::decodeNodeStats(n.bytes()));
+    for (const auto& n : nodes) t.add(records::decodeNodeStats(n.bytes()));
     return t;
 }
 

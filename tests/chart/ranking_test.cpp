@@ -24,7 +24,7 @@ std::vector<Ranked> rankKeys(const std::vector<std::int32_t>& keys) {
     chart::RankTable table;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         auto record = testkit::UserRecordBuilder().name("#" + std::to_string(i + 1)).upBytes(keys[i]);
-        chart::rankUser(table, chart::UserRecord(record.bytes()));
+        chart::rankUser(table, records::UserRecord(record.bytes()));
     }
     std::vector<Ranked> out;
     bool emptySeen = false;
@@ -94,11 +94,11 @@ TEST(Ranking, EntriesMoveAsWholeRecords) {
     chart::RankTable table;
     auto small = testkit::UserRecordBuilder()
                      .name("SMALL").location("LOW").upBytes(10).upFiles(1).calls(2)
-                     .carried215(215).carried227(227).carried231(231).carried235(2.35)
-                     .carried243(2.43).carried259(259).carried323("C323").carried332("C332");
+                     .carried215(215).uploadFiles(227).downloadFiles(231).uploadBytes(2.35)
+                     .downloadBytes(2.43).carried259(259).carried323("C323").carried332("C332");
     auto big = testkit::UserRecordBuilder().name("BIG").location("HIGH").upBytes(20).upFiles(3).calls(4);
-    chart::rankUser(table, chart::UserRecord(small.bytes()));
-    chart::rankUser(table, chart::UserRecord(big.bytes()));
+    chart::rankUser(table, records::UserRecord(small.bytes()));
+    chart::rankUser(table, records::UserRecord(big.bytes()));
 
     EXPECT_EQ(table.slot(1).userName, "BIG");
     EXPECT_EQ(table.slot(1).userLocation, "HIGH");
@@ -110,10 +110,10 @@ TEST(Ranking, EntriesMoveAsWholeRecords) {
     EXPECT_EQ(moved.upFiles, 1);
     EXPECT_EQ(moved.calls, 2);
     EXPECT_EQ(moved.carried215, 215);
-    EXPECT_EQ(moved.carried227, 227);
-    EXPECT_EQ(moved.carried231, 231);
-    EXPECT_DOUBLE_EQ(moved.carried235, 2.35);
-    EXPECT_DOUBLE_EQ(moved.carried243, 2.43);
+    EXPECT_EQ(moved.uploadFiles, 227);
+    EXPECT_EQ(moved.downloadFiles, 231);
+    EXPECT_DOUBLE_EQ(moved.uploadBytes, 2.35);
+    EXPECT_DOUBLE_EQ(moved.downloadBytes, 2.43);
     EXPECT_EQ(moved.carried259, 259);
     EXPECT_EQ(moved.carried323, "C323");
     EXPECT_EQ(moved.carried332, "C332");
@@ -123,7 +123,7 @@ TEST(Ranking, LengthByteAboveCapacityReadsAsCapacity) {
     chart::RankTable table;
     std::string thirty(30, 'N');
     auto record = testkit::UserRecordBuilder().name(thirty, 255).location("AT", 200).upBytes(1);
-    chart::rankUser(table, chart::UserRecord(record.bytes()));
+    chart::rankUser(table, records::UserRecord(record.bytes()));
     const auto& slot = table.slot(1);
     EXPECT_EQ(slot.userName, thirty);
     EXPECT_EQ(slot.userLocation.size(), 30u);

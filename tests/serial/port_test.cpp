@@ -9,6 +9,7 @@
 #include "platform/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
+#include "support/bbs_config_builder.h"
 #include "support/emulated_machine.h"
 
 namespace {
@@ -109,10 +110,18 @@ TEST_F(PortLifecycle, OverrideTextsAreNumbers) {
         SCOPED_TRACE(row.name);
         machine_.reset();
         serial::uartResetState(uart_);
-        records::BbsConfig config = serialConfig(2, 2400, 1);
-        config.comIrq = 5;
-        config.comBaseAddress.assign(row.baseText);
-        config.comVector.assign(row.vectorText);
+        // The texts as a configuration file holds them, decoded on loading.
+        const records::BbsConfig config = records::decodeBbsConfig(testkit::BbsConfigBuilder()
+                                                                        .comDriver(2)
+                                                                        .comBaudRate(2400)
+                                                                        .comPort(1)
+                                                                        .comParity('N')
+                                                                        .comDataBits(8)
+                                                                        .comStopBits(1)
+                                                                        .comIrq(5)
+                                                                        .comBaseAddress(row.baseText)
+                                                                        .comVector(row.vectorText)
+                                                                        .bytes());
         serial::portStart(pc, uart_, config);
         const serial::UartState& s = uartState();
         EXPECT_TRUE(s.isOpen);

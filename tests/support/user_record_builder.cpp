@@ -30,10 +30,10 @@ UserRecordBuilder& UserRecordBuilder::calls(std::int32_t v) { return int32(219, 
 UserRecordBuilder& UserRecordBuilder::upBytes(std::int32_t v) { return int32(275, v); }
 UserRecordBuilder& UserRecordBuilder::upFiles(std::int32_t v) { return int32(279, v); }
 UserRecordBuilder& UserRecordBuilder::carried215(std::int32_t v) { return int32(215, v); }
-UserRecordBuilder& UserRecordBuilder::carried227(std::int32_t v) { return int32(227, v); }
-UserRecordBuilder& UserRecordBuilder::carried231(std::int32_t v) { return int32(231, v); }
-UserRecordBuilder& UserRecordBuilder::carried235(double v) { return real(235, v); }
-UserRecordBuilder& UserRecordBuilder::carried243(double v) { return real(243, v); }
+UserRecordBuilder& UserRecordBuilder::uploadFiles(std::int32_t v) { return int32(227, v); }
+UserRecordBuilder& UserRecordBuilder::downloadFiles(std::int32_t v) { return int32(231, v); }
+UserRecordBuilder& UserRecordBuilder::uploadBytes(double v) { return real(235, v); }
+UserRecordBuilder& UserRecordBuilder::downloadBytes(double v) { return real(243, v); }
 UserRecordBuilder& UserRecordBuilder::carried259(std::int32_t v) { return int32(259, v); }
 UserRecordBuilder& UserRecordBuilder::carried323(std::string_view v) { return text(323, 8, v, -1); }
 UserRecordBuilder& UserRecordBuilder::carried332(std::string_view v) { return text(332, 8, v, -1); }

@@ -31,10 +31,10 @@ public:
     UserRecordBuilder& upFiles(std::int32_t value);
     // The fields the chart carries with an entry but never shows.
     UserRecordBuilder& carried215(std::int32_t value);
-    UserRecordBuilder& carried227(std::int32_t value);
-    UserRecordBuilder& carried231(std::int32_t value);
-    UserRecordBuilder& carried235(double value);
-    UserRecordBuilder& carried243(double value);
+    UserRecordBuilder& uploadFiles(std::int32_t value);
+    UserRecordBuilder& downloadFiles(std::int32_t value);
+    UserRecordBuilder& uploadBytes(double value);
+    UserRecordBuilder& downloadBytes(double value);
     UserRecordBuilder& carried259(std::int32_t value);
     UserRecordBuilder& carried323(std::string_view text);
     UserRecordBuilder& carried332(std::string_view text);

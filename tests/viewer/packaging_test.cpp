@@ -16,7 +16,7 @@ TEST(Packaging, InstallPutsProgramsAndManPagesUnderThePrefix) {
     testkit::RunResult result =
         testkit::run(TALLYROW_CMAKE_COMMAND, {"--install", TALLYROW_BUILD_DIR, "--prefix", prefix.str()});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    for (const char* program : {"tallyrow", "tallyrow-view"}) {
+    for (const char* program : {"tallyrow", "tallyrow-view", "tallyrow-inspect"}) {
         SCOPED_TRACE(program);
         fs::path binary = prefix.path() / "bin" / program;
         EXPECT_TRUE(fs::is_regular_file(binary));
@@ -50,6 +50,7 @@ TEST(Packaging, DebianPackageDeclaresTheRendererLibrary) {
     testkit::RunResult files = testkit::run("/bin/sh", {"-c", "dpkg-deb -c \"$0\"", deb.string()});
     EXPECT_NE(files.out.find("./usr/bin/tallyrow-view"), std::string::npos) << files.out;
     EXPECT_NE(files.out.find("./usr/bin/tallyrow\n"), std::string::npos) << files.out;
+    EXPECT_NE(files.out.find("./usr/bin/tallyrow-inspect"), std::string::npos) << files.out;
 }
 
 }  // namespace

@@ -81,6 +81,11 @@ TEST(SampleTool, NamesTheLineOfAWrongDescription) {
         {"[caller]\nfavouriteColour blue\n", ":2: unknown field \"favouriteColour\""},
         {"[extras]\n", ":1: unknown section [extras]"},
         {"[nodes]\n1|0|0|0|0|0|0\n1|0|0|0|0|0|0\n", ":3: node 1 given twice"},
+        {"[users]\ncolumns userName | shoeSize\n", ":2: unknown column \"shoeSize\""},
+        {"[users]\ncolumns upBytes | upBytes\n", ":2: column \"upBytes\" given twice"},
+        {"[users]\ncolumns userName | calls\nALPHA | 1 | 2\n", ":3: a user has 2 columns: userName | calls"},
+        {"[nodes]\ncolumns weekCalls\n", ":2: the columns of [nodes] include node"},
+        {"[caller]\nuserName \"OPEN\n", ":2: a quoted text ends in"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
@@ -90,6 +95,32 @@ TEST(SampleTool, NamesTheLineOfAWrongDescription) {
         EXPECT_EQ(made.exitCode, 1);
         EXPECT_NE(made.err.find(std::string("bbs.txt") + r.message), std::string::npos) << made.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A columns line chooses and orders the fields of the rows after it; quoted
+// texts keep what plain ones cannot.
+TEST(SampleTool, ColumnsAndQuotedTexts) {
+    testkit::TempDir dir;
+    dir.write("bbs.txt",
+              "[users]\n"
+              "columns calls | carried323 | userName\n"
+              "7 | C323 | \" PADDED\\x7C\\x1A\"\n"
+              "[nodes]\n"
+              "columns monthCalls | node\n"
+              "99 | 4\n");
+    auto made = testkit::run(tool(), {(dir.path() / "bbs.txt").string(), (dir.path() / "HOME").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::string users = testkit::readFile(dir.path() / "HOME" / "DATA" / "USERS.DAT");
+    ASSERT_EQ(users.size(), 1000u);
+    EXPECT_EQ(records::i32At(bytesOf(users), 219), 7);
+    EXPECT_EQ(records::textAt<8>(bytesOf(users), 323), "C323");
+    EXPECT_EQ(records::textAt<30>(bytesOf(users), 0), " PADDED|\x1A");
+    std::string stats = testkit::readFile(dir.path() / "HOME" / "DATA" / "bbs4.dat");
+    EXPECT_EQ(records::i32At(bytesOf(stats), 286), 99);
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// tallyrow-inspect [OPTIONS] HOME [NODE]: the BBS data the chart is made from,
+// as readable text, JSON, the ranking or a list of damage. Reads only.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inspect/bbs_files.h"
+#include "inspect/report.h"
+#include "platform/read_only_file.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr const char* program = "tallyrow-inspect";
+constexpr int lastNode = 225;
+
+constexpr const char* helpText =
+    "Usage: tallyrow-inspect [OPTION]... HOME [NODE]\n"
+    "  or:  tallyrow-inspect [OPTION]... FILE\n"
+    "Show the BBS data a Tallyrow chart is made from, without changing it.\n"
+    "\n"
+    "HOME is the BBS home directory, as TOLVEN names it for the chart run (a\n"
+    "host path or a DOS path such as C:\\TOLVEN); NODE is the node whose\n"
+    "CONFIG.NODE is read (default: the lowest one there). The files are found\n"
+    "as the run finds them: CONFIG.NODE in HOME, and TOLDOOR.NODE, SXDOOR.NODE,\n"
+    "USERS.DAT and bbs1.dat, bbs2.dat, ... in its data directory. FILE is one of\n"
+    "those files named on its own; its name tells its layout.\n"
+    "\n"
+    "The output is the text make_sample_bbs reads ([config], [caller], [users],\n"
+    "[nodes], every field by its name), so it rebuilds the same tree. Passwords\n"
+    "are never shown, only whether one is set.\n"
+    "\n"
+    "  -j, --json     one JSON object per record instead (field names as keys)\n"
+    "  -r, --rank     every user with their place in the ranking, as the chart\n"
+    "                 run computes it, and whether they make the chart's rows\n"
+    "  -c, --check    list what is damaged and how the chart run will read it\n"
+    "  -h, --help     display this help and exit\n"
+    "  -V, --version  output version information and exit\n"
+    "\n"
+    "Environment:\n"
+    "  TALLYROW_DRIVE_X  host directory of DOS drive X: (e.g. TALLYROW_DRIVE_C)\n"
+    "\n"
+    "Exit status: 0 if OK (with --check: nothing found), 1 if a file could not be\n"
+    "read as its layout asks (with --check: something was reported), 2 for a\n"
+    "wrong command line.\n"
+    "\n"
+    "Examples:\n"
+    "  tallyrow-inspect C:\\TOLVEN 1 > bbs.txt     the tree as text\n"
+    "  make_sample_bbs bbs.txt COPY               ... and back into a tree\n"
+    "  tallyrow-inspect --rank /srv/bbs/TOLVEN    why is someone missing?\n"
+    "  tallyrow-inspect --json USERS.DAT | jq .userName\n";
+
+struct Options {
+    bool json = false;
+    bool rank = false;
+    bool check = false;
+    std::vector<std::string> operands;
+};
+
+int usageError(const std::string& message) {
+    platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
+                                   " --help' for more information.\n");
+    return 2;
+}
+
+void problem(const std::string& message) { platform::terminal::writeError(std::string(program) + ": " + message + "\n"); }
+
+// Output in large pieces; a failed write (a closed pipe) ends the output.
+struct StandardOutput {
+    bool failed = false;
+    void operator()(std::string_view text) {
+        if (!failed && !text.empty() && !platform::terminal::writeAll(text)) failed = true;
+    }
+};
+
+int nodeNumber(const std::string& text) {
+    if (text.empty() || text.size() > 3) return 0;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n <= lastNode ? n : 0;
+}
+
+// The lowest node with a CONFIG file, or 1 when there is none.
+int firstNode(const std::string& home) {
+    for (int n = 1; n <= lastNode; ++n)
+        if (platform::pathInfo(inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
+            platform::PathKind::regularFile)
+            return n;
+    return 1;
+}
+
+int report(const std::vector<std::string>& found, StandardOutput& out) {
+    for (const std::string& line : found) out(line + "\n");
+    return found.empty() ? 0 : 1;
+}
+
+int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
+    if (!users.readable() || users.info.kind != platform::PathKind::regularFile) {
+        std::string why = users.present() ? users.name + ": cannot be read" : users.name + ": not there";
+        problem(why);
+        return 1;
+    }
+    int error = 0;
+    const auto ranked = inspect::rankUsers(users, error);
+    inspect::printRank(ranked, json, out);
+    if (error != 0) {
+        problem(users.name + ": read failed (error " + std::to_string(error) + ")");
+        return 1;
+    }
+    return 0;
+}
+
+int run(const Options& o) {
+    StandardOutput out;
+    const inspect::Sink sink = [&out](std::string_view text) { out(text); };
+    const std::string& home = o.operands[0];
+    const platform::PathInfo info = platform::pathInfo(home);
+    inspect::Problems problems;
+    int status = 0;
+
+    if (info.kind == platform::PathKind::missing) {
+        problem(home + ": not there");
+        return 1;
+    }
+    if (info.kind == platform::PathKind::other) {
+        problem(home + ": not a directory or regular file");
+        return 1;
+    }
+    if (info.kind == platform::PathKind::regularFile) {
+        if (o.operands.size() > 1) return usageError("a NODE goes with a HOME directory, not with a file");
+        const auto file = inspect::readSingleFile(home);
+        if (!file)
+            return usageError(home + ": the name tells no layout (CONFIG.n, TOLDOOR.n, SXDOOR.n, USERS.DAT, "
+                                     "bbsN.dat, STRSn.m)");
+        if (o.check) return report(inspect::checkFile(*file), out);
+        if (o.rank) {
+            if (file->kind != inspect::FileKind::users) return usageError("--rank reads a USERS.DAT");
+            return rank(*file, o.json, out);
+        }
+        if (o.json) inspect::printJson(*file, sink, problems);
+        else inspect::printText(*file, sink, problems);
+    } else {
+        int node = 0;
+        if (o.operands.size() > 1) {
+            node = nodeNumber(o.operands[1]);
+            if (node == 0) return usageError("NODE is a number from 1 to 225: '" + o.operands[1] + "'");
+        } else {
+            node = firstNode(home);
+        }
+        const inspect::BbsTree tree = inspect::readTree(home, node);
+        if (o.check) return report(inspect::checkTree(tree), out);
+        if (o.rank) {
+            if (!tree.users) {
+                problem(tree.config.name + ": no configuration record, so no data directory");
+                return 1;
+            }
+            return rank(*tree.users, o.json, out);
+        }
+        if (o.json) inspect::printJson(tree, sink, problems);
+        else inspect::printText(tree, sink, problems);
+    }
+    for (const std::string& p : problems) problem(p);
+    if (!problems.empty()) status = 1;
+    return out.failed ? 1 : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && (a == "-h" || a == "--help")) {
+            return platform::terminal::writeAll(helpText) ? 0 : 1;
+        } else if (options && (a == "-V" || a == "--version")) {
+            return platform::terminal::writeAll("tallyrow-inspect " TALLYROW_VERSION "\n") ? 0 : 1;
+        } else if (options && (a == "-j" || a == "--json")) {
+            o.json = true;
+        } else if (options && (a == "-r" || a == "--rank")) {
+            o.rank = true;
+        } else if (options && (a == "-c" || a == "--check")) {
+            o.check = true;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            return usageError("unknown option '" + std::string(a) + "'");
+        } else {
+            o.operands.emplace_back(a);
+        }
+    }
+    if (o.operands.empty()) return usageError("no HOME or FILE given");
+    if (o.operands.size() > 2) return usageError("too many operands");
+    if (o.rank && o.check) return usageError("--rank and --check go one at a time");
+    if (o.check && o.json) return usageError("--check reports as text only");
+    return run(o);
+}

@@ -1,0 +1,448 @@
+#include "inspect/report.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "chart/ranking.h"
+#include "platform/cp437.h"
+#include "records/bbs_config.h"
+#include "records/bbs_description.h"
+#include "records/bytes.h"
+#include "records/door_info.h"
+#include "records/field.h"
+#include "records/field_text.h"
+#include "records/node_stats.h"
+#include "records/string_table.h"
+#include "records/user_record.h"
+
+namespace inspect {
+namespace {
+
+using records::Field;
+using records::FieldKind;
+using Record = std::span<const std::uint8_t>;
+
+const char* kindName(FileKind kind) {
+    switch (kind) {
+        case FileKind::config: return "config";
+        case FileKind::caller: return "caller";
+        case FileKind::sxDoor: return "sxDoor";
+        case FileKind::users: return "user";
+        case FileKind::nodeStats: return "nodeStats";
+        case FileKind::stringTable: return "stringTable";
+    }
+    return "";
+}
+
+// Why a file gives no record, in one line; empty when it gives one.
+std::string unreadable(const BbsFile& f) {
+    using platform::PathKind;
+    switch (f.info.kind) {
+        case PathKind::missing: return f.name + ": not there";
+        case PathKind::directory: return f.name + ": a directory, not a file";
+        case PathKind::other: return f.name + ": not a regular file (a FIFO, device or socket is not read)";
+        case PathKind::regularFile: break;
+    }
+    if (f.openError != 0) return f.name + ": cannot be opened (error " + std::to_string(f.openError) + ")";
+    if (f.kind != FileKind::users && f.record.empty())
+        return f.name + ": " + std::to_string(f.info.size) + " bytes, shorter than one record of " +
+               std::to_string(f.recordSize()) + " bytes";
+    return {};
+}
+
+// A file the run needs or that is there but cannot be read is a problem; an
+// optional file that is simply not there is not.
+bool required(const BbsFile& f) { return f.kind == FileKind::config || f.kind == FileKind::users; }
+
+void note(const BbsFile& f, Problems& problems) {
+    std::string why = unreadable(f);
+    if (why.empty()) return;
+    if (f.present() || required(f)) problems.push_back(why);
+}
+
+std::string comment(std::string_view text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        out += "# " + std::string(text.substr(start, end - start)) + "\n";
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// --- text -------------------------------------------------------------------
+
+void usersText(const BbsFile& f, const Sink& out, Problems& problems) {
+    if (!f.readable()) return;
+    out("# " + f.name + "\n");
+    out(records::usersHeading());
+    std::string batch;
+    int error = forEachUser(f, [&](std::uint64_t, Record r) {
+        batch += records::describeUser(r);
+        if (batch.size() > 65536) {
+            out(batch);
+            batch.clear();
+        }
+    });
+    out(batch);
+    if (error != 0) problems.push_back(f.name + ": read failed (error " + std::to_string(error) + ")");
+    if (f.partialBytes() != 0)
+        out("# " + std::to_string(f.partialBytes()) + " bytes after the last whole record are not read\n");
+    if (f.wholeRecords() == 0) problems.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
+}
+
+void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodesHeading) {
+    note(f, problems);
+    if (f.kind == FileKind::users) return usersText(f, out, problems);
+    if (f.record.empty()) return;
+    switch (f.kind) {
+        case FileKind::config: out("# " + f.name + "\n" + records::describeConfig(f.number, f.record)); break;
+        case FileKind::caller: out("# " + f.name + "\n" + records::describeCaller(f.record)); break;
+        case FileKind::sxDoor:
+            // The sample maker writes no second file; its fields stay readable
+            // as comments.
+            out("# " + f.name + ", taken over by the run in place of TOLDOOR:\n" +
+                comment(records::describeCaller(f.record)));
+            break;
+        case FileKind::nodeStats:
+            if (!nodesHeading) out(records::nodesHeading());
+            nodesHeading = true;
+            out(records::describeNode(f.number, f.record));
+            break;
+        case FileKind::stringTable:
+            out("# " + f.name + ": " + std::to_string(f.wholeRecords()) + " records of " +
+                std::to_string(f.recordSize()) + " bytes\n");
+            break;
+        case FileKind::users: break;
+    }
+}
+
+// --- JSON -------------------------------------------------------------------
+
+std::string jsonString(std::string_view cp437) {
+    const std::string utf8 = platform::cp437ToUtf8(cp437, false);
+    std::string out = "\"";
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonValue(Record r, const Field& f) {
+    if (f.secret) return r[f.offset] != 0 ? "\"set\"" : "\"unset\"";
+    switch (f.kind) {
+        case FieldKind::text: {
+            const std::size_t length = std::min<std::size_t>(r[f.offset], f.capacity);
+            return jsonString(std::string_view(reinterpret_cast<const char*>(r.data() + f.offset + 1), length));
+        }
+        case FieldKind::character: return jsonString(std::string(1, static_cast<char>(r[f.offset])));
+        case FieldKind::boolean: return r[f.offset] != 0 ? "true" : "false";
+        case FieldKind::real: {
+            const double v = records::doubleAt(r, f.offset);
+            return std::isfinite(v) ? records::fieldText(r, f) : "null";
+        }
+        case FieldKind::bytes: return "\"" + records::fieldText(r, f) + "\"";
+        default: return records::fieldText(r, f);
+    }
+}
+
+template <class Layout>
+std::string jsonObject(const BbsFile& f, std::string_view extra, Record r) {
+    std::string out = "{\"file\":" + jsonString(f.name) + ",\"record\":\"" + kindName(f.kind) + "\"";
+    out += extra;
+    for (const Field& field : records::fieldTable<Layout>)
+        out += ",\"" + std::string(field.name) + "\":" + jsonValue(r, field);
+    return out + "}\n";
+}
+
+void fileJson(const BbsFile& f, const Sink& out, Problems& problems) {
+    note(f, problems);
+    if (!f.readable()) return;
+    const std::string number = std::to_string(f.number);
+    switch (f.kind) {
+        case FileKind::config:
+            if (!f.record.empty()) out(jsonObject<records::BbsConfig>(f, ",\"node\":" + number, f.record));
+            break;
+        case FileKind::caller:
+        case FileKind::sxDoor:
+            if (!f.record.empty()) out(jsonObject<records::DoorInfo>(f, ",\"node\":" + number, f.record));
+            break;
+        case FileKind::nodeStats:
+            if (!f.record.empty()) out(jsonObject<records::NodeStats>(f, ",\"node\":" + number, f.record));
+            break;
+        case FileKind::stringTable:
+            out("{\"file\":" + jsonString(f.name) + ",\"record\":\"stringTable\",\"table\":" + number +
+                ",\"records\":" + std::to_string(f.wholeRecords()) + "}\n");
+            break;
+        case FileKind::users: {
+            std::string batch;
+            int error = forEachUser(f, [&](std::uint64_t n, Record r) {
+                batch += jsonObject<records::UserFields>(f, ",\"number\":" + std::to_string(n), r);
+                if (batch.size() > 65536) {
+                    out(batch);
+                    batch.clear();
+                }
+            });
+            out(batch);
+            if (error != 0) problems.push_back(f.name + ": read failed (error " + std::to_string(error) + ")");
+            if (f.wholeRecords() == 0)
+                problems.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
+            break;
+        }
+    }
+}
+
+template <class Visit>
+void eachFile(const BbsTree& tree, Visit&& visit) {
+    visit(tree.config);
+    if (tree.config.record.empty()) return;
+    visit(tree.caller);
+    if (tree.sxDoor) visit(*tree.sxDoor);
+    if (tree.users) visit(*tree.users);
+    for (const BbsFile& f : tree.nodeStats) visit(f);
+    if (tree.stringTable) visit(*tree.stringTable);
+}
+
+// --- check ------------------------------------------------------------------
+
+bool isRunError(const BbsFile& f) { return f.kind == FileKind::config || f.kind == FileKind::users; }
+
+// A record file the run opens: it is opened for reading and writing, so a
+// read-only one stops the run; one shorter than a record stops it with 100.
+void checkRecordFile(const BbsFile& f, std::vector<std::string>& found) {
+    using platform::PathKind;
+    if (!f.present()) return;
+    if (f.info.kind == PathKind::directory || f.info.kind == PathKind::other) {
+        found.push_back(unreadable(f) + (isRunError(f) ? "; the run stops with run-time error 5"
+                                                       : "; the run skips it"));
+        return;
+    }
+    if (!f.info.writable)
+        found.push_back(f.name + ": read-only; the run opens record files for reading and writing and stops "
+                                 "with run-time error 5");
+    if (f.openError != 0) found.push_back(unreadable(f));
+}
+
+template <class Layout>
+void checkTexts(const std::string& where, Record r, std::vector<std::string>& found) {
+    for (const Field& f : records::fieldTable<Layout>) {
+        if (f.kind != FieldKind::text) continue;
+        const std::uint8_t length = records::storedLength(r, f);
+        if (length > f.capacity)
+            found.push_back(where + " " + std::string(f.name) + ": length byte " + std::to_string(length) +
+                            " above the capacity " + std::to_string(f.capacity) + " (read as " +
+                            std::to_string(f.capacity) + ")");
+    }
+}
+
+void checkNegative(const std::string& where, Record r, std::span<const std::string_view> names,
+                   std::span<const Field> table, std::vector<std::string>& found) {
+    for (const Field& f : table) {
+        if (f.kind != FieldKind::i32 || std::find(names.begin(), names.end(), f.name) == names.end()) continue;
+        const std::int32_t v = records::i32At(r, f.offset);
+        if (v < 0) found.push_back(where + " " + std::string(f.name) + ": negative (" + std::to_string(v) + ")");
+    }
+}
+
+void checkShort(const BbsFile& f, std::vector<std::string>& found) {
+    if (f.readable() && f.info.kind == platform::PathKind::regularFile && f.record.empty() &&
+        f.kind != FileKind::users && f.kind != FileKind::stringTable)
+        found.push_back(unreadable(f) + "; the run stops with run-time error 100");
+}
+
+void checkCaller(const BbsFile& f, std::vector<std::string>& found) {
+    checkRecordFile(f, found);
+    checkShort(f, found);
+    if (f.record.empty()) return;
+    checkTexts<records::DoorInfo>(f.name, f.record, found);
+    constexpr std::string_view counts[] = {"uploadFiles", "downloadFiles", "secondsLeft"};
+    checkNegative(f.name, f.record, counts, records::fieldTable<records::DoorInfo>, found);
+}
+
+void checkUsers(const BbsFile& f, std::vector<std::string>& found) {
+    if (!f.present()) {
+        found.push_back(f.name + ": not there; the run stops with run-time error 2");
+        return;
+    }
+    checkRecordFile(f, found);
+    if (!f.readable() || f.info.kind != platform::PathKind::regularFile) return;
+    if (f.wholeRecords() == 0) {
+        found.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) +
+                        " bytes); the run stops with run-time error 100");
+        return;
+    }
+    if (f.partialBytes() != 0)
+        found.push_back(f.name + ": a partial record of " + std::to_string(f.partialBytes()) +
+                        " bytes at the end (ignored)");
+    constexpr std::string_view counts[] = {"upBytes", "upFiles", "calls"};
+    constexpr std::string_view shown[] = {"userName", "userLocation"};
+    forEachUser(f, [&](std::uint64_t n, Record r) {
+        const std::string where = f.name + " record " + std::to_string(n);
+        checkTexts<records::UserFields>(where, r, found);
+        checkNegative(where, r, counts, records::fieldTable<records::UserFields>, found);
+        for (std::string_view name : shown) {
+            const Field& field = records::fieldNamed<records::UserFields>(name);
+            const std::size_t length = std::min<std::size_t>(r[field.offset], field.capacity);
+            const std::string_view text(reinterpret_cast<const char*>(r.data() + field.offset + 1), length);
+            if (text.find_first_of("\r\n\x1A") != std::string_view::npos)
+                found.push_back(where + " " + std::string(name) +
+                                ": holds CR, LF or 1Ah (shown as blanks in the chart)");
+        }
+    });
+}
+
+// In a tree the run reads bbs1.dat, bbs2.dat, ... up to the first missing
+// number; a file named on its own is looked at alone.
+void checkNodes(const std::vector<BbsFile>& files, bool inTree, std::vector<std::string>& found) {
+    int expected = 1;
+    bool gap = false;
+    for (const BbsFile& f : files) {
+        if (inTree && f.number != expected) gap = true;
+        if (gap) {
+            found.push_back(f.name + ": after a gap (no " + (expected == 1 ? std::string("bbs1.dat, so no footer at all")
+                                                                            : "bbs" + std::to_string(expected) + ".dat") +
+                            "); not read");
+            continue;
+        }
+        ++expected;
+        checkRecordFile(f, found);
+        checkShort(f, found);
+        if (f.record.empty()) continue;
+        constexpr std::string_view counts[] = {"weekCalls",   "weekUpFiles", "weekDnFiles",
+                                               "weekUpBytes", "weekDnBytes", "monthCalls"};
+        checkNegative(f.name, f.record, counts, records::fieldTable<records::NodeStats>, found);
+    }
+}
+
+void checkStrings(const BbsFile& f, std::vector<std::string>& found) {
+    checkRecordFile(f, found);
+    if (!f.readable() || f.info.kind != platform::PathKind::regularFile) return;
+    if (f.wholeRecords() < static_cast<std::uint64_t>(records::stringTableRequiredRecords))
+        found.push_back(f.name + ": " + std::to_string(f.wholeRecords()) + " records, fewer than " +
+                        std::to_string(records::stringTableRequiredRecords) +
+                        "; the run stops with run-time error 100 unless QUICK is given");
+}
+
+void checkConfig(const BbsFile& f, std::vector<std::string>& found) {
+    if (!f.present()) {
+        found.push_back(f.name + ": not there; the run's start-up check fails (exit status 1)");
+        return;
+    }
+    checkRecordFile(f, found);
+    checkShort(f, found);
+    if (!f.record.empty()) checkTexts<records::BbsConfig>(f.name, f.record, found);
+}
+
+}  // namespace
+
+void printText(const BbsTree& tree, const Sink& out, Problems& problems) {
+    bool nodesHeading = false;
+    eachFile(tree, [&](const BbsFile& f) { fileText(f, out, problems, nodesHeading); });
+}
+
+void printText(const BbsFile& file, const Sink& out, Problems& problems) {
+    bool nodesHeading = false;
+    fileText(file, out, problems, nodesHeading);
+}
+
+void printJson(const BbsTree& tree, const Sink& out, Problems& problems) {
+    eachFile(tree, [&](const BbsFile& f) { fileJson(f, out, problems); });
+}
+
+void printJson(const BbsFile& file, const Sink& out, Problems& problems) { fileJson(file, out, problems); }
+
+std::vector<RankedUser> rankUsers(const BbsFile& users, int& error) {
+    std::vector<RankedUser> all;
+    chart::RankTable table;
+    error = forEachUser(users, [&](std::uint64_t n, Record r) {
+        const records::UserRecord record(r);
+        chart::rankUser(table, record);
+        all.push_back({n, record.upBytes(), 0, false, record.userName().str()});
+    });
+    // Places by the ranking's rule: larger keys first, file order among
+    // equal ones (a stable sort keeps it).
+    std::vector<RankedUser*> order;
+    for (RankedUser& u : all)
+        if (u.upBytes > 0) order.push_back(&u);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const RankedUser* a, const RankedUser* b) { return a->upBytes > b->upBytes; });
+    for (std::size_t i = 0; i < order.size(); ++i) order[i]->place = static_cast<int>(i + 1);
+    // The chart shows what the chart's own table holds in its first slots.
+    for (std::size_t s = 1; s <= chart::RankTable::chartSlots && s <= order.size(); ++s) {
+        const chart::RankEntry& entry = table.slot(s);
+        RankedUser& u = *order[s - 1];
+        u.onChart = entry.upBytes == u.upBytes && entry.userName == std::string_view(u.userName);
+    }
+    std::vector<RankedUser> out;
+    for (const RankedUser* u : order) out.push_back(*u);
+    for (const RankedUser& u : all)
+        if (u.place == 0) out.push_back(u);
+    return out;
+}
+
+void printRank(const std::vector<RankedUser>& ranked, bool json, const Sink& out) {
+    auto right = [](std::string s, std::size_t width) { return std::string(width - std::min(width, s.size()), ' ') + s; };
+    std::string text;
+    if (!json) text = "place | chart | record | upBytes     | userName\n";
+    bool unranked = false;
+    for (const RankedUser& u : ranked) {
+        if (json) {
+            text += "{\"place\":" + (u.place ? std::to_string(u.place) : std::string("null")) +
+                    ",\"chart\":" + (u.onChart ? "true" : "false") + ",\"record\":" + std::to_string(u.record) +
+                    ",\"upBytes\":" + std::to_string(u.upBytes) + ",\"userName\":" + jsonString(u.userName) + "}\n";
+        } else {
+            unranked = unranked || u.place == 0;
+            text += right(u.place ? std::to_string(u.place) : "-", 5) + " | " + (u.onChart ? "yes  " : "no   ") +
+                    " | " + right(std::to_string(u.record), 6) + " | " + right(std::to_string(u.upBytes), 11) + " | " +
+                    records::textValue(u.userName) + "\n";
+        }
+        if (text.size() > 65536) {
+            out(text);
+            text.clear();
+        }
+    }
+    if (unranked) text += "# -: nothing uploaded (upBytes 0 or below), so never ranked\n";
+    out(text);
+}
+
+std::vector<std::string> checkTree(const BbsTree& tree) {
+    std::vector<std::string> found;
+    checkConfig(tree.config, found);
+    if (tree.config.record.empty()) return found;
+    checkCaller(tree.caller, found);
+    if (tree.sxDoor) checkCaller(*tree.sxDoor, found);
+    if (tree.users) checkUsers(*tree.users, found);
+    checkNodes(tree.nodeStats, true, found);
+    if (tree.stringTable) checkStrings(*tree.stringTable, found);
+    return found;
+}
+
+std::vector<std::string> checkFile(const BbsFile& file) {
+    std::vector<std::string> found;
+    switch (file.kind) {
+        case FileKind::config: checkConfig(file, found); break;
+        case FileKind::caller:
+        case FileKind::sxDoor: checkCaller(file, found); break;
+        case FileKind::users: checkUsers(file, found); break;
+        case FileKind::nodeStats: checkNodes({file}, false, found); break;
+        case FileKind::stringTable: checkStrings(file, found); break;
+    }
+    return found;
+}
+
+}  // namespace inspect

@@ -1,0 +1,96 @@
+#include "platform/read_only_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace platform {
+namespace {
+
+int errorOf(int e) {
+    switch (e) {
+        case ENOENT: return errFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP: return errPathNotFound;
+        default: return errAccessDenied;
+    }
+}
+
+}  // namespace
+
+PathInfo pathInfo(std::string_view dosPath) {
+    PathInfo info;
+    std::string host;
+    if (int e = mapPath(dosPath, host)) {
+        info.error = e;
+        return info;
+    }
+    struct stat st{};
+    if (::stat(host.c_str(), &st) != 0) {
+        info.error = errorOf(errno);
+        return info;
+    }
+    info.kind = S_ISREG(st.st_mode) ? PathKind::regularFile
+                : S_ISDIR(st.st_mode) ? PathKind::directory
+                                      : PathKind::other;
+    info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    info.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return info;
+}
+
+ReadOnlyFile::~ReadOnlyFile() { close(); }
+
+int ReadOnlyFile::open(std::string_view dosPath) {
+    close();
+    std::string host;
+    if (int e = mapPath(dosPath, host)) return e;
+    // Without O_NONBLOCK an open of a FIFO waits for a writer.
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errorOf(errno);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return errAccessDenied;
+    }
+    fd_ = fd;
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+}
+
+int ReadOnlyFile::read(std::span<std::uint8_t> buffer, std::size_t& got) {
+    got = 0;
+    if (fd_ < 0) return errAccessDenied;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return errReadPastEnd;
+    }
+}
+
+int ReadOnlyFile::readFull(std::span<std::uint8_t> buffer, std::size_t& got) {
+    got = 0;
+    while (got < buffer.size()) {
+        std::size_t n = 0;
+        if (int e = read(buffer.subspan(got), n)) return e;
+        if (n == 0) return errReadPastEnd;
+        got += n;
+    }
+    return 0;
+}
+
+void ReadOnlyFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+}
+
+}  // namespace platform

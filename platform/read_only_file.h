@@ -1,0 +1,52 @@
+// Looking at a BBS file without changing it: an open for reading only, which
+// never blocks (a FIFO, a device or a socket in a record file's place is
+// refused, not waited on) and never takes the DOS read-and-write open of
+// the chart run. For the inspector, which must not write and must not hang.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// What a DOS path names on the host, after the path mapping.
+enum class PathKind : std::uint8_t { missing, regularFile, directory, other };
+
+struct PathInfo {
+    PathKind kind = PathKind::missing;
+    std::uint64_t size = 0;  // bytes of a regular file
+    bool writable = false;   // any write permission bit (the DOS read-only attribute is its absence)
+    int error = 0;           // for `missing`: 2 file not found or 3 path not found
+};
+
+// Follows symbolic links; never opens the file.
+PathInfo pathInfo(std::string_view dosPath);
+
+// A regular file opened for reading only. Closes on destruction.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // Returns 0, or 2, 3, 5 (also for anything but a regular file) as a
+    // record file's open would.
+    int open(std::string_view dosPath);
+    // Reads up to buffer.size() bytes from the position; `got` is 0 at the
+    // end. Returns 0 or 100 on a failed read.
+    int read(std::span<std::uint8_t> buffer, std::size_t& got);
+    // Fills the buffer whole, or returns 100 with what was there in `got`.
+    int readFull(std::span<std::uint8_t> buffer, std::size_t& got);
+    std::uint64_t size() const { return size_; }
+    void close();
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace platform
