@@ -41,6 +41,7 @@ struct Writer {
     }
     void clear() {
         screen.rows.clear();
+        screen.cleared = true;
         row = 0;
         column = 0;
     }
