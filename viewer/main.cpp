@@ -149,10 +149,10 @@ int main(int argc, char** argv) {
     bool fileSeen = false;
     bool optionsEnd = false;
     bool given = false;
-    std::size_t i = 0;
-    // "--name VALUE" or "--name=VALUE": stores the value and sets `seen`.
-    auto valueOption = [&](std::string_view arg, std::string_view name, std::string& value,
-                           bool& seen) {
+    // "--name VALUE" (moving `i` past the value) or "--name=VALUE": stores the
+    // value and sets `seen`.
+    auto valueOption = [&args](std::size_t& i, std::string_view name, std::string& value, bool& seen) {
+        std::string_view arg = args[i];
         if (arg == name) {
             if (i + 1 == args.size()) return ValueOption::missing;
             value = args[++i];
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
         seen = true;
         return ValueOption::taken;
     };
-    for (; i < args.size(); ++i) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
             if (arg == "--") {
@@ -184,15 +184,15 @@ int main(int argc, char** argv) {
             } else if (arg.starts_with("--png=")) {
                 options.png = arg.substr(6);
                 options.wantPng = true;
-            } else if (ValueOption v = valueOption(arg, "--ans", options.ans, options.wantAns); v != ValueOption::other) {
+            } else if (ValueOption v = valueOption(i, "--ans", options.ans, options.wantAns); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
-            } else if (v = valueOption(arg, "--html", options.html, options.wantHtml); v != ValueOption::other) {
+            } else if (v = valueOption(i, "--html", options.html, options.wantHtml); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
-            } else if (v = valueOption(arg, "--title", options.title, options.titleGiven); v != ValueOption::other) {
+            } else if (v = valueOption(i, "--title", options.title, options.titleGiven); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
-            } else if (v = valueOption(arg, "--author", options.author, given); v != ValueOption::other) {
+            } else if (v = valueOption(i, "--author", options.author, given); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
-            } else if (v = valueOption(arg, "--group", options.group, given); v != ValueOption::other) {
+            } else if (v = valueOption(i, "--group", options.group, given); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
             } else {
                 return usageError("unknown option '" + std::string(arg) + "'");

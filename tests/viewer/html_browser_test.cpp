@@ -41,7 +41,7 @@ testkit::RunResult runBrowser(const std::string& program, const fs::path& dir, s
     all.insert(all.end(), args.begin(), args.end());
     testkit::RunOptions options;
     options.env = {{"HOME", dir.string()}, {"XDG_CONFIG_HOME", (dir / "config").string()},
-                   {"XDG_CACHE_HOME", (dir / "cache").string()}};
+                   {"XDG_CACHE_HOME", (dir / "cache").string()}, {"TMPDIR", dir.string()}};
     options.timeoutSeconds = 120;
     return testkit::run(program, all, options);
 }
