@@ -3,7 +3,11 @@
 // clears, CR LF or LF ends a line, 1Ah ends the file, every other byte is a
 // character, and a line reaching column 80 wraps at once. Also: no row holds
 // more than 80 cells, anything after an end-of-file mark changes nothing,
-// and what stands before a clear leaves no character behind.
+// and what stands before a clear leaves no character behind. The exports of
+// the screen: the ANSI art file holds no control byte but its own line ends,
+// SGR sequences and screen clear, one 1Ah right before a SAUCE record that
+// counts the rows; the web page has no markup in its text but the spans.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +15,9 @@
 #include <vector>
 
 #include "support/check.h"
+#include "viewer/ansi_export.h"
 #include "viewer/display_file.h"
+#include "viewer/html_export.h"
 
 namespace {
 
@@ -72,6 +78,49 @@ std::vector<std::string> characters(const viewer::DisplayScreen& s) {
     return rows;
 }
 
+// Every control byte of the ANSI data is one the export writes itself.
+void checkAnsiArt(const viewer::DisplayScreen& screen) {
+    std::string art = viewer::ansiArt(screen, viewer::AnsiArtInfo{});
+    check(art.size() >= 129 && art[art.size() - 129] == '\x1A', "the ANSI file does not end in 1Ah and a record");
+    std::string_view data = std::string_view(art).substr(0, art.size() - 129);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        auto c = static_cast<std::uint8_t>(data[i]);
+        if (c == '\r') {
+            check(i + 1 < data.size() && data[i + 1] == '\n', "a CR in the ANSI file is not a line end");
+            ++i;
+        } else if (c == 0x1B) {
+            std::size_t end = data.find_first_of("JHm", i);
+            check(end != std::string_view::npos, "an escape in the ANSI file starts no sequence");
+            std::string_view sequence = data.substr(i, end - i + 1);
+            check(sequence == "\x1b[2J" || sequence == "\x1b[H" ||
+                      (sequence.starts_with("\x1b[0") &&
+                       sequence.find_first_not_of("0123456789;", 2) == sequence.size() - 1),
+                  "the ANSI file holds a sequence other than SGR and the clear");
+            i = end;
+        } else {
+            check(c >= 0x20 || (c >= 0x01 && c <= 0x06) || (c >= 0x10 && c <= 0x17) || c == 0x19 || c >= 0x1C,
+                  "the ANSI file holds a control byte from the display file");
+            check(c != 0x7F, "the ANSI file holds DEL");
+        }
+    }
+    std::size_t lines = static_cast<std::uint8_t>(art[art.size() - 128 + 98]) |
+                        static_cast<std::size_t>(static_cast<std::uint8_t>(art[art.size() - 128 + 99])) << 8;
+    check(lines == std::min<std::size_t>(screen.rows.size(), 0xFFFF), "the SAUCE record miscounts the rows");
+}
+
+// In the page's text, "<" only opens or closes a run's span.
+void checkHtmlPage(const viewer::DisplayScreen& screen) {
+    std::string page = viewer::htmlPage(screen, false, "t");
+    std::size_t begin = page.find("<pre>\n"), end = page.rfind("</pre>");
+    check(begin != std::string::npos && end != std::string::npos, "the page has no <pre>");
+    std::string_view text = std::string_view(page).substr(begin + 6, end - begin - 6);
+    for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1)) {
+        std::string_view tag = text.substr(i);
+        check(tag.starts_with("<span class=\"f") || tag.starts_with("</span>"), "the page's text holds markup");
+    }
+    check(page.find("<script") == std::string::npos, "the page holds a script");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -103,5 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(characters(viewer::parseDisplayFile(cleared)) == characters(viewer::parseDisplayFile(after)),
               "characters from before a clear are still on the screen");
     }
+
+    checkAnsiArt(screen);
+    checkHtmlPage(screen);
     return 0;
 }

@@ -57,6 +57,14 @@ TimeOfDay timeOfDay() {
                      static_cast<unsigned>(local.tm_sec)};
 }
 
+CalendarDate today() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return CalendarDate{static_cast<unsigned>(local.tm_year + 1900), static_cast<unsigned>(local.tm_mon + 1),
+                        static_cast<unsigned>(local.tm_mday)};
+}
+
 void addExitHook(ExitHook hook) {
     state().hooks.push_back(hook);
 }

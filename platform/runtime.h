@@ -26,6 +26,12 @@ struct TimeOfDay {
 };
 TimeOfDay timeOfDay();
 
+// Today's date in local time.
+struct CalendarDate {
+    unsigned year = 0, month = 0, day = 0;
+};
+CalendarDate today();
+
 // Run at every way the program ends after they are added (normal exit, run-time
 // error stop, SIGINT/SIGTERM/SIGHUP), latest first. Used to close the UART and
 // to leave the terminal usable. A hook must be async-signal tolerant in spirit:

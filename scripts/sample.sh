@@ -27,3 +27,7 @@ iconv -f CP437 -t UTF-8 "$chart" | tr -d '\r'
 echo
 echo "As callers see it:"
 "$OLDPWD/build/viewer/tallyrow-view" "$chart"
+# The chart published: ANSI art with SAUCE and a web page.
+"$OLDPWD/build/viewer/tallyrow-view" "$chart" --title "Top uploaders" \
+  --ans "$OLDPWD/build/talrow.ans" --html "$OLDPWD/build/talrow.html"
+echo "Exports: build/talrow.ans, build/talrow.html"

@@ -36,6 +36,7 @@ struct Writer {
     }
     void clear() {
         screen.rows.clear();
+        screen.cleared = true;
         row = 0;
         column = 0;
     }

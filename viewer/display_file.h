@@ -29,6 +29,7 @@ constexpr char endOfFileMark = 0x1A;
 struct DisplayScreen {
     std::vector<ScreenRow> rows;
     std::uint8_t attribute = startAttribute;
+    bool cleared = false;  // the file cleared the screen at least once
 };
 
 // Shows the file on an empty screen starting with attribute 07h. A line

@@ -1,4 +1,5 @@
-// tallyrow-view FILE [--png OUT.png]: shows a chart as callers see it.
+// tallyrow-view FILE [--png OUT.png] [--ans OUT.ans] [--html OUT.html]: shows a
+// chart as callers see it, or publishes it as a picture, ANSI art or a web page.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,7 +10,9 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
+#include "viewer/ansi_export.h"
 #include "viewer/display_file.h"
+#include "viewer/html_export.h"
 #include "viewer/picture.h"
 #include "viewer/screen_output.h"
 
@@ -25,31 +28,51 @@ constexpr const char* helpText =
     "On a terminal the file is drawn in colour on an 80-column PC screen;\n"
     "otherwise its text is printed in UTF-8 without the colour codes.\n"
     "\n"
-    "  -p, --png=OUT.png  draw the file into the PNG picture OUT.png instead\n"
-    "                     (libansilove's PCBoard renderer, default options)\n"
-    "      --ice          show attribute bit 7 as a bright background rather\n"
-    "                     than blinking text\n"
-    "  -h, --help         display this help and exit\n"
-    "  -V, --version      output version information and exit\n"
+    "  -p, --png=OUT.png    draw the file into the PNG picture OUT.png instead\n"
+    "                       (libansilove's PCBoard renderer, default options)\n"
+    "      --ans=OUT.ans    write it as the ANSI art file OUT.ans instead: CP437,\n"
+    "                       CR LF, SGR colours (bit 7 as SGR 5), the screen clear\n"
+    "                       as ESC[2J ESC[H, then 1Ah and a SAUCE record\n"
+    "                       (80 columns, the number of rows)\n"
+    "      --html=OUT.html  write it as the web page OUT.html instead: one file,\n"
+    "                       no script, the chart as UTF-8 text in colour\n"
+    "      --ice            show attribute bit 7 as a bright background rather\n"
+    "                       than blinking text (the SAUCE record of --ans says\n"
+    "                       iCE colours)\n"
+    "      --title=TEXT     title of the page and of the SAUCE record (default:\n"
+    "                       the file's name)\n"
+    "      --author=TEXT    author of the SAUCE record (default: none)\n"
+    "      --group=TEXT     group of the SAUCE record (default: none)\n"
+    "  -h, --help           display this help and exit\n"
+    "  -V, --version        output version information and exit\n"
+    "\n"
+    "--png, --ans and --html may be given together; each file is written beside\n"
+    "its name and renamed over it, so a reader never sees a part of it.\n"
     "\n"
     "Codes: \"@X\" and two hexadecimal digits set the colours (background, then\n"
     "foreground), \"@CLS@\" clears the screen. Other bytes are code page 437\n"
     "characters up to an end-of-file mark (1Ah); lines end with CR LF or LF and\n"
     "wrap at 80 columns.\n"
     "\n"
-    "Exit status: 0 if OK, 1 if the file cannot be read or the picture cannot\n"
-    "be made, 2 for a wrong command line.\n"
+    "Exit status: 0 if OK, 1 if the file cannot be read or an output cannot be\n"
+    "made, 2 for a wrong command line.\n"
     "\n"
     "Examples:\n"
     "  tallyrow-view talrow.pcb                  show the chart on the terminal\n"
-    "  tallyrow-view talrow.pcb --png chart.png  make a picture of it\n";
+    "  tallyrow-view talrow.pcb --png chart.png  make a picture of it\n"
+    "  tallyrow-view talrow.pcb --ans chart.ans --html index.html\n"
+    "                                            publish it as ANSI art and a page\n";
 
 struct Options {
     std::string file;
-    std::string png;
-    bool wantPng = false;
+    std::string png, ans, html;
+    bool wantPng = false, wantAns = false, wantHtml = false;
     bool ice = false;
+    std::string title, author, group;
+    bool titleGiven = false;
 };
+
+enum class ValueOption { other, taken, missing };
 
 int usageError(const std::string& message) {
     platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
@@ -93,6 +116,39 @@ int makePicture(const Options& options, const std::string& bytes) {
     return 0;
 }
 
+// The file's name without its directory, the exports' default title.
+std::string baseName(const std::string& path) {
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int writeExport(const std::string& target, const std::string& bytes) {
+    platform::installSignalHandlers();
+    if (platform::FileError e = platform::writeFileReplacing(target, std::string_view(bytes)))
+        return failure("cannot write " + target + ": " + platform::describe(e));
+    return 0;
+}
+
+int makeExports(const Options& options, const std::string& bytes) {
+    if (options.wantPng) {
+        if (int status = makePicture(options, bytes); status != 0) return status;
+    }
+    viewer::DisplayScreen screen = viewer::parseDisplayFile(bytes);
+    std::string title = options.titleGiven ? options.title : baseName(options.file);
+    if (options.wantAns) {
+        platform::CalendarDate date = platform::today();
+        viewer::AnsiArtInfo info{viewer::sauceText(title), viewer::sauceText(options.author),
+                                 viewer::sauceText(options.group), date.year, date.month, date.day, options.ice};
+        if (int status = writeExport(options.ans, viewer::ansiArt(screen, info)); status != 0) return status;
+    }
+    if (options.wantHtml) {
+        if (int status = writeExport(options.html, viewer::htmlPage(screen, options.ice, title)); status != 0) {
+            return status;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,17 +156,31 @@ int main(int argc, char** argv) {
     Options options;
     bool fileSeen = false;
     bool optionsEnd = false;
+    bool given = false;
+    // "--name VALUE" (moving `i` past the value) or "--name=VALUE": stores the
+    // value and sets `seen`.
+    auto valueOption = [&args](std::size_t& i, std::string_view name, std::string& value, bool& seen) {
+        std::string_view arg = args[i];
+        if (arg == name) {
+            if (i + 1 == args.size()) return ValueOption::missing;
+            value = args[++i];
+        } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+            value = arg.substr(name.size() + 1);
+        } else {
+            return ValueOption::other;
+        }
+        seen = true;
+        return ValueOption::taken;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
             if (arg == "--") {
                 optionsEnd = true;
             } else if (arg == "-h" || arg == "--help") {
-                platform::terminal::writeAll(helpText);
-                return 0;
+                return platform::terminal::writeAll(helpText) ? 0 : 1;
             } else if (arg == "-V" || arg == "--version") {
-                platform::terminal::writeAll(std::string(program) + " (Tallyrow) " TALLYROW_VERSION "\n");
-                return 0;
+                return platform::terminal::writeAll(std::string(program) + " (Tallyrow) " TALLYROW_VERSION "\n") ? 0 : 1;
             } else if (arg == "--ice") {
                 options.ice = true;
             } else if (arg == "-p" || arg == "--png") {
@@ -120,6 +190,16 @@ int main(int argc, char** argv) {
             } else if (arg.starts_with("--png=")) {
                 options.png = arg.substr(6);
                 options.wantPng = true;
+            } else if (ValueOption v = valueOption(i, "--ans", options.ans, options.wantAns); v != ValueOption::other) {
+                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
+            } else if (v = valueOption(i, "--html", options.html, options.wantHtml); v != ValueOption::other) {
+                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
+            } else if (v = valueOption(i, "--title", options.title, options.titleGiven); v != ValueOption::other) {
+                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
+            } else if (v = valueOption(i, "--author", options.author, given); v != ValueOption::other) {
+                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
+            } else if (v = valueOption(i, "--group", options.group, given); v != ValueOption::other) {
+                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
             } else {
                 return usageError("unknown option '" + std::string(arg) + "'");
             }
@@ -131,9 +211,12 @@ int main(int argc, char** argv) {
     }
     if (!fileSeen) return usageError("no file given");
     if (options.wantPng && options.png.empty()) return usageError("the PNG file name is empty");
+    if (options.wantAns && options.ans.empty()) return usageError("the ANSI file name is empty");
+    if (options.wantHtml && options.html.empty()) return usageError("the HTML file name is empty");
 
     std::string bytes;
     if (platform::FileError e = platform::readWholeFile(options.file, bytes))
         return failure("cannot read " + options.file + ": " + platform::describe(e));
-    return options.wantPng ? makePicture(options, bytes) : showOnStdout(options, bytes);
+    bool exporting = options.wantPng || options.wantAns || options.wantHtml;
+    return exporting ? makeExports(options, bytes) : showOnStdout(options, bytes);
 }

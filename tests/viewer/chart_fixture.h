@@ -3,8 +3,12 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
 
 namespace viewerfixture {
 
@@ -79,5 +83,27 @@ inline ChartBuilder twoRowChart() {
 // Rows the chart above shows: 5 header lines, 2 ranking rows, 5 footer lines.
 // "@CLS@" on the first line leaves that line empty.
 constexpr std::size_t twoRowChartRows = 12;
+
+// The chart of the README's first command: the sample BBS of sample/bbs.txt,
+// written into `root`, and node 1 run on it as scripts/sample.sh does. ""
+// with a reason in `problem` when a step fails.
+inline std::string sampleChart(const std::filesystem::path& root, std::string& problem) {
+    testkit::RunResult made = testkit::run(std::string(TALLYROW_BUILD_DIR) + "/tools/make_sample_bbs",
+                                           {std::string(TALLYROW_SOURCE_DIR) + "/sample/bbs.txt",
+                                            (root / "TOLVEN").string()});
+    if (made.exitCode != 0) {
+        problem = "make_sample_bbs: " + made.err;
+        return {};
+    }
+    testkit::RunOptions options;
+    options.workingDirectory = root.string();
+    options.env = {{"TALLYROW_DRIVE_C", root.string()}, {"TOLVEN", "C:\\TOLVEN"}};
+    testkit::RunResult run = testkit::run(TALLYROW_BINARY, {"1"}, options);
+    if (run.exitCode != 0) {
+        problem = "tallyrow: " + run.err;
+        return {};
+    }
+    return testkit::readFile(root / "TOLVEN" / "DATA" / "talrow.pcb");
+}
 
 }  // namespace viewerfixture
