@@ -10,6 +10,7 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "platform/console.h"
+#include "platform/drive_hint.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -30,8 +31,10 @@ constexpr std::string_view messageNoHome = " Set enviromentstring (e.g. SET TOLV
 constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline [1-225]";
 
 // Cleared screen, the kit's title line, a separator, a small square followed
-// by the message; then exit code 1.
-[[noreturn]] void showStartupError(std::string_view message) {
+// by the message; then exit code 1. When `checkedPath` lies on a DOS drive
+// without a host directory, one line on standard error, below the finished
+// screen, names the variable to set.
+[[noreturn]] void showStartupError(std::string_view message, std::string_view checkedPath = {}) {
     platform::console::clearScreen();
     std::string title(kitTitle);
     title += kitCredit;
@@ -40,6 +43,10 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
     std::string line(1, cp437SmallSquare);
     line += message;
     platform::console::writeLine(line);
+    if (!platform::missingDriveVariable(checkedPath).empty()) {
+        platform::console::shutdown();
+        platform::warnUnmappedDrive(checkedPath);
+    }
     platform::exitProgram(1);
 }
 
@@ -66,7 +73,7 @@ void doorStartup() {
         message += text::withoutTrailingBackslash(home).view();
         message += configName;
         message += " does not exist!";
-        showStartupError(message);
+        showStartupError(message, home);
     }
 
     DoorKit& k = kit();

@@ -16,6 +16,7 @@
 #include "platform/cp437.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
+#include "platform/terminal_kind.h"
 
 namespace platform::console {
 namespace {
@@ -42,6 +43,7 @@ struct ConsoleState {
     std::uint8_t attribute = normalAttribute;
     CursorShape shape{};
     bool blink = true;
+    bool colours = true;  // NO_COLOR drops the attributes from the drawing
 
     // Terminal side.
     terminal::Size terminalSize{};
@@ -164,7 +166,7 @@ void present() {
                 run[static_cast<std::size_t>(column - d.first)] = ansi::TextCell{c.character, c.attribute};
             }
             ansi::appendCells(out, std::span(run.data(), static_cast<std::size_t>(last - d.first + 1)), s.blink,
-                              current);
+                              current, s.colours);
         }
         d = DirtySpan{};
     }
@@ -210,6 +212,7 @@ void startup() {
     s = ConsoleState{};
     if (terminal::stdoutIsTerminal()) {
         s.host = Host::terminal;
+        s.colours = coloursWanted();
         s.terminalSize = terminal::size();
         if (s.terminalSize.rows <= 0 || s.terminalSize.columns <= 0) s.terminalSize = terminal::Size{25, columns};
         resetScreen(rowsFromEnvironment(s.terminalSize.rows >= 50 ? 50 : 25));

@@ -1,12 +1,15 @@
 #include "platform/standard_output.h"
 
+#include "platform/terminal_kind.h"
+
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform {
 
-bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+// A terminal that says it takes no escape sequences gets the plain text.
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1 && terminalTakesEscapes(); }
 
 int stdoutColumns() {
     winsize size{};

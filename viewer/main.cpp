@@ -7,6 +7,7 @@
 #include "platform/ansi.h"
 #include "platform/runtime.h"
 #include "platform/standard_output.h"
+#include "platform/terminal_kind.h"
 #include "viewer/display_file.h"
 #include "viewer/picture.h"
 #include "viewer/screen_output.h"
@@ -18,7 +19,7 @@ constexpr const char* program = "tallyrow-view";
 constexpr const char* helpText =
     "Usage: tallyrow-view [OPTION]... FILE\n"
     "Show a display file with PCBoard colour codes, such as the Tallyrow chart\n"
-    "talrow.pcb, as a caller sees it.\n"
+    "talrow.pcb, as a caller sees it. With FILE -, read standard input.\n"
     "\n"
     "On a terminal the file is drawn in colour on an 80-column PC screen;\n"
     "otherwise its text is printed in UTF-8 without the colour codes.\n"
@@ -35,12 +36,26 @@ constexpr const char* helpText =
     "characters up to an end-of-file mark (1Ah); lines end with CR LF or LF and\n"
     "wrap at 80 columns.\n"
     "\n"
-    "Exit status: 0 if OK, 1 if the file cannot be read or the picture cannot\n"
-    "be made, 2 for a wrong command line.\n"
+    "Environment:\n"
+    "  TERM      dumb, or unset: the plain text, as in a pipe\n"
+    "  NO_COLOR  set: the terminal drawing keeps its layout without colours\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the file was shown or drawn\n"
+    "  1  the file cannot be read, or the picture cannot be made or written\n"
+    "  2  wrong command line\n"
     "\n"
     "Examples:\n"
     "  tallyrow-view talrow.pcb                  show the chart on the terminal\n"
-    "  tallyrow-view talrow.pcb --png chart.png  make a picture of it\n";
+    "  tallyrow-view talrow.pcb --png chart.png  make a picture of it\n"
+    "  iconv -t CP437 art.txt | tallyrow-view -  show text from a pipe\n";
+
+constexpr const char* versionText =
+    "tallyrow-view (Tallyrow) " TALLYROW_VERSION "\n"
+    "Copyright (C) 2026 Tallyrow Authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Options {
     std::string file;
@@ -71,7 +86,7 @@ int showOnStdout(const Options& options, const std::string& bytes) {
     std::size_t width = columns == 0 || columns >= static_cast<int>(viewer::screenColumns) ? viewer::screenColumns : 0;
     platform::installSignalHandlers();
     platform::addExitHook(resetTerminal);
-    bool ok = platform::writeStdout(viewer::terminalText(screen, !options.ice, width));
+    bool ok = platform::writeStdout(viewer::terminalText(screen, !options.ice, width, platform::coloursWanted()));
     platform::removeExitHook(resetTerminal);
     return ok ? 0 : failure("cannot write standard output");
 }
@@ -103,7 +118,7 @@ int main(int argc, char** argv) {
                 std::fputs(helpText, stdout);
                 return 0;
             } else if (arg == "-V" || arg == "--version") {
-                std::printf("%s (Tallyrow) %s\n", program, TALLYROW_VERSION);
+                std::fputs(versionText, stdout);
                 return 0;
             } else if (arg == "--ice") {
                 options.ice = true;
@@ -125,9 +140,12 @@ int main(int argc, char** argv) {
     }
     if (!fileSeen) return usageError("no file given");
     if (options.wantPng && options.png.empty()) return usageError("the PNG file name is empty");
+    // The renderer maps its input file, which a pipe cannot give.
+    if (options.wantPng && options.file == "-") return usageError("--png needs a FILE, not standard input");
 
     std::string bytes;
-    std::string reason = viewer::readWholeFile(options.file, bytes);
+    const bool fromStdin = options.file == "-";
+    std::string reason = viewer::readWholeFile(fromStdin ? "/dev/stdin" : options.file, bytes);
     if (!reason.empty()) return failure("cannot read " + options.file + ": " + reason);
     return options.wantPng ? makePicture(options, bytes) : showOnStdout(options, bytes);
 }

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const unset = "\x01unset";
 const std::string previousChart = "PREVIOUS CHART\r\n";
 
 std::map<std::string, std::string> listing(const fs::path& root) {
@@ -262,7 +261,7 @@ TEST(CommandLine, HelpAndVersion) {
         std::string outStart;
     } rows[] = {
         {{"--help"}, 0, "Usage: tallyrow NODE [CHARTFILE]\n"},
-        {{"--version"}, 0, "tallyrow 1.0.0\n"},
+        {{"--version"}, 0, "tallyrow (Tallyrow) " TALLYROW_PROJECT_VERSION "\nCopyright (C) "},
         // Anything else goes to the start-up as it stands: no node number.
         {{"--help", "1"}, 1, "tOLvEN UART doorkit"},
         {{"--version", "x"}, 1, "tOLvEN UART doorkit"},

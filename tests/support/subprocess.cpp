@@ -29,9 +29,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     } else if (const char* path = std::getenv("PATH")) {
         envStrings.emplace_back(std::string("PATH=") + path);
     }
-    for (const auto& [name, value] : options.env) {
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
-        if (value != "\x01unset") envStrings.push_back(name + "=" + value);
+    for (const auto& entry : options.env) {
+        const std::string prefix = entry.first + "=";
+        std::erase_if(envStrings, [&prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+        if (entry.second != "\x01unset") envStrings.push_back(prefix + entry.second);
     }
     std::vector<char*> envp;
     for (auto& s : envStrings) envp.push_back(s.data());
