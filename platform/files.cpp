@@ -39,6 +39,7 @@ struct FileServicesState {
     unsigned failAt = 0;  // call number that fails; 0 = none
     int failError = 0;
     bool environmentRead = false;
+    std::uint8_t lastOpenMode = 0;  // of the last record file opened, for tests
     unsigned tempCounter = 0;
     std::array<PendingTemp, 16> pending;
 };
@@ -378,6 +379,7 @@ int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint
     fd_ = fd;
     recordSize_ = recordSize;
     mode_ = openMode;
+    state().lastOpenMode = openMode;
     position_ = 0;
     size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     return 0;
@@ -773,6 +775,9 @@ void resetFileServices() {
     s.failAt = 0;
     s.failError = 0;
     s.environmentRead = false;
+    s.lastOpenMode = 0;
 }
+
+std::uint8_t lastRecordOpenMode() { return state().lastOpenMode; }
 
 }  // namespace platform

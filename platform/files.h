@@ -160,6 +160,9 @@ void removePendingTempFiles();
 // whole runs of the program can be tested.
 void failHostCall(unsigned n, int error);
 unsigned hostCallCount();
+// The DOS open mode of the record file opened last (0 before any), so a test
+// can see which mode a loader used after it has closed its file.
+std::uint8_t lastRecordOpenMode();
 // Fresh counter and seam (the environment is read again at next use). Pending
 // temporary files belong to live TextFiles and are kept.
 void resetFileServices();

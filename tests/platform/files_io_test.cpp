@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 using testkit::readFile;
@@ -36,8 +37,6 @@ std::vector<std::string> entries(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-bool runningAsRoot() { return ::geteuid() == 0; }
 
 class Files : public ::testing::Test {
 protected:
@@ -135,11 +134,12 @@ TEST_F(Files, RecordOpenErrors) {
 }
 
 TEST_F(Files, ReadOnlyRecordFileGivesAccessDenied) {
-    if (runningAsRoot()) GTEST_SKIP() << "permission bits do not bind root";
     fs::path p = tmp.write("USERS.DAT", records(1, 10));
     fs::permissions(p, fs::perms::owner_read);
-    platform::RecordFile file;
-    EXPECT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
+    testkit::asUnprivilegedUser(tmp.path(), [] {
+        platform::RecordFile file;
+        EXPECT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -362,10 +362,11 @@ TEST_F(ReplacingCreate, Errors) {
 }
 
 TEST_F(ReplacingCreate, ReadOnlyTargetGivesAccessDenied) {
-    if (runningAsRoot()) GTEST_SKIP() << "permission bits do not bind root";
     fs::permissions(chart, fs::perms::owner_read);
-    platform::TextFile file;
-    EXPECT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 5);
+    testkit::asUnprivilegedUser(tmp.path(), [] {
+        platform::TextFile file;
+        EXPECT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 5);
+    });
     EXPECT_EQ(readFile(chart), "old chart");
 }
 

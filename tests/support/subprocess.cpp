@@ -1,5 +1,7 @@
 #include "support/subprocess.h"
 
+#include "support/unprivileged.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -49,6 +51,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
+        if (options.unprivileged && !dropPrivileges()) _exit(125);
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
