@@ -75,6 +75,10 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# A spelling on the status bar that is kept on purpose (see the file).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/package/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tallyrow)
+
 # Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tallyrow)

@@ -16,7 +16,8 @@ cppflags="$(dpkg-buildflags --get CPPFLAGS)"
 cxxflags="$(dpkg-buildflags --get CXXFLAGS)"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
-  -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+  -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_STRIP="$PWD/cmake/strip-for-package.sh" >/dev/null
 cmake --build "$build" -j8
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -45,6 +46,11 @@ for program in tallyrow tallyrow-view tallyrow-sample-bbs; do
 done
 
 echo "lintian --pedantic $(basename "$deb"):"
-if ! lintian --pedantic --display-info --fail-on error,warning "$deb"; then status=1; fi
+# lintian advises against running as root; as root it runs as nobody.
+lintian=(lintian --pedantic --display-info --fail-on error,warning)
+if [ "$(id -u)" -eq 0 ]; then
+  lintian=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp "${lintian[@]}")
+fi
+if ! "${lintian[@]}" "$deb"; then status=1; fi
 echo "lintian: done"
 exit $status
