@@ -53,7 +53,9 @@ std::vector<std::string> footerLines(const NodeTotals& t, const ColourCodes& c) 
     // Every number stands after a "<" mark, right-aligned; a number that fills
     // the whole width pushes the mark out.
     auto marked = [](std::int64_t total, std::size_t capacity, std::size_t width) {
-        return padLeft("<" + totalText(total, capacity), width);
+        std::string text = "<";
+        text += totalText(total, capacity);
+        return padLeft(text, width);
     };
     std::string upload;
     upload.append(c(3)).append("| ").append(c(6)).append("Total Upload/Week").append(c(7)).append(": ");

@@ -28,7 +28,8 @@ std::string shownAsText(std::string_view text) {
 }  // namespace
 
 std::string rankRowLine(std::size_t s, const RankEntry& e, const ColourCodes& c) {
-    std::string rank = (s < 10 ? " " : "") + numToText(static_cast<std::int64_t>(s));
+    std::string rank = s < 10 ? " " : "";
+    rank += numToText(static_cast<std::int64_t>(s));
     std::string bytes = groupThousands(cutTo(numToText(e.upBytes), 14), 14);
     // The files text is cut before grouping, so a mark pushes its last digit
     // out; the calls text is cut to three digits and never grouped.

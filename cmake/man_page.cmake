@@ -1,6 +1,7 @@
 # Writes the man page of one program with help2man (run by cmake -P from the
 # build). Inputs: HELP2MAN, GZIP (may be empty), PROGRAM, NAME, SUMMARY,
-# VERSION, OUTPUT (ends in .gz when GZIP is set).
+# VERSION, INCLUDE (a help2man include file, may be empty), OUTPUT (ends in
+# .gz when GZIP is set).
 string(REGEX REPLACE "\\.gz$" "" page "${OUTPUT}")
 get_filename_component(dir "${page}" DIRECTORY)
 file(MAKE_DIRECTORY "${dir}")
@@ -16,8 +17,12 @@ foreach(option --help --version)
 endforeach()
 
 if(answers)
+  set(include_option)
+  if(INCLUDE)
+    set(include_option "--include=${INCLUDE}")
+  endif()
   execute_process(COMMAND "${HELP2MAN}" --no-info --section=1 --source=Tallyrow
-                          "--name=${SUMMARY}" "--output=${page}" "${PROGRAM}"
+                          "--name=${SUMMARY}" ${include_option} "--output=${page}" "${PROGRAM}"
                   RESULT_VARIABLE status TIMEOUT 60)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "help2man failed for ${NAME}")

@@ -1,11 +1,14 @@
 # Installation and the Debian package. The programs install themselves next to
-# their targets (chart/, viewer/, inspect/); this adds their man pages, the README and
-# the CPack settings.
+# their targets (tallyrow/, viewer/, inspect/, tools/); this adds their man
+# pages, the README, the copyright and changelog files and the CPack settings.
 #
 #   cmake --install build --prefix /usr/local
 #   cmake --build build --target package      # build/tallyrow_<version>_<arch>.deb
+#   scripts/package.sh                         # the same with Debian's hardening flags, checked by lintian
 
-# Man pages made from each program's --help and --version at build time.
+# Man pages made from each program's --help and --version at build time, with
+# the FILES, ENVIRONMENT, EXIT STATUS and SEE ALSO sections from the help2man
+# include files in docs/man/.
 find_program(TALLYROW_HELP2MAN help2man)
 find_program(TALLYROW_GZIP gzip)
 if(TALLYROW_HELP2MAN)
@@ -13,10 +16,12 @@ if(TALLYROW_HELP2MAN)
   set(man_pages)
   foreach(entry "tallyrow|weekly chart of a BBS's top uploaders"
                 "tallyrow-view|show a BBS display file as callers see it"
-                "tallyrow-inspect|show the BBS data a Tallyrow chart is made from")
+                "tallyrow-inspect|show the BBS data a Tallyrow chart is made from"
+                "tallyrow-sample-bbs|write a made-up BBS to try the Tallyrow chart on")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)
     list(GET entry 1 summary)
+    set(include_file ${PROJECT_SOURCE_DIR}/docs/man/${program}.h2m)
     set(page ${man_dir}/${program}.1)
     if(TALLYROW_GZIP)
       set(page ${page}.gz)
@@ -25,9 +30,9 @@ if(TALLYROW_HELP2MAN)
       OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${TALLYROW_HELP2MAN} -DGZIP=${TALLYROW_GZIP}
               -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} -DSUMMARY=${summary}
-              -DVERSION=${PROJECT_VERSION} -DOUTPUT=${page}
+              -DVERSION=${PROJECT_VERSION} -DINCLUDE=${include_file} -DOUTPUT=${page}
               -P ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake
-      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake
+      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake ${include_file}
       COMMENT "Man page for ${program}"
       VERBATIM)
     list(APPEND man_pages ${page})
@@ -40,19 +45,62 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The licence as the package's machine-readable copyright file, and the
+# changelog, compressed as Debian keeps it.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX REPLACE "^MIT License\n\nCopyright \\(c\\) [^\n]*\n\n" "" licence_body "${licence}")
+string(REGEX REPLACE "\n+$" "" licence_body "${licence_body}")
+string(REGEX REPLACE "\n\n" "\n.\n" licence_body "${licence_body}")
+string(REGEX REPLACE "\n" "\n " licence_body "${licence_body}")
+set(copyright_file ${PROJECT_BINARY_DIR}/package/copyright)
+file(WRITE ${copyright_file}
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: Tallyrow\n"
+     "\n"
+     "Files: *\n"
+     "Copyright: 2026 Tallyrow Authors\n"
+     "License: Expat\n"
+     " ${licence_body}\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+install(FILES ${copyright_file} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TALLYROW_GZIP)
+  set(changelog_gz ${PROJECT_BINARY_DIR}/package/changelog.gz)
+  add_custom_command(
+    OUTPUT ${changelog_gz}
+    COMMAND ${TALLYROW_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/changelog > ${changelog_gz}
+    DEPENDS ${PROJECT_SOURCE_DIR}/changelog
+    COMMENT "Compressed changelog")
+  add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
+  install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# A spelling on the status bar that is kept on purpose (see the file).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/package/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tallyrow)
+
 # Debian package.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tallyrow)
 set(CPACK_PACKAGE_VENDOR Tallyrow)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "weekly chart of a BBS's top uploaders, with a chart viewer")
+# Every line under 80 columns, as Debian's description rules ask.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "tallyrow ranks the users of a TOLVEN BBS by uploaded bytes and writes the weekly\n"
-       "chart as a display file with PCBoard colour codes. tallyrow-view shows such a file\n"
-       "on a terminal as callers see it, or draws it as a PNG picture. tallyrow-inspect\n"
-       "shows the BBS data the chart is made from as text that rebuilds the same files.")
+       "tallyrow ranks the users of a TOLVEN BBS by uploaded bytes and writes\n"
+       "the weekly chart as a display file with PCBoard colour codes.\n"
+       "tallyrow-view shows such a file on a terminal as callers see it, or\n"
+       "draws it as a PNG picture, ANSI art or a web page; tallyrow-inspect\n"
+       "shows the BBS data the chart is made from as text that rebuilds the\n"
+       "same files; tallyrow-sample-bbs writes a made-up BBS to try the chart\n"
+       "on.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+# Directories 0755 and control files with Debian's permissions.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(TALLYROW_PACKAGE_MAINTAINER "Tallyrow maintainers <maintainers@tallyrow.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALLYROW_PACKAGE_MAINTAINER}")

@@ -11,6 +11,8 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "machine/screen.h"
+#include "platform/console.h"
+#include "platform/drive_hint.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -31,8 +33,11 @@ constexpr std::string_view messageNoHome = " Set enviromentstring (e.g. SET TOLV
 constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline [1-225]";
 
 // Cleared screen, the kit's title line, a separator, a small square followed
-// by the message; then exit code 1.
-[[noreturn]] void showStartupError(machine::Screen& screen, std::string_view message) {
+// by the message; then exit code 1. When `checkedPath` lies on a DOS drive
+// without a host directory, one line on standard error, below the finished
+// screen, names the variable to set.
+[[noreturn]] void showStartupError(machine::Screen& screen, std::string_view message,
+                                   std::string_view checkedPath = {}) {
     screen.clearScreen();
     std::string title(kitTitle);
     title += kitCredit;
@@ -41,6 +46,10 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
     std::string line(1, cp437SmallSquare);
     line += message;
     screen.writeLine(line);
+    if (!platform::missingDriveVariable(checkedPath).empty()) {
+        platform::console::shutdown();
+        platform::warnUnmappedDrive(checkedPath);
+    }
     platform::exitProgram(1);
 }
 
@@ -73,7 +82,7 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
         message += text::withoutTrailingBackslash(home).view();
         message += configName;
         message += " does not exist!";
-        showStartupError(kit.pc.screen, message);
+        showStartupError(kit.pc.screen, message, home);
     }
 
     kit.home = home;

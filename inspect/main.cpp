@@ -26,7 +26,7 @@ constexpr const char* helpText =
     "USERS.DAT and bbs1.dat, bbs2.dat, ... in its data directory. FILE is one of\n"
     "those files named on its own; its name tells its layout.\n"
     "\n"
-    "The output is the text make_sample_bbs reads ([config], [caller], [users],\n"
+    "The output is the text tallyrow-sample-bbs reads ([config], [caller], [users],\n"
     "[nodes], every field by its name), so it rebuilds the same tree. Passwords\n"
     "are never shown, only whether one is set.\n"
     "\n"
@@ -46,9 +46,16 @@ constexpr const char* helpText =
     "\n"
     "Examples:\n"
     "  tallyrow-inspect C:\\TOLVEN 1 > bbs.txt     the tree as text\n"
-    "  make_sample_bbs bbs.txt COPY               ... and back into a tree\n"
+    "  tallyrow-sample-bbs bbs.txt COPY               ... and back into a tree\n"
     "  tallyrow-inspect --rank /srv/bbs/TOLVEN    why is someone missing?\n"
     "  tallyrow-inspect --json USERS.DAT | jq .userName\n";
+
+constexpr const char* versionText =
+    "tallyrow-inspect (Tallyrow) " TALLYROW_VERSION "\n"
+    "Copyright (C) 2026 Tallyrow Authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Options {
     bool json = false;
@@ -179,7 +186,7 @@ int main(int argc, char** argv) {
         } else if (options && (a == "-h" || a == "--help")) {
             return platform::terminal::writeAll(helpText) ? 0 : 1;
         } else if (options && (a == "-V" || a == "--version")) {
-            return platform::terminal::writeAll("tallyrow-inspect " TALLYROW_VERSION "\n") ? 0 : 1;
+            return platform::terminal::writeAll(versionText) ? 0 : 1;
         } else if (options && (a == "-j" || a == "--json")) {
             o.json = true;
         } else if (options && (a == "-r" || a == "--rank")) {

@@ -21,8 +21,10 @@ struct TextCell {
 
 // Appends the cells as glyphs, emitting an SGR sequence only where the
 // attribute changes. `current` carries the attribute in force between calls
-// (-1: unknown, so the first cell always sets it).
-void appendCells(std::string& out, std::span<const TextCell> cells, bool blinkMode, int& current);
+// (-1: unknown, so the first cell always sets it). Without `colours` only the
+// glyphs go out and `current` is left alone.
+void appendCells(std::string& out, std::span<const TextCell> cells, bool blinkMode, int& current,
+                 bool colours = true);
 
 // Resets attributes (ESC [ 0 m).
 inline constexpr const char* reset = "\x1b[0m";

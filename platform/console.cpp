@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
+#include "platform/terminal_kind.h"
 
 namespace platform::console {
 namespace {
@@ -24,6 +25,7 @@ constexpr std::uint8_t blank = ' ';
 struct HostState {
     Host host = Host::stream;
     terminal::Size terminalSize{};
+    bool colours = true;  // NO_COLOR drops the attributes from the drawing
     bool shownVisible = true;
     std::string pending;  // bytes to go out before the next drawing (clear, bell)
     std::array<std::uint8_t, columns * maxRows> drawn{};  // characters on the terminal
@@ -64,6 +66,7 @@ int startup() {
     int rows;
     if (terminal::stdoutIsTerminal()) {
         s.host = Host::terminal;
+        s.colours = coloursWanted();
         s.terminalSize = terminal::size();
         if (s.terminalSize.rows <= 0 || s.terminalSize.columns <= 0) s.terminalSize = terminal::Size{25, columns};
         rows = rowsFromEnvironment(s.terminalSize.rows >= 50 ? 50 : 25);
@@ -123,7 +126,7 @@ void present(const Frame& frame) {
             appendPosition(out, row, d.first);
             const std::size_t start = static_cast<std::size_t>((row - 1) * columns + (d.first - 1));
             const auto run = frame.cells.subspan(start, static_cast<std::size_t>(last - d.first + 1));
-            ansi::appendCells(out, run, frame.blink, current);
+            ansi::appendCells(out, run, frame.blink, current, s.colours);
             for (std::size_t i = 0; i < run.size(); ++i) s.drawn[start + i] = run[i].character;
         }
         d = DirtySpan{};

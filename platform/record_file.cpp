@@ -34,6 +34,14 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     return *this;
 }
 
+namespace {
+// The open mode of the record file opened last, for tests that look at it
+// after the loader has closed its file.
+std::uint8_t lastOpenMode = 0;
+}  // namespace
+
+std::uint8_t lastRecordOpenMode() { return lastOpenMode; }
+
 int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
     close();
     if (recordSize == 0) return errAccessDenied;
@@ -46,6 +54,7 @@ int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint
     fd_ = opened.fd;
     recordSize_ = recordSize;
     mode_ = openMode;
+    lastOpenMode = openMode;
     position_ = 0;
     size_ = opened.size;
     return 0;

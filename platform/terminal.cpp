@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "platform/terminal_kind.h"
+
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -22,7 +24,8 @@ TerminalState& state() {
 
 }  // namespace
 
-bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+// A terminal that says it takes no escape sequences gets the plain stream.
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1 && terminalTakesEscapes(); }
 
 Size size() {
     winsize ws{};

@@ -48,7 +48,7 @@ done
 
 # Host headers and host file I/O above platform/.
 host_headers='#include *<(unistd|fcntl|termios|poll|dirent|signal|csignal|pty|stdio|cstdio|fstream|filesystem|iostream|sys/[a-z_]+)(\.h)?>'
-host_calls='std::(fopen|fdopen|freopen|fread|fwrite|fputs|fputc|fprintf|printf|puts|fflush|fclose|FILE|remove|rename|tmpfile)\b|\bstd(out|err|in)\b'
+host_calls='std::(fopen|fdopen|freopen|fread|fwrite|fputs|fputc|fprintf|printf|puts|fflush|fclose|FILE|remove|rename|tmpfile)\b|(^|[^/[:alnum:]_])std(out|err|in)\b'
 for folder in "${product_folders[@]}"; do
   [ "$folder" = platform ] && continue
   [ -d "$folder" ] || continue

@@ -7,8 +7,8 @@
 #
 # SECONDS per target (default 60); TARGETs default to all (fuzz_*). Targets
 # run FUZZ_JOBS at a time (default 1). The working corpus grows in
-# build-fuzz/corpus/<target>; a summary per target (executions, coverage) goes
-# to build-fuzz/fuzz-summary.txt.
+# build-fuzz/corpus/<target>; each target prints one line (executions,
+# coverage, findings) as it finishes, also kept in build-fuzz/fuzz-summary.txt.
 #
 # A finding (crash, sanitizer report, broken invariant, timeout) is kept as
 # tests/regressions/<target>/<name>.hex, a hex text that the next run replays,
@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
+bash scripts/install-deps.sh fuzz
 seconds="${1:-60}"
 shift || true
 jobs="${FUZZ_JOBS:-1}"
@@ -106,8 +107,11 @@ run_one() {
   corp=$(grep -oE 'corp: [0-9]+' <<< "$last" | grep -oE '[0-9]+' || true)
   local found
   found=$(find "$artifacts" -type f | wc -l)
-  echo "$target: ${seconds}s, ${runs:-?} executions, cov ${cov:-?} edges, ft ${ft:-?} features," \
-    "corpus ${corp:-?}, findings $found, exit $rc" >> "$build/fuzz-summary.txt"
+  # One line as each target finishes, so a long run shows its progress.
+  local line="$target: ${seconds}s, ${runs:-?} executions, cov ${cov:-?} edges, ft ${ft:-?} features,"
+  line+=" corpus ${corp:-?}, findings $found, exit $rc"
+  echo "$line" >> "$build/fuzz-summary.txt"
+  echo "fuzz: $line"
 }
 
 : > "$build/fuzz-summary.txt"
@@ -148,5 +152,5 @@ done
 # A fuzzer that ended with an error of its own (it could not start, or ran
 # out of memory without an input to blame) fails the run too.
 if grep -q 'exit [1-9]' "$build/fuzz-summary.txt"; then status=1; fi
-sort "$build/fuzz-summary.txt"
+echo "fuzz: $(wc -l < "$build/fuzz-summary.txt") targets done, summary in $build/fuzz-summary.txt"
 exit $status

@@ -1,12 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and tests need, only those missing.
+# Installs the Debian packages one purpose needs, only those missing.
+#
+#   scripts/install-deps.sh PURPOSE...
+#
+#   sample   build and run the three programs of scripts/sample.sh
+#   test     build everything and run the tests (scripts/test.sh)
+#   fuzz     the libFuzzer targets: clang and its sanitizer run-time (scripts/fuzz.sh)
+#   package  the hardened Debian package and its lintian check (scripts/package.sh)
+#   ci       all of the above (.ci/run)
 set -euo pipefail
-packages=(cmake g++ make pkg-config libgtest-dev tmux libansilove-dev help2man clang libclang-rt-dev)
-# For the tests only: libpng reads the renderers' pictures, the browser draws
-# the web page.
-packages+=(libpng-dev chromium-headless-shell)
+
+if [ $# -eq 0 ]; then
+  echo "usage: $0 sample|test|fuzz|package|ci..." >&2
+  exit 2
+fi
+
+build=(cmake g++ make libansilove-dev)
+packages=()
+for purpose in "$@"; do
+  case "$purpose" in
+    sample) packages+=("${build[@]}") ;;
+    # libpng reads the renderers' pictures and the browser draws the web
+    # page, for the tests only.
+    test) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell) ;;
+    fuzz) packages+=("${build[@]}" clang libclang-rt-dev) ;;
+    package) packages+=("${build[@]}" help2man dpkg-dev lintian) ;;
+    ci) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell clang libclang-rt-dev
+                   dpkg-dev lintian) ;;
+    *) echo "$0: unknown purpose '$purpose'" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

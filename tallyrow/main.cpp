@@ -25,19 +25,59 @@ constexpr const char* helpText =
     "             directory names the data directory\n"
     "  CHARTFILE  the chart file to write (default: talrow.pcb in the data\n"
     "             directory); QUICK in any letter case also skips the string table\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
+    "  --help     display this help and exit\n"
+    "  --version  output version information and exit\n"
     "\n"
     "Environment:\n"
-    "  TOLVEN            the BBS home directory (required)\n"
-    "  TALLYROW_DRIVE_X  host directory of DOS drive X: (e.g. TALLYROW_DRIVE_C)\n"
+    "  TOLVEN                   the BBS home directory (required), a DOS path\n"
+    "                           such as C:\\TOLVEN or a host path\n"
+    "  TALLYROW_DRIVE_X         host directory of DOS drive X: (upper-case\n"
+    "                           letter), e.g. TALLYROW_DRIVE_C=/srv/bbs\n"
+    "  TALLYROW_ROWS            25 or 50: rows of the local screen on a terminal\n"
+    "  TALLYROW_HEAP            bytes of the kit's heap (default 655360)\n"
+    "  TALLYROW_FOSSIL          'absent': no FOSSIL answers interrupt 14h\n"
+    "  TALLYROW_FOSSIL_PORT<n>  host serial device behind FOSSIL port n (0: the\n"
+    "                           first port)\n"
+    "  TALLYROW_IO_TRACE        file to which every hardware-level event of the\n"
+    "                           serial drivers is appended\n"
+    "  TALLYROW_FAIL_CALL       N:ERROR, for tests: the N-th host file call fails\n"
+    "                           with that error number\n"
+    "  TERM                     dumb, or unset: the plain stream, as in a pipe\n"
+    "  NO_COLOR                 set: the local screen is drawn without colours\n"
     "\n"
-    "TALROW.INI in the current directory, when present, gives the chart's nine\n"
-    "colour codes, one per line (the first four characters of each).\n"
+    "Files:\n"
+    "  CONFIG.NODE    in the home directory: the node's configuration\n"
+    "  TOLDOOR.NODE   in the data directory: the caller's door record\n"
+    "  SXDOOR.NODE    in the data directory: replaces TOLDOOR.NODE when the\n"
+    "                 configuration says so and its time stamp changed\n"
+    "  STRS<n>.NODE   in the string table directory: the caller's string table\n"
+    "  TOLCAP.NODE    in the capture directory: created or opened for appending\n"
+    "                 when the caller's record asks for capture, never written\n"
+    "  USERS.DAT      in the data directory: the user base (required)\n"
+    "  bbs<N>.dat     in the data directory: node statistics, N = 1, 2, ...\n"
+    "  TALROW.INI     in the current directory: the nine colour codes\n"
+    "  talrow.pcb     in the data directory, or CHARTFILE: the chart, the only\n"
+    "                 file written, replaced whole when the run completes\n"
     "\n"
-    "Exit status: 0 when the chart is complete, 1 when a start-up check fails,\n"
-    "otherwise the number of the run-time error (2 file not found, 3 path not\n"
-    "found, 5 access denied, 100 read error, 101 write failure).\n";
+    "Exit status:\n"
+    "  0    the chart is complete\n"
+    "  1    a start-up check failed, or a configured FOSSIL does not answer\n"
+    "  2    run-time error: file not found\n"
+    "  3    run-time error: path not found (also a DOS drive without mapping)\n"
+    "  4    run-time error: too many open files\n"
+    "  5    run-time error: access denied\n"
+    "  100  run-time error: a record file shorter than one record\n"
+    "  101  run-time error: write failure\n"
+    "  203  run-time error: the kit's heap is exhausted\n"
+    "  204  run-time error: invalid heap release\n"
+    "A run-time error writes \"Runtime error N at PLACE\" to standard error.\n";
+
+constexpr const char* versionText =
+    "tallyrow (Tallyrow) " TALLYROW_VERSION "\n"
+    "Copyright (C) 2026 Tallyrow Authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Only the lone options are taken as such; every other command line goes to
 // the start-up unchanged.
@@ -49,7 +89,7 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
         return true;
     }
     if (option == "--version") {
-        outputFailed = !platform::terminal::writeAll("tallyrow " TALLYROW_VERSION "\n");
+        outputFailed = !platform::terminal::writeAll(versionText);
         return true;
     }
     return false;

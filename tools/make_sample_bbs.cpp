@@ -1,4 +1,4 @@
-// make_sample_bbs DESCRIPTION HOME: writes a small BBS tree from a readable
+// tallyrow-sample-bbs DESCRIPTION HOME: writes a small BBS tree from a readable
 // description (see sample/bbs.txt): HOME/CONFIG.<node>, and in HOME/DATA the
 // caller's TOLDOOR.<node>, the user base USERS.DAT and the node statistics
 // files bbs<N>.dat. Every record is built from the layouts' field tables.
@@ -42,16 +42,50 @@ void writeTree(const records::BbsTree& bbs, const fs::path& home) {
     for (const auto& [n, record] : bbs.nodeStats) writeFile(data / ("bbs" + std::to_string(n) + ".dat"), record);
 }
 
+constexpr const char* sampleHelp =
+    "Usage: tallyrow-sample-bbs DESCRIPTION HOME\n"
+    "Write a made-up TOLVEN BBS tree for trying the Tallyrow chart.\n"
+    "\n"
+    "DESCRIPTION is a readable text with the node's configuration, the caller,\n"
+    "the users and the nodes' weekly figures (an example comes with the package\n"
+    "as examples/bbs.txt in its documentation directory). The tree is written\n"
+    "into the directory HOME:\n"
+    "  HOME/CONFIG.NODE        the node's configuration\n"
+    "  HOME/DATA/TOLDOOR.NODE  the caller's door record\n"
+    "  HOME/DATA/USERS.DAT     the user base\n"
+    "  HOME/DATA/bbsN.dat      each node's statistics\n"
+    "\n"
+    "  --help     display this help and exit\n"
+    "  --version  output version information and exit\n"
+    "\n"
+    "Exit status: 0 if OK, 1 if the description is wrong or the tree cannot be\n"
+    "written, 2 for a wrong command line.\n"
+    "\n"
+    "Example (the description's paths are on drive C:):\n"
+    "  tallyrow-sample-bbs bbs.txt /tmp/bbs/TOLVEN\n"
+    "  TALLYROW_DRIVE_C=/tmp/bbs TOLVEN='C:\\TOLVEN' tallyrow 1\n";
+
+constexpr const char* sampleVersion =
+    "tallyrow-sample-bbs (Tallyrow) " TALLYROW_VERSION "\n"
+    "Copyright (C) 2026 Tallyrow Authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::puts("Usage: make_sample_bbs DESCRIPTION HOME\n"
-                  "Writes the BBS tree described in DESCRIPTION (see sample/bbs.txt) into HOME.");
+        std::fputs(sampleHelp, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::fputs(sampleVersion, stdout);
         return 0;
     }
     if (argc != 3) {
-        std::fputs("Usage: make_sample_bbs DESCRIPTION HOME\n", stderr);
+        std::fputs("Usage: tallyrow-sample-bbs DESCRIPTION HOME\n"
+                   "Try 'tallyrow-sample-bbs --help' for more information.\n", stderr);
         return 2;
     }
     try {
@@ -61,7 +95,7 @@ int main(int argc, char** argv) {
             throw std::runtime_error(std::string(argv[1]) + ":" + std::to_string(error.line) + ": " + error.message);
         writeTree(bbs, argv[2]);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "make_sample_bbs: %s\n", e.what());
+        std::fprintf(stderr, "tallyrow-sample-bbs: %s\n", e.what());
         return 1;
     }
     return 0;

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
+#include "platform/terminal_kind.h"
 #include "viewer/ansi_export.h"
 #include "viewer/display_file.h"
 #include "viewer/html_export.h"
@@ -23,7 +24,7 @@ constexpr const char* program = "tallyrow-view";
 constexpr const char* helpText =
     "Usage: tallyrow-view [OPTION]... FILE\n"
     "Show a display file with PCBoard colour codes, such as the Tallyrow chart\n"
-    "talrow.pcb, as a caller sees it.\n"
+    "talrow.pcb, as a caller sees it. With FILE -, read standard input.\n"
     "\n"
     "On a terminal the file is drawn in colour on an 80-column PC screen;\n"
     "otherwise its text is printed in UTF-8 without the colour codes.\n"
@@ -54,14 +55,28 @@ constexpr const char* helpText =
     "characters up to an end-of-file mark (1Ah); lines end with CR LF or LF and\n"
     "wrap at 80 columns.\n"
     "\n"
-    "Exit status: 0 if OK, 1 if the file cannot be read or an output cannot be\n"
-    "made, 2 for a wrong command line.\n"
+    "Environment:\n"
+    "  TERM      dumb, or unset: the plain text, as in a pipe\n"
+    "  NO_COLOR  set: the terminal drawing keeps its layout without colours\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the file was shown, drawn or written\n"
+    "  1  the file cannot be read, or an output cannot be made or written\n"
+    "  2  wrong command line\n"
     "\n"
     "Examples:\n"
     "  tallyrow-view talrow.pcb                  show the chart on the terminal\n"
     "  tallyrow-view talrow.pcb --png chart.png  make a picture of it\n"
     "  tallyrow-view talrow.pcb --ans chart.ans --html index.html\n"
-    "                                            publish it as ANSI art and a page\n";
+    "                                            publish it as ANSI art and a page\n"
+    "  iconv -t CP437 art.txt | tallyrow-view -  show text from a pipe\n";
+
+constexpr const char* versionText =
+    "tallyrow-view (Tallyrow) " TALLYROW_VERSION "\n"
+    "Copyright (C) 2026 Tallyrow Authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Options {
     std::string file;
@@ -97,7 +112,7 @@ int showOnStdout(const Options& options, const std::string& bytes) {
     std::size_t width = columns == 0 || columns >= static_cast<int>(viewer::screenColumns) ? viewer::screenColumns : 0;
     platform::installSignalHandlers();
     platform::addExitHook(resetTerminal);
-    bool ok = platform::terminal::writeAll(viewer::terminalText(screen, !options.ice, width));
+    bool ok = platform::terminal::writeAll(viewer::terminalText(screen, !options.ice, width, platform::coloursWanted()));
     platform::removeExitHook(resetTerminal);
     return ok ? 0 : failure("cannot write standard output");
 }
@@ -180,7 +195,7 @@ int main(int argc, char** argv) {
             } else if (arg == "-h" || arg == "--help") {
                 return platform::terminal::writeAll(helpText) ? 0 : 1;
             } else if (arg == "-V" || arg == "--version") {
-                return platform::terminal::writeAll(std::string(program) + " (Tallyrow) " TALLYROW_VERSION "\n") ? 0 : 1;
+                return platform::terminal::writeAll(versionText) ? 0 : 1;
             } else if (arg == "--ice") {
                 options.ice = true;
             } else if (arg == "-p" || arg == "--png") {
@@ -213,9 +228,12 @@ int main(int argc, char** argv) {
     if (options.wantPng && options.png.empty()) return usageError("the PNG file name is empty");
     if (options.wantAns && options.ans.empty()) return usageError("the ANSI file name is empty");
     if (options.wantHtml && options.html.empty()) return usageError("the HTML file name is empty");
+    // The renderer maps its input file, which a pipe cannot give.
+    if (options.wantPng && options.file == "-") return usageError("--png needs a FILE, not standard input");
 
     std::string bytes;
-    if (platform::FileError e = platform::readWholeFile(options.file, bytes))
+    const bool fromStdin = options.file == "-";
+    if (platform::FileError e = platform::readWholeFile(fromStdin ? "/dev/stdin" : options.file, bytes))
         return failure("cannot read " + options.file + ": " + platform::describe(e));
     bool exporting = options.wantPng || options.wantAns || options.wantHtml;
     return exporting ? makeExports(options, bytes) : showOnStdout(options, bytes);

@@ -4,16 +4,17 @@
 
 namespace viewer {
 
-std::string terminalText(const DisplayScreen& screen, bool blinkMode, std::size_t width) {
+std::string terminalText(const DisplayScreen& screen, bool blinkMode, std::size_t width, bool colours) {
     std::string out;
     const ScreenRow blanks(width, TextCell{' ', startAttribute});
     for (const ScreenRow& row : screen.rows) {
         int current = -1;
-        platform::ansi::appendCells(out, row, blinkMode, current);
+        platform::ansi::appendCells(out, row, blinkMode, current, colours);
         if (row.size() < width) {
-            platform::ansi::appendCells(out, std::span(blanks).first(width - row.size()), blinkMode, current);
+            platform::ansi::appendCells(out, std::span(blanks).first(width - row.size()), blinkMode, current,
+                                        colours);
         }
-        out += platform::ansi::reset;
+        if (colours) out += platform::ansi::reset;
         out += '\n';
     }
     return out;

@@ -15,8 +15,9 @@ namespace viewer {
 // Attributes are reset before every line end, so scrolling never spreads a
 // background colour, and the text ends with the cursor on the line below the
 // last row. blinkMode: attribute bit 7 blinks (the PC's default), otherwise it
-// selects the bright backgrounds.
-std::string terminalText(const DisplayScreen& screen, bool blinkMode, std::size_t width);
+// selects the bright backgrounds. Without `colours` (NO_COLOR) the same rows
+// go out with no colour sequences at all.
+std::string terminalText(const DisplayScreen& screen, bool blinkMode, std::size_t width, bool colours = true);
 
 // Plain text: the characters of every row in UTF-8, one LF per row, no codes
 // and no control bytes (00h-1Fh show as their PC glyphs).

@@ -179,7 +179,7 @@ TEST_F(ChartFiles, UserBaseOfTwoAndAHalfRecords) {
 
 TEST_F(ChartFiles, TwentyRankedElevenShown) {
     std::vector<testkit::UserRecordBuilder> users;
-    for (int i = 1; i <= 300; ++i) users.push_back(testkit::UserRecordBuilder().name("U" + std::to_string(i)).upBytes(i));
+    for (int i = 1; i <= 300; ++i) users.push_back(testkit::UserRecordBuilder().name(std::string("U").append(std::to_string(i))).upBytes(i));
     tmp.write("DATA/USERS.DAT", testkit::usersFile(users));
     ASSERT_EQ(produceChart(), 0);
     auto rows = rowsOf(testkit::readFile(data() / "talrow.pcb"));

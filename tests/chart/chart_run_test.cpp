@@ -18,13 +18,13 @@
 #include "support/node_stats_builder.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "support/user_record_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const unset = "\x01unset";
 const std::string previousChart = "PREVIOUS CHART\r\n";
 
 std::map<std::string, std::string> listing(const fs::path& root) {
@@ -62,8 +62,15 @@ public:
             testkit::NodeStatsBuilder().weekCalls(n).writeTo(data() / ("bbs" + std::to_string(n) + ".dat"));
     }
 
-    testkit::RunResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) {
+    // unprivileged: the run goes as a user the permission bits bind (as root:
+    // nobody, with the tree handed over), so access denied is met everywhere.
+    testkit::RunResult run(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+                           bool unprivileged = false) {
         testkit::RunOptions options;
+        if (unprivileged) {
+            testkit::handOverTree(dir.path());
+            options.unprivileged = true;
+        }
         options.clearEnvironment = true;
         options.workingDirectory = dir.str();
         options.env = {{"TALLYROW_DRIVE_C", dir.str()}, {"TOLVEN", "C:\\TOLVEN"}};
@@ -73,8 +80,6 @@ public:
 
     testkit::TempDir dir;
 };
-
-bool runningAsRoot() { return ::geteuid() == 0; }
 
 // The console after the banner: what follows its "Tallyrow v1.0 By" line.
 std::string afterBanner(const std::string& out) {
@@ -144,7 +149,7 @@ TEST_F(ChartRun, RunTimeErrorStops) {
         std::function<void(ChartRun&)> setUp;
         std::vector<std::string> args;
         int exitCode;
-        bool needsNonRoot = false;
+        bool unprivileged = false;  // run as a user the permission bits bind
     } rows[] = {
         {"empty user base", [](ChartRun& t) { t.users({}); }, {"1"}, 100},
         {"user base shorter than one record",
@@ -196,14 +201,13 @@ TEST_F(ChartRun, RunTimeErrorStops) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        if (r.needsNonRoot && runningAsRoot()) continue;  // permissions do not bite for root
         fs::remove_all(home());
         testkit::BbsConfigBuilder().dataPath("C:\\TOLVEN\\DATA").writeTo(home() / "CONFIG.1");
         fs::create_directories(data());
         dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
         r.setUp(*this);
         auto before = listing(dir.path());
-        auto result = run(r.args);
+        auto result = run(r.args, {}, r.unprivileged);
         EXPECT_EQ(result.exitCode, r.exitCode) << result.out << result.err;
         EXPECT_EQ(result.err.rfind("Runtime error " + std::to_string(r.exitCode) + " at ", 0), 0u) << result.err;
         EXPECT_EQ(listing(dir.path()), before);
@@ -226,13 +230,12 @@ TEST_F(ChartRun, OptionalFilesThatAreDirectoriesAreSkipped) {
 }
 
 TEST_F(ChartRun, UnreadableOptionalFilesAreSkipped) {
-    if (runningAsRoot()) GTEST_SKIP() << "permissions do not bite for root";
     someUsers();
     nodes(3);
     dir.write("TALROW.INI", "@X11\n");
     fs::permissions(dir.path() / "TALROW.INI", fs::perms::none);
     fs::permissions(data() / "bbs2.dat", fs::perms::none);
-    auto result = run({"1"});
+    auto result = run({"1"}, {}, true);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::string text = testkit::readFile(chart());
     EXPECT_EQ(text.rfind("@CLS@\r\n@X13", 0), 0u);
@@ -262,7 +265,7 @@ TEST(CommandLine, HelpAndVersion) {
         std::string outStart;
     } rows[] = {
         {{"--help"}, 0, "Usage: tallyrow NODE [CHARTFILE]\n"},
-        {{"--version"}, 0, "tallyrow 1.0.0\n"},
+        {{"--version"}, 0, "tallyrow (Tallyrow) " TALLYROW_PROJECT_VERSION "\nCopyright (C) "},
         // Anything else goes to the start-up as it stands: no node number.
         {{"--help", "1"}, 1, "tOLvEN UART doorkit"},
         {{"--version", "x"}, 1, "tOLvEN UART doorkit"},

@@ -30,8 +30,8 @@ const auto listing = testkit::treeListing;
 class FailureSeam : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string tool = std::string(TALLYROW_BUILD_DIR) + "/tools/make_sample_bbs";
-        ASSERT_TRUE(fs::exists(tool)) << "build the make_sample_bbs tool first";
+        const std::string tool = std::string(TALLYROW_SAMPLE_BINARY);
+        ASSERT_TRUE(fs::exists(tool)) << "build tallyrow-sample-bbs first";
         auto made = testkit::run(tool, {std::string(TALLYROW_SOURCE_DIR) + "/sample/bbs.txt", (root() / "TOLVEN").string()});
         ASSERT_EQ(made.exitCode, 0) << made.err;
         dir.write("TALROW.INI", "@X1F\r\n@X1E\r\n@X19\r\n@X1B\r\n@X17\r\n@X1E\r\n@X1C\r\n@X1B\r\n@X19\r\n");

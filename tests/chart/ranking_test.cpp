@@ -23,7 +23,7 @@ void PrintTo(const Ranked& r, std::ostream* os) { *os << r.name << "=" << r.upBy
 std::vector<Ranked> rankKeys(const std::vector<std::int32_t>& keys) {
     chart::RankTable table;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto record = testkit::UserRecordBuilder().name("#" + std::to_string(i + 1)).upBytes(keys[i]);
+        auto record = testkit::UserRecordBuilder().name(std::string("#").append(std::to_string(i + 1))).upBytes(keys[i]);
         chart::rankUser(table, records::UserRecord(record.bytes()));
     }
     std::vector<Ranked> out;
@@ -49,7 +49,7 @@ std::vector<std::int32_t> ascending(std::int32_t from, std::int32_t to) {
 std::vector<Ranked> expectedRun(std::int32_t fromKey, std::int32_t toKey, int firstRecord, int step) {
     std::vector<Ranked> v;
     int record = firstRecord;
-    for (std::int32_t k = fromKey; k >= toKey; --k, record += step) v.push_back({"#" + std::to_string(record), k});
+    for (std::int32_t k = fromKey; k >= toKey; --k, record += step) v.push_back({std::string("#").append(std::to_string(record)), k});
     return v;
 }
 
@@ -59,7 +59,7 @@ TEST(Ranking, TableAfterKeySequences) {
     std::vector<std::int32_t> twentySevens(20, 7);
     twentySevens.push_back(9);
     std::vector<Ranked> sevensThenNine{{"#21", 9}};
-    for (int i = 1; i <= 19; ++i) sevensThenNine.push_back({"#" + std::to_string(i), 7});
+    for (int i = 1; i <= 19; ++i) sevensThenNine.push_back({std::string("#").append(std::to_string(i)), 7});
 
     struct Case {
         const char* name;

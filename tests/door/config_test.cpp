@@ -93,11 +93,18 @@ TEST_F(LoadBbsConfig, OpenErrorIsReturnedAndTheRecordLeftAlone) {
 }
 
 TEST_F(LoadBbsConfig, OpensInTheKitsRecordOpenMode) {
-    // The open mode is only kept with the file; any of the two must load.
+    // The open mode is only kept with the file; either must load, and the
+    // file must be opened in the one the kit has in force.
     testkit::BbsConfigBuilder().comDriver(1).writeTo(home / "CONFIG.3");
-    kit.recordOpenMode = platform::openModeDenyNone;
-    EXPECT_EQ(door::loadBbsConfig(kit), 0);
-    EXPECT_EQ(kit.bbsConfig.comDriver, 1);
+    for (std::uint8_t mode : {platform::openModeDenyNone, platform::openModeCompatibility}) {
+        SCOPED_TRACE(int(mode));
+        platform::resetFileServices();
+        kit.bbsConfig = {};
+        kit.recordOpenMode = mode;
+        EXPECT_EQ(door::loadBbsConfig(kit), 0);
+        EXPECT_EQ(kit.bbsConfig.comDriver, 1);
+        EXPECT_EQ(platform::lastRecordOpenMode(), mode);
+    }
 }
 
 using LoadBbsConfigDeathTest = LoadBbsConfig;

@@ -242,6 +242,7 @@ TEST_F(CaptureFile, QuickStartSkipsTheStringTableWhateverIsThere) {
         testkit::BbsConfigBuilder()
             .dataPath((dir.path() / "data").string())
             .stringTablePath((dir.path() / "strings").string())
+            .capturePath((dir.path() / "capture").string())
             .use25Lines(1)
             .writeTo(dir.path() / "CONFIG.3");
     };

@@ -65,18 +65,21 @@ TEST(DoorRun, ShortDoorRecordsAndStringTablesStopTheRun) {
     };
     for (const Case& c : cases) {
         BbsTree bbs;
+        // One user, so a run that gets past the door set-up completes its chart.
+        bbs.dir.write("data/USERS.DAT", std::string(1000, '\0'));
         bbs.caller.write(bbs.data() / "TOLDOOR.1", c.toldoorBytes);
         if (c.stringRecords >= 0) {
             bbs.dir.write("strings/STRS0.1", std::string(static_cast<std::size_t>(c.stringRecords) * 256, 'S'));
         }
         testkit::RunResult r = bbs.run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
         if (c.exitCode == 0) {
-            // The run gets past the door set-up; what the chart work makes of
-            // the empty data directory is not this test's business.
-            EXPECT_EQ(r.err.find("Runtime error 100 at load"), std::string::npos) << c.name << "\n" << r.err;
+            EXPECT_EQ(r.err.find("Runtime error"), std::string::npos) << c.name << "\n" << r.err;
+            // A second argument names the chart file as well.
+            const fs::path chart = c.args.size() == 2 ? bbs.dir.path() / c.args[1] : bbs.data() / "talrow.pcb";
+            EXPECT_TRUE(fs::exists(chart)) << c.name;
             continue;
         }
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
         EXPECT_EQ(r.err.rfind("Runtime error " + std::to_string(c.exitCode) + " ", 0), 0u) << c.name << "\n"
                                                                                            << r.err;
     }
@@ -109,7 +112,14 @@ TEST(DoorRun, MissingCaptureDirectoryStopsAndLeavesTheOldChart) {
 TEST(DoorRun, ThePlainStreamCarriesNoBarNoPasswordAndNoEscapes) {
     BbsTree bbs;
     bbs.caller.captureOn().write(bbs.data() / "TOLDOOR.1");
+    bbs.dir.write("data/USERS.DAT", std::string(1000, '\0'));
     testkit::RunResult r = bbs.run();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    // The run's own text is there: the banner and the chart file message.
+    EXPECT_NE(r.out.find("Tallyrow v1.0 By "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("No Output File Specified.\nUsing %TOLVEN% \\DATA\\TALROW.PCB ..."), std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("User:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
     for (const char* secret : {"hunter2", "sesame"}) {

@@ -62,12 +62,12 @@ protected:
     }
 
     void expectFailure(const std::string& tolven, const std::vector<std::string>& args,
-                       const std::string& message) {
+                       const std::string& message, const std::string& err = "") {
         std::set<std::string> before = listing(dir.path());
         testkit::RunResult r = run(tolven, args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, errorScreen(message));
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, err);
         EXPECT_EQ(listing(dir.path()), before) << "the failed start-up left files behind";
     }
 
@@ -110,7 +110,9 @@ TEST_F(StartupRun, NodeNumberOutsideOneTo225) {
 }
 
 TEST_F(StartupRun, ConfigurationFileNotFound) {
-    struct Row { std::string tolven; std::vector<std::string> args; std::string shown; };
+    struct Row { std::string tolven; std::vector<std::string> args; std::string shown; std::string err = ""; };
+    const std::string hintD =
+        "tallyrow: drive D: is not mapped; set TALLYROW_DRIVE_D to the host directory that holds D:\\\n";
     const Row rows[] = {
         // 1 and 225 pass the number check and reach the file check.
         {"C:\\TOLVEN", {"1"}, "C:\\TOLVEN\\CONFIG.1"},
@@ -124,14 +126,16 @@ TEST_F(StartupRun, ConfigurationFileNotFound) {
         {"C:\\TOLVEN", {"$3"}, "C:\\TOLVEN\\CONFIG.$3"},
         // A directory of that name is not a configuration file.
         {"C:\\TOLVEN", {"7"}, "C:\\TOLVEN\\CONFIG.7"},
-        // A home directory on a drive without a mapping.
-        {"D:\\TOLVEN", {"3"}, "D:\\TOLVEN\\CONFIG.3"},
+        // A home directory on a drive without a mapping: the same screen, and
+        // one line on standard error that names the variable to set.
+        {"D:\\TOLVEN", {"3"}, "D:\\TOLVEN\\CONFIG.3", hintD},
+        {"d:\\TOLVEN", {"3"}, "d:\\TOLVEN\\CONFIG.3", hintD},
     };
     writeConfig("CONFIG.3");
     fs::create_directories(dir.path() / "TOLVEN" / "CONFIG.7");
     for (const Row& r : rows) {
         SCOPED_TRACE(describe(r.tolven, r.args));
-        expectFailure(r.tolven, r.args, messageC(r.shown));
+        expectFailure(r.tolven, r.args, messageC(r.shown), r.err);
     }
 }
 
@@ -144,13 +148,27 @@ TEST_F(StartupRun, ChecksPassWhenTheConfigurationFileIsFound) {
         {"C:\\TOLVEN", {"3", "QUICK"}},
         {(dir.path() / "TOLVEN").string(), {"3"}},  // a host-absolute home
     };
-    writeConfig("CONFIG.3");
-    writeConfig("CONFIG.03");
+    // Every directory of the configuration inside the test's own tree, and a
+    // user base of one record: a run that passes the checks completes.
+    for (const char* name : {"CONFIG.3", "CONFIG.03"}) {
+        testkit::BbsConfigBuilder()
+            .dataPath("C:\\TOLVEN\\DATA")
+            .stringTablePath("C:\\TOLVEN")
+            .capturePath("C:\\TOLVEN")
+            .writeTo(dir.path() / "TOLVEN" / name);
+    }
+    dir.write("TOLVEN/DATA/USERS.DAT", std::string(1000, '\0'));
     for (const Row& r : rows) {
         SCOPED_TRACE(describe(r.tolven, r.args));
+        fs::remove(dir.path() / "TOLVEN/DATA/talrow.pcb");
+        fs::remove(dir.path() / "QUICK");
         testkit::RunResult result = run(r.tolven, r.args);
-        EXPECT_NE(result.exitCode, 1) << result.out << result.err;
+        EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+        EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out.find("doorkit Version"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("Tallyrow v1.0 By "), std::string::npos) << result.out;
+        const bool quick = r.args.size() == 2;
+        EXPECT_TRUE(fs::exists(quick ? dir.path() / "QUICK" : dir.path() / "TOLVEN/DATA/talrow.pcb"));
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(FilePaths, FindFirstWildcardsMatchAsInDos) {
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.file) + " ~ " + row.pattern);
-        std::string dir = "W" + std::to_string(n++);
+        std::string dir = std::string("W").append(std::to_string(n++));
         tmp.write(dir + "/" + row.file, "x");
         std::uint32_t stamp = 0;
         EXPECT_EQ(platform::findFirst("C:\\" + dir + "\\" + row.pattern, platform::attributeArchive, stamp),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_fixtures.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -93,11 +94,12 @@ TEST_F(Files, RecordOpenErrors) {
 }
 
 TEST_F(Files, ReadOnlyRecordFileGivesAccessDenied) {
-    if (runningAsRoot()) GTEST_SKIP() << "permission bits do not bind root";
     fs::path p = tmp.write("USERS.DAT", records(1, 10));
     fs::permissions(p, fs::perms::owner_read);
-    platform::RecordFile file;
-    EXPECT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
+    testkit::asUnprivilegedUser(tmp.path(), [] {
+        platform::RecordFile file;
+        EXPECT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
+    });
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/runtime.h"
 
 #include "file_fixtures.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -126,10 +127,11 @@ TEST_F(ReplacingCreate, Errors) {
 }
 
 TEST_F(ReplacingCreate, ReadOnlyTargetGivesAccessDenied) {
-    if (runningAsRoot()) GTEST_SKIP() << "permission bits do not bind root";
     fs::permissions(chart, fs::perms::owner_read);
-    platform::TextFile file;
-    EXPECT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 5);
+    testkit::asUnprivilegedUser(tmp.path(), [] {
+        platform::TextFile file;
+        EXPECT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 5);
+    });
     EXPECT_EQ(readFile(chart), "old chart");
 }
 

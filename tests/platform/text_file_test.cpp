@@ -55,7 +55,7 @@ TEST_F(Files, ReadLineSplitsCrLfAndLfLines) {
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string name = "T" + std::to_string(n++) + ".TXT";
+        std::string name = std::string("T").append(std::to_string(n++)).append(".TXT");
         tmp.write(name, row.content);
         EXPECT_EQ(readLines("C:\\" + name, row.limit), row.expected);
     }

@@ -35,7 +35,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string hex(unsigned value, int digits) {
-    char text[8];
+    char text[16];  // room for every unsigned value at any width asked here
     std::snprintf(text, sizeof text, "%0*X", digits, value);
     return text;
 }
@@ -215,9 +215,10 @@ int runAndSignal(const SerialBbs& bbs, int signo, const std::function<bool()>& r
     bbs.writeFiles();
     std::vector<std::string> envStrings;
     for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    for (const auto& [name, value] : bbs.environment()) {
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
-        if (value != "\x01unset") envStrings.push_back(name + "=" + value);
+    for (const auto& entry : bbs.environment()) {
+        const std::string prefix = entry.first + "=";
+        std::erase_if(envStrings, [&prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+        if (entry.second != "\x01unset") envStrings.push_back(prefix + entry.second);
     }
     std::vector<char*> envp;
     for (auto& s : envStrings) envp.push_back(s.data());

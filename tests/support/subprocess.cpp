@@ -1,5 +1,7 @@
 #include "support/subprocess.h"
 
+#include "support/unprivileged.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -29,9 +31,10 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
     } else if (const char* path = std::getenv("PATH")) {
         envStrings.emplace_back(std::string("PATH=") + path);
     }
-    for (const auto& [name, value] : options.env) {
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name + "=", 0) == 0; });
-        if (value != "\x01unset") envStrings.push_back(name + "=" + value);
+    for (const auto& entry : options.env) {
+        const std::string prefix = entry.first + "=";
+        std::erase_if(envStrings, [&prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+        if (entry.second != "\x01unset") envStrings.push_back(prefix + entry.second);
     }
     std::vector<char*> envp;
     for (auto& s : envStrings) envp.push_back(s.data());
@@ -48,6 +51,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
+        if (options.unprivileged && !dropPrivileges()) _exit(125);
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

@@ -21,6 +21,7 @@ struct RunOptions {
     bool clearEnvironment = false;              // start from an empty environment (PATH kept)
     std::string input;                          // standard input
     int timeoutSeconds = 60;
+    bool unprivileged = false;                  // as root: run as nobody (see unprivileged.h)
 };
 
 RunResult run(const std::string& program, const std::vector<std::string>& args,

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string tool() { return std::string(TALLYROW_BUILD_DIR) + "/tools/make_sample_bbs"; }
+std::string tool() { return std::string(TALLYROW_SAMPLE_BINARY); }
 
 std::span<const std::uint8_t> bytesOf(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};

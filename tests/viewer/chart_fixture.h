@@ -88,11 +88,11 @@ constexpr std::size_t twoRowChartRows = 12;
 // written into `root`, and node 1 run on it as scripts/sample.sh does. ""
 // with a reason in `problem` when a step fails.
 inline std::string sampleChart(const std::filesystem::path& root, std::string& problem) {
-    testkit::RunResult made = testkit::run(std::string(TALLYROW_BUILD_DIR) + "/tools/make_sample_bbs",
+    testkit::RunResult made = testkit::run(std::string(TALLYROW_BUILD_DIR) + "/tools/tallyrow-sample-bbs",
                                            {std::string(TALLYROW_SOURCE_DIR) + "/sample/bbs.txt",
                                             (root / "TOLVEN").string()});
     if (made.exitCode != 0) {
-        problem = "make_sample_bbs: " + made.err;
+        problem = "tallyrow-sample-bbs: " + made.err;
         return {};
     }
     testkit::RunOptions options;

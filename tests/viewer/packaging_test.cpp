@@ -1,6 +1,8 @@
 // The install rules and the Debian package, run against this build tree.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -11,12 +13,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Installing and packaging write into the build tree (the install manifest,
+// CPack's preinstall step). A run on a copy of the build as another user
+// (CI's run as nobody) has the tree read-only and leaves these to the run
+// that owns it.
+bool buildTreeWritable() { return ::access(TALLYROW_BUILD_DIR, W_OK) == 0; }
+
 TEST(Packaging, InstallPutsProgramsAndManPagesUnderThePrefix) {
+    if (!buildTreeWritable()) GTEST_SKIP() << "the build tree is not writable by this user";
     testkit::TempDir prefix;
     testkit::RunResult result =
         testkit::run(TALLYROW_CMAKE_COMMAND, {"--install", TALLYROW_BUILD_DIR, "--prefix", prefix.str()});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    for (const char* program : {"tallyrow", "tallyrow-view", "tallyrow-inspect"}) {
+    for (const char* program : {"tallyrow", "tallyrow-view", "tallyrow-inspect", "tallyrow-sample-bbs"}) {
         SCOPED_TRACE(program);
         fs::path binary = prefix.path() / "bin" / program;
         EXPECT_TRUE(fs::is_regular_file(binary));
@@ -33,6 +42,7 @@ TEST(Packaging, InstallPutsProgramsAndManPagesUnderThePrefix) {
 TEST(Packaging, DebianPackageDeclaresTheRendererLibrary) {
     testkit::RunResult dpkgDeb = testkit::run("/bin/sh", {"-c", "command -v dpkg-deb"});
     if (dpkgDeb.exitCode != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+    if (!buildTreeWritable()) GTEST_SKIP() << "the build tree is not writable by this user";
     testkit::TempDir out;
     testkit::RunOptions inBuild;
     inBuild.workingDirectory = TALLYROW_BUILD_DIR;

@@ -9,7 +9,15 @@
 
 namespace {
 
-using platform::ansi::sgr;
+// The escape sequences as a terminal reads them, written out here rather than
+// made by the code under test: PC colours map to ANSI ones (blue 1 -> 44,
+// red 4 -> 41, bright white 15 -> 97, yellow 14 -> 93).
+const std::string whiteOnBlue = "\x1b[0;97;44m";
+const std::string yellowOnRed = "\x1b[0;93;41m";
+const std::string greyOnBlack = "\x1b[0;37;40m";
+const std::string yellowOnBlueBlinking = "\x1b[0;93;44;5m";
+const std::string yellowOnBrightBlue = "\x1b[0;93;104m";
+const std::string reset = "\x1b[0m";
 
 std::string plain(const std::string& file) { return viewer::plainText(viewer::parseDisplayFile(file)); }
 
@@ -39,26 +47,27 @@ TEST(PlainText, ControlBytesShowAsGlyphsNeverAsControls) {
 
 TEST(TerminalText, SetsAttributesWhereTheyChangeAndResetsAtLineEnds) {
     viewer::DisplayScreen screen = viewer::parseDisplayFile("@X1FAB@X1FC\r\n\r\n@X4ED");
-    std::string reset = platform::ansi::reset;
     EXPECT_EQ(viewer::terminalText(screen, true, 0),
-              sgr(0x1F, true) + "ABC" + reset + "\n" + reset + "\n" + sgr(0x4E, true) + "D" + reset + "\n");
+              whiteOnBlue + "ABC" + reset + "\n" + reset + "\n" + yellowOnRed + "D" + reset + "\n");
 }
 
 TEST(TerminalText, BitSevenBlinksOrBrightensTheBackground) {
     viewer::DisplayScreen screen = viewer::parseDisplayFile("@X9EA");
-    std::string blink = viewer::terminalText(screen, true, 0);
-    std::string bright = viewer::terminalText(screen, false, 0);
-    EXPECT_EQ(blink.substr(0, sgr(0x9E, true).size()), sgr(0x9E, true));
-    EXPECT_EQ(bright.substr(0, sgr(0x9E, false).size()), sgr(0x9E, false));
-    EXPECT_NE(blink, bright);
+    EXPECT_EQ(viewer::terminalText(screen, true, 0), yellowOnBlueBlinking + "A" + reset + "\n");
+    EXPECT_EQ(viewer::terminalText(screen, false, 0), yellowOnBrightBlue + "A" + reset + "\n");
 }
 
 TEST(TerminalText, FillsRowsToTheScreenWidthOnBlack) {
     viewer::DisplayScreen screen = viewer::parseDisplayFile("@X1FAB\r\n" + std::string(80, 'X'));
     std::string out = viewer::terminalText(screen, true, 80);
-    std::string reset = platform::ansi::reset;
-    EXPECT_EQ(out, sgr(0x1F, true) + "AB" + sgr(0x07, true) + std::string(78, ' ') + reset + "\n" +
-                       sgr(0x1F, true) + std::string(80, 'X') + reset + "\n");
+    EXPECT_EQ(out, whiteOnBlue + "AB" + greyOnBlack + std::string(78, ' ') + reset + "\n" + whiteOnBlue +
+                       std::string(80, 'X') + reset + "\n");
+}
+
+TEST(TerminalText, WithoutColoursTheLayoutStaysAndNoSequenceIsSent) {
+    viewer::DisplayScreen screen = viewer::parseDisplayFile("@X1FAB\r\n@X9E" + std::string(80, 'X'));
+    EXPECT_EQ(viewer::terminalText(screen, true, 80, false),
+              "AB" + std::string(78, ' ') + "\n" + std::string(80, 'X') + "\n");
 }
 
 TEST(TerminalText, EscapeBytesInTheFileNeverReachTheTerminal) {

@@ -58,8 +58,9 @@ TEST(ViewProgram, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     testkit::RunResult version = view({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.rfind("tallyrow-view (Tallyrow) ", 0), 0u) << version.out;
-    EXPECT_EQ(lineCount(version.out), 1u);
+    EXPECT_EQ(version.out.rfind("tallyrow-view (Tallyrow) " TALLYROW_PROJECT_VERSION "\nCopyright (C) ", 0), 0u)
+        << version.out;
+    EXPECT_NE(version.out.find("License MIT"), std::string::npos) << version.out;
 }
 
 TEST(ViewProgram, FileErrorsAreOneLineAndExitOne) {

@@ -1,0 +1,31 @@
+#include "platform/drive_hint.h"
+
+#include <cstdio>
+
+#include "platform/runtime.h"
+
+namespace platform {
+
+std::string missingDriveVariable(std::string_view dosPath) {
+    if (dosPath.size() < 2 || dosPath[1] != ':') return {};
+    char letter = dosPath[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return {};
+    std::string variable = "TALLYROW_DRIVE_";
+    variable += letter;
+    return environment(variable).empty() ? variable : std::string();
+}
+
+void warnUnmappedDrive(std::string_view dosPath) {
+    const std::string variable = missingDriveVariable(dosPath);
+    if (variable.empty()) return;
+    const char letter = variable.back();
+    std::string line = "tallyrow: drive ";
+    line += letter;
+    line += ": is not mapped; set " + variable + " to the host directory that holds " + letter + ":\\\n";
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the Debian package as a distribution would: Debian's build flags with
+# every hardening feature (fortify, stack protector, full RELRO, immediate
+# binding, PIE), no tests, stripped programs. Then checks the programs for the
+# hardening and the package with lintian --pedantic; a lintian error or
+# warning fails the script.
+#
+#   scripts/package.sh      # build-package/tallyrow_<version>_<arch>.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh package
+
+build=build-package
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cppflags="$(dpkg-buildflags --get CPPFLAGS)"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
+  -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_STRIP="$PWD/cmake/strip-for-package.sh" >/dev/null
+cmake --build "$build" -j8
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb="$(ls "$build"/*.deb)"
+echo "package: $deb"
+
+# The hardening, as the programs carry it.
+status=0
+for program in tallyrow tallyrow-view tallyrow-sample-bbs; do
+  file="$(find "$build" -type f -name "$program" -perm -u+x | head -n 1)"
+  dynamic="$(readelf -d "$file")"
+  headers="$(readelf -lW "$file")"
+  symbols="$(readelf -sW --dyn-syms "$file")"
+  missing=()
+  grep -q 'GNU_RELRO' <<< "$headers" || missing+=("RELRO")
+  grep -qE 'BIND_NOW|FLAGS.*NOW' <<< "$dynamic" || missing+=("immediate binding")
+  grep -q 'DYN (Position-Independent' <<< "$(readelf -hW "$file")" || missing+=("PIE")
+  grep -q '__stack_chk_fail' <<< "$symbols" || missing+=("stack protector")
+  grep -qE '__[a-z_]+_chk' <<< "$(grep -v __stack_chk <<< "$symbols")" || missing+=("fortified functions")
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "hardening: $program lacks ${missing[*]}"
+    status=1
+  else
+    echo "hardening: $program has full RELRO, immediate binding, PIE, stack protector, fortified functions"
+  fi
+done
+
+echo "lintian --pedantic $(basename "$deb"):"
+# lintian advises against running as root; as root it runs as nobody.
+lintian=(lintian --pedantic --display-info --fail-on error,warning)
+if [ "$(id -u)" -eq 0 ]; then
+  lintian=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp "${lintian[@]}")
+fi
+if ! "${lintian[@]}" "$deb"; then status=1; fi
+echo "lintian: done"
+exit $status
