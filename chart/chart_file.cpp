@@ -42,7 +42,10 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
     std::string name(chartName);
     kit.pc.screen.writeLine();
     if (!name.empty()) {
-        kit.pc.screen.writeText("Trying To Create " + name + " ...");
+        // The name is the caller's: its control bytes are shown, not obeyed.
+        kit.pc.screen.writeText("Trying To Create ");
+        kit.pc.screen.writeGlyphs(name);
+        kit.pc.screen.writeText(" ...");
     } else {
         name = kit.bbsConfig.dataPath.str() + "\\talrow.pcb";
         kit.pc.screen.writeLine("No Output File Specified.");
@@ -60,6 +63,10 @@ void writeChartLine(ChartFile& file, std::string_view line) {
     std::string text(line);
     text += "\r\n";
     if (int error = file.write(text); error != 0) chartFileFailed(file, error, "write");
+}
+
+void flushChartFile(ChartFile& file) {
+    if (int error = file.flush(); error != 0) chartFileFailed(file, error, "write");
 }
 
 void closeChartFile(ChartFile& file) {

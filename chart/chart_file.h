@@ -31,6 +31,9 @@ void writeRankRows(ChartFile& file, const RankTable& table, const ColourCodes& c
 // Appends one line and its CR LF to the open chart file; a failed write stops
 // the run with a run-time error.
 void writeChartLine(ChartFile& file, std::string_view line);
+// Hands the chart's buffered lines to the file now; a failed write stops
+// the run with a run-time error.
+void flushChartFile(ChartFile& file);
 // Closes the chart file, which puts it in place under its final name; a failed
 // close stops the run with a run-time error.
 void closeChartFile(ChartFile& file);

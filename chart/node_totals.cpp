@@ -90,6 +90,9 @@ void writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::Door
         totals.add(readNodeStats(name, kit.recordOpenMode));
     }
     for (const std::string& line : footerLines(totals, codes)) writeChartLine(file, line);
+    // "done!" only once the footer is in the file: a full disk or a dead
+    // pipe stops the run here instead.
+    flushChartFile(file);
     kit.pc.screen.writeText("done!");
 }
 

@@ -7,6 +7,7 @@
 #include "inspect/bbs_files.h"
 #include "inspect/report.h"
 #include "platform/read_only_file.h"
+#include "platform/runtime.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -177,6 +178,7 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::openClosedStandardDescriptors();
     Options o;
     bool options = true;
     for (int i = 1; i < argc; ++i) {

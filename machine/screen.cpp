@@ -130,6 +130,18 @@ void Screen::writeText(std::string_view cp437) {
     present();
 }
 
+void Screen::writeGlyphs(std::string_view cp437) {
+    for (char c : cp437) {
+        putCell(x_, y_, static_cast<std::uint8_t>(c), attribute_);
+        if (++x_ > area_.right) {
+            x_ = area_.left;
+            lineFeed();
+        }
+    }
+    host::streamText(cp437, /*controlGlyphs=*/true);
+    present();
+}
+
 void Screen::writeLine(std::string_view cp437) {
     putText(cp437);
     putText("\r\n");

@@ -49,6 +49,10 @@ public:
     void clearScreen();                      // clears the text area in the current attribute, cursor to its top left
     void writeText(std::string_view cp437);  // at the cursor, wrapping and scrolling in the area
     void writeLine(std::string_view cp437 = {});
+    // Writes text from outside (a path, a file name) where every byte is a
+    // glyph: CR, LF, BEL, ESC and NUL are shown, not acted on, on the screen
+    // and in the plain stream alike.
+    void writeGlyphs(std::string_view cp437);
     // Sets the text area in screen coordinates; a request that does not fit
     // the screen is ignored (returns false). An accepted one homes the cursor.
     bool setWindow(int left, int top, int right, int bottom);

@@ -87,9 +87,9 @@ void startupForTest() {
 
 Host host() { return state().host; }
 
-void streamText(std::string_view cp437) {
+void streamText(std::string_view cp437, bool controlGlyphs) {
     if (state().host == Host::stream) {
-        const std::string utf8 = cp437ToUtf8(cp437, false);
+        const std::string utf8 = cp437ToUtf8(cp437, controlGlyphs);
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     }
 }
@@ -147,7 +147,9 @@ void shutdown() {
     HostState& s = state();
     if (s.ended) return;
     s.ended = true;
-    if (s.host == Host::stream) std::fflush(stdout);
+    // Buffered stream text is dropped on a signal: a flush could wait for
+    // ever on a pipe nobody reads, and stdio is not for signal handlers.
+    if (s.host == Host::stream && !endingOnSignal()) std::fflush(stdout);
     if (s.host != Host::terminal) return;
 
     // The line below the lowest row that shows any character.

@@ -25,7 +25,9 @@ void startupForTest();
 Host host();
 
 // The plain stream: console text (CP437, shown as UTF-8); nothing elsewhere.
-void streamText(std::string_view cp437);
+// CR, LF, TAB, BEL, BS and ESC pass as themselves unless controlGlyphs asks
+// for their glyphs.
+void streamText(std::string_view cp437, bool controlGlyphs = false);
 // Pushes pending stream output.
 void flush();
 

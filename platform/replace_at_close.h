@@ -25,33 +25,51 @@ public:
     ReplacingFile(ReplacingFile&& other) noexcept;
     ReplacingFile& operator=(ReplacingFile&& other) noexcept;
 
-    // Starts the file. The bytes go to a new file beside the final name (in
-    // the directory of a symbolic link's target, which is what gets
-    // replaced); it takes over the old file's permissions and, where the host
-    // allows, its owner. A name that is not a regular file (a device, a FIFO,
-    // anything under /dev or /proc) is written directly. A directory, or an
-    // existing target that may not be written, gives 5. Until commit() or
-    // abandon() the temporary name is registered so that a stop or a signal
-    // removes it (removePendingTempFiles).
+    // Starts the file. The bytes go to a new file in the final name's
+    // directory (that of a symbolic link's target, which is what gets
+    // replaced): an unnamed one (O_TMPFILE) where the file system has them,
+    // which nothing can leave behind, else a hidden temporary file with a
+    // name no other run uses, registered for removal by a stop or a signal
+    // (removePendingTempFiles) from the moment it exists. The new file takes
+    // over the old one's permissions and, where the host allows, its owner.
+    // A name that is not a regular file (a device, a FIFO, anything under
+    // /dev or /proc) is written directly. Where the directory takes no new
+    // file but the target exists and may be written, the target itself is
+    // written in place, cut to the new length at commit. A directory, or an
+    // existing target that may not be written, gives 5.
     FileError open(const std::string& hostPath);
     // Writes all bytes (each host write a counted call).
     FileError write(const void* bytes, std::size_t count);
-    // Flushes the new file to disk and renames it over the final name; after
-    // a failure the temporary file is gone and the final name untouched.
-    // A directly written file is just closed.
+    // Flushes the new file to disk and renames (links) it over the final
+    // name; after a failure the new file is gone and the final name
+    // untouched. A directly written file is just closed; one written in
+    // place is cut to what was written and flushed.
     FileError commit();
     // Closes without completing: the temporary file is removed, the final
     // name untouched. Safe on a closed file.
     void abandon();
 
     bool isOpen() const { return fd_ >= 0; }
-    // True while a temporary file stands in for the final name.
-    bool replacing() const { return tempSlot_ >= 0; }
+    // True while the file is complete only after commit(): a new file stands
+    // in for the final name, or the target is written in place; false for a
+    // file written directly.
+    bool replacing() const { return mode_ == Mode::named || mode_ == Mode::unnamed || mode_ == Mode::inPlace; }
 
 private:
+    enum class Mode : unsigned char {
+        closed,
+        direct,   // a device, FIFO or the like: written as it is
+        unnamed,  // an O_TMPFILE in the target's directory, linked in at commit
+        named,    // a temporary file beside the target, renamed over it
+        inPlace,  // the directory takes no new file: the target itself, cut at commit
+    };
+    FileError linkIntoPlace();
+
     int fd_ = -1;
+    Mode mode_ = Mode::closed;
     int tempSlot_ = -1;      // registry slot of the pending temporary file
-    std::string finalPath_;  // host name the temporary file replaces
+    std::size_t written_ = 0;
+    std::string finalPath_;  // host name the new file replaces
     std::string tempPath_;
 };
 
@@ -59,6 +77,10 @@ private:
 // ReplacingFile: the whole file or, on failure, the old one as it was.
 FileError writeFileReplacing(const std::string& hostPath, std::span<const std::uint8_t> bytes);
 FileError writeFileReplacing(const std::string& hostPath, std::string_view bytes);
+
+// Tests: with false, replacements use the named temporary file that hosts
+// without unnamed ones fall back to (true: the default).
+void allowUnnamedTempFiles(bool allowed);
 
 // Removes every temporary file of a replacement still pending. The stop
 // paths (exitProgram, runtimeError, the signal handler) call it; safe in a

@@ -1,32 +1,61 @@
 #include "platform/runtime.h"
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 
 namespace platform {
 namespace {
 
-// The exit hooks and the stop handler are the process's own: a signal handler
-// and the stop reach them wherever the run stands, so they live here.
+// The exit hooks, the stop handler and the signal state are the process's
+// own: a signal handler and the stop reach them wherever the run stands, so
+// they live here. The hook list is a fixed array the handler can walk
+// without allocating; it changes only with the signals held off.
 struct RuntimeState {
-    std::vector<ExitHook> hooks;
+    std::array<ExitHook, 8> hooks{};
+    volatile std::sig_atomic_t hookCount = 0;
     StopHandler stopHandler = nullptr;
+    volatile std::sig_atomic_t endingSignal = 0;  // the signal being handled, else 0
+    bool handlersInstalled = false;
+    sigset_t handled{};  // the signals with the handler, as SignalHold blocks them
 };
-RuntimeState& state() {
-    static RuntimeState s;
-    return s;
+constinit RuntimeState runtime{};
+
+// The asynchronous signals whose default ends the process. SIGRTMIN and
+// SIGRTMAX are not constants, so the real-time range is added at run time.
+constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
+                                 SIGPROF, SIGXCPU, SIGIO,    SIGPWR,  SIGSTKFLT, SIGSYS, SIGTRAP, SIGABRT};
+// The faults: delivered for the instruction that caused them, so they are
+// never held off (a fault while blocked would kill without clean-up).
+constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+
+// Room for the handler of a stack overflow.
+alignas(16) constinit std::array<char, 64 * 1024> alternateStack{};
+
+// Takes one hook off the list and runs it, until none is left. With the
+// signals held off or inside the handler, so each hook runs once.
+void runHooksNow() {
+    while (runtime.hookCount > 0) {
+        const int last = runtime.hookCount - 1;
+        ExitHook hook = runtime.hooks[static_cast<std::size_t>(last)];
+        runtime.hookCount = last;
+        hook();
+    }
 }
 
 [[noreturn]] void endProcess(int code) {
-    StopHandler handler = state().stopHandler;
+    StopHandler handler = runtime.stopHandler;
     if (handler != nullptr) {
         handler(code);
     }
@@ -35,11 +64,24 @@ RuntimeState& state() {
     std::_Exit(code);
 }
 
+// Runs with every other signal blocked (sa_mask): removes the temporary
+// files, runs the hooks (port, terminal), then lets the signal end the
+// process with its default action. Nothing here allocates, locks or waits on
+// buffered output.
 extern "C" void onSignal(int signo) {
+    runtime.endingSignal = signo;
     removePendingTempFiles();
-    runExitHooks();
-    std::signal(signo, SIG_DFL);
-    std::raise(signo);
+    runHooksNow();
+    struct sigaction fallback{};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signo, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signo);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signo);
+    _exit(128 + signo);  // not reached: every handled signal ends the process
 }
 
 }  // namespace
@@ -66,52 +108,123 @@ CalendarDate today() {
 }
 
 void addExitHook(ExitHook hook) {
-    state().hooks.push_back(hook);
-}
-
-void removeExitHook(ExitHook hook) {
-    auto& hooks = state().hooks;
-    std::erase(hooks, hook);
-}
-
-void runExitHooks() {
-    auto& hooks = state().hooks;
-    while (!hooks.empty()) {
-        ExitHook hook = hooks.back();
-        hooks.pop_back();
-        hook();
+    SignalHold hold;
+    if (runtime.hookCount < static_cast<std::sig_atomic_t>(runtime.hooks.size())) {
+        runtime.hooks[static_cast<std::size_t>(runtime.hookCount)] = hook;
+        runtime.hookCount = runtime.hookCount + 1;
     }
 }
 
-void setStopHandler(StopHandler handler) {
-    state().stopHandler = handler;
+void removeExitHook(ExitHook hook) {
+    SignalHold hold;
+    int kept = 0;
+    for (int i = 0; i < runtime.hookCount; ++i) {
+        ExitHook h = runtime.hooks[static_cast<std::size_t>(i)];
+        if (h != hook) runtime.hooks[static_cast<std::size_t>(kept++)] = h;
+    }
+    runtime.hookCount = kept;
 }
 
+void runExitHooks() {
+    SignalHold hold;
+    runHooksNow();
+}
+
+void setStopHandler(StopHandler handler) {
+    runtime.stopHandler = handler;
+}
+
+// The console text goes out first, with the signals free: a signal while
+// that waits on a full pipe still ends the run. The clean-up itself runs
+// with them held off, so a signal cannot cut it short.
 void exitProgram(int code) {
-    removePendingTempFiles();
     console::flush();
-    runExitHooks();
+    {
+        SignalHold hold;
+        removePendingTempFiles();
+        runHooksNow();
+    }
     console::flush();
     endProcess(code);
 }
 
 void runtimeError(int code, std::string_view place) {
-    removePendingTempFiles();
     console::flush();
-    runExitHooks();
+    {
+        SignalHold hold;
+        removePendingTempFiles();
+        runHooksNow();
+    }
     console::flush();
     std::fflush(stdout);
-    std::string line = "Runtime error " + std::to_string(code) + " at " + std::string(place) + "\n";
-    std::fputs(line.c_str(), stderr);
+    // The place names host and DOS paths: control bytes in it are shown as
+    // their glyphs, as on the screen, and a NUL does not end the line.
+    std::string line = "Runtime error " + std::to_string(code) + " at " + cp437ToUtf8(place, true) + "\n";
     std::fflush(stderr);
+    std::size_t done = 0;
+    while (done < line.size()) {
+        ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
     endProcess(code);
 }
 
+void openClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lower descriptors are open, so the new one is `fd` itself.
+        int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened < 0) std::_Exit(errAccessDenied);  // no safe way on: any file could become fd
+        if (opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 void installSignalHandlers() {
+    SignalHold hold;  // the handled set changes below
+    const bool first = !runtime.handlersInstalled;
+    runtime.handlersInstalled = true;
+    if (first) {
+        stack_t stack{};
+        stack.ss_sp = alternateStack.data();
+        stack.ss_size = alternateStack.size();
+        sigaltstack(&stack, nullptr);
+    }
     struct sigaction action{};
     action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
+    action.sa_flags = SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    auto install = [&](int signo, bool heldOff) {
+        struct sigaction found{};
+        if (sigaction(signo, nullptr, &found) != 0) return;
+        // Ignored by whoever started us (nohup, a background job): stays so.
+        if (found.sa_handler == SIG_IGN) return;
+        if (sigaction(signo, &action, nullptr) != 0) return;
+        if (heldOff) sigaddset(&runtime.handled, signo);
+    };
+    for (int signo : endingSignals) install(signo, true);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo, true);
+    for (int signo : faultSignals) install(signo, false);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
+
+bool endingOnSignal() { return runtime.endingSignal != 0; }
+
+static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]));
+
+SignalHold::SignalHold() : saved_{} {
+    sigset_t* saved = reinterpret_cast<sigset_t*>(saved_);
+    sigprocmask(SIG_BLOCK, &runtime.handled, saved);
+}
+
+SignalHold::~SignalHold() { sigprocmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr); }
 
 }  // namespace platform

@@ -33,9 +33,9 @@ struct CalendarDate {
 CalendarDate today();
 
 // Run at every way the program ends after they are added (normal exit, run-time
-// error stop, SIGINT/SIGTERM/SIGHUP), latest first. Used to close the UART and
-// to leave the terminal usable. A hook must be async-signal tolerant in spirit:
-// short, no allocation-heavy work.
+// error stop, every ending signal), latest first. Used to close the UART and
+// to leave the terminal usable. A hook may run in a signal handler: it must
+// be async-signal-safe (no allocation, no stdio, no locks). At most eight.
 using ExitHook = void (*)();
 void addExitHook(ExitHook hook);
 void removeExitHook(ExitHook hook);
@@ -58,8 +58,40 @@ void setStopHandler(StopHandler handler);  // nullptr restores the default
 // standard error, pending temporary files removed, exit hooks run, exit code N.
 [[noreturn]] void runtimeError(int code, std::string_view place);
 
-// Installs SIGINT/SIGTERM/SIGHUP handlers that run the exit hooks and then end
-// the process as the signal asks.
+// Opens each of standard input, output and error that is closed on
+// /dev/null, so that no file the program opens later takes descriptor 0, 1 or
+// 2 (and console text or a stop message lands in it). The mains call it
+// before anything else.
+void openClosedStandardDescriptors();
+
+// Installs the handler of every catchable signal whose default ends the
+// process (HUP, INT, QUIT, TERM, ALRM, USR1, USR2, VTALRM, PROF, XCPU, IO,
+// PWR, STKFLT, SYS, TRAP, the real-time signals and the faults SEGV, BUS,
+// ILL, FPE, ABRT): with the other signals blocked it removes the pending
+// temporary files and runs the exit hooks, then ends the process with the
+// signal's default action, so the exit status names it. A signal ignored
+// when this is first called stays ignored. PIPE and XFSZ are ignored, so a
+// write to a dead pipe or past the file size limit fails instead (EPIPE,
+// EFBIG) and is handled as a failed write.
 void installSignalHandlers();
+
+// True while the signal handler is ending the process (for hooks that must
+// not block there, such as a flush of buffered console text).
+bool endingOnSignal();
+
+// Holds off the handled signals from construction to destruction, so that a
+// step and its registration for clean-up happen together (the temporary
+// file created and registered, the port programmed and its restore
+// registered). Nests.
+class SignalHold {
+public:
+    SignalHold();
+    ~SignalHold();
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+
+private:
+    unsigned long long saved_[16];  // the caller's signal mask (a sigset_t)
+};
 
 }  // namespace platform

@@ -198,6 +198,11 @@ int TextFile::write(std::string_view text) {
     return 0;
 }
 
+int TextFile::flush() {
+    if (mode_ != Mode::writing) return 0;
+    return flushBuffer();
+}
+
 int TextFile::close() {
     if (!isOpen()) return 0;
     if (mode_ != Mode::writing) {

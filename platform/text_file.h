@@ -42,6 +42,9 @@ public:
     bool readLine(std::string& line, int& error, std::size_t limit = std::string::npos);
     // Writes text (buffered); returns 0 or an error number (101 on a full disk).
     int write(std::string_view text);
+    // Hands what is buffered to the host now; returns 0 or an error number
+    // (101 on a full disk or a dead pipe).
+    int flush();
     // Writes what is buffered, completes a replacing create, closes. Returns 0
     // or an error number; after a failure a replacing create leaves the old
     // file as it was. Safe on a closed file.

@@ -51,7 +51,11 @@ void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& c
         fossilSetLine(pc, config.comPort, lineRate(config), config.comDataBits, config.comParity,
                       config.comStopBits);
         break;
-    case driverUart:
+    case driverUart: {
+        // The port's programming and the registration of its restore happen
+        // with the signals held off: a signal sees the port either untouched
+        // or open with its restore registered.
+        platform::SignalHold hold;
         uartOpen(pc, uart, config.comPort, lineRate(config), config.comBaseAddressNumber, config.comIrq,
                  config.comVectorNumber, config.comDataBits, config.comParity, config.comStopBits);
         if (uart.isOpen) {
@@ -60,6 +64,7 @@ void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& c
             platform::addExitHook(&closeOpenPort);
         }
         break;
+    }
     default:
         break;
     }
@@ -67,6 +72,7 @@ void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& c
 
 void portClose(machine::Machine& pc, UartState& uart, const records::BbsConfig& config) {
     if (config.comBaudRate != 0 && config.comDriver == driverUart) {
+        platform::SignalHold hold;  // closed once, by this or by the hook
         uartClose(pc, uart);
         if (openPort.uart == &uart) {
             openPort = OpenPort{};

@@ -98,6 +98,7 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::openClosedStandardDescriptors();
     if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
     platform::installSignalHandlers();
     // The one machine of the process (see machine::pc()), handed down from here.

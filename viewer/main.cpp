@@ -101,7 +101,11 @@ int failure(const std::string& message) {
 }
 
 // Resets the terminal's attributes when a signal ends the drawing half-way.
-void resetTerminal() { platform::terminal::writeAll(std::string(platform::ansi::reset) + "\n"); }
+// Runs in the signal handler: a fixed text, nothing allocated.
+void resetTerminal() {
+    platform::terminal::writeAll(platform::ansi::reset);
+    platform::terminal::writeAll("\n");
+}
 
 int showOnStdout(const Options& options, const std::string& bytes) {
     viewer::DisplayScreen screen = viewer::parseDisplayFile(bytes);
@@ -167,6 +171,7 @@ int makeExports(const Options& options, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::openClosedStandardDescriptors();
     std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     bool fileSeen = false;

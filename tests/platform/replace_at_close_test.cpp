@@ -32,10 +32,16 @@ protected:
         Files::SetUp();
         chart = tmp.write("DATA/talrow.pcb", "old chart");
     }
+    void TearDown() override {
+        platform::allowUnnamedTempFiles(true);
+        Files::TearDown();
+    }
     fs::path chart;
 };
 
+// The named temporary file, as on a file system without unnamed ones.
 TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
+    platform::allowUnnamedTempFiles(false);
     platform::TextFile file;
     ASSERT_EQ(file.create("C:\\DATA\\TALROW.PCB", true), 0);
     ASSERT_EQ(file.write(std::string(100000, 'n')), 0);  // more than one buffer
@@ -47,6 +53,7 @@ TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
 }
 
 TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
+    platform::allowUnnamedTempFiles(false);
     {
         platform::TextFile file;
         ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
@@ -69,6 +76,19 @@ TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
         EXPECT_EQ(entries(chart.parent_path()).size(), 2u);
     }
     EXPECT_EQ(readFile(chart), "old chart");
+    EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
+}
+
+// Where the file system has unnamed files (the test directory's does), the
+// new chart never shows a name before it is complete.
+TEST_F(ReplacingCreate, UnnamedFileShowsOnlyWhenComplete) {
+    platform::TextFile file;
+    ASSERT_EQ(file.create("C:\\DATA\\TALROW.PCB", true), 0);
+    ASSERT_EQ(file.write(std::string(100000, 'n')), 0);
+    EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
+    EXPECT_EQ(readFile(chart), "old chart");
+    ASSERT_EQ(file.close(), 0);
+    EXPECT_EQ(readFile(chart), std::string(100000, 'n'));
     EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
 }
 
