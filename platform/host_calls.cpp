@@ -19,6 +19,7 @@ struct FailureSeam {
     unsigned calls = 0;
     unsigned failAt = 0;  // call number that fails; 0 = none
     int failError = 0;
+    bool hold = false;  // the call waits for a signal instead of failing
     bool environmentRead = false;
 };
 
@@ -36,6 +37,11 @@ void readFailureEnvironment() {
     unsigned long n = std::strtoul(value.c_str(), &end, 10);
     if (end == value.c_str() || *end != ':' || n == 0) return;
     const char* errorText = end + 1;
+    if (std::strcmp(errorText, "hold") == 0) {
+        seam.failAt = static_cast<unsigned>(n);
+        seam.hold = true;
+        return;
+    }
     long error = std::strtol(errorText, &end, 10);
     if (end == errorText || *end != '\0' || error <= 0) return;
     seam.failAt = static_cast<unsigned>(n);
@@ -64,6 +70,7 @@ void resetFileServices() {
     seam.calls = 0;
     seam.failAt = 0;
     seam.failError = 0;
+    seam.hold = false;
     seam.environmentRead = false;
 }
 
@@ -72,7 +79,16 @@ namespace host {
 FileError countCall() {
     readFailureEnvironment();
     ++seam.calls;
-    if (seam.failAt != 0 && seam.calls == seam.failAt) return FileError{seam.failError, 0};
+    if (seam.failAt != 0 && seam.calls == seam.failAt) {
+        if (!seam.hold) return FileError{seam.failError, 0};
+        // A fixed point of the run for the signal tests: say so on standard
+        // error, then wait for the signal that ends the run.
+        static constexpr char held[] = "tallyrow: held before a host file call\n";
+        if (::write(STDERR_FILENO, held, sizeof held - 1) < 0) {
+            // Nobody to tell: wait all the same.
+        }
+        for (;;) ::pause();
+    }
     return {};
 }
 

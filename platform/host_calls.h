@@ -29,7 +29,9 @@ std::string describe(const FileError& error);
 // counted; the n-th one after the call to failHostCall (counted from 1) fails
 // with the given error number without reaching the host. The same comes from
 // TALLYROW_FAIL_CALL=N:ERROR in the environment, read at first use, so that
-// whole runs of the program can be tested.
+// whole runs of the program can be tested. TALLYROW_FAIL_CALL=N:hold makes the
+// n-th call write one line to standard error and wait until a signal ends the
+// run: a fixed moment for the signal tests.
 void failHostCall(unsigned n, int error);
 unsigned hostCallCount();
 // Fresh counter and seam (the environment is read again at next use). Pending
