@@ -253,17 +253,20 @@ TEST_F(StopPaths, ExitProgramRemovesTheTemporaryFile) {
 }
 
 TEST_F(StopPaths, SignalRemovesTheTemporaryFile) {
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signo);
-        EXPECT_EXIT(
-            {
-                platform::installSignalHandlers();
-                startChart();
-                std::raise(signo);
-                std::_Exit(92);
-            },
-            ::testing::KilledBySignal(signo), "");
-        expectOldChartOnly();
+    for (bool unnamed : {false, true}) {
+        for (int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGSEGV}) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + " temporary file, signal " + std::to_string(signo));
+            EXPECT_EXIT(
+                {
+                    platform::allowUnnamedTempFiles(unnamed);
+                    platform::installSignalHandlers();
+                    startChart();
+                    std::raise(signo);
+                    std::_Exit(92);
+                },
+                ::testing::KilledBySignal(signo), "");
+            expectOldChartOnly();
+        }
     }
 }
 
