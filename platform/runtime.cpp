@@ -36,8 +36,10 @@ constinit RuntimeState runtime{};
 // SIGRTMAX are not constants, so the real-time range is added at run time.
 constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,  SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM,
                                  SIGPROF, SIGXCPU, SIGIO,    SIGPWR,  SIGSTKFLT, SIGSYS, SIGTRAP, SIGABRT};
-// The faults: delivered for the instruction that caused them, so they are
-// never held off (a fault while blocked would kill without clean-up).
+// The faults. They are held off like the others: sent by kill they wait for
+// the end of the step; a real fault inside a held step (a few system calls)
+// ends the process at once, without clean-up, as the kernel does with a
+// blocked fault.
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 
 // Room for the handler of a stack overflow.
@@ -198,17 +200,17 @@ void installSignalHandlers() {
     action.sa_handler = onSignal;
     action.sa_flags = SA_ONSTACK;
     sigfillset(&action.sa_mask);
-    auto install = [&](int signo, bool heldOff) {
+    auto install = [&](int signo) {
         struct sigaction found{};
         if (sigaction(signo, nullptr, &found) != 0) return;
         // Ignored by whoever started us (nohup, a background job): stays so.
         if (found.sa_handler == SIG_IGN) return;
         if (sigaction(signo, &action, nullptr) != 0) return;
-        if (heldOff) sigaddset(&runtime.handled, signo);
+        sigaddset(&runtime.handled, signo);
     };
-    for (int signo : endingSignals) install(signo, true);
-    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo, true);
-    for (int signo : faultSignals) install(signo, false);
+    for (int signo : endingSignals) install(signo);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo);
+    for (int signo : faultSignals) install(signo);
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

@@ -25,6 +25,8 @@ if [ "$terminalRuns" -gt 0 ] && ! command -v tmux >/dev/null; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallyrow-storm.XXXXXX")
+kept=${work}-kept  # traces of runs that left the port open, kept for a look
+sentLast=
 tmuxSocket="storm-$$"
 cleanup() {
     tmux -L "$tmuxSocket" kill-server 2>/dev/null || true
@@ -90,7 +92,11 @@ checkRun() {
         fi
         printf 'PREVIOUS CHART\r\n' >"$data/talrow.pcb"
     fi
-    portRestored "$trace" || portsOpen=$((portsOpen + 1))
+    if ! portRestored "$trace"; then
+        portsOpen=$((portsOpen + 1))
+        mkdir -p "$kept"
+        cp "$trace" "$kept/trace.$portsOpen.$sentLast"
+    fi
     rm -f "$trace"
 }
 
@@ -116,10 +122,12 @@ for ((i = 1; i <= runs; i++)); do
         pid=$!
         sleep "$(delay)"
         for s in TERM INT HUP; do kill -"$s" "$pid" 2>/dev/null && sent=$((sent + 1)) || true; done
+        sentLast=TERM-INT-HUP
         { wait "$pid"; } 2>/dev/null || status=$?
     else
         sent=$((sent + 1))
-        TALLYROW_IO_TRACE=$trace timeout --preserve-status -s "${signals[RANDOM % ${#signals[@]}]}" "$(delay)" \
+        sentLast=${signals[RANDOM % ${#signals[@]}]}
+        TALLYROW_IO_TRACE=$trace timeout --preserve-status -s "$sentLast" "$(delay)" \
             "$tallyrow" 1 >/dev/null 2>&1 || status=$?
     fi
     countEnd "$status"
@@ -144,9 +152,11 @@ for ((i = 1; i <= terminalRuns; i++)); do
     pid=$(cat "$work/pid")
     sleep "$(delay)"
     if ((RANDOM % 5 == 0)); then
+        sentLast=TERM-INT-HUP-terminal
         for s in TERM INT HUP; do kill -"$s" "$pid" 2>/dev/null && sent=$((sent + 1)) || true; done
     else
-        kill -"${signals[RANDOM % ${#signals[@]}]}" "$pid" 2>/dev/null && sent=$((sent + 1)) || true
+        sentLast=${signals[RANDOM % ${#signals[@]}]}-terminal
+        kill -"${sentLast%-terminal}" "$pid" 2>/dev/null && sent=$((sent + 1)) || true
     fi
     for _ in $(seq 500); do [ -s "$work/stty" ] && break; sleep 0.01; done
     countEnd "$(cat "$work/status" 2>/dev/null || echo 255)"
@@ -160,5 +170,6 @@ echo "signals sent: $sent (a signal sent after a run completed finds nothing); r
 echo "temporary files left: $tempLeft"
 echo "partial charts: $partial"
 echo "ports left open: $portsOpen"
+[ "$portsOpen" -gt 0 ] && echo "  their traces: $kept"
 echo "terminals left without echo: $noEcho"
 [ $((tempLeft + partial + portsOpen + noEcho)) -eq 0 ]
