@@ -182,8 +182,10 @@ void shutdown() {
     putNumber(std::min(lastText + 1, s.terminalSize.rows));
     put(";1H");
     if (lastText >= s.terminalSize.rows) put("\r\n");  // the last row is text: scroll one line
-    terminal::writeAll(std::string_view(out, n));
+    // The settings first: they come back even if a stopped terminal (XOFF)
+    // holds up the write below.
     terminal::endSession();
+    terminal::writeAll(std::string_view(out, n));
 }
 
 }  // namespace platform::console
