@@ -45,10 +45,11 @@ void uartOpen(machine::Machine& pc, UartState& s, std::uint16_t portNumber, std:
               std::uint16_t baseOverride, std::uint16_t irqOverride, std::uint16_t vectorOverride,
               std::uint8_t dataBits, char parity, std::uint8_t stopBits) {
     // Refused before anything is touched: no table entry, a line the first
-    // controller does not have, or no divisor for the rate.
+    // controller does not have, or no divisor for the rate: rate 0 has none,
+    // and rate 1 would need 115200, which the 16-bit latch cannot hold.
     if (irqOverride == 0 && (portNumber < 1 || portNumber > 8)) return;
     if (irqOverride >= 8) return;
-    if (baudRate == 0) return;
+    if (baudRate == 0 || divisorClock / baudRate > 0xFFFF) return;
 
     if (s.isOpen) uartClose(pc, s);
 

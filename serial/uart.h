@@ -51,7 +51,8 @@ void uartResetState(UartState& state);
 // portNumber; any other value uses the three overrides. A request the
 // hardware cannot serve is refused and changes nothing: a port number
 // outside 1 to 8 without override, an IRQ of 8 or more (second controller),
-// or a rate of 0 (no divisor); isOpen tells the outcome.
+// or a rate of 0 or 1 (no divisor that fits 16 bits); isOpen tells the
+// outcome.
 void uartOpen(machine::Machine& pc, UartState& state, std::uint16_t portNumber, std::uint16_t baudRate,
               std::uint16_t baseOverride, std::uint16_t irqOverride, std::uint16_t vectorOverride, std::uint8_t dataBits,
               char parity, std::uint8_t stopBits);

@@ -179,6 +179,7 @@ TEST_F(UartDriver, RequestsTheHardwareCannotServeAreRefused) {
         {"IRQ of the second controller", 1, 2400, 8},
         {"IRQ 15", 1, 2400, 15},
         {"rate 0", 1, 0, 0},
+        {"rate 1: divisor 115200 does not fit the latch", 1, 1, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
