@@ -65,6 +65,11 @@ void uartClose(machine::Machine& pc, UartState& state);
 // its context.
 void uartReceiveInterrupt(machine::Machine& pc, void* state);
 
+// The divisor latch value for a rate: 115200 / rate, or 0 when the rate has
+// none that fits the 16-bit latch (rate 0; rate 1 would need 115200), which
+// uartOpen refuses.
+std::uint16_t uartDivisor(std::uint16_t baudRate);
+
 // The line control byte uartOpen writes: "E" even and "O" odd parity (upper
 // case only), 2 stop bits when stopBits is 2, 7 data bits when dataBits is 7
 // and 8 otherwise.

@@ -104,7 +104,12 @@ TEST_F(UartDriver, DivisorFromTheRate) {
         std::snprintf(high, sizeof high, "out 02F9 %02X", row.high);
         EXPECT_EQ(trace[trace.size() - 3], low);
         EXPECT_EQ(trace[trace.size() - 2], high);
+        EXPECT_EQ(serial::uartDivisor(row.rate), row.low | row.high << 8);
     }
+    // No divisor: the rates uartOpen refuses.
+    EXPECT_EQ(serial::uartDivisor(0), 0);
+    EXPECT_EQ(serial::uartDivisor(1), 0);
+    EXPECT_EQ(serial::uartDivisor(2), 57600);
 }
 
 TEST_F(UartDriver, OpenAndCloseTouchTheRegistersInOrder) {
