@@ -3,7 +3,8 @@
 // clears, CR LF or LF ends a line, 1Ah ends the file, every other byte is a
 // character, and a line reaching column 80 wraps at once. Also: no row holds
 // more than 80 cells, anything after an end-of-file mark changes nothing,
-// and what stands before a clear leaves no character behind. The exports of
+// and what stands before a clear leaves no character behind. The row-by-row
+// walk of the terminal view gives the same rows. The exports of
 // the screen: the ANSI art file holds no control byte but its own line ends,
 // SGR sequences and screen clear, one 1Ah right before a SAUCE record that
 // counts the rows; the web page has no markup in its text but the spans.
@@ -138,6 +139,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       screen.rows[r][c].attribute == expected.rows[r][c].attribute,
                   "a cell differs from the rules");
     }
+
+    // The terminal view's row-by-row walk gives the same rows, and the
+    // measure counts them; a renderer that does not clear draws no fewer.
+    std::vector<std::string> streamed;
+    viewer::forEachScreenRow(bytes, [&](const viewer::ScreenRow& row) {
+        std::string text;
+        for (const auto& c : row) text += static_cast<char>(c.character);
+        streamed.push_back(text);
+    });
+    check(streamed == characters(screen), "the row-by-row walk differs from the whole screen");
+    const viewer::DisplayExtent extent = viewer::measureDisplayFile(bytes);
+    check(extent.screenRows == screen.rows.size() && extent.allRows >= extent.screenRows,
+          "the measured rows differ from the screen");
 
     // Whatever follows an end-of-file mark is not part of the picture.
     std::string withTail = std::string(bytes.substr(0, bytes.find('\x1A'))) + "\x1A@CLS@ tail\r\n";

@@ -1,6 +1,6 @@
-// The console services of the program's machine (machine::pc()), for the
-// code that writes to the local screen without being handed a machine: the
-// start-up's error screens, the chart's messages, the status bar.
+// The console services of the program's machine (machine::pc()) as free
+// functions, for tests and fuzzers that look at the screen a run drew on. The
+// program itself hands its machine down from main.
 #pragma once
 
 #include <cstdint>

@@ -143,10 +143,19 @@ FileError write(int fd, const void* from, std::size_t count) {
     return {};
 }
 
-FileError openExisting(const std::string& hostPath, int flags, Opened& opened) {
+bool readOnlyAttribute(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+FileError openExisting(const std::string& hostPath, int flags, Opened& opened, Accept accept) {
     opened = Opened{};
     if (FileError injected = countCall()) return injected;
-    int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC);
+    // A FIFO opened for reading waits for a writer, and one opened for
+    // writing for a reader; O_NONBLOCK returns at once, and the kind is known
+    // before the first read.
+    const bool regularOnly = accept == Accept::regularOnly;
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return openError(errno);
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
@@ -154,9 +163,20 @@ FileError openExisting(const std::string& hostPath, int flags, Opened& opened) {
         ::close(fd);
         return {errAccessDenied, e};
     }
+    FileError refused;
     if (S_ISDIR(st.st_mode)) {
+        refused = {errAccessDenied, EISDIR};
+    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+        refused = {errAccessDenied, 0};
+    } else if ((flags & O_ACCMODE) != O_RDONLY && readOnlyAttribute(st.st_mode)) {
+        // The permission bits bind root as well, as DOS's attribute does.
+        refused = {errAccessDenied, EACCES};
+    } else if (regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        refused = {errAccessDenied, errno};
+    }
+    if (refused) {
         ::close(fd);
-        return {errAccessDenied, EISDIR};
+        return refused;
     }
     opened.fd = fd;
     opened.regular = S_ISREG(st.st_mode);

@@ -30,8 +30,17 @@ struct Opened {
     bool regular = false;
     std::uint64_t size = 0;  // of a regular file
 };
+// What an open accepts besides a directory, which is always refused.
+enum class Accept : std::uint8_t {
+    anyFile,      // devices, FIFOs and sockets too; an open may wait for a FIFO's peer
+    regularOnly,  // opened without waiting, anything but a regular file refused with 5
+};
 // Opens an existing host file (flags as for open(2), close-on-exec added),
-// counting the call; a directory is refused with 5.
-FileError openExisting(const std::string& hostPath, int flags, Opened& opened);
+// counting the call; a directory is refused with 5. An open for writing of a
+// file with no write permission bit (the DOS read-only attribute) gives 5
+// whoever runs the program.
+FileError openExisting(const std::string& hostPath, int flags, Opened& opened, Accept accept = Accept::anyFile);
+// True when the mode has no write permission bit: the DOS read-only attribute.
+bool readOnlyAttribute(unsigned mode);
 
 }  // namespace platform::host

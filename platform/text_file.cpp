@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,6 +25,35 @@ constexpr char endOfFileMark = '\x1A';
 void keep(std::string& line, const char* from, std::size_t count, std::size_t limit) {
     std::size_t room = line.size() < limit ? limit - line.size() : 0;
     line.append(from, count < room ? count : room);
+}
+
+// Creates or empties the host file for writing in place; gives the
+// descriptor or minus the host error. The open does not wait (a FIFO without
+// a reader is refused), and an existing file with no write permission bit is
+// refused whoever runs the program; a file this call creates is always
+// writable, as a DOS create is.
+int createInPlace(const std::string& hostPath) {
+    constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST) {
+        do {
+            fd = ::open(hostPath.c_str(), flags);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -errno;
+        struct stat st{};
+        int e = ::fstat(fd, &st) != 0 ? errno : host::readOnlyAttribute(st.st_mode) ? EACCES : 0;
+        if (e == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) e = errno;
+        if (e != 0) {
+            ::close(fd);
+            return -e;
+        }
+    }
+    if (fd < 0) return -errno;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
@@ -66,7 +96,7 @@ int TextFile::openRead(std::string_view dosPath) {
     std::string hostPath;
     if (int e = mapPath(dosPath, hostPath)) return e;
     host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened)) return e.number;
+    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened, host::Accept::regularOnly)) return e.number;
     fd_ = opened.fd;
     mode_ = Mode::reading;
     readBuffer_.clear();
@@ -83,8 +113,8 @@ int TextFile::create(std::string_view dosPath, bool replaceAtClose) {
         if (FileError e = replacing_.open(hostPath)) return e.number;
     } else {
         if (FileError injected = host::countCall()) return injected.number;
-        int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) return host::openError(errno).number;
+        int fd = createInPlace(hostPath);
+        if (fd < 0) return host::openError(-fd).number;
         fd_ = fd;
     }
     mode_ = Mode::writing;

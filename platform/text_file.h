@@ -22,17 +22,20 @@ public:
     TextFile(TextFile&& other) noexcept;
     TextFile& operator=(TextFile&& other) noexcept;
 
-    // Opens for reading. Returns 0 or an error number (a directory gives 5).
+    // Opens a regular file for reading, without waiting. Returns 0 or an
+    // error number (a directory, FIFO, device or socket gives 5).
     int openRead(std::string_view dosPath);
     // Creates a file, replacing one of that name. With replaceAtClose the text
     // goes through a ReplacingFile (platform/replace_at_close.h): a temporary
     // file beside the final name, which close() flushes to disk and renames
     // over it, so the old file stays whole until then. Without replaceAtClose
-    // the file is truncated and written in place.
+    // the file is truncated and written in place (an existing one with no
+    // write permission bit gives 5; a FIFO without a reader gives 5 at once).
     int create(std::string_view dosPath, bool replaceAtClose = false);
     // Opens an existing file for reading and writing, cuts an end-of-file mark
     // (1Ah) found in its last 128 bytes together with what follows, and
-    // positions at the end.
+    // positions at the end. A file with no write permission bit gives 5,
+    // whoever runs the program.
     int openAppend(std::string_view dosPath);
 
     // Reads the next line without its CR LF or LF. Only the first `limit`

@@ -26,7 +26,20 @@ echo "package: $deb"
 
 # The hardening, as the programs carry it.
 status=0
-for program in tallyrow tallyrow-view tallyrow-sample-bbs; do
+# Fortification is a compile flag: every compile command must carry it. The
+# __*_chk calls it leaves are listed where a program makes any; a program whose
+# host calls all go through plain write() and read() on sized buffers has none
+# to make, which lintian notes only as information.
+commands="$build/compile_commands.json"
+total=$(grep -c '"command"' "$commands")
+fortified=$(grep '"command"' "$commands" | grep -c -- '-D_FORTIFY_SOURCE=')
+if [ "$total" -eq 0 ] || [ "$fortified" -ne "$total" ]; then
+  echo "hardening: $((total - fortified)) of $total compile commands lack -D_FORTIFY_SOURCE"
+  status=1
+else
+  echo "hardening: -D_FORTIFY_SOURCE in all $total compile commands"
+fi
+for program in tallyrow tallyrow-view tallyrow-inspect tallyrow-sample-bbs; do
   file="$(find "$build" -type f -name "$program" -perm -u+x | head -n 1)"
   dynamic="$(readelf -d "$file")"
   headers="$(readelf -lW "$file")"
@@ -36,12 +49,12 @@ for program in tallyrow tallyrow-view tallyrow-sample-bbs; do
   grep -qE 'BIND_NOW|FLAGS.*NOW' <<< "$dynamic" || missing+=("immediate binding")
   grep -q 'DYN (Position-Independent' <<< "$(readelf -hW "$file")" || missing+=("PIE")
   grep -q '__stack_chk_fail' <<< "$symbols" || missing+=("stack protector")
-  grep -qE '__[a-z_]+_chk' <<< "$(grep -v __stack_chk <<< "$symbols")" || missing+=("fortified functions")
+  checked=$(grep -oE '__[a-z_]+_chk' <<< "$(grep -v __stack_chk <<< "$symbols")" | sort -u | tr '\n' ' ' || true)
   if [ ${#missing[@]} -gt 0 ]; then
     echo "hardening: $program lacks ${missing[*]}"
     status=1
   else
-    echo "hardening: $program has full RELRO, immediate binding, PIE, stack protector, fortified functions"
+    echo "hardening: $program has full RELRO, immediate binding, PIE, stack protector; fortified calls: ${checked:-none made}"
   fi
 done
 

@@ -41,14 +41,21 @@ std::uint8_t uartLineControl(std::uint8_t dataBits, char parity, std::uint8_t st
     return line;
 }
 
+std::uint16_t uartDivisor(std::uint16_t baudRate) {
+    if (baudRate == 0 || divisorClock / baudRate > 0xFFFF) return 0;
+    return static_cast<std::uint16_t>(divisorClock / baudRate);
+}
+
 void uartOpen(machine::Machine& pc, UartState& s, std::uint16_t portNumber, std::uint16_t baudRate,
               std::uint16_t baseOverride, std::uint16_t irqOverride, std::uint16_t vectorOverride,
               std::uint8_t dataBits, char parity, std::uint8_t stopBits) {
     // Refused before anything is touched: no table entry, a line the first
-    // controller does not have, or no divisor for the rate.
+    // controller does not have, or no divisor for the rate: rate 0 has none,
+    // and rate 1 would need 115200, which the 16-bit latch cannot hold.
     if (irqOverride == 0 && (portNumber < 1 || portNumber > 8)) return;
     if (irqOverride >= 8) return;
-    if (baudRate == 0) return;
+    const std::uint16_t divisor = uartDivisor(baudRate);
+    if (divisor == 0) return;
 
     if (s.isOpen) uartClose(pc, s);
 
@@ -86,7 +93,6 @@ void uartOpen(machine::Machine& pc, UartState& s, std::uint16_t portNumber, std:
 
     const auto latch = static_cast<std::uint8_t>(pc.inPort(port(s, Uart::LCR)) | Uart::LCR_DLAB);
     pc.outPort(port(s, Uart::LCR), latch);
-    const auto divisor = static_cast<std::uint16_t>(divisorClock / baudRate);
     pc.outPort(port(s, Uart::DLL), static_cast<std::uint8_t>(divisor & 0xFF));
     pc.outPort(port(s, Uart::DLM), static_cast<std::uint8_t>(divisor >> 8));
     pc.outPort(port(s, Uart::LCR), latch & ~Uart::LCR_DLAB);

@@ -51,7 +51,8 @@ void uartResetState(UartState& state);
 // portNumber; any other value uses the three overrides. A request the
 // hardware cannot serve is refused and changes nothing: a port number
 // outside 1 to 8 without override, an IRQ of 8 or more (second controller),
-// or a rate of 0 (no divisor); isOpen tells the outcome.
+// or a rate of 0 or 1 (no divisor that fits 16 bits); isOpen tells the
+// outcome.
 void uartOpen(machine::Machine& pc, UartState& state, std::uint16_t portNumber, std::uint16_t baudRate,
               std::uint16_t baseOverride, std::uint16_t irqOverride, std::uint16_t vectorOverride, std::uint8_t dataBits,
               char parity, std::uint8_t stopBits);
@@ -63,6 +64,11 @@ void uartClose(machine::Machine& pc, UartState& state);
 // The receive interrupt handler that uartOpen installs, with the state as
 // its context.
 void uartReceiveInterrupt(machine::Machine& pc, void* state);
+
+// The divisor latch value for a rate: 115200 / rate, or 0 when the rate has
+// none that fits the 16-bit latch (rate 0; rate 1 would need 115200), which
+// uartOpen refuses.
+std::uint16_t uartDivisor(std::uint16_t baudRate);
 
 // The line control byte uartOpen writes: "E" even and "O" odd parity (upper
 // case only), 2 stop bits when stopBits is 2, 7 data bits when dataBits is 7

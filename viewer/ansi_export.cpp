@@ -59,9 +59,15 @@ std::string ansiArtSgr(std::uint8_t attribute) {
     std::string s = "\x1b[0";
     if (attribute & 0x08) s += ";1";
     if (attribute & 0x80) s += ";5";
-    s += ";" + std::to_string(30 + pcToAnsi[attribute & 0x07]);
-    s += ";" + std::to_string(40 + pcToAnsi[(attribute >> 4) & 0x07]);
-    s += "m";
+    // Two-digit codes, appended a character at a time.
+    const int foreground = 30 + pcToAnsi[attribute & 0x07];
+    const int background = 40 + pcToAnsi[(attribute >> 4) & 0x07];
+    for (int code : {foreground, background}) {
+        s += ';';
+        s += static_cast<char>('0' + code / 10);
+        s += static_cast<char>('0' + code % 10);
+    }
+    s += 'm';
     return s;
 }
 

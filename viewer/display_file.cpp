@@ -10,42 +10,42 @@ int hexValue(char c) {
     return -1;
 }
 
-// The cursor walk over the screen. Rows come into being when something is
-// written into them or a line ends on them, so a wrap at column 80 at the very
-// end of the file adds no empty row.
-struct Writer {
-    DisplayScreen screen;
-    std::size_t row = 0;
-    std::size_t column = 0;
+// The cursor walk over the screen. A row is handed to the sink when the
+// cursor leaves it; rows come into being when something is written into them
+// or a line ends on them, so a wrap at column 80 at the very end of the file
+// adds no empty row.
+struct Walker {
+    DisplaySink& sink;
+    std::uint8_t attribute = startAttribute;
+    ScreenRow current;
+    bool rowExists = false;
 
-    ScreenRow& currentRow() {
-        if (screen.rows.size() <= row) screen.rows.resize(row + 1);
-        return screen.rows[row];
-    }
     void put(std::uint8_t character) {
-        currentRow().push_back(TextCell{character, screen.attribute});
-        if (++column == screenColumns) {
-            ++row;
-            column = 0;
-        }
+        current.push_back(TextCell{character, attribute});
+        rowExists = true;
+        if (current.size() == screenColumns) endLine();
     }
     void endLine() {
-        currentRow();
-        ++row;
-        column = 0;
+        sink.row(current);
+        current.clear();
+        rowExists = false;
     }
     void clear() {
-        screen.rows.clear();
-        screen.cleared = true;
-        row = 0;
-        column = 0;
+        current.clear();
+        rowExists = false;
+        sink.clear();
+    }
+    void finish() {
+        if (rowExists) endLine();
     }
 };
 
-}  // namespace
-
-DisplayScreen parseDisplayFile(std::string_view bytes) {
-    Writer w;
+// Walks `bytes` from the attribute given; `clearAt` gets the offset after
+// each "@CLS@" and the attribute then in force.
+template <typename ClearAt>
+std::uint8_t walk(std::string_view bytes, DisplaySink& sink, std::uint8_t attribute, ClearAt clearAt) {
+    Walker w{sink, attribute, {}, false};
+    w.current.reserve(screenColumns);
     std::size_t i = 0;
     while (i < bytes.size()) {
         char c = bytes[i];
@@ -53,13 +53,14 @@ DisplayScreen parseDisplayFile(std::string_view bytes) {
         if (c == endOfFileMark) break;
         if (c == '@') {
             if (rest.size() >= 4 && rest[1] == 'X' && hexValue(rest[2]) >= 0 && hexValue(rest[3]) >= 0) {
-                w.screen.attribute = static_cast<std::uint8_t>(hexValue(rest[2]) << 4 | hexValue(rest[3]));
+                w.attribute = static_cast<std::uint8_t>(hexValue(rest[2]) << 4 | hexValue(rest[3]));
                 i += 4;
                 continue;
             }
             if (rest.starts_with("@CLS@")) {
                 w.clear();
                 i += 5;
+                clearAt(i, w.attribute);
                 continue;
             }
         } else if (c == '\n') {
@@ -74,7 +75,62 @@ DisplayScreen parseDisplayFile(std::string_view bytes) {
         w.put(static_cast<std::uint8_t>(c));
         i += 1;
     }
-    return w.screen;
+    w.finish();
+    return w.attribute;
+}
+
+struct ScreenSink : DisplaySink {
+    DisplayScreen screen;
+    void row(const ScreenRow& cells) override { screen.rows.push_back(cells); }
+    void clear() override {
+        screen.rows.clear();
+        screen.cleared = true;
+    }
+};
+
+struct CountingSink : DisplaySink {
+    DisplayExtent extent;
+    void row(const ScreenRow&) override {
+        ++extent.screenRows;
+        ++extent.allRows;
+    }
+    void clear() override { extent.screenRows = 0; }
+};
+
+struct RowSink : DisplaySink {
+    const std::function<void(const ScreenRow&)>& each;
+    explicit RowSink(const std::function<void(const ScreenRow&)>& f) : each(f) {}
+    void row(const ScreenRow& cells) override { each(cells); }
+    void clear() override {}
+};
+
+}  // namespace
+
+std::uint8_t walkDisplayFile(std::string_view bytes, DisplaySink& sink) {
+    return walk(bytes, sink, startAttribute, [](std::size_t, std::uint8_t) {});
+}
+
+DisplayScreen parseDisplayFile(std::string_view bytes) {
+    ScreenSink sink;
+    sink.screen.attribute = walkDisplayFile(bytes, sink);
+    return std::move(sink.screen);
+}
+
+DisplayExtent measureDisplayFile(std::string_view bytes) {
+    CountingSink sink;
+    walk(bytes, sink, startAttribute, [&sink](std::size_t at, std::uint8_t attribute) {
+        sink.extent.lastClearEnd = at;
+        sink.extent.lastClearAttribute = attribute;
+    });
+    return sink.extent;
+}
+
+void forEachScreenRow(std::string_view bytes, const std::function<void(const ScreenRow&)>& row) {
+    const DisplayExtent extent = measureDisplayFile(bytes);
+    RowSink sink(row);
+    // What follows the last clear is read as it would be in the whole file:
+    // each step looks only at the bytes from its position on.
+    walk(bytes.substr(extent.lastClearEnd), sink, extent.lastClearAttribute, [](std::size_t, std::uint8_t) {});
 }
 
 }  // namespace viewer

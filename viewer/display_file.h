@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +38,33 @@ struct DisplayScreen {
 // line followed by a line end leaves an empty row. An "@" that does not open
 // a complete code is shown as it stands.
 DisplayScreen parseDisplayFile(std::string_view bytes);
+
+// The same walk without holding the screen: `row` is called with each row as
+// it is completed (a wrap or a line end) and at the end for the last one,
+// `clear` at every "@CLS@", after which the rows given so far are gone from
+// the screen. Gives the attribute in force at the end.
+struct DisplaySink {
+    virtual void row(const ScreenRow& cells) = 0;
+    virtual void clear() = 0;
+    virtual ~DisplaySink() = default;
+};
+std::uint8_t walkDisplayFile(std::string_view bytes, DisplaySink& sink);
+
+// What a walk of the file meets, without keeping any row: the rows the
+// screen holds at the end (from the last clear on), the rows written in all
+// (a renderer that does not clear draws them all), and the bytes from the
+// last clear on, which give the screen's rows on their own, starting with
+// `lastClearAttribute`.
+struct DisplayExtent {
+    std::size_t screenRows = 0;
+    std::size_t allRows = 0;
+    std::size_t lastClearEnd = 0;
+    std::uint8_t lastClearAttribute = startAttribute;
+};
+DisplayExtent measureDisplayFile(std::string_view bytes);
+
+// Calls `row` for each row the screen holds at the end, in order, holding
+// one row at a time.
+void forEachScreenRow(std::string_view bytes, const std::function<void(const ScreenRow&)>& row);
 
 }  // namespace viewer

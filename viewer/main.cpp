@@ -21,6 +21,12 @@ namespace {
 
 constexpr const char* program = "tallyrow-view";
 
+// Limits on what the viewer takes: the display's bytes (up to its first 1Ah),
+// the rows of a picture (16 pixels each) and of an exported screen.
+constexpr std::size_t displayLimit = 16 * 1024 * 1024;
+constexpr std::size_t pictureRowLimit = 4000;
+constexpr std::size_t exportRowLimit = 65535;
+
 constexpr const char* helpText =
     "Usage: tallyrow-view [OPTION]... FILE\n"
     "Show a display file with PCBoard colour codes, such as the Tallyrow chart\n"
@@ -54,6 +60,12 @@ constexpr const char* helpText =
     "foreground), \"@CLS@\" clears the screen. Other bytes are code page 437\n"
     "characters up to an end-of-file mark (1Ah); lines end with CR LF or LF and\n"
     "wrap at 80 columns.\n"
+    "\n"
+    "Limits: the file is read up to its first 1Ah and no further, at most\n"
+    "16 MiB; --png draws at most 4000 rows (a picture 64000 pixels high),\n"
+    "--ans and --html at most 65535 rows. Beyond them it stops with status 1.\n"
+    "An output may be a regular file or a device such as /dev/stdout, not a\n"
+    "FIFO or socket; a symbolic link is followed and its target replaced.\n"
     "\n"
     "Environment:\n"
     "  TERM      dumb, or unset: the plain text, as in a pipe\n"
@@ -107,25 +119,62 @@ void resetTerminal() {
     platform::terminal::writeAll("\n");
 }
 
+// The screen goes out row by row, in pieces of this size: the output never
+// holds the whole screen.
+constexpr std::size_t outputPiece = 64 * 1024;
+
 int showOnStdout(const Options& options, const std::string& bytes) {
-    viewer::DisplayScreen screen = viewer::parseDisplayFile(bytes);
-    if (!platform::terminal::stdoutIsTerminal()) {
-        return platform::terminal::writeAll(viewer::plainText(screen)) ? 0 : failure("cannot write standard output");
+    const bool terminal = platform::terminal::stdoutIsTerminal();
+    std::size_t width = 0;
+    if (terminal) {
+        int columns = platform::terminal::size().columns;
+        width = columns == 0 || columns >= static_cast<int>(viewer::screenColumns) ? viewer::screenColumns : 0;
+        platform::installSignalHandlers();
+        platform::addExitHook(resetTerminal);
     }
-    int columns = platform::terminal::size().columns;
-    std::size_t width = columns == 0 || columns >= static_cast<int>(viewer::screenColumns) ? viewer::screenColumns : 0;
-    platform::installSignalHandlers();
-    platform::addExitHook(resetTerminal);
-    bool ok = platform::terminal::writeAll(viewer::terminalText(screen, !options.ice, width, platform::coloursWanted()));
-    platform::removeExitHook(resetTerminal);
+    const bool colours = platform::coloursWanted();
+    std::string out;
+    bool ok = true;
+    viewer::forEachScreenRow(bytes, [&](const viewer::ScreenRow& row) {
+        if (!ok) return;
+        if (terminal) {
+            viewer::appendTerminalRow(out, row, !options.ice, width, colours);
+        } else {
+            viewer::appendPlainRow(out, row);
+        }
+        if (out.size() >= outputPiece) {
+            ok = platform::terminal::writeAll(out);
+            out.clear();
+        }
+    });
+    if (ok && !out.empty()) ok = platform::terminal::writeAll(out);
+    if (terminal) platform::removeExitHook(resetTerminal);
     return ok ? 0 : failure("cannot write standard output");
+}
+
+// An output is a regular file, a new one, or a character device (written
+// directly); a FIFO would wait for a reader.
+int refuseUnwritableTarget(const std::string& target) {
+    std::string kind = platform::unwritableKind(target);
+    if (kind.empty()) return 0;
+    return failure("cannot write " + target + ": not a regular file but " + kind);
 }
 
 int makePicture(const Options& options, const std::string& bytes) {
     // libansilove refuses an empty file as a memory error; say what it is.
     if (bytes.empty()) return failure("cannot draw " + options.file + ": the file is empty");
+    // The renderer does not clear: every row of the file is a row of the
+    // picture, 16 pixels high, held whole in memory.
+    const viewer::DisplayExtent extent = viewer::measureDisplayFile(bytes);
+    if (extent.allRows > pictureRowLimit) {
+        return failure("cannot draw " + options.file + ": " + std::to_string(extent.allRows) +
+                       " rows, more than the picture's limit of " + std::to_string(pictureRowLimit));
+    }
+    if (int status = refuseUnwritableTarget(options.png); status != 0) return status;
+    std::size_t displayLength = bytes.size();
+    if (bytes.back() == viewer::endOfFileMark) --displayLength;
     std::vector<std::uint8_t> png;
-    std::string reason = viewer::renderPicture(options.file, viewer::PictureOptions{options.ice}, png);
+    std::string reason = viewer::renderPicture(options.file, displayLength, viewer::PictureOptions{options.ice}, png);
     if (!reason.empty()) return failure("cannot draw " + options.file + ": " + reason);
     // Written beside its final name and renamed into place, as the chart is;
     // a signal on the way removes the temporary file.
@@ -142,6 +191,7 @@ std::string baseName(const std::string& path) {
 }
 
 int writeExport(const std::string& target, const std::string& bytes) {
+    if (int status = refuseUnwritableTarget(target); status != 0) return status;
     platform::installSignalHandlers();
     if (platform::FileError e = platform::writeFileReplacing(target, std::string_view(bytes)))
         return failure("cannot write " + target + ": " + platform::describe(e));
@@ -151,6 +201,14 @@ int writeExport(const std::string& target, const std::string& bytes) {
 int makeExports(const Options& options, const std::string& bytes) {
     if (options.wantPng) {
         if (int status = makePicture(options, bytes); status != 0) return status;
+    }
+    if (!options.wantAns && !options.wantHtml) return 0;
+    // The exports hold the whole screen, and the ANSI art's SAUCE record
+    // counts its rows in 16 bits.
+    const viewer::DisplayExtent extent = viewer::measureDisplayFile(bytes);
+    if (extent.screenRows > exportRowLimit) {
+        return failure("cannot export " + options.file + ": " + std::to_string(extent.screenRows) +
+                       " rows, more than the limit of " + std::to_string(exportRowLimit));
     }
     viewer::DisplayScreen screen = viewer::parseDisplayFile(bytes);
     std::string title = options.titleGiven ? options.title : baseName(options.file);
@@ -236,10 +294,18 @@ int main(int argc, char** argv) {
     // The renderer maps its input file, which a pipe cannot give.
     if (options.wantPng && options.file == "-") return usageError("--png needs a FILE, not standard input");
 
+    // Read as far as the display's end-of-file mark and no further.
     std::string bytes;
+    bool overLimit = false;
     const bool fromStdin = options.file == "-";
-    if (platform::FileError e = platform::readWholeFile(fromStdin ? "/dev/stdin" : options.file, bytes))
+    if (platform::FileError e =
+            platform::readUntilMark(fromStdin ? "/dev/stdin" : options.file, viewer::endOfFileMark, displayLimit,
+                                    bytes, overLimit))
         return failure("cannot read " + options.file + ": " + platform::describe(e));
+    if (overLimit) {
+        return failure("cannot read " + options.file + ": more than " + std::to_string(displayLimit / (1024 * 1024)) +
+                       " MiB before its end-of-file mark, the limit");
+    }
     bool exporting = options.wantPng || options.wantAns || options.wantHtml;
     return exporting ? makeExports(options, bytes) : showOnStdout(options, bytes);
 }

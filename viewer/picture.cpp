@@ -34,7 +34,7 @@ private:
 
 }  // namespace
 
-std::string renderPicture(const std::string& inputPath, const PictureOptions& options,
+std::string renderPicture(const std::string& inputPath, std::size_t displayLength, const PictureOptions& options,
                           std::vector<std::uint8_t>& png) {
     png.clear();
     AnsiloveContext context;
@@ -43,6 +43,9 @@ std::string renderPicture(const std::string& inputPath, const PictureOptions& op
     std::vector<char> path(inputPath.begin(), inputPath.end());
     path.push_back('\0');
     if (ansilove_loadfile(&context.ctx(), path.data()) != 0) return context.error();
+    // The file is mapped, not read; the renderer walks `length` bytes of it,
+    // so a huge file costs no more than its display.
+    if (context.ctx().length > displayLength) context.ctx().length = displayLength;
     if (ansilove_pcboard(&context.ctx(), &context.options()) != 0) return context.error();
     const ansilove_png& result = context.ctx().png;
     if (result.buffer == nullptr || result.length <= 0) return "the renderer made no picture";

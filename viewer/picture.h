@@ -3,6 +3,7 @@
 // 80x25 code page 437 font): the picture BBS art tools make of the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@ struct PictureOptions {
     bool iceColours = false;  // attribute bit 7 as bright background, not blink
 };
 
-// Renders the file at `inputPath` into PNG bytes. Returns "" or a one-line
-// reason when the renderer refuses the file.
-std::string renderPicture(const std::string& inputPath, const PictureOptions& options,
+// Renders the file at `inputPath` into PNG bytes, no further than its first
+// `displayLength` bytes (the display before its end-of-file mark). Returns ""
+// or a one-line reason when the renderer refuses the file.
+std::string renderPicture(const std::string& inputPath, std::size_t displayLength, const PictureOptions& options,
                           std::vector<std::uint8_t>& png);
 
 }  // namespace viewer

@@ -1,31 +1,40 @@
 #include "viewer/screen_output.h"
 
+#include <algorithm>
+#include <span>
+
 #include "platform/cp437.h"
 
 namespace viewer {
 
+void appendTerminalRow(std::string& out, const ScreenRow& row, bool blinkMode, std::size_t width, bool colours) {
+    static const ScreenRow blanks(screenColumns, TextCell{' ', startAttribute});
+    int current = -1;
+    platform::ansi::appendCells(out, row, blinkMode, current, colours);
+    // Filled up to `width` (at most the 80 columns) with blanks.
+    for (std::size_t filled = row.size(); filled < width;) {
+        const std::size_t n = std::min(width - filled, blanks.size());
+        platform::ansi::appendCells(out, std::span(blanks).first(n), blinkMode, current, colours);
+        filled += n;
+    }
+    if (colours) out += platform::ansi::reset;
+    out += '\n';
+}
+
 std::string terminalText(const DisplayScreen& screen, bool blinkMode, std::size_t width, bool colours) {
     std::string out;
-    const ScreenRow blanks(width, TextCell{' ', startAttribute});
-    for (const ScreenRow& row : screen.rows) {
-        int current = -1;
-        platform::ansi::appendCells(out, row, blinkMode, current, colours);
-        if (row.size() < width) {
-            platform::ansi::appendCells(out, std::span(blanks).first(width - row.size()), blinkMode, current,
-                                        colours);
-        }
-        if (colours) out += platform::ansi::reset;
-        out += '\n';
-    }
+    for (const ScreenRow& row : screen.rows) appendTerminalRow(out, row, blinkMode, width, colours);
     return out;
+}
+
+void appendPlainRow(std::string& out, const ScreenRow& row) {
+    for (const TextCell& cell : row) platform::appendUtf8(out, platform::cp437ToUnicode(cell.character, true));
+    out += '\n';
 }
 
 std::string plainText(const DisplayScreen& screen) {
     std::string out;
-    for (const ScreenRow& row : screen.rows) {
-        for (const TextCell& cell : row) platform::appendUtf8(out, platform::cp437ToUnicode(cell.character, true));
-        out += '\n';
-    }
+    for (const ScreenRow& row : screen.rows) appendPlainRow(out, row);
     return out;
 }
 

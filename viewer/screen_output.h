@@ -18,9 +18,13 @@ namespace viewer {
 // selects the bright backgrounds. Without `colours` (NO_COLOR) the same rows
 // go out with no colour sequences at all.
 std::string terminalText(const DisplayScreen& screen, bool blinkMode, std::size_t width, bool colours = true);
+// One row of it, appended to `out`.
+void appendTerminalRow(std::string& out, const ScreenRow& row, bool blinkMode, std::size_t width, bool colours);
 
 // Plain text: the characters of every row in UTF-8, one LF per row, no codes
 // and no control bytes (00h-1Fh show as their PC glyphs).
 std::string plainText(const DisplayScreen& screen);
+// One row of it, appended to `out`.
+void appendPlainRow(std::string& out, const ScreenRow& row);
 
 }  // namespace viewer

@@ -104,8 +104,9 @@ void runInTerminal(const std::string& tmux, Ending ending) {
     switch (ending) {
         case Ending::normal: dir.write("data/USERS.DAT", std::string(1000, '\0')); break;
         case Ending::runtimeError: dir.write("data/USERS.DAT", ""); break;  // read past the end: 100
-        case Ending::terminated:  // the first read waits for a writer that never comes
-            ASSERT_EQ(::mkfifo((dir.path() / "data/USERS.DAT").c_str(), 0600), 0);
+        case Ending::terminated:  // the chart's open waits for a reader that never comes
+            dir.write("data/USERS.DAT", std::string(1000, '\0'));
+            ASSERT_EQ(::mkfifo((dir.path() / "data/talrow.pcb").c_str(), 0600), 0);
             break;
     }
     dir.write("run.sh", "stty -g > stty.before\n"

@@ -254,10 +254,10 @@ TEST(SerialRun, SignalClosesThePort) {
         SCOPED_TRACE(strsignal(signo));
         SerialBbs bbs;
         bbs.config.comDriver(2).comBaudRate(2400);
-        // Nobody writes to the FIFO: the run blocks on USERS.DAT, after the
-        // port was opened.
-        fs::remove(bbs.data() / "USERS.DAT");
-        ASSERT_EQ(mkfifo((bbs.data() / "USERS.DAT").c_str(), 0644), 0);
+        // Nobody reads the FIFO: the run blocks opening its chart, after the
+        // port was opened (a record file in a FIFO's place is refused at once).
+        fs::remove(bbs.data() / "talrow.pcb");
+        ASSERT_EQ(mkfifo((bbs.data() / "talrow.pcb").c_str(), 0644), 0);
         int status = runAndSignal(bbs, signo, [&] { return bbs.traceLines().size() >= opened.size(); });
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), signo);

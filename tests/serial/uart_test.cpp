@@ -104,7 +104,12 @@ TEST_F(UartDriver, DivisorFromTheRate) {
         std::snprintf(high, sizeof high, "out 02F9 %02X", row.high);
         EXPECT_EQ(trace[trace.size() - 3], low);
         EXPECT_EQ(trace[trace.size() - 2], high);
+        EXPECT_EQ(serial::uartDivisor(row.rate), row.low | row.high << 8);
     }
+    // No divisor: the rates uartOpen refuses.
+    EXPECT_EQ(serial::uartDivisor(0), 0);
+    EXPECT_EQ(serial::uartDivisor(1), 0);
+    EXPECT_EQ(serial::uartDivisor(2), 57600);
 }
 
 TEST_F(UartDriver, OpenAndCloseTouchTheRegistersInOrder) {
@@ -179,6 +184,7 @@ TEST_F(UartDriver, RequestsTheHardwareCannotServeAreRefused) {
         {"IRQ of the second controller", 1, 2400, 8},
         {"IRQ 15", 1, 2400, 15},
         {"rate 0", 1, 0, 0},
+        {"rate 1: divisor 115200 does not fit the latch", 1, 1, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
