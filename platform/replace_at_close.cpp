@@ -112,11 +112,12 @@ int createTemp(const std::string& target, std::string& temp, int& fd) {
     return EEXIST;
 }
 
+constinit bool unnamedAllowed = true;  // allowUnnamedTempFiles, for tests
+
 // An unnamed file in `dir` (O_TMPFILE), which disappears with its descriptor
 // whatever ends the process, SIGKILL included; -1 where the file system or
 // the host cannot give one and link it in later (/proc is needed for that
 // unless the process may use AT_EMPTY_PATH).
-constinit bool unnamedAllowed = true;
 
 int openUnnamed(const std::string& dir) {
     if (!unnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) return -1;

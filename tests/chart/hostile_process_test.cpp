@@ -398,7 +398,7 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-// Item: closed standard descriptors.
+// Closed standard descriptors.
 
 // Started with any of 0, 1, 2 closed and a failure at each host file call in
 // turn, no BBS file ever gets the console text or the stop line: the tree is
@@ -461,7 +461,7 @@ TEST_F(HostileProcess, ViewerAndInspectorWithClosedStandardDescriptors) {
 }
 
 // ---------------------------------------------------------------------------
-// Items: every ending signal, the handler's mask, no window without clean-up.
+// Every ending signal, the handler's mask, no window without clean-up.
 
 // Each ending signal arriving while the new chart is open and the port
 // programmed: the process ends by that signal, the tree is as before (the
@@ -652,7 +652,7 @@ TEST_F(HostileProcess, StaleTemporaryFilesDoNotBlockARun) {
 }
 
 // ---------------------------------------------------------------------------
-// Item: "done!" only when it is true.
+// "done!" only when it is true.
 
 TEST_F(HostileProcess, DoneOnlyOnceTheFooterIsWritten) {
     Outcome full = runToEnd(launch({"3", "/dev/full"}));
@@ -666,7 +666,7 @@ TEST_F(HostileProcess, DoneOnlyOnceTheFooterIsWritten) {
 }
 
 // ---------------------------------------------------------------------------
-// Item: a directory that takes no new file.
+// A directory that takes no new file.
 
 // As an unprivileged user (root bypasses the directory's bits): a writable
 // chart in a directory without write permission is written in place; a
@@ -718,7 +718,7 @@ TEST_F(HostileProcess, ChartInADirectoryThatTakesNoNewFile) {
 }
 
 // ---------------------------------------------------------------------------
-// Item: control bytes in messages.
+// Control bytes in messages.
 
 // ESC, BEL, CR and NUL from the chart argument or the data path reach the
 // console and the stop line as their CP437 glyphs; a NUL does not cut the
