@@ -165,8 +165,11 @@ FileError ReplacingFile::open(const std::string& hostPath) {
         exists = ::stat(target.c_str(), &st) == 0;
         if (exists && S_ISDIR(st.st_mode)) return {errAccessDenied, EISDIR};
         if (exists && !S_ISREG(st.st_mode)) direct = true;
-        if (exists && S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-            return host::openError(errno);
+        if (exists && S_ISREG(st.st_mode)) {
+            // No write permission bit is the DOS read-only attribute: refused
+            // whoever runs the program, root included.
+            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return {errAccessDenied, EACCES};
+            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return host::openError(errno);
         }
     }
 

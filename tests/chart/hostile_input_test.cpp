@@ -182,6 +182,7 @@ TEST(HostileInput, ReadOnlyMeansReadOnlyForEveryone) {
          5},
         {"USERS.DAT of mode 0444", [](HostileBbs& b) { return b.data() / "USERS.DAT"; }, 5},
         {"bbs1.dat of mode 0444", [](HostileBbs& b) { return b.data() / "bbs1.dat"; }, 5},
+        {"the chart of mode 0444: not replaced", [](HostileBbs& b) { return b.chart(); }, 5},
         {"TOLDOOR.1 of mode 0444: not read", [](HostileBbs& b) {
              b.caller.write(b.data() / "TOLDOOR.1");
              return b.data() / "TOLDOOR.1";
