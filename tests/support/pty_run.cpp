@@ -1,5 +1,7 @@
 #include "support/pty_run.h"
 
+#include "support/subprocess.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -15,17 +17,7 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
                           const std::map<std::string, std::string>& env, const std::string& workingDirectory,
                           int rows, int columns) {
     TerminalRun result;
-    std::vector<std::string> envStrings;
-    if (const char* path = std::getenv("PATH")) envStrings.push_back(std::string("PATH=") + path);
-    for (const auto& entry : env) envStrings.push_back(entry.first + "=" + entry.second);
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings{program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    ProcessImage image = processImage(program, args, env, /*clearEnvironment=*/true);
 
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
@@ -35,7 +27,7 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
     if (pid < 0) return result;
     if (pid == 0) {
         if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
-        ::execve(program.c_str(), argv.data(), envp.data());
+        ::execve(program.c_str(), image.argv.data(), image.envp.data());
         ::_exit(127);
     }
     // Read until the program's side of the terminal is gone (EIO), at most 60 s.

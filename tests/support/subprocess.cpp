@@ -19,31 +19,36 @@ namespace testkit {
 
 std::string tallyrowBinary() { return TALLYROW_BINARY; }
 
+ProcessImage processImage(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, bool clearEnvironment) {
+    ProcessImage image;
+    std::vector<std::string>& envStrings = image.envStrings;
+    if (!clearEnvironment) {
+        for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
+    } else if (const char* path = std::getenv("PATH")) {
+        envStrings.emplace_back(std::string("PATH=") + path);
+    }
+    for (const auto& entry : env) {
+        const std::string prefix = entry.first + "=";
+        std::erase_if(envStrings, [&prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+        if (entry.second != "\x01unset") envStrings.push_back(prefix + entry.second);
+    }
+    for (auto& s : envStrings) image.envp.push_back(s.data());
+    image.envp.push_back(nullptr);
+    image.argStrings.push_back(program);
+    image.argStrings.insert(image.argStrings.end(), args.begin(), args.end());
+    for (auto& s : image.argStrings) image.argv.push_back(s.data());
+    image.argv.push_back(nullptr);
+    return image;
+}
+
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options) {
     RunResult result;
     int outPipe[2], errPipe[2], inPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0 || pipe(inPipe) != 0) return result;
 
-    std::vector<std::string> envStrings;
-    if (!options.clearEnvironment) {
-        for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    } else if (const char* path = std::getenv("PATH")) {
-        envStrings.emplace_back(std::string("PATH=") + path);
-    }
-    for (const auto& entry : options.env) {
-        const std::string prefix = entry.first + "=";
-        std::erase_if(envStrings, [&prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
-        if (entry.second != "\x01unset") envStrings.push_back(prefix + entry.second);
-    }
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argStrings{program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& s : argStrings) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    ProcessImage image = processImage(program, args, options.env, options.clearEnvironment);
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -53,7 +58,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args,
         for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], inPipe[0], inPipe[1]}) close(fd);
         if (options.unprivileged && !dropPrivileges()) _exit(125);
         if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
-        execve(program.c_str(), argv.data(), envp.data());
+        execve(program.c_str(), image.argv.data(), image.envp.data());
         _exit(127);
     }
     close(outPipe[1]);

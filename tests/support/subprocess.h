@@ -27,6 +27,16 @@ struct RunOptions {
 RunResult run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = {});
 
+// The argument and environment vectors execve takes, with the strings they
+// point into: the environment is this process's (or only PATH, when
+// clearEnvironment) with `env` set over it.
+struct ProcessImage {
+    std::vector<std::string> argStrings, envStrings;
+    std::vector<char*> argv, envp;
+};
+ProcessImage processImage(const std::string& program, const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, bool clearEnvironment);
+
 // The tallyrow executable under test.
 std::string tallyrowBinary();
 
