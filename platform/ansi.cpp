@@ -3,12 +3,6 @@
 #include "platform/cp437.h"
 
 namespace platform::ansi {
-namespace {
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
-// ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr int pcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-}  // namespace
-
 std::string sgr(std::uint8_t attribute, bool blinkMode) {
     const int fg = attribute & 0x0F;
     const int bg = (attribute >> 4) & 0x07;

@@ -9,6 +9,10 @@
 
 namespace platform::ansi {
 
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
+// ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+inline constexpr int pcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
 // The SGR sequence (ESC [ ... m, starting from a reset) that shows a PC
 // attribute: bits 0-3 text colour, 4-6 background, bit 7 blinking when
 // blinkMode is true, the bright background half when it is false.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/ansi.h"
 #include "platform/cp437.h"
 #include "records/sauce.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
 // ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
-constexpr int pcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+using platform::ansi::pcToAnsi;
 
 bool terminalControl(std::uint8_t c) {
     return c == 0x00 || (c >= 0x07 && c <= 0x0F) || c == 0x18 || c == 0x1A || c == 0x1B || c == 0x7F;
