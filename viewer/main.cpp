@@ -261,14 +261,10 @@ int main(int argc, char** argv) {
                 return platform::terminal::writeAll(versionText) ? 0 : 1;
             } else if (arg == "--ice") {
                 options.ice = true;
-            } else if (arg == "-p" || arg == "--png") {
-                if (i + 1 == args.size()) return usageError("option '" + std::string(arg) + "' needs a file name");
-                options.png = args[++i];
-                options.wantPng = true;
-            } else if (arg.starts_with("--png=")) {
-                options.png = arg.substr(6);
-                options.wantPng = true;
-            } else if (ValueOption v = valueOption(i, "--ans", options.ans, options.wantAns); v != ValueOption::other) {
+            } else if (ValueOption v = valueOption(i, arg == "-p" ? "-p" : "--png", options.png, options.wantPng);
+                       v != ValueOption::other) {
+                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
+            } else if (v = valueOption(i, "--ans", options.ans, options.wantAns); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
             } else if (v = valueOption(i, "--html", options.html, options.wantHtml); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
