@@ -126,6 +126,8 @@ int openUnnamed(const std::string& dir) {
 
 // Host names that stand for descriptors or devices rather than files.
 bool isDevicePath(const std::string& path) {
+    // /dev/shm holds ordinary files, which are replaced as anywhere else.
+    if (path.rfind("/dev/shm/", 0) == 0) return false;
     return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
 }
 

@@ -106,6 +106,27 @@ TEST_F(ReplacingCreate, NewFileKeepsItsSpellingAndOldFileItsMode) {
     EXPECT_EQ(entries(chart.parent_path()), (std::vector<std::string>{"Week.Pcb", "talrow.pcb"}));
 }
 
+// /dev/shm holds ordinary files: a chart there is replaced, not truncated in
+// place, as the other names under /dev are.
+TEST(ReplacingFileUnderDev, SharedMemoryFilesAreReplacedLikeOthers) {
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    char templ[] = "/dev/shm/tallyrow-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    const fs::path dir = templ;
+    const fs::path chart = dir / "talrow.pcb";
+    std::ofstream(chart) << "old chart";
+    const auto before = fs::status(chart);
+    struct stat old{};
+    ASSERT_EQ(::stat(chart.c_str(), &old), 0);
+    EXPECT_FALSE(platform::writeFileReplacing(chart.string(), std::string_view("new chart")));
+    struct stat now{};
+    ASSERT_EQ(::stat(chart.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "replaced by a new file, not written in place";
+    EXPECT_EQ(fs::status(chart).permissions(), before.permissions());
+    EXPECT_EQ(testkit::readFile(chart), "new chart");
+    fs::remove_all(dir);
+}
+
 TEST_F(ReplacingCreate, SymbolicLinkTargetIsReplaced) {
     fs::create_symlink("talrow.pcb", tmp.path() / "DATA/chart.lnk");
     fs::create_symlink(tmp.path() / "DATA/fresh.pcb", tmp.path() / "DATA/dangling.lnk");
