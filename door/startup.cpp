@@ -11,7 +11,6 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "machine/screen.h"
-#include "platform/console.h"
 #include "platform/drive_hint.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -47,7 +46,7 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
     line += message;
     screen.writeLine(line);
     if (!platform::missingDriveVariable(checkedPath).empty()) {
-        platform::console::shutdown();
+        screen.shutdown();
         platform::warnUnmappedDrive(checkedPath);
     }
     platform::exitProgram(1);

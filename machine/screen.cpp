@@ -182,6 +182,8 @@ void Screen::flush() {
     present();
 }
 
+void Screen::shutdown() { host::shutdown(); }
+
 void Screen::setCursorType(std::uint8_t ch, std::uint8_t cl) {
     shape_ = CursorShape{static_cast<std::uint8_t>(ch & 0x1F), static_cast<std::uint8_t>(cl & 0x1F), (ch & 0x20) == 0};
     present();

@@ -68,6 +68,9 @@ public:
     // attribute bit 7.
     void videoMode3();
     void flush();  // pushes pending host output
+    // Ends the host side (platform::console::shutdown): the terminal is left
+    // as it was found, the stream flushed. Idempotent.
+    void shutdown();
     int screenRows() const { return rows_; }
     int screenColumns() const { return columns; }
 

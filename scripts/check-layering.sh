@@ -12,9 +12,19 @@
 #   platform/                         the Linux host
 #
 # tests/, tools/, bench/ and fuzz/ sit on top and may include any floor.
-# Only platform/ talks to the host: no POSIX, signal or host file header
-# (<cstdio> file I/O, <fstream>, <filesystem>) is included above it, and
-# platform's own counted host calls (platform/host_io.h) stay inside it.
+#
+# Every file of a product folder is read (CMake files aside), and every
+# include line however it is spaced or indented. A project include names its
+# folder first, quoted ("door/kit.h") or in angle brackets (<door/kit.h>), and
+# that folder must be the file's own or a floor below it.
+#
+# Only platform/ talks to the host. Above it an angle include must be a
+# standard C++ header other than <cstdio>, <csignal>, <fstream>,
+# <filesystem>, <iostream> and <thread> (viewer/ may also include
+# <ansilove.h>); no host file or environment call (fopen, fwrite, fprintf,
+# stdout, getenv, system, popen and the like, with or without std:: or ::)
+# is made; and platform's own counted host calls (platform/host_io.h) stay
+# inside platform/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,42 +33,98 @@ declare -A floor=(
   [door]=5 [chart]=6 [tallyrow]=7 [viewer]=7 [inspect]=7
 )
 product_folders=(platform machine records text status serial door chart tallyrow viewer inspect)
-status=0
 
-# Folder edges: every quoted include names its folder first.
+# Standard C++20 headers a floor above platform/ may include.
+declare -A allowed_header=()
+for header in \
+    algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat \
+    charconv chrono cinttypes climits clocale cmath codecvt compare complex concepts \
+    condition_variable coroutine csetjmp cstdarg cstddef cstdint cstdlib cstring ctime \
+    cuchar cwchar cwctype deque exception execution format forward_list functional future \
+    initializer_list iomanip ios iosfwd istream iterator latch limits list locale map \
+    memory memory_resource mutex new numbers numeric optional ostream queue random ranges \
+    ratio regex scoped_allocator semaphore set shared_mutex source_location span sstream \
+    stack stdexcept stop_token streambuf string string_view syncstream system_error tuple \
+    type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant \
+    vector version; do
+  allowed_header[$header]=1
+done
+
+status=0
+report() {
+  echo "$1"
+  status=1
+}
+
+include_line='^[[:space:]]*#[[:space:]]*include(_next)?'
+quoted="${include_line}[[:space:]]*\"([^\"]*)\""
+angled="${include_line}[[:space:]]*<([^>]*)>"
+
 for folder in "${product_folders[@]}"; do
   [ -d "$folder" ] || continue
   while IFS= read -r hit; do
     file=${hit%%:*}
-    target=$(sed -E 's/.*#include *"([^/"]+)\/.*/\1/' <<<"$hit")
-    if [ "$folder" != platform ] && grep -qE '#include *"platform/host_io\.h"' <<<"$hit"; then
-      echo "$file includes platform/host_io.h, which is platform's own"
-      status=1
+    rest=${hit#*:}
+    where="$file:${rest%%:*}"
+    text=${rest#*:}
+    if [[ $text =~ $quoted ]]; then
+      kind=quoted
+      path=${BASH_REMATCH[2]}
+    elif [[ $text =~ $angled ]]; then
+      kind=angled
+      path=${BASH_REMATCH[2]}
+    else
+      report "$where: include not in a form this check reads: $text"
+      continue
     fi
+
+    if [ "$folder" != platform ] && [ "$path" = platform/host_io.h ]; then
+      report "$where includes platform/host_io.h, which is platform's own"
+    fi
+
+    target=""
+    [[ $path == */* ]] && target=${path%%/*}
+    if [ "$kind" = angled ]; then
+      if [ -n "$target" ] && [ -n "${floor[$target]+x}" ]; then
+        :  # a project include in angle brackets: a folder edge, checked below
+      elif [ "$folder" = platform ]; then
+        continue  # the host side includes what it needs
+      elif [ -z "$target" ] && [ -n "${allowed_header[$path]+x}" ]; then
+        continue
+      elif [ "$folder" = viewer ] && [ "$path" = ansilove.h ]; then
+        continue
+      else
+        report "$where: <$path> is not a standard C++ header allowed above platform/"
+        continue
+      fi
+    elif [ -z "$target" ]; then
+      report "$where: \"$path\" names no folder"
+      continue
+    fi
+
     [ "$target" = "$folder" ] && continue
     if [ -z "${floor[$target]+x}" ]; then
-      echo "$file includes from $target/, which is not a floor of the house"
-      status=1
+      report "$where includes from $target/, which is not a floor of the house"
     elif [ "${floor[$target]}" -ge "${floor[$folder]}" ]; then
-      echo "$file: $folder/ (floor ${floor[$folder]}) includes $target/ (floor ${floor[$target]}), not below it"
-      status=1
+      report "$where: $folder/ (floor ${floor[$folder]}) includes $target/ (floor ${floor[$target]}), not below it"
     fi
-  done < <(grep -rnE '^#include *"[^/"]+/' "$folder" --include='*.h' --include='*.cpp' || true)
+  done < <(grep -rnE "$include_line" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' || true)
 done
 
-# Host headers and host file I/O above platform/.
-host_headers='#include *<(unistd|fcntl|termios|poll|dirent|signal|csignal|pty|stdio|cstdio|fstream|filesystem|iostream|sys/[a-z_]+)(\.h)?>'
-host_calls='std::(fopen|fdopen|freopen|fread|fwrite|fputs|fputc|fprintf|printf|puts|fflush|fclose|FILE|remove|rename|tmpfile)\b|(^|[^/[:alnum:]_])std(out|err|in)\b'
+# Host file and environment calls above platform/: C stream functions called
+# bare, as std:: or as ::, the standard streams, and the environment. A member
+# or another namespace's function of the same name (x.remove(, text::puts() is
+# not the host's; "/dev/stdin" in a string is a path, not the stream.
+host_functions='fopen|fdopen|freopen|fread|fwrite|fgets|fgetc|getc|getchar|fputs|fputc|putc|putchar|fprintf|vfprintf|printf|vprintf|puts|perror|fscanf|scanf|fflush|fclose|fseek|ftell|rewind|setvbuf|remove|rename|tmpfile|tmpnam|getenv|secure_getenv|system|popen|pclose'
+host_calls="(^|[^[:alnum:]_:.>])(std::|::)?($host_functions)[[:space:]]*\\(|(^|[^[:alnum:]_])FILE[[:space:]]*\\*|(^|[^/[:alnum:]_])std(out|err|in)\\b|(^|[^[:alnum:]_])(std::)?(cout|cerr|clog|cin)\\b"
 for folder in "${product_folders[@]}"; do
   [ "$folder" = platform ] && continue
   [ -d "$folder" ] || continue
-  hits=$(grep -rnE "$host_headers" "$folder" --include='*.h' --include='*.cpp' || true)
-  calls=$(grep -rnE "$host_calls" "$folder" --include='*.h' --include='*.cpp' | grep -vE '^\S+:[0-9]+: *//' || true)
-  if [ -n "$hits$calls" ]; then
-    echo "host headers or host file calls above platform/ (in $folder/):"
-    [ -n "$hits" ] && echo "$hits"
-    [ -n "$calls" ] && echo "$calls"
-    status=1
+  calls=$(grep -rnE "$host_calls" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' |
+          grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
+  if [ -n "$calls" ]; then
+    report "host file or environment calls above platform/ (in $folder/):"
+    echo "$calls"
   fi
 done
 
