@@ -20,7 +20,7 @@
 #
 # Only platform/ talks to the host. Above it an angle include must be a
 # standard C++ header other than <cstdio>, <csignal>, <fstream>,
-# <filesystem>, <iostream> and <thread> (viewer/ may also include
+# <filesystem>, <iostream>, <thread> and <future> (viewer/ may also include
 # <ansilove.h>); no host file or environment call (fopen, fwrite, fprintf,
 # stdout, getenv, system, popen and the like, with or without std:: or ::)
 # is made; and platform's own counted host calls (platform/host_io.h) stay
@@ -40,7 +40,7 @@ for header in \
     algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat \
     charconv chrono cinttypes climits clocale cmath codecvt compare complex concepts \
     condition_variable coroutine csetjmp cstdarg cstddef cstdint cstdlib cstring ctime \
-    cuchar cwchar cwctype deque exception execution format forward_list functional future \
+    cuchar cwchar cwctype deque exception execution format forward_list functional \
     initializer_list iomanip ios iosfwd istream iterator latch limits list locale map \
     memory memory_resource mutex new numbers numeric optional ostream queue random ranges \
     ratio regex scoped_allocator semaphore set shared_mutex source_location span sstream \
