@@ -1,9 +1,9 @@
 #include "inspect/bbs_files.h"
 
 #include <array>
-#include <cctype>
 #include <memory>
 
+#include "platform/path_mapping.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/node_stats.h"
@@ -33,7 +33,7 @@ BbsFile look(FileKind kind, std::string name, int number) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = platform::paths::foldCase(c);
     return s;
 }
 

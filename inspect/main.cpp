@@ -41,9 +41,12 @@ constexpr const char* helpText =
     "Environment:\n"
     "  TALLYROW_DRIVE_X  host directory of DOS drive X: (e.g. TALLYROW_DRIVE_C)\n"
     "\n"
-    "Exit status: 0 if OK (with --check: nothing found), 1 if a file could not be\n"
-    "read as its layout asks (with --check: something was reported), 2 for a\n"
-    "wrong command line.\n"
+    "Exit status:\n"
+    "  0  the data was shown; with --check: nothing found\n"
+    "  1  a file is missing or cannot be read as its layout asks (an empty\n"
+    "     USERS.DAT for --rank), or the output failed; with --check: something\n"
+    "     was reported\n"
+    "  2  wrong command line\n"
     "\n"
     "Examples:\n"
     "  tallyrow-inspect C:\\TOLVEN 1 > bbs.txt     the tree as text\n"
@@ -109,6 +112,12 @@ int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     if (!users.readable() || users.info.kind != platform::PathKind::regularFile) {
         std::string why = users.present() ? users.name + ": cannot be read" : users.name + ": not there";
         problem(why);
+        return 1;
+    }
+    // The chart run stops with run-time error 100 on a user base shorter than
+    // one record; there is nothing to rank.
+    if (users.wholeRecords() == 0) {
+        problem(users.name + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
         return 1;
     }
     int error = 0;

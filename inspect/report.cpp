@@ -1,8 +1,10 @@
 #include "inspect/report.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <system_error>
 
 #include "chart/ranking.h"
@@ -369,27 +371,45 @@ void printJson(const BbsFile& file, const Sink& out, Problems& problems) { fileJ
 std::vector<RankedUser> rankUsers(const BbsFile& users, int& error) {
     std::vector<RankedUser> all;
     chart::RankTable table;
+    // Which record each slot of the table holds. The table keeps copies of
+    // fields, not record numbers, so the numbers follow its entries: the
+    // first slot whose key rankUser changed is where the record went in,
+    // and the slots behind it moved down by one.
+    std::array<std::size_t, chart::RankTable::slotCount> holder{};  // index into `all`, 0 for an empty slot
     error = forEachUser(users, [&](std::uint64_t n, Record r) {
         const records::UserRecord record(r);
-        chart::rankUser(table, record);
         all.push_back({n, record.upBytes(), 0, false, record.userName().str()});
+        std::array<std::int32_t, chart::RankTable::slotCount> before{};
+        for (std::size_t i = 0; i < before.size(); ++i) before[i] = table.slots[i].upBytes;
+        chart::rankUser(table, record);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (table.slots[i].upBytes == before[i]) continue;
+            std::move_backward(holder.begin() + static_cast<std::ptrdiff_t>(i), holder.end() - 1, holder.end());
+            holder[i] = all.size();
+            break;
+        }
     });
-    // Places by the ranking's rule: larger keys first, file order among
-    // equal ones (a stable sort keeps it).
-    std::vector<RankedUser*> order;
-    for (RankedUser& u : all)
-        if (u.upBytes > 0) order.push_back(&u);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const RankedUser* a, const RankedUser* b) { return a->upBytes > b->upBytes; });
-    for (std::size_t i = 0; i < order.size(); ++i) order[i]->place = static_cast<int>(i + 1);
-    // The chart shows what the chart's own table holds in its first slots.
-    for (std::size_t s = 1; s <= chart::RankTable::chartSlots && s <= order.size(); ++s) {
-        const chart::RankEntry& entry = table.slot(s);
-        RankedUser& u = *order[s - 1];
-        u.onChart = entry.upBytes == u.upBytes && entry.userName == std::string_view(u.userName);
-    }
+    // Places 1 to 20 are the table's slots; the chart shows the first
+    // chartSlots of them.
     std::vector<RankedUser> out;
-    for (const RankedUser* u : order) out.push_back(*u);
+    for (std::size_t s = 1; s <= chart::RankTable::slotCount && holder[s - 1] != 0; ++s) {
+        RankedUser& u = all[holder[s - 1] - 1];
+        u.place = static_cast<int>(s);
+        u.onChart = s <= chart::RankTable::chartSlots;
+        out.push_back(u);
+    }
+    // The users the table has no slot for never reach the chart; inspect
+    // numbers them on from 21 itself, by the same rule (larger keys first,
+    // file order among equal ones: a stable sort keeps it).
+    std::vector<RankedUser*> beyond;
+    for (RankedUser& u : all)
+        if (u.upBytes > 0 && u.place == 0) beyond.push_back(&u);
+    std::stable_sort(beyond.begin(), beyond.end(),
+                     [](const RankedUser* a, const RankedUser* b) { return a->upBytes > b->upBytes; });
+    for (RankedUser* u : beyond) {
+        u->place = static_cast<int>(out.size() + 1);
+        out.push_back(*u);
+    }
     for (const RankedUser& u : all)
         if (u.place == 0) out.push_back(u);
     return out;

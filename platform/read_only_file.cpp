@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/host_io.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -48,32 +49,19 @@ ReadOnlyFile::~ReadOnlyFile() { close(); }
 
 int ReadOnlyFile::open(std::string_view dosPath) {
     close();
-    std::string host;
-    if (int e = mapPath(dosPath, host)) return e;
-    // Without O_NONBLOCK an open of a FIFO waits for a writer.
-    const int fd = ::open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errorOf(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return errAccessDenied;
-    }
-    fd_ = fd;
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    std::string hostPath;
+    if (int e = mapPath(dosPath, hostPath)) return e;
+    host::Opened opened;
+    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened, host::Accept::regularOnly)) return e.number;
+    fd_ = opened.fd;
+    size_ = opened.size;
     return 0;
 }
 
 int ReadOnlyFile::read(std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
     if (fd_ < 0) return errAccessDenied;
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
-        if (n >= 0) {
-            got = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (errno != EINTR) return errReadPastEnd;
-    }
+    return host::read(fd_, buffer.data(), buffer.size(), got).number;
 }
 
 int ReadOnlyFile::readFull(std::span<std::uint8_t> buffer, std::size_t& got) {

@@ -33,7 +33,7 @@ public:
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    // Returns 0, or 2, 3, 5 (also for anything but a regular file) as a
+    // Returns 0, or 2, 3, 4, 5 (also for anything but a regular file) as a
     // record file's open would.
     int open(std::string_view dosPath);
     // Reads up to buffer.size() bytes from the position; `got` is 0 at the

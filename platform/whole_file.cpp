@@ -4,31 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/host_io.h"
 
 namespace platform {
-
-FileError readWholeFile(const std::string& hostPath, std::string& bytes) {
-    bytes.clear();
-    host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened)) return e;
-    constexpr std::size_t chunk = 64 * 1024;
-    FileError e;
-    for (;;) {
-        std::size_t have = bytes.size();
-        bytes.resize(have + chunk);
-        std::size_t got = 0;
-        e = host::read(opened.fd, bytes.data() + have, chunk, got);
-        bytes.resize(have + got);
-        if (e || got == 0) break;
-    }
-    ::close(opened.fd);
-    if (e) bytes.clear();
-    return e;
-}
 
 std::string unwritableKind(const std::string& hostPath) {
     struct stat st{};
@@ -47,13 +27,12 @@ FileError readUntilMark(const std::string& hostPath, char mark, std::size_t limi
     if (FileError e = host::openExisting(hostPath, O_RDONLY, opened)) return e;
     constexpr std::size_t chunk = 64 * 1024;
     FileError e;
-    for (;;) {
-        if (bytes.size() >= limit) {
-            overLimit = true;
-            break;
-        }
-        const std::size_t have = bytes.size();
-        const std::size_t want = std::min(chunk, limit - have);
+    bool marked = false;
+    // One byte past the limit is asked for, so a file of exactly `limit`
+    // bytes meets its end and is kept; only a longer one is refused.
+    while (!marked) {
+        const std::size_t have = bytes.size();  // never above limit here
+        const std::size_t want = limit - have < chunk ? limit - have + 1 : chunk;
         bytes.resize(have + want);
         std::size_t got = 0;
         e = host::read(opened.fd, bytes.data() + have, want, got);
@@ -61,6 +40,11 @@ FileError readUntilMark(const std::string& hostPath, char mark, std::size_t limi
         if (e || got == 0) break;
         if (const void* at = std::memchr(bytes.data() + have, mark, got)) {
             bytes.resize(static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) + 1);
+            marked = true;
+        }
+        if (bytes.size() > limit) {
+            overLimit = true;
+            bytes.resize(limit);
             break;
         }
     }

@@ -470,6 +470,14 @@ TEST(Inspect, BadInputGivesOneMessage) {
         {"unknown option", [](const Tree&) { return std::vector<std::string>{"--frobnicate", "C:\\TOLVEN"}; }, 2,
          "unknown option"},
         {"nothing named", [](const Tree&) { return std::vector<std::string>{}; }, 2, "no HOME or FILE given"},
+        {"rank of an empty user base", [](const Tree& t) {
+             t.dir.write("TOLVEN/DATA/USERS.DAT", "");
+             return std::vector<std::string>{"--rank", "C:\\TOLVEN"};
+         }, 1, "USERS.DAT: no whole record (0 bytes)"},
+        {"rank of a user base shorter than a record, named on its own", [](const Tree& t) {
+             t.dir.write("TOLVEN/DATA/USERS.DAT", Bytes(999, 0));
+             return std::vector<std::string>{"--rank", "C:\\TOLVEN\\DATA\\USERS.DAT"};
+         }, 1, "USERS.DAT: no whole record (999 bytes)"},
         {"rank of a node file", [](const Tree& t) {
              NodeStatsBuilder().writeTo(t.data() / "bbs1.dat");
              return std::vector<std::string>{"--rank", "C:\\TOLVEN\\DATA\\BBS1.DAT"};

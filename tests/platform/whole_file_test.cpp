@@ -1,10 +1,11 @@
 // Whole files by host name, as the viewer reads its input and writes its
-// picture: the bytes in one go, the host's reason on failure, and the
-// replace-at-close the chart uses.
+// picture: the bytes as far as the end-of-file mark, the host's reason on
+// failure, and the replace-at-close the chart uses.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,13 +18,18 @@ namespace {
 using namespace filetest;
 using testkit::readFile;
 
-TEST(ReadWholeFile, ReadsBytesAndExplainsFailures) {
+constexpr char mark = 0x1A;
+constexpr std::size_t bigLimit = 16 * 1024 * 1024;
+
+TEST(ReadUntilMark, ReadsBytesAndExplainsFailures) {
     testkit::TempDir dir;
     std::string data("A\0B\r\n\xFF", 6);
     dir.write("chart.pcb", data);
     std::string bytes;
-    EXPECT_FALSE(platform::readWholeFile((dir.path() / "chart.pcb").string(), bytes));
+    bool overLimit = true;
+    EXPECT_FALSE(platform::readUntilMark((dir.path() / "chart.pcb").string(), mark, bigLimit, bytes, overLimit));
     EXPECT_EQ(bytes, data);
+    EXPECT_FALSE(overLimit);
 
     struct Row {
         const char* name;
@@ -36,20 +42,55 @@ TEST(ReadWholeFile, ReadsBytesAndExplainsFailures) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        platform::FileError e = platform::readWholeFile(r.path, bytes);
+        platform::FileError e = platform::readUntilMark(r.path, mark, bigLimit, bytes, overLimit);
         EXPECT_EQ(e.number, r.number);
         EXPECT_EQ(platform::describe(e), r.reason);
         EXPECT_EQ(bytes, "");
     }
 }
 
-TEST(ReadWholeFile, NamesAreHostNamesNotDosNames) {
+TEST(ReadUntilMark, NamesAreHostNamesNotDosNames) {
     // No case folding and no backslash turned into a separator.
     testkit::TempDir dir;
     dir.write("Chart.pcb", "x");
     std::string bytes;
-    EXPECT_EQ(platform::readWholeFile((dir.path() / "CHART.PCB").string(), bytes).number, 2);
-    EXPECT_EQ(platform::readWholeFile(dir.str() + "\\Chart.pcb", bytes).number, 2);
+    bool overLimit = false;
+    EXPECT_EQ(platform::readUntilMark((dir.path() / "CHART.PCB").string(), mark, bigLimit, bytes, overLimit).number, 2);
+    EXPECT_EQ(platform::readUntilMark(dir.str() + "\\Chart.pcb", mark, bigLimit, bytes, overLimit).number, 2);
+}
+
+// The limit counts the bytes kept, the mark included: a file of exactly the
+// limit is read whole, one byte more is refused.
+TEST(ReadUntilMark, StopsAtTheMarkAndRefusesOnlyBeyondTheLimit) {
+    struct Row {
+        const char* name;
+        std::string content;
+        std::size_t limit;
+        std::string kept;
+        bool overLimit;
+    };
+    const std::string full(bigLimit, 'x');
+    const std::vector<Row> rows{
+        {"stops at the mark", std::string("AB\x1A" "CD", 5), 8, std::string("AB\x1A", 3), false},
+        {"mark as the last byte of the limit", std::string("ABC\x1A", 4), 4, std::string("ABC\x1A", 4), false},
+        {"mark one byte past the limit", std::string("ABCD\x1A", 5), 4, "ABCD", true},
+        {"no mark, shorter than the limit", "ABC", 4, "ABC", false},
+        {"no mark, exactly the limit", "ABCD", 4, "ABCD", false},
+        {"no mark, one byte beyond", "ABCDE", 4, "ABCD", true},
+        {"empty file", "", 4, "", false},
+        {"a display file of exactly 16 MiB", full, bigLimit, full, false},
+        {"a display file of 16 MiB and one byte", full + "y", bigLimit, full, true},
+    };
+    testkit::TempDir dir;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        dir.write("chart.pcb", r.content);
+        std::string bytes;
+        bool overLimit = !r.overLimit;
+        EXPECT_FALSE(platform::readUntilMark((dir.path() / "chart.pcb").string(), mark, r.limit, bytes, overLimit));
+        EXPECT_TRUE(bytes == r.kept) << bytes.size();
+        EXPECT_EQ(overLimit, r.overLimit);
+    }
 }
 
 class WriteFileReplacing : public Files {};

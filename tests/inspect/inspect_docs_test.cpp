@@ -1,0 +1,18 @@
+// tallyrow-inspect's --help and the README list the same exit statuses.
+#include <gtest/gtest.h>
+
+#include "support/docs_tables.h"
+#include "support/subprocess.h"
+
+namespace {
+
+TEST(InspectDocs, HelpListsTheReadmesExitCodes) {
+    const testkit::RunResult help = testkit::run(TALLYROW_INSPECT_BINARY, {"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const testkit::Names codes = testkit::helpSection(help.out, "Exit status:");
+    EXPECT_EQ(codes, testkit::readmeTable("### Exit codes of tallyrow-inspect"));
+    // Named here too, so an empty list on both sides fails.
+    EXPECT_EQ(codes, (testkit::Names{"0", "1", "2"}));
+}
+
+}  // namespace
