@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
     if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
     platform::installSignalHandlers();
-    // The run's machine, handed down from here. Static, not on main's stack:
-    // the port's exit hook reaches it through serial's record of the open
-    // port when exitProgram or a signal ends the run, which main never returns to.
+    // The run's machine, handed down from here. Static so that it stands
+    // until the process ends: the port's exit hook, run by exitProgram, a
+    // run-time stop or a signal, reaches it through serial's record of the
+    // open port.
     static machine::Machine pc;
     pc.screen.startup();
     door::Invocation invocation{platform::environment("TOLVEN"), {}, platform::HeapArena::capacityFromEnvironment()};
