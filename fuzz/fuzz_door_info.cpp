@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "machine/console.h"
 #include "platform/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
 #include "status/status_bar.h"
 #include "support/check.h"
+#include "support/test_console.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(records::decodeDoorInfo(shortRecord).userName.empty(), "a short record decoded fields");
 
     // The bar, on a 25-row screen with the cursor somewhere in the middle.
-    machine::console::startupForTest(25);
-    machine::console::gotoXY(5, 12);
-    machine::console::setTextAttribute(0x1E);
+    testkit::console::startupForTest(25);
+    testkit::console::gotoXY(5, 12);
+    testkit::console::setTextAttribute(0x1E);
     records::BbsConfig config;
     config.statusForeground = bar[0];
     config.statusBackground = bar[1];
@@ -77,13 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.statusPage = bar[3];
     state.eventTime.assign("00:00");
     state.eventCode = 1;
-    status::drawStatusBar(machine::console::screen(), config, info, state, platform::HeapArena::defaultCapacity);
+    status::drawStatusBar(testkit::console::screen(), config, info, state, platform::HeapArena::defaultCapacity);
 
-    check(machine::console::textAttribute() == 0x1E, "the bar did not restore the text attribute");
-    check(machine::console::cursorShape().visible, "the bar left the cursor hidden");
+    check(testkit::console::textAttribute() == 0x1E, "the bar did not restore the text attribute");
+    check(testkit::console::cursorShape().visible, "the bar left the cursor hidden");
     if (!info.statusBarOn) return 0;
-    check(machine::console::windowBottom() == 25, "the text area does not end at screenRows");
-    const std::string row1 = machine::console::rowText(1);
+    check(testkit::console::windowBottom() == 25, "the text area does not end at screenRows");
+    const std::string row1 = testkit::console::rowText(1);
     check(row1.size() == 80, "the bar's first row is not 80 columns");
     check(row1.substr(0, 6) == " User:" && row1.substr(36, 10) == "     Time:" &&
               row1.substr(56, 16) == "        Flags: [" && row1.substr(77, 3) == "-] ",
@@ -97,11 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t attribute = static_cast<std::uint8_t>(bar[0] + 16 * bar[1]);
     for (int column = 1; column <= 80; ++column) {
         bool highlighted = info.highlightUser && column >= 7 && column <= 36;
-        if (!highlighted && machine::console::cellAt(column, 1).attribute != attribute)
+        if (!highlighted && testkit::console::cellAt(column, 1).attribute != attribute)
             fuzz::fail("a cell of the first row without the bar attribute");
     }
     // The password page shows the mask, never the password.
-    const std::string row2 = machine::console::rowText(2);
+    const std::string row2 = testkit::console::rowText(2);
     if (state.statusPage == 10)
         check(row2.substr(0, 40) == " Password:********" + std::string(22, ' '), "the password page shows more than its mask");
     return 0;

@@ -44,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& dir = fuzz::scratchDirectory();
     fuzz::writeFile(dir / ("STRS" + std::to_string(table) + "." + std::to_string(node)), file);
 
-    fuzz::freshProgram({});
-    door::DoorKit kit(machine::pc());
+    door::DoorKit kit(fuzz::freshProgram({}));
     kit.NodeNumber = node;
     kit.doorInfo.stringTableNumber = table;
     kit.bbsConfig.stringTablePath.assign(dir.string());

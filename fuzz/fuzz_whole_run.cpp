@@ -26,7 +26,6 @@
 #include "records/node_stats.h"
 #include "records/user_record.h"
 #include "door/kit.h"
-#include "machine/console.h"
 #include "platform/files.h"
 #include "machine/machine.h"
 #include "records/bytes.h"
@@ -35,6 +34,7 @@
 #include "support/check.h"
 #include "support/in_process.h"
 #include "support/reference.h"
+#include "support/test_console.h"
 
 namespace {
 
@@ -154,8 +154,8 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
 }
 
 bool screenHas(std::string_view text) {
-    for (int row = 1; row <= machine::console::screenRows(); ++row)
-        if (machine::console::rowText(row).find(text) != std::string::npos) return true;
+    for (int row = 1; row <= testkit::console::screenRows(); ++row)
+        if (testkit::console::rowText(row).find(text) != std::string::npos) return true;
     return false;
 }
 
@@ -171,11 +171,11 @@ void checkKitRecords(const door::DoorKit& k, int code) {
               d.conferenceAccess.size() <= 7 && d.graphicsMode.size() <= 3,
           "a door information text beyond its capacity");
     if (code == 0 && d.statusBarOn) {
-        const std::string row1 = machine::console::rowText(1);
+        const std::string row1 = testkit::console::rowText(1);
         check(row1.substr(0, 6) == " User:" && row1.substr(36, 10) == "     Time:" && row1.substr(56, 16) == "        Flags: [" &&
                   row1.substr(77, 3) == "-] ",
               "the status bar's first row lost its layout: " + fuzz::printable(row1));
-        const std::string row2 = machine::console::rowText(2);
+        const std::string row2 = testkit::console::rowText(2);
         check(row2.substr(0, 10) == " Location:" && row2.substr(40, 14) == " Heap memory: ",
               "the status bar's page 1 lost its layout: " + fuzz::printable(row2));
     }
@@ -183,10 +183,10 @@ void checkKitRecords(const door::DoorKit& k, int code) {
 
 void checkDevicesAtRest(const door::DoorKit& kit) {
     check(!kit.uart.isOpen, "the UART is still open after the run");
-    check(machine::pc().pic.imr() == machine::Pic8259::biosMask, "the controller mask was not restored");
+    check(kit.pc.pic.imr() == machine::Pic8259::biosMask, "the controller mask was not restored");
     for (int v = 0; v < 256; ++v) {
         auto n = static_cast<std::uint8_t>(v);
-        if (!(machine::pc().interrupts.vector(n) == machine::defaultVector(n)))
+        if (!(kit.pc.interrupts.vector(n) == machine::defaultVector(n)))
             fuzz::fail("interrupt vector " + std::to_string(v) + " was not restored");
     }
 }
@@ -203,12 +203,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setup.arguments = laid.arguments;
     setup.heapBytes = fuzz::heapSizes[tree.heapChoice];
     setup.screenRows = (tree.flags & fuzz::BbsTree::tallScreen) ? 50 : 25;
-    fuzz::freshProgram(setup);
+    machine::Machine& pc = fuzz::freshProgram(setup);
     const int error = fuzz::injectedErrors[tree.failError];
     const bool injected = error != 0;
     if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
 
-    door::DoorKit kit(machine::pc(), setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
+    door::DoorKit kit(pc, setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
     chart::ChartResult made;
     const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit, made);
     static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;

@@ -83,9 +83,4 @@ void Machine::deliverInterrupts() {
     }
 }
 
-Machine& pc() {
-    static Machine m;
-    return m;
-}
-
 }  // namespace machine

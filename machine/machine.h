@@ -70,10 +70,4 @@ public:
     Screen screen;
 };
 
-// The program's machine. One per process because the process model needs
-// it: the exit hooks and signal handlers that close the port and end the
-// console take no arguments and must reach the machine the run drives.
-// main and the door kit use it; tests make their own where they can.
-Machine& pc();
-
 }  // namespace machine

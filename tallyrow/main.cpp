@@ -102,8 +102,11 @@ int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
     if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
     platform::installSignalHandlers();
-    // The one machine of the process (see machine::pc()), handed down from here.
-    machine::Machine& pc = machine::pc();
+    // The run's machine, handed down from here. Static so that it stands
+    // until the process ends: the port's exit hook, run by exitProgram, a
+    // run-time stop or a signal, reaches it through serial's record of the
+    // open port.
+    static machine::Machine pc;
     pc.screen.startup();
     door::Invocation invocation{platform::environment("TOLVEN"), {}, platform::HeapArena::capacityFromEnvironment()};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include "chart/chart_file.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
-#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "machine/machine.h"
@@ -19,6 +19,7 @@
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/check.h"
+#include "support/test_console.h"
 
 namespace fuzz {
 namespace {
@@ -41,8 +42,9 @@ bool documentedExitCode(int code) {
     }
 }
 
-void freshProgram(const RunSetup& setup) {
-    // Hooks left by a run that threw past them (none should be) go first.
+machine::Machine& freshProgram(const RunSetup& setup) {
+    // Hooks left by a run that threw past them (none should be) go first,
+    // while the machine their port is on still stands.
     platform::runExitHooks();
     platform::setStopHandler(&throwStop);
 
@@ -53,8 +55,16 @@ void freshProgram(const RunSetup& setup) {
         ::unsetenv(name);
 
     platform::resetFileServices();
-    machine::pc().reset();
-    machine::console::startupForTest(setup.screenRows);
+
+    // The input's own machine, kept until the next input replaces it so that
+    // the fuzzer can look at what the run left; the console functions read it.
+    static std::unique_ptr<machine::Machine> pc;
+    static std::unique_ptr<testkit::BindMachine> bound;
+    bound.reset();
+    pc = std::make_unique<machine::Machine>();
+    bound = std::make_unique<testkit::BindMachine>(*pc);
+    pc->screen.startupForTest(setup.screenRows);
+    return *pc;
 }
 
 std::optional<int> runStopping(const std::function<void()>& body) {

@@ -11,6 +11,7 @@
 
 #include "chart/chart.h"
 #include "door/kit.h"
+#include "machine/machine.h"
 
 namespace fuzz {
 
@@ -25,11 +26,13 @@ struct RunSetup {
     int screenRows = 25;                 // 25 or 50
 };
 
-// Puts every module back to the state the program starts in: file services
-// (no failure armed), in-memory console, emulated machine and FOSSIL,
-// UART driver, exit hooks; installs the throwing stop handler. The door kit
-// is the run's own.
-void freshProgram(const RunSetup& setup);
+// Puts the process back to the state the program starts in: file services
+// (no failure armed), exit hooks, the environment the host reads on its own;
+// installs the throwing stop handler. Gives a fresh machine for the run, its
+// screen started in memory, which the console functions of
+// support/test_console.h read until the next call. The door kit is the
+// run's own.
+machine::Machine& freshProgram(const RunSetup& setup);
 
 // Runs `body` and gives the exit code it ends with: the code of exitProgram
 // or of a run-time stop, or nullopt when `body` returns without ending.

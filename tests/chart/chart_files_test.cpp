@@ -13,12 +13,12 @@
 #include "chart/chart_text.h"
 #include "chart/node_totals.h"
 #include "door/kit.h"
-#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "support/fresh_kit.h"
 #include "support/node_stats_builder.h"
 #include "support/temp_dir.h"
+#include "support/test_console.h"
 #include "support/user_record_builder.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ protected:
         platform::resetFileServices();
         kit.reset();
         platform::setStopHandler(throwStop);
-        machine::console::startupForTest(25);
+        testkit::console::startupForTest(25);
         previousDirectory = fs::current_path();
         fs::current_path(tmp.path());
         fs::create_directories(data());

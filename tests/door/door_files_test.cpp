@@ -11,7 +11,6 @@
 #include "door/door_info.h"
 #include "door/kit.h"
 #include "door/string_table.h"
-#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
@@ -19,6 +18,7 @@
 #include "support/door_info_builder.h"
 #include "support/fresh_kit.h"
 #include "support/temp_dir.h"
+#include "support/test_console.h"
 
 namespace fs = std::filesystem;
 
@@ -177,7 +177,7 @@ class CaptureFile : public ::testing::Test {
 protected:
     void SetUp() override {
         kit.reset();
-        machine::console::startupForTest(25);
+        testkit::console::startupForTest(25);
         testkit::BbsConfigBuilder()
             .dataPath((dir.path() / "data").string())
             .capturePath((dir.path() / "capture").string())
@@ -200,7 +200,7 @@ TEST_F(CaptureFile, CreatedWhenMissingAndLeftOpen) {
     EXPECT_EQ(kit().recordOpenMode, 0x42) << "deny-none from the capture file on";
     ASSERT_TRUE(fs::exists(dir.path() / "capture/TOLCAP.3"));
     EXPECT_EQ(fs::file_size(dir.path() / "capture/TOLCAP.3"), 0u);
-    EXPECT_EQ(machine::console::rowText(1).substr(72, 5), "ascQf") << "the bar shows Q";
+    EXPECT_EQ(testkit::console::rowText(1).substr(72, 5), "ascQf") << "the bar shows Q";
 }
 
 TEST_F(CaptureFile, AppendedWithTheEndOfFileMarkCutOff) {

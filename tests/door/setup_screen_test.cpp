@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "door/kit.h"
-#include "machine/console.h"
 #include "platform/heap.h"
 #include "support/fresh_kit.h"
+#include "support/test_console.h"
 
-namespace console = machine::console;
+namespace console = testkit::console;
 
 namespace {
 

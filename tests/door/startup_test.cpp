@@ -12,7 +12,7 @@
 #include "door/kit.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
-#include "machine/console.h"
+#include "machine/machine.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 #include "serial/port.h"
@@ -180,7 +180,7 @@ protected:
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.3");
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.03");
         platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
-        machine::console::startupForTest(25);
+        pc.screen.startupForTest(25);
         kit.reset();
     }
     void TearDown() override {
@@ -189,7 +189,7 @@ protected:
     }
 
     void start(std::vector<std::string> args) {
-        kit = door::doorStartup(door::Invocation{(dir.path() / "TOLVEN").string(), std::move(args)}, machine::pc());
+        kit = door::doorStartup(door::Invocation{(dir.path() / "TOLVEN").string(), std::move(args)}, pc);
     }
     // Shut down and dropped before the next start.
     void reset() {
@@ -198,6 +198,7 @@ protected:
     }
 
     testkit::TempDir dir;
+    machine::Machine pc;  // the case's own, outliving the kit and its port
     std::unique_ptr<door::DoorKit> kit;
 };
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "machine/console.h"
+#include "support/test_console.h"
 
-namespace console = machine::console;
+namespace console = testkit::console;
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "machine/console.h"
 #include "platform/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
 #include "status/status_bar.h"
 #include "support/door_info_builder.h"
+#include "support/test_console.h"
 
-namespace console = machine::console;
+namespace console = testkit::console;
 
 namespace {
 

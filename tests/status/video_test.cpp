@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "machine/console.h"
 #include "status/video.h"
+#include "support/test_console.h"
 
-namespace console = machine::console;
+namespace console = testkit::console;
 
 namespace {
 

@@ -1,5 +1,6 @@
 // A fresh emulated machine for a test: devices at power-on, default vectors,
-// interrupts enabled, no FOSSIL devices open, the trace captured in memory.
+// interrupts enabled, no FOSSIL devices open, the trace captured in memory;
+// the machine the console functions of test_console.h read while it lives.
 #pragma once
 
 #include <cstdlib>
@@ -9,12 +10,13 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "support/test_console.h"
 
 namespace testkit {
 
 class FreshMachine {
 public:
-    FreshMachine() : pc_(std::make_unique<machine::Machine>()) { pc_->trace.startCapture(); }
+    FreshMachine() : pc_(std::make_unique<machine::Machine>()), bound_(*pc_) { pc_->trace.startCapture(); }
     FreshMachine(const FreshMachine&) = delete;
     FreshMachine& operator=(const FreshMachine&) = delete;
 
@@ -38,6 +40,7 @@ public:
 
 private:
     std::unique_ptr<machine::Machine> pc_;
+    BindMachine bound_;
     std::size_t seen_ = 0;
 };
 

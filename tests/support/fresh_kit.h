@@ -1,26 +1,38 @@
-// A door kit of the test's own: a fresh, zero-filled one on the program's
-// machine, powered on again, per test case, and again for each row of a table
-// by reset().
+// A door kit of the test's own: a fresh, zero-filled one on a fresh machine
+// per test case, and again for each row of a table by reset(). While it lives
+// its machine is the one the console functions of test_console.h read.
 #pragma once
 
 #include <memory>
 
 #include "door/kit.h"
 #include "machine/machine.h"
+#include "support/test_console.h"
 
 namespace testkit {
 
 class FreshKit {
 public:
-    FreshKit() { reset(); }
+    FreshKit() : previous_(machineUnderTest()) { reset(); }
+    ~FreshKit() {
+        kit_.reset();
+        machineUnderTest() = previous_;
+    }
+    FreshKit(const FreshKit&) = delete;
+    FreshKit& operator=(const FreshKit&) = delete;
+
     door::DoorKit& operator()() { return *kit_; }
+    machine::Machine& pc() { return *pc_; }
     void reset() {
         kit_.reset();
-        machine::pc().reset();
-        kit_ = std::make_unique<door::DoorKit>(machine::pc());
+        pc_ = std::make_unique<machine::Machine>();
+        machineUnderTest() = pc_.get();
+        kit_ = std::make_unique<door::DoorKit>(*pc_);
     }
 
 private:
+    machine::Machine* previous_;
+    std::unique_ptr<machine::Machine> pc_;
     std::unique_ptr<door::DoorKit> kit_;
 };
 

@@ -8,7 +8,6 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
-#include "machine/console.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "machine/machine.h"
@@ -37,12 +36,12 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     ::setenv("TOLVEN", tolven.c_str(), 1);
     platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
     platform::resetFileServices();
-    machine::pc().reset();
-    machine::console::startupForTest(25);
+    machine::Machine pc;
+    pc.screen.startupForTest(25);
     unsigned calls = 0;
     testing::internal::CaptureStdout();
     try {
-        const std::unique_ptr<door::DoorKit> kit = door::doorStartup(door::Invocation{tolven, {node}}, machine::pc());
+        const std::unique_ptr<door::DoorKit> kit = door::doorStartup(door::Invocation{tolven, {node}}, pc);
         chart::produceChart(*kit, "");
         calls = platform::hostCallCount();
         door::doorShutdown(*kit);

@@ -1,25 +1,73 @@
-// The console services of the program's machine (machine::pc()) as free
+// The console services of the machine of the test under way, as free
 // functions, for tests and fuzzers that look at the screen a run drew on. The
-// program itself hands its machine down from main.
+// program hands its own machine down from main and has no such thing.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "machine/machine.h"
 
-namespace machine::console {
+namespace testkit {
+
+// The machine of the test under way, the one the console functions read. A
+// tests-only pointer: the fixture that owns a machine (FreshMachine, FreshKit,
+// a fuzzer's fresh program) binds it for its lifetime with BindMachine and
+// puts the previous one back after; a screen test with no fixture gets a fresh
+// machine from console::startupForTest.
+inline machine::Machine*& machineUnderTest() {
+    static machine::Machine* bound = nullptr;
+    return bound;
+}
+
+class BindMachine {
+public:
+    explicit BindMachine(machine::Machine& pc) : previous_(machineUnderTest()) { machineUnderTest() = &pc; }
+    ~BindMachine() { machineUnderTest() = previous_; }
+    BindMachine(const BindMachine&) = delete;
+    BindMachine& operator=(const BindMachine&) = delete;
+
+private:
+    machine::Machine* previous_;
+};
+
+namespace console {
 
 using machine::columns;
 using machine::Cell;
 using machine::CursorShape;
+using machine::Screen;
 using machine::Window;
 
+namespace detail {
+// The machine startupForTest makes when no fixture has bound one.
+inline std::unique_ptr<machine::Machine>& unboundMachine() {
+    static std::unique_ptr<machine::Machine> pc;
+    return pc;
+}
+}  // namespace detail
+
+inline machine::Machine& pc() {
+    if (machineUnderTest() == nullptr) {
+        detail::unboundMachine() = std::make_unique<machine::Machine>();
+        machineUnderTest() = detail::unboundMachine().get();
+    }
+    return *machineUnderTest();
+}
 inline Screen& screen() { return pc().screen; }
 
+// The screen of the bound machine, or, when no fixture has bound one, of a
+// fresh machine made for the case.
+inline void startupForTest(int rows) {
+    if (machineUnderTest() == detail::unboundMachine().get()) {
+        machineUnderTest() = nullptr;
+        detail::unboundMachine().reset();
+    }
+    screen().startupForTest(rows);
+}
 inline void startup() { screen().startup(); }
-inline void startupForTest(int rows) { screen().startupForTest(rows); }
 inline void clearScreen() { screen().clearScreen(); }
 inline void writeText(std::string_view cp437) { screen().writeText(cp437); }
 inline void writeLine(std::string_view cp437 = {}) { screen().writeLine(cp437); }
@@ -47,4 +95,5 @@ inline bool blinkEnabled() { return screen().blinkEnabled(); }
 inline int cursorScreenColumn() { return screen().cursorScreenColumn(); }
 inline int cursorScreenRow() { return screen().cursorScreenRow(); }
 
-}  // namespace machine::console
+}  // namespace console
+}  // namespace testkit
