@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/docs_tables.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Names = std::set<std::string>;
+using testkit::helpSection;
+using testkit::Names;
+using testkit::readmeTable;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -28,42 +31,6 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 std::string readme() { return testkit::readFile(fs::path(TALLYROW_SOURCE_DIR) / "README.md"); }
-
-// The first column of the table under the README heading `heading`, with
-// backticks taken off.
-Names readmeTable(const std::string& heading) {
-    Names names;
-    bool inSection = false;
-    for (const std::string& line : lines(readme())) {
-        if (line.rfind("#", 0) == 0) {
-            inSection = line == heading;
-            continue;
-        }
-        if (!inSection || line.rfind("| ", 0) != 0) continue;
-        std::string cell = line.substr(2, line.find(" |", 2) - 2);
-        if (cell.size() > 2 && cell.front() == '`' && cell.back() == '`') cell = cell.substr(1, cell.size() - 2);
-        if (cell == "variable" || cell == "code") continue;  // the header row
-        names.insert(cell);
-    }
-    return names;
-}
-
-// The first word of each entry under the --help section `heading` ("  NAME  text";
-// continuation lines are indented further).
-Names helpSection(const std::string& help, const std::string& heading) {
-    Names names;
-    bool inSection = false;
-    for (const std::string& line : lines(help)) {
-        if (line == heading) {
-            inSection = true;
-            continue;
-        }
-        if (!inSection) continue;
-        if (line.empty() || line[0] != ' ') break;
-        if (line.size() > 2 && line[2] != ' ') names.insert(line.substr(2, line.find(' ', 2) - 2));
-    }
-    return names;
-}
 
 std::string helpOf(const std::string& program) {
     testkit::RunResult r = testkit::run(program, {"--help"});
