@@ -18,17 +18,6 @@ namespace {
 using testkit::ScopedEnv;
 using Lines = std::vector<std::string>;
 
-// The UART driver on the table's second port at 9600 bit/s, 8N1.
-records::BbsConfig uartConfig() {
-    records::BbsConfig c;
-    c.comDriver = 2;
-    c.comBaudRate = 9600;
-    c.comPort = 2;
-    c.comParity = 'N';
-    c.comDataBits = 8;
-    c.comStopBits = 1;
-    return c;
-}
 
 class DoorShutdown : public ::testing::Test {
 protected:
@@ -39,7 +28,7 @@ protected:
 };
 
 TEST_F(DoorShutdown, ReleasesEveryBlockAndClosesTheUart) {
-    kit.bbsConfig = uartConfig();
+    kit.bbsConfig = testkit::serialConfig(2, 9600, 2);  // the UART on the second port
     serial::portStart(kit.pc, kit.uart, kit.bbsConfig);
     EXPECT_TRUE(kit.uart.isOpen);
     EXPECT_EQ(kit.uart.baseAddress, 0x2F8);

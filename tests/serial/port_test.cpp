@@ -17,16 +17,7 @@ namespace {
 using testkit::ScopedEnv;
 using Lines = std::vector<std::string>;
 
-records::BbsConfig serialConfig(std::uint8_t driver, std::int32_t rate, std::uint8_t port = 1) {
-    records::BbsConfig c;
-    c.comDriver = driver;
-    c.comBaudRate = rate;
-    c.comPort = port;
-    c.comParity = 'N';
-    c.comDataBits = 8;
-    c.comStopBits = 1;
-    return c;
-}
+using testkit::serialConfig;
 
 class PortLifecycle : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "records/bbs_config.h"
 #include "support/test_console.h"
 
 namespace testkit {
@@ -63,5 +64,18 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// A configuration that selects a serial driver (1 FOSSIL, 2 UART) at a rate on
+// a port of the table, 8N1.
+inline records::BbsConfig serialConfig(std::uint8_t driver, std::int32_t rate, std::uint8_t port = 1) {
+    records::BbsConfig c;
+    c.comDriver = driver;
+    c.comBaudRate = rate;
+    c.comPort = port;
+    c.comParity = 'N';
+    c.comDataBits = 8;
+    c.comStopBits = 1;
+    return c;
+}
 
 }  // namespace testkit
