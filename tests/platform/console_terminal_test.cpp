@@ -4,88 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/tmux_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        fs::path candidate = fs::path(dir) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
-
-// A tmux server of its own (private socket), killed at the end.
-class Tmux {
-public:
-    explicit Tmux(std::string program)
-        : program_(std::move(program)),
-          // A fresh socket per session: a server still shutting down after
-          // kill-server would refuse a new session on the same socket.
-          socket_("tallyrow-test-" + std::to_string(::getpid()) + "-" + std::to_string(nextSession()++)) {}
-    ~Tmux() { run({"kill-server"}); }
-
-    testkit::RunResult run(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"-L", socket_, "-f", "/dev/null"});
-        testkit::RunOptions options;
-        options.timeoutSeconds = 20;
-        return testkit::run(program_, args, options);
-    }
-    std::vector<std::string> screen() const {
-        std::vector<std::string> lines;
-        std::stringstream text(run({"capture-pane", "-p", "-t", "run"}).out);
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        return lines;
-    }
-    // Polls the screen until a line satisfies `found`; returns its index or -1.
-    template <typename Pred>
-    int waitFor(Pred found, int seconds = 30) const {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::vector<std::string> lines = screen();
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                if (found(lines[i])) return static_cast<int>(i);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return -1;
-    }
-
-private:
-    static int& nextSession() {
-        static int n = 0;
-        return n;
-    }
-    std::string program_;
-    std::string socket_;
-};
-
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
 enum class Ending { normal, runtimeError, terminated };
 
-void runInTerminal(const std::string& tmux, Ending ending) {
+void runInTerminal(Ending ending) {
     testkit::TempDir dir;
     testkit::BbsConfigBuilder()
         .dataPath((dir.path() / "data").string())
@@ -115,7 +55,7 @@ void runInTerminal(const std::string& tmux, Ending ending) {
                         "echo \"EXIT=$?\"\n"
                         "stty -g > stty.after\n");
 
-    Tmux session(tmux);
+    testkit::TmuxServer session;
     testkit::RunResult started = session.run({"new-session", "-d", "-s", "run", "-x", "80", "-y", "30", "-c",
                                               dir.str(), "env PS1='$ ' bash --norc --noprofile"});
     ASSERT_EQ(started.exitCode, 0) << started.err;
@@ -123,15 +63,15 @@ void runInTerminal(const std::string& tmux, Ending ending) {
 
     const std::string rowOne = " User:SYSOP" + std::string(30, ' ') + "Time:        60        Flags: [Ascqf-]";
     const std::string rowTwo = " Location:Springfield" + std::string(20, ' ') + "Heap memory: 588k";
-    ASSERT_EQ(session.waitFor([&](const std::string& l) { return startsWith(l, rowOne); }), 0);
+    ASSERT_EQ(session.waitFor("run", [&](const std::string& l) { return startsWith(l, rowOne); }), 0);
     if (ending == Ending::terminated) {
-        ASSERT_GE(session.waitFor([](const std::string& l) { return startsWith(l, "Tallyrow v1.0"); }), 2);
+        ASSERT_GE(session.waitFor("run", [](const std::string& l) { return startsWith(l, "Tallyrow v1.0"); }), 2);
         ::kill(std::stoi(testkit::readFile(dir.path() / "pid")), SIGTERM);
     }
 
-    int exitLine = session.waitFor([](const std::string& l) { return startsWith(l, "EXIT="); });
+    int exitLine = session.waitFor("run", [](const std::string& l) { return startsWith(l, "EXIT="); });
     ASSERT_GE(exitLine, 3) << "the run did not end below its text";
-    std::vector<std::string> lines = session.screen();
+    std::vector<std::string> lines = session.screen("run");
     const std::string exitText = ending == Ending::normal ? "EXIT=0" : ending == Ending::runtimeError ? "EXIT=100"
                                                                                                     : "EXIT=143";
     EXPECT_EQ(lines[static_cast<std::size_t>(exitLine)], exitText);
@@ -152,30 +92,29 @@ void runInTerminal(const std::string& tmux, Ending ending) {
     // The shell takes and echoes a command: echo is on, the cursor where it
     // belongs. The command is typed once the prompt is back, so the terminal
     // does not echo it ahead of the shell.
-    ASSERT_GT(session.waitFor([](const std::string& l) { return l == "$"; }), exitLine);
+    ASSERT_GT(session.waitFor("run", [](const std::string& l) { return l == "$"; }), exitLine);
     ASSERT_EQ(session.run({"send-keys", "-t", "run", "echo typed-after", "Enter"}).exitCode, 0);
-    int echoed = session.waitFor([](const std::string& l) { return l == "typed-after"; });
+    int echoed = session.waitFor("run", [](const std::string& l) { return l == "typed-after"; });
     ASSERT_GT(echoed, exitLine);
-    EXPECT_EQ(session.screen()[static_cast<std::size_t>(echoed - 1)], "$ echo typed-after");
+    EXPECT_EQ(session.screen("run")[static_cast<std::size_t>(echoed - 1)], "$ echo typed-after");
 
     EXPECT_FALSE(testkit::readFile(dir.path() / "stty.before").empty());
     EXPECT_EQ(testkit::readFile(dir.path() / "stty.before"), testkit::readFile(dir.path() / "stty.after"));
 }
 
 TEST(ConsoleTerminal, StatusBarOnTopRunBelowAndTheShellUsableAfterEveryEnding) {
-    std::string tmux = findProgram("tmux");
-    if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+    if (!testkit::TmuxServer().available()) GTEST_SKIP() << "tmux is not installed";
     {
         SCOPED_TRACE("normal end");
-        runInTerminal(tmux, Ending::normal);
+        runInTerminal(Ending::normal);
     }
     {
         SCOPED_TRACE("run-time error stop");
-        runInTerminal(tmux, Ending::runtimeError);
+        runInTerminal(Ending::runtimeError);
     }
     {
         SCOPED_TRACE("SIGTERM");
-        runInTerminal(tmux, Ending::terminated);
+        runInTerminal(Ending::terminated);
     }
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -11,6 +10,7 @@
 #include "chart_fixture.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/tmux_server.h"
 
 namespace {
 
@@ -26,45 +26,18 @@ std::string eraseAll(std::string text, const std::string& part) {
     return text;
 }
 
-class Tmux {
-public:
-    Tmux() {
-        testkit::RunResult which = testkit::run("/bin/sh", {"-c", "command -v tmux"});
-        if (which.exitCode == 0 && !which.out.empty()) binary_ = which.out.substr(0, which.out.find('\n'));
-        socket_ = "tallyrow-view-test-" + std::to_string(std::random_device{}());
-    }
-    ~Tmux() {
-        if (!binary_.empty()) tmux({"kill-server"});
-    }
-    bool available() const { return !binary_.empty(); }
-    testkit::RunResult tmux(std::vector<std::string> args) {
-        args.insert(args.begin(), {"-L", socket_, "-f", "/dev/null"});
-        return testkit::run(binary_, args);
-    }
-    // The pane's text; with escapes, its attributes as SGR sequences too.
-    std::string capture(bool escapes) {
-        std::vector<std::string> args = {"capture-pane", "-p", "-t", "view"};
-        if (escapes) args.push_back("-e");
-        return tmux(args).out;
-    }
-
-private:
-    std::string binary_;
-    std::string socket_;
-};
-
 TEST(ViewTerminal, DrawsTheChartInColourAndLeavesTheTerminalClean) {
-    Tmux tmux;
+    testkit::TmuxServer tmux;
     if (!tmux.available()) GTEST_SKIP() << "tmux is not installed";
     testkit::TempDir dir;
     std::string chart = dir.write("talrow.pcb", viewerfixture::twoRowChart().build()).string();
     std::string command = std::string(TALLYROW_VIEW_BINARY) + " '" + chart + "'; echo VIEW-DONE; sleep 60";
-    ASSERT_EQ(tmux.tmux({"new-session", "-d", "-s", "view", "-x", "100", "-y", "30", command}).exitCode, 0);
+    ASSERT_EQ(tmux.run({"new-session", "-d", "-s", "view", "-x", "100", "-y", "30", command}).exitCode, 0);
 
     std::string screen;
     for (int tries = 0; tries < 100 && screen.find("VIEW-DONE") == std::string::npos; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        screen = tmux.capture(false);
+        screen = tmux.capture("view");
     }
     std::vector<std::string> rows = splitLines(screen);
     ASSERT_GT(rows.size(), viewerfixture::twoRowChartRows) << screen;
@@ -75,7 +48,7 @@ TEST(ViewTerminal, DrawsTheChartInColourAndLeavesTheTerminalClean) {
     // The cursor ended on the line below the chart.
     EXPECT_EQ(rows[viewerfixture::twoRowChartRows], "VIEW-DONE");
 
-    std::vector<std::string> coloured = splitLines(tmux.capture(true));
+    std::vector<std::string> coloured = splitLines(tmux.capture("view", true));
     ASSERT_GT(coloured.size(), viewerfixture::twoRowChartRows);
     // "@X13": cyan text on blue.
     EXPECT_NE(coloured[1].find("\x1b[36m"), std::string::npos) << coloured[1];
