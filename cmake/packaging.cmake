@@ -1,5 +1,5 @@
 # Installation and the Debian package. The programs install themselves next to
-# their targets (tallyrow/, viewer/, inspect/, tools/); this adds their man
+# their targets (tallyrow/, viewer/, examiner/, tools/); this adds their man
 # pages, the README, the copyright and changelog files and the CPack settings.
 #
 #   cmake --install build --prefix /usr/local
@@ -8,7 +8,8 @@
 
 # Man pages made from each program's --help and --version at build time, with
 # the FILES, ENVIRONMENT, EXIT STATUS and SEE ALSO sections from the help2man
-# include files in docs/man/.
+# include files in docs/man/ (named after the program, or after its folder
+# where an entry gives a third field).
 find_program(TALLYROW_HELP2MAN help2man)
 find_program(TALLYROW_GZIP gzip)
 if(TALLYROW_HELP2MAN)
@@ -16,12 +17,17 @@ if(TALLYROW_HELP2MAN)
   set(man_pages)
   foreach(entry "tallyrow|weekly chart of a BBS's top uploaders"
                 "tallyrow-view|show a BBS display file as callers see it"
-                "tallyrow-inspect|show the BBS data a Tallyrow chart is made from"
+                "tallyrow-inspect|show the BBS data a Tallyrow chart is made from|examiner"
                 "tallyrow-sample-bbs|write a made-up BBS to try the Tallyrow chart on")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)
     list(GET entry 1 summary)
-    set(include_file ${PROJECT_SOURCE_DIR}/docs/man/${program}.h2m)
+    set(include_name ${program})
+    list(LENGTH entry fields)
+    if(fields GREATER 2)
+      list(GET entry 2 include_name)
+    endif()
+    set(include_file ${PROJECT_SOURCE_DIR}/docs/man/${include_name}.h2m)
     set(page ${man_dir}/${program}.1)
     if(TALLYROW_GZIP)
       set(page ${page}.gz)

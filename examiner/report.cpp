@@ -1,4 +1,4 @@
-#include "inspect/report.h"
+#include "examiner/report.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@
 #include "records/string_table.h"
 #include "records/user_record.h"
 
-namespace inspect {
+namespace examiner {
 namespace {
 
 using records::Field;
@@ -465,4 +465,4 @@ std::vector<std::string> checkFile(const BbsFile& file) {
     return found;
 }
 
-}  // namespace inspect
+}  // namespace examiner

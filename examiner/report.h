@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "inspect/bbs_files.h"
+#include "examiner/bbs_files.h"
 
-namespace inspect {
+namespace examiner {
 
 using Sink = std::function<void(std::string_view)>;
 
@@ -47,4 +47,4 @@ void printRank(const std::vector<RankedUser>& ranked, bool json, const Sink& out
 std::vector<std::string> checkTree(const BbsTree& tree);
 std::vector<std::string> checkFile(const BbsFile& file);
 
-}  // namespace inspect
+}  // namespace examiner
