@@ -1,5 +1,5 @@
 # Installation and the Debian package. The programs install themselves next to
-# their targets (tallyrow/, viewer/, examiner/, tools/); this adds their man
+# their targets (tallyrow/, viewer/, inspect/, tools/); this adds their man
 # pages, the README, the copyright and changelog files and the CPack settings.
 #
 #   cmake --install build --prefix /usr/local
@@ -17,7 +17,7 @@ if(TALLYROW_HELP2MAN)
   set(man_pages)
   foreach(entry "tallyrow|weekly chart of a BBS's top uploaders"
                 "tallyrow-view|show a BBS display file as callers see it"
-                "tallyrow-inspect|show the BBS data a Tallyrow chart is made from|examiner"
+                "tallyrow-inspect|show the BBS data a Tallyrow chart is made from"
                 "tallyrow-sample-bbs|write a made-up BBS to try the Tallyrow chart on")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)

@@ -2,7 +2,7 @@
 # The house has floors, and an include points only to its own folder or to a
 # floor below it:
 #
-#   tallyrow/ viewer/ examiner/       the programs
+#   tallyrow/ viewer/ inspect/       the programs
 #   chart/                            the weekly chart
 #   door/                             start-up, set-up, door files, shutdown
 #   status/  serial/                  status bar; port drivers (side by side)
@@ -30,9 +30,9 @@ cd "$(dirname "$0")/.."
 
 declare -A floor=(
   [platform]=0 [machine]=1 [records]=2 [text]=3 [status]=4 [serial]=4
-  [door]=5 [chart]=6 [tallyrow]=7 [viewer]=7 [examiner]=7
+  [door]=5 [chart]=6 [tallyrow]=7 [viewer]=7 [inspect]=7
 )
-product_folders=(platform machine records text status serial door chart tallyrow viewer examiner)
+product_folders=(platform machine records text status serial door chart tallyrow viewer inspect)
 
 # Standard C++20 headers a floor above platform/ may include.
 declare -A allowed_header=()

@@ -42,7 +42,7 @@ max_len() {
     fuzz_node_stats) echo 2800 ;;
     fuzz_string_table) echo 52000 ;;
     fuzz_whole_run) echo 65536 ;;
-    fuzz_examiner_reader) echo 65536 ;;
+    fuzz_inspect_reader) echo 65536 ;;
     fuzz_talrow_ini) echo 2048 ;;
     fuzz_display_file) echo 8192 ;;
     *) echo 512 ;;

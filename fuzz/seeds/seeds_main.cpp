@@ -189,7 +189,7 @@ void wholeRunSeeds() {
     // The inspector reads the same trees.
     auto put = [](const std::string& name, const fuzz::BbsTree& t) {
         seed("fuzz_whole_run", name, fuzz::encodeTree(t));
-        seed("fuzz_examiner_reader", name, fuzz::encodeTree(t));
+        seed("fuzz_inspect_reader", name, fuzz::encodeTree(t));
     };
     {
         Tree x;

@@ -451,7 +451,7 @@ TEST_F(HostileProcess, ViewerAndInspectorWithClosedStandardDescriptors) {
     EXPECT_EQ(testkit::readFile(art), expected);
 
     Launch inspect;
-    inspect.program = std::string(TALLYROW_BUILD_DIR) + "/examiner/tallyrow-inspect";
+    inspect.program = std::string(TALLYROW_BUILD_DIR) + "/inspect/tallyrow-inspect";
     inspect.args = {"C:\\TOLVEN", "3"};
     inspect.env = {{"TALLYROW_DRIVE_C", root().string()}};
     inspect.closed = {1, 2};

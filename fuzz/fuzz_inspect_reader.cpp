@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "examiner/bbs_files.h"
-#include "examiner/report.h"
+#include "inspect/bbs_files.h"
+#include "inspect/report.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
 #include "records/door_info.h"
@@ -61,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = fuzz::snapshotFiles(root);
 
     // Drive C: is the scratch directory, the home of the tree.
-    const examiner::BbsTree tree = examiner::readTree("C:", laid.node.value_or(1));
+    const inspect::BbsTree tree = inspect::readTree("C:", laid.node.value_or(1));
     std::string text;
-    examiner::Problems problems;
-    examiner::printText(tree, [&](std::string_view s) { text += s; }, problems);
+    inspect::Problems problems;
+    inspect::printText(tree, [&](std::string_view s) { text += s; }, problems);
     std::string json;
-    examiner::printJson(tree, [&](std::string_view s) { json += s; }, problems);
-    const std::vector<std::string> damage = examiner::checkTree(tree);
+    inspect::printJson(tree, [&](std::string_view s) { json += s; }, problems);
+    const std::vector<std::string> damage = inspect::checkTree(tree);
     check(fuzz::snapshotFiles(root) == before, "the inspector changed the tree");
 
     records::BbsTree back;
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again += records::usersHeading();
         const std::span<const std::uint8_t> users(back.users);
         std::size_t at = 0;
-        examiner::forEachUser(*tree.users, [&](std::uint64_t, std::span<const std::uint8_t> r) {
+        inspect::forEachUser(*tree.users, [&](std::uint64_t, std::span<const std::uint8_t> r) {
             check(at + records::UserFields::recordSize <= users.size(), "a user is missing from the text");
             const std::vector<std::uint8_t> original(r.begin(), r.end());
             const std::vector<std::uint8_t> copy(users.begin() + static_cast<std::ptrdiff_t>(at),
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             again += records::describeUser(users.subspan(i, records::UserFields::recordSize));
     }
     bool heading = false;
-    for (const examiner::BbsFile& f : tree.nodeStats) {
+    for (const inspect::BbsFile& f : tree.nodeStats) {
         if (f.record.empty()) continue;
         if (!heading) again += records::nodesHeading();
         heading = true;
@@ -122,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (tree.users && tree.users->readable() && tree.users->info.kind == platform::PathKind::regularFile) {
         int readError = 0;
-        const std::vector<examiner::RankedUser> ranked = examiner::rankUsers(*tree.users, readError);
+        const std::vector<inspect::RankedUser> ranked = inspect::rankUsers(*tree.users, readError);
         for (std::size_t i = 0; i < ranked.size(); ++i) {
-            const examiner::RankedUser& u = ranked[i];
+            const inspect::RankedUser& u = ranked[i];
             if (u.place == 0) {
                 check(u.upBytes <= 0 && !u.onChart, "a user without upload has a place");
                 continue;

@@ -15,7 +15,7 @@
 
 #include "platform/read_only_file.h"
 
-namespace examiner {
+namespace inspect {
 
 enum class FileKind : std::uint8_t { config, caller, sxDoor, users, nodeStats, stringTable };
 
@@ -65,4 +65,4 @@ int forEachUser(const BbsFile& users,
 // The DOS name the run builds: directory + "\" + name.
 std::string joinDos(const std::string& directory, const std::string& name);
 
-}  // namespace examiner
+}  // namespace inspect

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "examiner/bbs_files.h"
+#include "inspect/bbs_files.h"
 
-namespace examiner {
+namespace inspect {
 
 using Sink = std::function<void(std::string_view)>;
 
@@ -47,4 +47,4 @@ void printRank(const std::vector<RankedUser>& ranked, bool json, const Sink& out
 std::vector<std::string> checkTree(const BbsTree& tree);
 std::vector<std::string> checkFile(const BbsFile& file);
 
-}  // namespace examiner
+}  // namespace inspect

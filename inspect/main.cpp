@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "examiner/bbs_files.h"
-#include "examiner/report.h"
+#include "inspect/bbs_files.h"
+#include "inspect/report.h"
 #include "platform/read_only_file.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
@@ -97,7 +97,7 @@ int nodeNumber(const std::string& text) {
 // The lowest node with a CONFIG file, or 1 when there is none.
 int firstNode(const std::string& home) {
     for (int n = 1; n <= lastNode; ++n)
-        if (platform::pathInfo(examiner::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
+        if (platform::pathInfo(inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
             platform::PathKind::regularFile)
             return n;
     return 1;
@@ -108,7 +108,7 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
     return found.empty() ? 0 : 1;
 }
 
-int rank(const examiner::BbsFile& users, bool json, StandardOutput& out) {
+int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     if (!users.readable() || users.info.kind != platform::PathKind::regularFile) {
         std::string why = users.present() ? users.name + ": cannot be read" : users.name + ": not there";
         problem(why);
@@ -121,8 +121,8 @@ int rank(const examiner::BbsFile& users, bool json, StandardOutput& out) {
         return 1;
     }
     int error = 0;
-    const auto ranked = examiner::rankUsers(users, error);
-    examiner::printRank(ranked, json, out);
+    const auto ranked = inspect::rankUsers(users, error);
+    inspect::printRank(ranked, json, out);
     if (error != 0) {
         problem(users.name + ": read failed (error " + std::to_string(error) + ")");
         return 1;
@@ -132,10 +132,10 @@ int rank(const examiner::BbsFile& users, bool json, StandardOutput& out) {
 
 int run(const Options& o) {
     StandardOutput out;
-    const examiner::Sink sink = [&out](std::string_view text) { out(text); };
+    const inspect::Sink sink = [&out](std::string_view text) { out(text); };
     const std::string& home = o.operands[0];
     const platform::PathInfo info = platform::pathInfo(home);
-    examiner::Problems problems;
+    inspect::Problems problems;
     int status = 0;
 
     if (info.kind == platform::PathKind::missing) {
@@ -148,17 +148,17 @@ int run(const Options& o) {
     }
     if (info.kind == platform::PathKind::regularFile) {
         if (o.operands.size() > 1) return usageError("a NODE goes with a HOME directory, not with a file");
-        const auto file = examiner::readSingleFile(home);
+        const auto file = inspect::readSingleFile(home);
         if (!file)
             return usageError(home + ": the name tells no layout (CONFIG.n, TOLDOOR.n, SXDOOR.n, USERS.DAT, "
                                      "bbsN.dat, STRSn.m)");
-        if (o.check) return report(examiner::checkFile(*file), out);
+        if (o.check) return report(inspect::checkFile(*file), out);
         if (o.rank) {
-            if (file->kind != examiner::FileKind::users) return usageError("--rank reads a USERS.DAT");
+            if (file->kind != inspect::FileKind::users) return usageError("--rank reads a USERS.DAT");
             return rank(*file, o.json, out);
         }
-        if (o.json) examiner::printJson(*file, sink, problems);
-        else examiner::printText(*file, sink, problems);
+        if (o.json) inspect::printJson(*file, sink, problems);
+        else inspect::printText(*file, sink, problems);
     } else {
         int node = 0;
         if (o.operands.size() > 1) {
@@ -167,8 +167,8 @@ int run(const Options& o) {
         } else {
             node = firstNode(home);
         }
-        const examiner::BbsTree tree = examiner::readTree(home, node);
-        if (o.check) return report(examiner::checkTree(tree), out);
+        const inspect::BbsTree tree = inspect::readTree(home, node);
+        if (o.check) return report(inspect::checkTree(tree), out);
         if (o.rank) {
             if (!tree.users) {
                 problem(tree.config.name + ": no configuration record, so no data directory");
@@ -176,8 +176,8 @@ int run(const Options& o) {
             }
             return rank(*tree.users, o.json, out);
         }
-        if (o.json) examiner::printJson(tree, sink, problems);
-        else examiner::printText(tree, sink, problems);
+        if (o.json) inspect::printJson(tree, sink, problems);
+        else inspect::printText(tree, sink, problems);
     }
     for (const std::string& p : problems) problem(p);
     if (!problems.empty()) status = 1;

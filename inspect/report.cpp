@@ -1,4 +1,4 @@
-#include "examiner/report.h"
+#include "inspect/report.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@
 #include "records/string_table.h"
 #include "records/user_record.h"
 
-namespace examiner {
+namespace inspect {
 namespace {
 
 using records::Field;
@@ -465,4 +465,4 @@ std::vector<std::string> checkFile(const BbsFile& file) {
     return found;
 }
 
-}  // namespace examiner
+}  // namespace inspect

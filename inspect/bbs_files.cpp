@@ -1,4 +1,4 @@
-#include "examiner/bbs_files.h"
+#include "inspect/bbs_files.h"
 
 #include <array>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "records/string_table.h"
 #include "records/user_record.h"
 
-namespace examiner {
+namespace inspect {
 namespace {
 
 constexpr int lastNodeFile = 255;
@@ -136,4 +136,4 @@ int forEachUser(const BbsFile& users,
     }
 }
 
-}  // namespace examiner
+}  // namespace inspect
