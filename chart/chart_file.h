@@ -23,11 +23,6 @@ std::vector<std::string> chartHeaderLines(const ColourCodes& codes);
 // which, and writes the header lines.
 void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& kit, std::string_view chartName);
 
-// The row of slot s (1 to 11) for an occupied slot.
-std::string rankRowLine(std::size_t s, const RankEntry& entry, const ColourCodes& codes);
-// One row for each occupied slot among slots 1 to 11.
-void writeRankRows(ChartFile& file, const RankTable& table, const ColourCodes& codes);
-
 // Appends one line and its CR LF to the open chart file; a failed write stops
 // the run with a run-time error.
 void writeChartLine(ChartFile& file, std::string_view line);

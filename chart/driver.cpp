@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/chart_file.h"
+#include "chart/rank_rows.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
 #include "door/kit.h"

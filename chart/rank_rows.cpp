@@ -1,4 +1,6 @@
 // The ranking rows: one line per occupied slot among the first 11.
+#include "chart/rank_rows.h"
+
 #include "chart/chart_file.h"
 #include "chart/chart_text.h"
 

@@ -51,16 +51,4 @@ struct DoorKit {
     DoorKit& operator=(const DoorKit&) = delete;
 };
 
-// The whole start-up: checks, then the door set-up. Returns the kit only on
-// success; a failed check shows its error screen and ends the program with
-// exit code 1.
-std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc);
-// The same on a fresh kit the caller made, which then holds whatever the
-// start-up reached if it stops (in-process runs look at it afterwards).
-void doorStartup(const Invocation& invocation, DoorKit& kit);
-
-// The second half of the start-up (allocation, records, port, capture file,
-// status bar, text area), on a kit whose home, node and quick start are set.
-void doorSetup(DoorKit& kit);
-
 }  // namespace door

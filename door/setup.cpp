@@ -1,14 +1,16 @@
 // The second half of the door start-up: the kit's heap blocks, the BBS data,
 // the door state, the port, the capture file, the status bar and the text
 // area below it, in exactly this order.
+#include "door/setup.h"
+
 #include <new>
 #include <string>
 
-#include "door/config.h"
-#include "door/door_info.h"
+#include "door/bbs_config_loader.h"
+#include "door/door_info_loader.h"
 #include "door/kit.h"
 #include "door/startup.h"
-#include "door/string_table.h"
+#include "door/string_table_loader.h"
 #include "text/kit_text.h"
 #include "platform/files.h"
 #include "platform/runtime.h"

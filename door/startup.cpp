@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/kit.h"
+#include "door/setup.h"
 #include "text/kit_text.h"
 #include "machine/screen.h"
 #include "platform/drive_hint.h"

@@ -1,9 +1,20 @@
-// The start-up checks' file probe (doorStartup itself is in door/kit.h).
+// The door kit's start-up: its checks, the whole start-up and the checks' file probe.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
+#include "door/kit.h"
+
 namespace door {
+
+// The whole start-up: checks, then the door set-up. Returns the kit only on
+// success; a failed check shows its error screen and ends the program with
+// exit code 1.
+std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc);
+// The same on a fresh kit the caller made, which then holds whatever the
+// start-up reached if it stops (in-process runs look at it afterwards).
+void doorStartup(const Invocation& invocation, DoorKit& kit);
 
 // True when a directory search for the path (search attribute 20h) finds an
 // entry: ordinary, read-only and archive files, not directories. Wildcards

@@ -11,7 +11,7 @@
 
 #include "door/kit.h"
 #include "machine/machine.h"
-#include "door/string_table.h"
+#include "door/string_table_loader.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "records/door_state.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/chart_file.h"
+#include "chart/rank_rows.h"
 #include "chart/colour_codes.h"
 #include "chart/ranking.h"
 #include "records/user_record.h"

@@ -20,6 +20,7 @@
 
 #include "chart/chart.h"
 #include "chart/chart_file.h"
+#include "chart/rank_rows.h"
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "door/shutdown.h"
+#include "door/startup.h"
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "machine/machine.h"

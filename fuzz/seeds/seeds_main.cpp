@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/chart_file.h"
+#include "chart/rank_rows.h"
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"

@@ -6,6 +6,7 @@
 
 #include "chart/chart.h"
 #include "chart/chart_file.h"
+#include "chart/rank_rows.h"
 #include "chart/node_totals.h"
 #include "support/node_stats_builder.h"
 #include "support/user_record_builder.h"

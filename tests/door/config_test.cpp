@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "door/config.h"
+#include "door/bbs_config_loader.h"
 #include "door/kit.h"
 #include "platform/files.h"
 #include "platform/runtime.h"

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "door/door_info.h"
+#include "door/door_info_loader.h"
 #include "door/kit.h"
-#include "door/string_table.h"
+#include "door/setup.h"
+#include "door/string_table_loader.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "door/kit.h"
+#include "door/setup.h"
 #include "platform/heap.h"
 #include "support/fresh_kit.h"
 #include "support/test_console.h"

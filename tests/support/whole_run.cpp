@@ -8,6 +8,7 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
+#include "door/startup.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "machine/machine.h"

@@ -1,4 +1,4 @@
-#include "door/door_info.h"
+#include "door/door_info_loader.h"
 
 #include <array>
 #include <cstdint>

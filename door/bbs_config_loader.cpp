@@ -1,4 +1,4 @@
-#include "door/config.h"
+#include "door/bbs_config_loader.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "door/string_table.h"
+#include "door/string_table_loader.h"
 
 #include <span>
 #include <string>
