@@ -25,6 +25,9 @@
 # stdout, getenv, system, popen and the like, with or without std:: or ::)
 # is made; and platform's own counted host calls (platform/host_io.h) stay
 # inside platform/.
+#
+# Each folder's libraries link exactly the floors its files include: no floor
+# linked that no file includes, none included that is not linked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -125,6 +128,21 @@ for folder in "${product_folders[@]}"; do
   if [ -n "$calls" ]; then
     report "host file or environment calls above platform/ (in $folder/):"
     echo "$calls"
+  fi
+done
+
+# The floors a folder's CMakeLists.txt links (tallyrow_<folder> names, its own
+# aside) against the floors its files include.
+for folder in "${product_folders[@]}"; do
+  [ -f "$folder/CMakeLists.txt" ] || continue
+  linked=$(grep -oE 'tallyrow_[a-z]+' "$folder/CMakeLists.txt" | sed 's/^tallyrow_//' |
+           grep -vxE "$folder|${folder}_sources|${folder}_include" | sort -u || true)
+  linked=$(for l in $linked; do [ -n "${floor[$l]+x}" ] && echo "$l"; done | sort -u)
+  included=$(grep -rhoE "$include_line"'[[:space:]]*["<][a-z_]+/' "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' |
+             sed -E 's/.*["<]//; s/\/$//' | sort -u |
+             while read -r f; do [ "$f" != "$folder" ] && [ -n "${floor[$f]+x}" ] && echo "$f"; done | sort -u || true)
+  if [ "$linked" != "$included" ]; then
+    report "$folder/CMakeLists.txt links {$(echo $linked)} but its files include {$(echo $included)}"
   fi
 done
 
