@@ -14,7 +14,7 @@ namespace door {
 std::uint8_t loadBbsConfig(DoorKit& k) {
     std::string name = k.home;
     name += "\\CONFIG.";
-    name += text::numberToText(k.NodeNumber, 0).view();
+    name += k.nodeText;
 
     platform::RecordFile file;
     int error = file.open(name, records::BbsConfig::recordSize, k.recordOpenMode);

@@ -31,7 +31,7 @@ bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
 }  // namespace
 
 void loadDoorInfo(DoorKit& k) {
-    const std::string node = text::numberToText(k.NodeNumber, 0).str();
+    const std::string& node = k.nodeText;
     const std::string dataPath = k.bbsConfig.dataPath.str();
     readDoorInfoFile(k, dataPath + "\\TOLDOOR." + node);
     if (!k.bbsConfig.useSxDoor) return;

@@ -14,6 +14,7 @@
 #include "records/door_info.h"
 #include "records/door_state.h"
 #include "serial/uart.h"
+#include "text/kit_text.h"
 
 namespace door {
 
@@ -33,6 +34,7 @@ struct DoorKit {
     platform::HeapArena heap;      // the kit's blocks live here
     std::string home;              // the TOLVEN value, as given
     std::uint8_t NodeNumber = 0;   // 1 to 225, from the first argument
+    std::string nodeText;          // NodeNumber as the file names carry it ("3")
     bool quickStart = false;       // second argument is "QUICK" in any case
     records::BbsConfig bbsConfig;  // all zeros until loaded
     records::DoorInfo doorInfo;    // all zeros until loaded
@@ -42,6 +44,12 @@ struct DoorKit {
     std::uint8_t recordOpenMode = platform::openModeCompatibility;
     platform::TextFile captureFile;
     serial::UartState uart;        // the UART driver's state while the kit runs
+
+    // Sets the node number and its text form together.
+    void setNode(std::uint8_t node) {
+        NodeNumber = node;
+        nodeText = text::numberToText(node, 0).str();
+    }
 
     explicit DoorKit(machine::Machine& machine, std::size_t heapBytes = platform::HeapArena::defaultCapacity)
         : pc(machine), heap(heapBytes) {}

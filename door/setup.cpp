@@ -63,7 +63,7 @@ void setStartValues(DoorKit& k, records::DoorState& state) {
 // From here on every record file opens in sharing deny-none.
 void openCaptureFile(DoorKit& k) {
     k.recordOpenMode = platform::openModeDenyNone;
-    const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + text::numberToText(k.NodeNumber, 0).str();
+    const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + k.nodeText;
     int error = fileFound(name) ? k.captureFile.openAppend(name) : k.captureFile.create(name);
     if (error != 0) platform::runtimeError(error, "opening capture file " + name);
 }

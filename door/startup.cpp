@@ -86,7 +86,7 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
     }
 
     kit.home = home;
-    kit.NodeNumber = static_cast<std::uint8_t>(node);
+    kit.setNode(static_cast<std::uint8_t>(node));
     kit.quickStart = text::upperCase(invocation.argument(2)) == std::string_view("QUICK");
     doorSetup(kit);
 }

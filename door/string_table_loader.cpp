@@ -35,7 +35,7 @@ std::span<std::uint8_t> recordPlace(const records::DoorBlocks& blocks, int i) {
 std::uint8_t loadStringTable(DoorKit& k) {
     const std::string name = k.bbsConfig.stringTablePath.str() + "\\STRS" +
                              text::numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
-                             text::numberToText(k.NodeNumber, 0).str();
+                             k.nodeText;
     platform::RecordFile file;
     if (int error = file.open(name, stringRecordSize, k.recordOpenMode); error != 0) {
         return static_cast<std::uint8_t>(error);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(dir / ("STRS" + std::to_string(table) + "." + std::to_string(node)), file);
 
     door::DoorKit kit(fuzz::freshProgram({}));
-    kit.NodeNumber = node;
+    kit.setNode(node);
     kit.doorInfo.stringTableNumber = table;
     kit.bbsConfig.stringTablePath.assign(dir.string());
     static records::DoorBlocks blocks;

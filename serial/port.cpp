@@ -56,8 +56,15 @@ void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& c
         // with the signals held off: a signal sees the port either untouched
         // or open with its restore registered.
         platform::SignalHold hold;
-        uartOpen(pc, uart, config.comPort, lineRate(config), config.comBaseAddressNumber, config.comIrq,
-                 config.comVectorNumber, config.comDataBits, config.comParity, config.comStopBits);
+        uartOpen(pc, uart,
+                 {.portNumber = config.comPort,
+                  .baudRate = lineRate(config),
+                  .baseOverride = config.comBaseAddressNumber,
+                  .irqOverride = config.comIrq,
+                  .vectorOverride = config.comVectorNumber,
+                  .dataBits = config.comDataBits,
+                  .parity = config.comParity,
+                  .stopBits = config.comStopBits});
         if (uart.isOpen) {
             openPort = OpenPort{&pc, &uart};
             platform::removeExitHook(&closeOpenPort);  // once, however often the port is opened

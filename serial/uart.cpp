@@ -46,15 +46,17 @@ std::uint16_t uartDivisor(std::uint16_t baudRate) {
     return static_cast<std::uint16_t>(divisorClock / baudRate);
 }
 
-void uartOpen(machine::Machine& pc, UartState& s, std::uint16_t portNumber, std::uint16_t baudRate,
-              std::uint16_t baseOverride, std::uint16_t irqOverride, std::uint16_t vectorOverride,
-              std::uint8_t dataBits, char parity, std::uint8_t stopBits) {
+void uartOpen(machine::Machine& pc, UartState& s, const UartSettings& settings) {
+    const std::uint16_t portNumber = settings.portNumber;
+    const std::uint16_t baseOverride = settings.baseOverride;
+    const std::uint16_t irqOverride = settings.irqOverride;
+    const std::uint16_t vectorOverride = settings.vectorOverride;
     // Refused before anything is touched: no table entry, a line the first
     // controller does not have, or no divisor for the rate: rate 0 has none,
     // and rate 1 would need 115200, which the 16-bit latch cannot hold.
     if (irqOverride == 0 && (portNumber < 1 || portNumber > 8)) return;
     if (irqOverride >= 8) return;
-    const std::uint16_t divisor = uartDivisor(baudRate);
+    const std::uint16_t divisor = uartDivisor(settings.baudRate);
     if (divisor == 0) return;
 
     if (s.isOpen) uartClose(pc, s);
@@ -73,7 +75,7 @@ void uartOpen(machine::Machine& pc, UartState& s, std::uint16_t portNumber, std:
     const auto vector = static_cast<std::uint8_t>(s.vector);
 
     s.savedLineControl = pc.inPort(port(s, Uart::LCR));
-    pc.outPort(port(s, Uart::LCR), uartLineControl(dataBits, parity, stopBits));
+    pc.outPort(port(s, Uart::LCR), uartLineControl(settings.dataBits, settings.parity, settings.stopBits));
 
     s.savedVector = pc.getVector(vector);
     pc.setVector(vector, pc.handlerAddress(&uartReceiveInterrupt, &s));

@@ -46,6 +46,19 @@ struct UartState {
 // writer of the ring part while the port is open.
 void uartResetState(UartState& state);
 
+// What uartOpen is asked for: the port (or the three overrides), the rate and
+// the line format.
+struct UartSettings {
+    std::uint16_t portNumber = 0;
+    std::uint16_t baudRate = 0;
+    std::uint16_t baseOverride = 0;
+    std::uint16_t irqOverride = 0;
+    std::uint16_t vectorOverride = 0;
+    std::uint8_t dataBits = 8;
+    char parity = 'N';
+    std::uint8_t stopBits = 1;
+};
+
 // Opens the port: line format, handler, unmask, receive interrupt, OUT2,
 // divisor. irqOverride 0 takes base, IRQ and vector from UartPortTable by
 // portNumber; any other value uses the three overrides. A request the
@@ -53,9 +66,7 @@ void uartResetState(UartState& state);
 // outside 1 to 8 without override, an IRQ of 8 or more (second controller),
 // or a rate of 0 or 1 (no divisor that fits 16 bits); isOpen tells the
 // outcome.
-void uartOpen(machine::Machine& pc, UartState& state, std::uint16_t portNumber, std::uint16_t baudRate,
-              std::uint16_t baseOverride, std::uint16_t irqOverride, std::uint16_t vectorOverride, std::uint8_t dataBits,
-              char parity, std::uint8_t stopBits);
+void uartOpen(machine::Machine& pc, UartState& state, const UartSettings& settings);
 
 // Puts back interrupt enable, line control, controller mask and vector;
 // nothing when the port is not open.

@@ -22,7 +22,7 @@ protected:
         fs::create_directories(home);
         platform::resetFileServices();
         kit.home = home.string();
-        kit.NodeNumber = 3;
+        kit.setNode(3);
     }
     void TearDown() override {
         platform::resetFileServices();
@@ -64,7 +64,7 @@ TEST_F(LoadBbsConfig, NameEndsInTheNodeNumberWithoutLeadingZeros) {
     testkit::BbsConfigBuilder().dataPath("ONE-TWO-FIVE").writeTo(home / "CONFIG.125");
     EXPECT_EQ(door::loadBbsConfig(kit), 0);
     EXPECT_EQ(kit.bbsConfig.dataPath.view(), "THREE");
-    kit.NodeNumber = 125;
+    kit.setNode(125);
     EXPECT_EQ(door::loadBbsConfig(kit), 0);
     EXPECT_EQ(kit.bbsConfig.dataPath.view(), "ONE-TWO-FIVE");
 }

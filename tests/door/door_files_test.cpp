@@ -30,7 +30,7 @@ class DoorFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         kit.reset();
-        kit().NodeNumber = 3;
+        kit().setNode(3);
         kit().bbsConfig.dataPath.assign(data().string());
         kit().bbsConfig.stringTablePath.assign(strings().string());
         doorState = records::DoorState{};
@@ -187,7 +187,7 @@ protected:
         testkit::DoorInfoBuilder().userName("SYSOP").statusBarOn().captureOn().write(dir.path() / "data/TOLDOOR.3");
         fs::create_directories(dir.path() / "capture");
         kit().home = dir.str();
-        kit().NodeNumber = 3;
+        kit().setNode(3);
         kit().quickStart = true;
     }
     void TearDown() override { kit.reset(); }

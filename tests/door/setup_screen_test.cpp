@@ -19,7 +19,7 @@ class DoorSetupScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         kit.reset();
-        kit().NodeNumber = 1;
+        kit().setNode(1);
         kit().bbsConfig.statusForeground = 15;
         kit().bbsConfig.statusBackground = 1;
         kit().bbsConfig.use25Lines = true;

@@ -16,7 +16,7 @@ class UartDriver : public ::testing::Test {
 protected:
     void open(std::uint16_t port, std::uint16_t rate = 2400, char parity = 'N', std::uint8_t dataBits = 8,
                      std::uint8_t stopBits = 1) {
-        serial::uartOpen(pc, state_, port, rate, 0, 0, 0, dataBits, parity, stopBits);
+        serial::uartOpen(pc, state_, {.portNumber = port, .baudRate = rate, .dataBits = dataBits, .parity = parity, .stopBits = stopBits});
     }
     machine::Uart8250& uart(std::uint16_t base) { return *pc.uartAt(base); }
     serial::UartState& uartState() { return state_; }
@@ -46,7 +46,7 @@ TEST_F(UartDriver, OpenTakesPortFromTableOrOverride) {
         machine_.reset();
         serial::uartResetState(state_);
         const machine::FarPointer before = pc.getVector(static_cast<std::uint8_t>(row.vector));
-        serial::uartOpen(pc, state_, row.port, 9600, row.baseOverride, row.irqOverride, row.vectorOverride, 8, 'N', 1);
+        serial::uartOpen(pc, state_, {.portNumber = row.port, .baudRate = 9600, .baseOverride = row.baseOverride, .irqOverride = row.irqOverride, .vectorOverride = row.vectorOverride});
         const serial::UartState& s = uartState();
         ASSERT_TRUE(s.isOpen);
         EXPECT_EQ(s.portNumber, row.port);
@@ -190,16 +190,16 @@ TEST_F(UartDriver, RequestsTheHardwareCannotServeAreRefused) {
         SCOPED_TRACE(row.name);
         serial::uartResetState(state_);
         machine_.newTrace();
-        serial::uartOpen(pc, state_, row.port, row.rate, 0x3E8, row.irqOverride, 0x70, 8, 'N', 1);
+        serial::uartOpen(pc, state_, {.portNumber = row.port, .baudRate = row.rate, .baseOverride = 0x3E8, .irqOverride = row.irqOverride, .vectorOverride = 0x70});
         EXPECT_FALSE(uartState().isOpen);
         EXPECT_TRUE(machine_.newTrace().empty());
     }
     // An override may still name a port outside the table.
-    serial::uartOpen(pc, state_, 0, 2400, 0x3E8, 5, 0x0D, 8, 'N', 1);
+    serial::uartOpen(pc, state_, {.portNumber = 0, .baudRate = 2400, .baseOverride = 0x3E8, .irqOverride = 5, .vectorOverride = 0x0D});
     EXPECT_TRUE(uartState().isOpen);
     // A refused request leaves an open port as it is.
     machine_.newTrace();
-    serial::uartOpen(pc, state_, 9, 2400, 0, 0, 0, 8, 'N', 1);
+    serial::uartOpen(pc, state_, {.portNumber = 9, .baudRate = 2400});
     EXPECT_TRUE(uartState().isOpen);
     EXPECT_EQ(uartState().baseAddress, 0x3E8);
     EXPECT_TRUE(machine_.newTrace().empty());
