@@ -145,6 +145,26 @@ pid_t tempOwner(std::string_view name, std::string_view stem) {
     return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
 }
 
+// Whether process `pid` is gone: none has the number, or the one that has it
+// has ended and waits only to be reaped (a zombie, as a run killed by
+// SIGKILL is until its parent collects it).
+bool processGone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;  // EPERM: another user's, alive
+    const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+    int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[512];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return false;
+    // "pid (command) S ...": the state follows the last ')'.
+    const std::string_view line(text, static_cast<std::size_t>(got));
+    const std::size_t close = line.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 // Removes the temporary files of final name `base` in `dirFd` that runs
 // ended by SIGKILL (or a power cut) left: regular files named as tempName
 // names them, whose process no longer exists. Another live run's files,
@@ -162,7 +182,7 @@ void removeLeftovers(int dirFd, std::string_view base) {
     while (const dirent* entry = ::readdir(dir)) {
         const pid_t owner = tempOwner(entry->d_name, stem);
         if (owner == 0 || owner == self) continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive, or another user's
+        if (!processGone(owner)) continue;
         struct stat st{};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         ::unlinkat(dirFd, entry->d_name, 0);

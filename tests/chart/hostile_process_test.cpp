@@ -820,7 +820,7 @@ TEST_F(HostileProcess, ChartTargetIsTakenForWhatItIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsBlock && !haveBlock) {
-            std::printf("[  SKIPPED ] %s: no loop device to stand for a block device (needs root)\n", c.name);
+            std::printf("row not run: %s (no loop device for a block device; needs root)\n", c.name);
             continue;
         }
         dir.write("TOLVEN/DATA/keep.pcb", keep);
@@ -978,8 +978,12 @@ TEST_F(HostileProcess, ChartIsFlushedClosedRenamedAndItsDirectoryFlushed) {
 TEST_F(HostileProcess, NextRunRemovesWhatKilledRunsLeft) {
     const std::string gone = std::to_string(goneProcess());
     const std::string alive = std::to_string(::getpid());
+    // A run killed and not yet collected by its parent is gone too.
+    const pid_t zombie = ::fork();
+    if (zombie == 0) ::_exit(0);
     const std::string hex = "0123456789abcdef";
-    const std::vector<std::string> removed = {".talrow.pcb." + gone + "." + hex + ".tmp"};
+    const std::vector<std::string> removed = {".talrow.pcb." + gone + "." + hex + ".tmp",
+                                              ".talrow.pcb." + std::to_string(zombie) + ".fedcba9876543210.tmp"};
     const std::vector<std::string> kept = {
         ".talrow.pcb." + alive + "." + hex + ".tmp",       // a live run's
         ".other.pcb." + gone + "." + hex + ".tmp",         // another chart's
@@ -991,7 +995,11 @@ TEST_F(HostileProcess, NextRunRemovesWhatKilledRunsLeft) {
     for (const std::string& name : removed) dir.write("TOLVEN/DATA/" + name, "left by a killed run");
     for (const std::string& name : kept) dir.write("TOLVEN/DATA/" + name, "someone else's");
     fs::create_directory(data() / (".talrow.pcb." + gone + ".fedcba9876543210.tmp"));  // a directory
+    for (int i = 0; i < 500 && testkit::readFile("/proc/" + std::to_string(zombie) + "/stat").find(") Z") ==
+                                std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const Outcome o = runToEnd(launch());
+    ::waitpid(zombie, nullptr, 0);
     EXPECT_EQ(o.exitCode, 0) << describe(o);
     EXPECT_TRUE(completeChart(testkit::readFile(chart())));
     for (const std::string& name : removed) EXPECT_FALSE(fs::exists(data() / name)) << name;
