@@ -802,20 +802,21 @@ TEST_F(HostileProcess, ChartTargetIsTakenForWhatItIs) {
         std::string chartArg;
         bool needsBlock;
         rlim_t fileSizeLimit;
-        bool stdoutToFile;  // standard output a regular file, redirected.pcb
+        int stdoutToFile;  // standard output a regular file, redirected.pcb: 1, or 2 with the file deleted
         int exitCode;
     };
     const std::vector<Case> cases = {
-        {"regular file through /proc/self/cwd", "/proc/self/cwd/TOLVEN/DATA/keep.pcb", false, 512, false, 101},
-        {"regular file through /dev/..", "/dev/.." + keepChart.string(), false, 512, false, 101},
-        {"directory", (data() / "ADIR").string(), false, RLIM_INFINITY, false, 5},
-        {"link to a directory", (data() / "dir.lnk").string(), false, RLIM_INFINITY, false, 5},
-        {"block device", (data() / "block.pcb").string(), true, RLIM_INFINITY, false, 5},
-        {"link to a block device", (data() / "blk.lnk").string(), true, RLIM_INFINITY, false, 5},
-        {"character device", "/dev/null", false, RLIM_INFINITY, false, 0},
-        {"/dev/stdout naming a pipe", "/dev/stdout", false, RLIM_INFINITY, false, 0},
-        {"/proc/self/fd/1 naming a pipe", "/proc/self/fd/1", false, RLIM_INFINITY, false, 0},
-        {"/dev/stdout naming a regular file", "/dev/stdout", false, RLIM_INFINITY, true, 0},
+        {"regular file through /proc/self/cwd", "/proc/self/cwd/TOLVEN/DATA/keep.pcb", false, 512, 0, 101},
+        {"regular file through /dev/..", "/dev/.." + keepChart.string(), false, 512, 0, 101},
+        {"directory", (data() / "ADIR").string(), false, RLIM_INFINITY, 0, 5},
+        {"link to a directory", (data() / "dir.lnk").string(), false, RLIM_INFINITY, 0, 5},
+        {"block device", (data() / "block.pcb").string(), true, RLIM_INFINITY, 0, 5},
+        {"link to a block device", (data() / "blk.lnk").string(), true, RLIM_INFINITY, 0, 5},
+        {"character device", "/dev/null", false, RLIM_INFINITY, 0, 0},
+        {"/dev/stdout naming a pipe", "/dev/stdout", false, RLIM_INFINITY, 0, 0},
+        {"/proc/self/fd/1 naming a pipe", "/proc/self/fd/1", false, RLIM_INFINITY, 0, 0},
+        {"/dev/stdout naming a regular file", "/dev/stdout", false, RLIM_INFINITY, 1, 0},
+        {"/dev/stdout naming a deleted file", "/dev/stdout", false, RLIM_INFINITY, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -828,11 +829,13 @@ TEST_F(HostileProcess, ChartTargetIsTakenForWhatItIs) {
         const auto before = testkit::treeListing(data());
         Launch l = launch({"3", c.chartArg});
         l.fileSizeLimit = c.fileSizeLimit;
-        if (c.stdoutToFile) {
+        if (c.stdoutToFile != 0) {
             const std::string path = redirected.string();
-            l.inChild = [path] {
+            const bool deleted = c.stdoutToFile == 2;
+            l.inChild = [path, deleted] {
                 int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
                 ::dup2(fd, 1);
+                if (deleted) ::unlink(path.c_str());
             };
         }
         const Outcome o = runToEnd(l);
@@ -843,7 +846,15 @@ TEST_F(HostileProcess, ChartTargetIsTakenForWhatItIs) {
             if (c.exitCode == 5) {
                 EXPECT_NE(o.err.find("Runtime error 5 at create"), std::string::npos) << o.err;
             }
-        } else if (c.stdoutToFile) {
+        } else if (c.stdoutToFile == 2) {
+            // Written in place into the deleted file; no name is made for it.
+            EXPECT_FALSE(fs::exists(redirected));
+            EXPECT_EQ(changedFiles(before, testkit::treeListing(data())), "");
+            std::vector<std::string> made = names(root());
+            EXPECT_EQ(std::count_if(made.begin(), made.end(),
+                                    [](const std::string& n) { return n.find("deleted") != std::string::npos; }),
+                      0);
+        } else if (c.stdoutToFile == 1) {
             // The file is replaced by the chart alone; the console text went
             // to the file it replaced.
             EXPECT_TRUE(completeChart(testkit::readFile(redirected))) << testkit::readFile(redirected).size() << " bytes";
@@ -1026,6 +1037,23 @@ TEST_F(HostileProcess, NextRunRemovesWhatKilledRunsLeft) {
         << "the killed run left its temporary file";
     const Outcome next = runToEnd(launch());
     EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_TRUE(completeChart(testkit::readFile(chart())));
+    EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
+                                                       "talrow.pcb"}));
+}
+
+// A directory the run may write and enter but not list: the chart is still
+// replaced (the directory flushed by syncing its file system), nothing left.
+TEST_F(HostileProcess, ChartInADirectoryThatMayNotBeListed) {
+    testkit::handOverTree(root());
+    testkit::handOverTree(traceDir.path());
+    fs::permissions(data(), fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                                fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
+    Launch l = launch();
+    l.unprivileged = true;
+    const Outcome o = runToEnd(l);
+    fs::permissions(data(), fs::perms::all);
+    EXPECT_EQ(o.exitCode, 0) << describe(o);
     EXPECT_TRUE(completeChart(testkit::readFile(chart())));
     EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
                                                        "talrow.pcb"}));
