@@ -1138,6 +1138,12 @@ TEST_F(HostileProcess, SuccessSurvivesAPowerCut) {
     ASSERT_EQ(testkit::run(mkfs, {"-q", "-F", image.string()}).exitCode, 0);
     if (testkit::run(mount, {"-o", "loop", image.string(), mnt.string()}).exitCode != 0)
         GTEST_SKIP() << "the image cannot be mounted here";
+    // Unmounted however the test ends (a failed umount of an unmounted
+    // directory changes nothing).
+    struct Unmount {
+        std::string umount, mnt;
+        ~Unmount() { testkit::run(umount, {mnt}); }
+    } unmount{umount, mnt.string()};
     const fs::path onDisk = mnt / "talrow.pcb";
     for (int trial = 0; trial < 3; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
