@@ -1123,6 +1123,57 @@ TEST_F(HostileProcess, ChartThatMayNotBeRenamedOverIsWrittenInPlace) {
     ::chmod(data().c_str(), 0755);
 }
 
+// On a file system without unnamed files (a FAT image), the new chart is a
+// named temporary file from the start: names of every length still work, a
+// caught signal removes it, and what SIGKILL leaves the next run removes.
+TEST_F(HostileProcess, ChartOnAFileSystemWithoutUnnamedFiles) {
+    const std::string mkfs = hostTool("mkfs.vfat"), mount = hostTool("mount"), umount = hostTool("umount");
+    if (::geteuid() != 0 || mkfs.empty() || mount.empty() || umount.empty())
+        GTEST_SKIP() << "needs root, mkfs.vfat (dosfstools) and mount for a FAT image";
+    const fs::path image = root() / "fat.img";
+    const fs::path mnt = root() / "fat";
+    fs::create_directories(mnt);
+    { std::ofstream(image).close(); }
+    fs::resize_file(image, 16u << 20);
+    ASSERT_EQ(testkit::run(mkfs, {image.string()}).exitCode, 0);
+    if (testkit::run(mount, {"-o", "loop", image.string(), mnt.string()}).exitCode != 0)
+        GTEST_SKIP() << "the image cannot be mounted here";
+    struct Unmount {
+        std::string umount, mnt;
+        ~Unmount() { testkit::run(umount, {mnt}); }
+    } unmount{umount, mnt.string()};
+
+    for (std::size_t length : {10u, 200u, 240u, 255u}) {
+        SCOPED_TRACE("base name of " + std::to_string(length));
+        const fs::path target = mnt / (std::string(length - 4, 'f') + ".pcb");
+        const Outcome o = runToEnd(launch({"3", target.string()}));
+        EXPECT_EQ(o.exitCode, 0) << describe(o);
+        EXPECT_TRUE(completeChart(testkit::readFile(target)));
+        EXPECT_EQ(names(mnt), std::vector<std::string>{target.filename().string()});
+        fs::remove(target);
+    }
+
+    const fs::path target = mnt / "talrow.pcb";
+    std::ofstream(target, std::ios::binary) << previousChart;
+    const unsigned create = chartCreateCall();
+    for (int signo : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signo);
+        Launch l = launch({"3", target.string()});
+        l.env["TALLYROW_FAIL_CALL"] = std::to_string(create + 1) + ":hold";
+        Running running(l);
+        ASSERT_TRUE(running.waitUntilHeld());
+        EXPECT_EQ(names(mnt).size(), 2u) << "the chart and its temporary file";
+        running.send(signo);
+        EXPECT_EQ(running.finish().signal, signo);
+        EXPECT_EQ(testkit::readFile(target), previousChart);
+        EXPECT_EQ(names(mnt).size(), signo == SIGKILL ? 2u : 1u);
+    }
+    const Outcome next = runToEnd(launch({"3", target.string()}));
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_TRUE(completeChart(testkit::readFile(target)));
+    EXPECT_EQ(names(mnt), std::vector<std::string>{"talrow.pcb"}) << "the killed run's file removed";
+}
+
 // A success survives a power cut: on an ext4 image, the file system shut
 // down without flushing its journal (as a power cut leaves it) right after
 // an exit 0 still holds the new chart when mounted again.
