@@ -981,6 +981,66 @@ TEST_F(HostileProcess, ChartIsFlushedClosedRenamedAndItsDirectoryFlushed) {
     EXPECT_LT(fsyncDir, calls.size()) << testkit::readFile(log);
 }
 
+// The exit status says what the directory holds: a failed close of the new
+// chart (before the rename) is 101 with the previous chart in place and no
+// file left; a failed flush of the directory (after the rename) is 101 too,
+// the new chart in place. strace makes the one call fail.
+TEST_F(HostileProcess, FailuresAtTheChartsEndSayWhatTheDirectoryHolds) {
+    const std::string strace = hostTool("strace");
+    if (strace.empty()) GTEST_SKIP() << "no strace";
+    const fs::path log = traceDir.path() / "strace.txt";
+    Launch traced = launch();
+    traced.program = strace;
+    traced.args = {"-f", "-y", "-o", log.string(), "-e", "trace=close,fsync", testkit::tallyrowBinary(), "3"};
+    ASSERT_EQ(runToEnd(traced).exitCode, 0);
+    // Which close and which fsync of the run are the chart's and its directory's.
+    const std::string dataDir = data().string();
+    unsigned closes = 0, fsyncs = 0, chartClose = 0, dirFsync = 0;
+    for (const std::string& line : lines(testkit::readFile(log))) {
+        const bool inData = line.find("<" + dataDir + "/") != std::string::npos;
+        const bool chartFile = inData && (line.find("/#") != std::string::npos || line.find("/.talrow.pcb.") != std::string::npos);
+        if (line.find(" close(") != std::string::npos) {
+            ++closes;
+            if (chartFile && chartClose == 0) chartClose = closes;
+        }
+        if (line.find(" fsync(") != std::string::npos) {
+            ++fsyncs;
+            if (line.find("<" + dataDir + ">)") != std::string::npos) dirFsync = fsyncs;
+        }
+    }
+    ASSERT_GT(chartClose, 0u) << testkit::readFile(log);
+    ASSERT_GT(dirFsync, 0u) << testkit::readFile(log);
+    dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
+    const auto before = testkit::treeListing(data());
+    struct Case {
+        const char* name;
+        std::string inject;
+        bool newChart;
+    };
+    const std::vector<Case> cases = {
+        {"the new chart's close fails", "inject=close:error=EIO:when=" + std::to_string(chartClose), false},
+        {"the directory's flush fails", "inject=fsync:error=EIO:when=" + std::to_string(dirFsync), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch l = launch();
+        l.program = strace;
+        l.args = {"-f", "-o", "/dev/null", "-e", "trace=close,fsync", "-e", c.inject, testkit::tallyrowBinary(), "3"};
+        const Outcome o = runToEnd(l);
+        EXPECT_EQ(o.exitCode, 101) << describe(o);
+        EXPECT_NE(o.err.find("Runtime error 101 at close chart file"), std::string::npos) << o.err;
+        const auto after = testkit::treeListing(data());
+        if (c.newChart) {
+            EXPECT_TRUE(completeChart(testkit::readFile(chart())));
+            EXPECT_EQ(changedFiles(before, after), "changed talrow.pcb; ");
+        } else {
+            EXPECT_EQ(changedFiles(before, after), "");
+        }
+        EXPECT_TRUE(portRestored(trace())) << trace();
+        dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
+    }
+}
+
 // A run killed by SIGKILL between giving the new chart its temporary name
 // and the rename leaves that file (nothing can remove it then); the next run
 // of the same chart removes it, and only what it can be sure of: its own
