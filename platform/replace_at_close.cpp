@@ -1,5 +1,6 @@
 #include "platform/replace_at_close.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,11 +21,18 @@
 namespace platform {
 namespace {
 
+// The longest name one directory entry takes (NAME_MAX on Linux file
+// systems); every temporary name is built to fit it.
+constexpr std::size_t nameLimit = 255;
+
 // A temporary file of a replacement, kept where a signal handler can read it
-// without allocating: `used` is set only after the path is complete.
+// without allocating: its directory's descriptor and its name there, so that
+// removing it never depends on the length of the directory's path or on the
+// current directory. `used` is set only after the slot is complete.
 struct PendingTemp {
     volatile std::sig_atomic_t used = 0;
-    std::array<char, 4096> path{};
+    int dirFd = -1;
+    std::array<char, nameLimit + 1> name{};
 };
 
 struct PendingTemps {
@@ -36,13 +45,15 @@ struct PendingTemps {
 // lazy start-up.
 constinit PendingTemps pending{};
 
-// Gives the slot that now holds `path` (shorter than a slot), or -1 when all
-// are taken.
-int registerTemp(const std::string& path) {
+// Gives the slot that now holds `name` in `dirFd`, or -1 when all are taken
+// or the name does not fit a slot (which tempName never makes).
+int registerTemp(int dirFd, const std::string& name) {
+    if (name.size() > nameLimit) return -1;
     for (std::size_t i = 0; i < pending.slots.size(); ++i) {
         PendingTemp& slot = pending.slots[i];
         if (slot.used) continue;
-        std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
+        slot.dirFd = dirFd;
+        std::memcpy(slot.name.data(), name.c_str(), name.size() + 1);
         slot.used = 1;
         return static_cast<int>(i);
     }
@@ -76,13 +87,28 @@ FileError resolveLinks(std::string path, std::string& resolved) {
     return {errPathNotFound, ELOOP};
 }
 
-// A name for a temporary file beside `target` that no other run uses: the
-// process number and 64 random bits, so that files left by killed runs never
-// stand in the way.
-std::string tempName(const std::string& target) {
-    std::size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+// Room in a temporary name `.<stem>.<pid>.<16 hex digits>.tmp` for the stem,
+// with ten digits allowed for the process number.
+constexpr std::size_t stemLimit = nameLimit - (1 + 1 + 10 + 1 + 16 + 4);
+
+// The part of a temporary name that says whose it is: the final name, or
+// where that leaves too little room, its first bytes, "~" and a hash of the
+// whole name, so that every name the file system takes has a temporary name
+// that fits beside it.
+std::string tempStem(std::string_view base) {
+    if (base.size() <= stemLimit) return std::string(base);
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : base) hash = (hash ^ c) * 16777619u;
+    std::string stem(base.substr(0, stemLimit - 9));
+    stem += '~';
+    for (int shift = 28; shift >= 0; shift -= 4) stem += "0123456789abcdef"[(hash >> shift) & 0xF];
+    return stem;
+}
+
+// A name for a temporary file beside the final name `base` that no other run
+// uses: the process number and 64 random bits, so that files left by killed
+// runs never stand in the way. Never longer than nameLimit.
+std::string tempName(std::string_view base) {
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
         timespec now{};
@@ -95,17 +121,82 @@ std::string tempName(const std::string& target) {
         bits >>= 4;
     }
     hex[16] = '\0';
-    return dir + "." + base + "." + std::to_string(::getpid()) + "." + hex + ".tmp";
+    return "." + tempStem(base) + "." + std::to_string(::getpid()) + "." + hex + ".tmp";
 }
 
-// Creates a new temporary file beside `target` (O_EXCL, a fresh name on each
-// clash); gives 0 and the descriptor and name, or the host error.
-int createTemp(const std::string& target, std::string& temp, int& fd) {
+// The process number in `name` when it is a temporary name tempName gives
+// for a final name of stem `stem`; 0 for any other name.
+pid_t tempOwner(std::string_view name, std::string_view stem) {
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() < 1 + stem.size() + 1 + 1 + 1 + 16 + suffix.size()) return 0;
+    if (name[0] != '.' || name.substr(1, stem.size()) != stem || name[1 + stem.size()] != '.') return 0;
+    if (name.substr(name.size() - suffix.size()) != suffix) return 0;
+    std::string_view rest = name.substr(2 + stem.size(), name.size() - 2 - stem.size() - suffix.size());
+    if (rest.size() < 18 || rest[rest.size() - 17] != '.') return 0;
+    for (char c : rest.substr(rest.size() - 16))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+    std::string_view digits = rest.substr(0, rest.size() - 17);
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
+    long long pid = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether process `pid` is gone: none has the number, or the one that has it
+// has ended and waits only to be reaped (a zombie, as a run killed by
+// SIGKILL is until its parent collects it).
+bool processGone(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno == ESRCH;  // EPERM: another user's, alive
+    const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
+    int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[512];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return false;
+    // "pid (command) S ...": the state follows the last ')'.
+    const std::string_view line(text, static_cast<std::size_t>(got));
+    const std::size_t close = line.rfind(')');
+    if (close == std::string_view::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
+// Removes the temporary files of final name `base` in `dirFd` that runs
+// ended by SIGKILL (or a power cut) left: regular files named as tempName
+// names them, whose process no longer exists. Another live run's files,
+// other names and other users' processes are left alone.
+void removeLeftovers(int dirFd, std::string_view base) {
+    int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    const std::string stem = tempStem(base);
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = tempOwner(entry->d_name, stem);
+        if (owner == 0 || owner == self) continue;
+        if (!processGone(owner)) continue;
+        struct stat st{};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// Creates a new temporary file for `base` in `dirFd` (O_EXCL, a fresh name
+// on each clash); gives 0 and the descriptor and name, or the host error.
+int createTemp(int dirFd, const std::string& base, std::string& temp, int& fd) {
     fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = tempName(target);
-        if (temp.size() >= pending.slots[0].path.size()) return ENAMETOOLONG;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temp = tempName(base);
+        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) return 0;
         if (errno != EEXIST) return errno;
     }
@@ -114,21 +205,74 @@ int createTemp(const std::string& target, std::string& temp, int& fd) {
 
 constinit bool unnamedAllowed = true;  // allowUnnamedTempFiles, for tests
 
-// An unnamed file in `dir` (O_TMPFILE), which disappears with its descriptor
-// whatever ends the process, SIGKILL included; -1 where the file system or
-// the host cannot give one and link it in later (/proc is needed for that
-// unless the process may use AT_EMPTY_PATH).
-
-int openUnnamed(const std::string& dir) {
+// An unnamed file in `dirFd` (O_TMPFILE), which disappears with its
+// descriptor whatever ends the process, SIGKILL included; -1 where the file
+// system or the host cannot give one and link it in later (/proc is needed
+// for that unless the process may use AT_EMPTY_PATH).
+int openUnnamed(int dirFd) {
     if (!unnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) return -1;
-    return ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
-// Host names that stand for descriptors or devices rather than files.
-bool isDevicePath(const std::string& path) {
-    // /dev/shm holds ordinary files, which are replaced as anywhere else.
-    if (path.rfind("/dev/shm/", 0) == 0) return false;
-    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+// The name to be written, as examined before anything is made.
+struct Target {
+    enum class Kind : unsigned char {
+        replaced,     // a regular file, or nothing yet: replaced at close
+        direct,       // a character device, FIFO or socket: written as it is
+        unreachable,  // a regular file its resolved name does not reach (a
+                      // /proc link to a deleted file): written in place
+    };
+    Kind kind = Kind::replaced;
+    bool exists = false;
+    struct stat st{};  // what stands there, when it exists
+    std::string dir;   // the directory the final name is in
+    std::string base;  // the final name's last component
+};
+
+// The one place where the target of a write is looked at: the links followed
+// to the name finally written, and what the file there is (by stat, not by
+// how its name is spelt: /proc/self/cwd/x.pcb and /dev/../tmp/x.pcb are
+// regular files like any other). A directory or block device is refused, as
+// is a final name too long for the file system.
+FileError examineTarget(const std::string& hostPath, Target& target) {
+    target = Target{};
+    if (::stat(hostPath.c_str(), &target.st) == 0) {
+        target.exists = true;
+        if (S_ISDIR(target.st.st_mode)) return {errAccessDenied, EISDIR};
+        if (S_ISBLK(target.st.st_mode)) return {errAccessDenied, ENOTSUP};
+        if (!S_ISREG(target.st.st_mode)) {
+            target.kind = Target::Kind::direct;
+            return {};
+        }
+        // No write permission bit is the DOS read-only attribute: refused
+        // whoever runs the program, root included.
+        if (host::readOnlyAttribute(target.st.st_mode)) return {errAccessDenied, EACCES};
+        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return host::openError(errno);
+    } else if (errno != ENOENT) {
+        return host::openError(errno);
+    }
+    std::string resolved;
+    if (FileError e = resolveLinks(hostPath, resolved)) return e;
+    const std::size_t slash = resolved.rfind('/');
+    target.dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
+    target.base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+    if (target.base.empty() || target.base == "." || target.base == "..") return {errAccessDenied, EISDIR};
+    if (target.base.size() > nameLimit) return {errPathNotFound, ENAMETOOLONG};
+    if (target.exists) {
+        struct stat there{};
+        if (::stat(resolved.c_str(), &there) != 0 || there.st_dev != target.st.st_dev ||
+            there.st_ino != target.st.st_ino)
+            target.kind = Target::Kind::unreachable;
+    }
+    return {};
+}
+
+// Whether a rename over `file` in `dir` would be refused: in a sticky
+// directory only the file's owner, the directory's owner or a privileged
+// process may replace a file.
+bool renameRefused(const struct stat& dir, const struct stat& file) {
+    const uid_t self = ::geteuid();
+    return (dir.st_mode & S_ISVTX) != 0 && self != 0 && file.st_uid != self && dir.st_uid != self;
 }
 
 }  // namespace
@@ -137,99 +281,134 @@ ReplacingFile::~ReplacingFile() { abandon(); }
 
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      dirFd_(std::exchange(other.dirFd_, -1)),
+      dirReadable_(other.dirReadable_),
       mode_(std::exchange(other.mode_, Mode::closed)),
       tempSlot_(std::exchange(other.tempSlot_, -1)),
       written_(other.written_),
-      finalPath_(std::move(other.finalPath_)),
-      tempPath_(std::move(other.tempPath_)) {}
+      finalName_(std::move(other.finalName_)),
+      tempName_(std::move(other.tempName_)) {}
 
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     if (this != &other) {
         abandon();
         fd_ = std::exchange(other.fd_, -1);
+        dirFd_ = std::exchange(other.dirFd_, -1);
+        dirReadable_ = other.dirReadable_;
         mode_ = std::exchange(other.mode_, Mode::closed);
         tempSlot_ = std::exchange(other.tempSlot_, -1);
         written_ = other.written_;
-        finalPath_ = std::move(other.finalPath_);
-        tempPath_ = std::move(other.tempPath_);
+        finalName_ = std::move(other.finalName_);
+        tempName_ = std::move(other.tempName_);
     }
     return *this;
 }
 
 FileError ReplacingFile::open(const std::string& hostPath) {
     abandon();
-    std::string target = hostPath;
-    struct stat st{};
-    bool exists = false;
-    bool direct = isDevicePath(hostPath);
-    if (!direct) {
-        if (FileError e = resolveLinks(hostPath, target)) return e;
-        exists = ::stat(target.c_str(), &st) == 0;
-        if (exists && S_ISDIR(st.st_mode)) return {errAccessDenied, EISDIR};
-        if (exists && !S_ISREG(st.st_mode)) direct = true;
-        if (exists && S_ISREG(st.st_mode)) {
-            // No write permission bit is the DOS read-only attribute: refused
-            // whoever runs the program, root included.
-            if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return {errAccessDenied, EACCES};
-            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return host::openError(errno);
-        }
-    }
+    Target target;
+    if (FileError e = examineTarget(hostPath, target)) return e;
 
-    if (direct) {
+    if (target.kind == Target::Kind::direct) {
         if (FileError injected = host::countCall()) return injected;
-        int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        int fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) return host::openError(errno);
+        // What was opened is what was examined: a name swapped for a
+        // regular file or a block device in between is refused.
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return {errAccessDenied, ENOTSUP};
+        }
         fd_ = fd;
         mode_ = Mode::direct;
         return {};
     }
 
-    // The new file sits in the target's directory, so that the rename at
-    // close stays on one file system.
-    std::size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     if (FileError injected = host::countCall()) return injected;
-    int fd = openUnnamed(dir);
+    // Every name is made in the final name's directory, by its descriptor:
+    // the rename at close stays on one file system, and no name depends on
+    // the length of the directory's path.
+    dirFd_ = ::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dirReadable_ = dirFd_ >= 0;
+    if (dirFd_ < 0 && errno == EACCES) dirFd_ = ::open(target.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR ? FileError{errPathNotFound, error} : host::openError(error);
+    }
+    struct stat dirSt{};
+    if (::fstat(dirFd_, &dirSt) != 0) {
+        const int error = errno;
+        abandon();
+        return {errAccessDenied, error};
+    }
+    finalName_ = target.base;
+    written_ = 0;
+
+    // The existing target itself, written in place and cut at commit.
+    auto inPlace = [&](const std::string& path) -> FileError {
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            abandon();
+            return host::openError(error);
+        }
+        fd_ = fd;
+        mode_ = Mode::inPlace;
+        return {};
+    };
+    if (target.kind == Target::Kind::unreachable) return inPlace(hostPath);
+    if (target.exists && renameRefused(dirSt, target.st)) return inPlace(hostPath);
+
+    if (dirReadable_) removeLeftovers(dirFd_, target.base);
+    int fd = openUnnamed(dirFd_);
     Mode mode = Mode::unnamed;
-    std::string temp;
     if (fd < 0) {
         mode = Mode::named;
         SignalHold hold;  // created and registered for removal as one step
-        int error = createTemp(target, temp, fd);
+        std::string temp;
+        int error = createTemp(dirFd_, target.base, temp, fd);
         if (error == EACCES || error == EPERM) {
-            // The directory takes no new file. A chart that exists and may
+            // The directory takes no new file. A target that exists and may
             // be written is then written in place, as a plain replace does.
-            if (!exists) return host::openError(error);
-            fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) return host::openError(errno);
-            fd_ = fd;
-            mode_ = Mode::inPlace;
-            written_ = 0;
-            return {};
+            if (!target.exists) {
+                abandon();
+                return host::openError(error);
+            }
+            return inPlace(hostPath);
         }
-        if (error == ENOENT) return {errPathNotFound, ENOENT};  // a link into a missing directory
-        if (error == EEXIST) return {errAccessDenied, EEXIST};
-        if (error == ENAMETOOLONG) return {errPathNotFound, ENAMETOOLONG};
-        if (error != 0) return host::openError(error);
-        tempSlot_ = registerTemp(temp);
+        if (error != 0) {
+            abandon();
+            if (error == ENOENT) return {errPathNotFound, ENOENT};
+            if (error == EEXIST) return {errAccessDenied, EEXIST};
+            if (error == ENAMETOOLONG) return {errPathNotFound, ENAMETOOLONG};
+            return host::openError(error);
+        }
+        tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
             ::close(fd);
-            ::unlink(temp.c_str());
+            ::unlinkat(dirFd_, temp.c_str(), 0);
+            abandon();
             return {errTooManyOpenFiles, EMFILE};
         }
+        tempName_ = std::move(temp);
     }
-    if (exists) {
+    if (target.exists) {
         // The new file takes over the old one's permissions and, where the
         // host allows it, its owner.
-        ::fchmod(fd, st.st_mode & 07777);
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        ::fchmod(fd, target.st.st_mode & 07777);
+        if (::fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
             // Keeping our own ownership is fine.
         }
+    } else {
+        // A DOS create gives a file that may be read and written again: the
+        // next run must be able to replace it, whatever the umask.
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
     fd_ = fd;
     mode_ = mode;
-    tempPath_ = std::move(temp);
-    finalPath_ = std::move(target);
     return {};
 }
 
@@ -248,29 +427,54 @@ FileError ReplacingFile::commit() {
         e = host::countCall();
         if (!e && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) e = {errWriteFailure, errno};
     }
+    // The file's bytes on disk before it takes the final name.
     if (mode_ != Mode::direct && !e) {
         e = host::countCall();
         if (!e && ::fsync(fd_) != 0) e = {errWriteFailure, errno};
     }
-    if (mode_ == Mode::unnamed && !e) {
-        e = host::countCall();
-        if (!e) e = linkIntoPlace();
-    } else if (mode_ == Mode::named && !e) {
-        e = host::countCall();
-        if (!e && ::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) e = host::renameError(errno);
-    }
-    if (::close(fd_) != 0 && !e) e = {errWriteFailure, errno};
+    const bool renames = mode_ == Mode::named || mode_ == Mode::unnamed;
+    if (renames && !e) e = host::countCall();
+    if (mode_ == Mode::unnamed && !e) e = linkUnnamed();
+    // Closed, and its failure seen, before the rename: a failed close leaves
+    // the final name as it was, so the exit status says what it holds.
+    if (::close(fd_) != 0 && errno != EINTR && !e) e = {errWriteFailure, errno};
     fd_ = -1;
-    if (e && tempSlot_ >= 0) ::unlink(tempPath_.c_str());
+    bool renamed = false;
+    if (renames && !e) {
+        if (::renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str()) == 0) {
+            renamed = true;
+        } else {
+            e = host::renameError(errno);
+        }
+    }
     {
         SignalHold hold;
+        if (!renamed && tempSlot_ >= 0) ::unlinkat(dirFd_, tempName_.c_str(), 0);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
+    // The directory's new entry on disk too (an in-place write changed no
+    // entry, but its length is flushed with the file above).
+    if (!e && (renamed || mode_ == Mode::inPlace)) e = syncDirectory();
+    if (dirFd_ >= 0) ::close(dirFd_);
+    dirFd_ = -1;
     mode_ = Mode::closed;
-    tempPath_.clear();
-    finalPath_.clear();
+    tempName_.clear();
+    finalName_.clear();
     return e;
+}
+
+// Flushes the directory's entries. A directory this process may not list
+// cannot be flushed by its descriptor; its file system is then synced whole.
+// A file system that cannot flush a directory (EINVAL) keeps none in memory.
+FileError ReplacingFile::syncDirectory() const {
+    if (dirFd_ < 0) return {};
+    if (!dirReadable_) {
+        ::sync();
+        return {};
+    }
+    if (::fsync(dirFd_) != 0 && errno != EINVAL && errno != EROFS) return {errWriteFailure, errno};
+    return {};
 }
 
 void ReplacingFile::abandon() {
@@ -278,41 +482,36 @@ void ReplacingFile::abandon() {
     fd_ = -1;
     if (tempSlot_ >= 0) {
         SignalHold hold;
-        ::unlink(tempPath_.c_str());
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
+    if (dirFd_ >= 0) ::close(dirFd_);
+    dirFd_ = -1;
     mode_ = Mode::closed;
-    tempPath_.clear();
-    finalPath_.clear();
+    tempName_.clear();
+    finalName_.clear();
 }
 
-// Gives the unnamed file a fresh name beside the target (registered for
-// removal while it has it) and renames that over the target.
-FileError ReplacingFile::linkIntoPlace() {
-    std::size_t slash = finalPath_.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : finalPath_.substr(0, slash + 1);
+// Gives the unnamed file a fresh temporary name beside the final one,
+// registered for removal from the moment it has it.
+FileError ReplacingFile::linkUnnamed() {
     const std::string fdPath = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = tempName(finalPath_);
+        const std::string temp = tempName(finalName_);
         SignalHold hold;  // linked and registered as one step
-        int slot = registerTemp(temp);
+        int slot = registerTemp(dirFd_, temp);
         if (slot < 0) return {errTooManyOpenFiles, EMFILE};
-        int r = ::linkat(fd_, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
-        if (r != 0 && errno != EEXIST) r = ::linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+        int r = ::linkat(fd_, "", dirFd_, temp.c_str(), AT_EMPTY_PATH);
+        if (r != 0 && errno != EEXIST) r = ::linkat(AT_FDCWD, fdPath.c_str(), dirFd_, temp.c_str(), AT_SYMLINK_FOLLOW);
         if (r != 0) {
             const int error = errno;
             unregisterTemp(slot);
             if (error == EEXIST) continue;
             return host::renameError(error);
         }
-        if (::rename(temp.c_str(), finalPath_.c_str()) != 0) {
-            const int error = errno;
-            ::unlink(temp.c_str());
-            unregisterTemp(slot);
-            return host::renameError(error);
-        }
-        unregisterTemp(slot);
+        tempSlot_ = slot;
+        tempName_ = temp;
         return {};
     }
     return {errAccessDenied, EEXIST};
@@ -335,7 +534,7 @@ void allowUnnamedTempFiles(bool allowed) { unnamedAllowed = allowed; }
 void removePendingTempFiles() {
     for (PendingTemp& slot : pending.slots) {
         if (!slot.used) continue;
-        ::unlink(slot.path.data());
+        ::unlinkat(slot.dirFd, slot.name.data(), 0);
         slot.used = 0;
     }
 }

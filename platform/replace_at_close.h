@@ -25,25 +25,34 @@ public:
     ReplacingFile(ReplacingFile&& other) noexcept;
     ReplacingFile& operator=(ReplacingFile&& other) noexcept;
 
-    // Starts the file. The bytes go to a new file in the final name's
-    // directory (that of a symbolic link's target, which is what gets
-    // replaced): an unnamed one (O_TMPFILE) where the file system has them,
-    // which nothing can leave behind, else a hidden temporary file with a
-    // name no other run uses, registered for removal by a stop or a signal
-    // (removePendingTempFiles) from the moment it exists. The new file takes
-    // over the old one's permissions and, where the host allows, its owner.
-    // A name that is not a regular file (a device, a FIFO, anything under
-    // /dev or /proc) is written directly. Where the directory takes no new
-    // file but the target exists and may be written, the target itself is
-    // written in place, cut to the new length at commit. A directory, or an
-    // existing target that may not be written, gives 5.
+    // Starts the file. What the name is decides how (examined once, by what
+    // the file is, not how its name is spelt): a directory or a block
+    // device gives 5; a character device, FIFO or socket (a terminal,
+    // /dev/stdout naming a pipe) is written directly; anything else is a
+    // regular file, new or existing, and is replaced. The bytes then go to
+    // a new file in the final name's directory (that of a symbolic link's
+    // target, which is what gets replaced): an unnamed one (O_TMPFILE)
+    // where the file system has them, else a hidden temporary file
+    // `.<name>.<pid>.<random>.tmp` (the name cut and hashed where it is
+    // long), registered for removal by a stop or a signal
+    // (removePendingTempFiles) from the moment it has a name. Such files
+    // left by a run that is gone (kill -9) are removed here. The new file
+    // takes over the old one's permissions and, where the host allows, its
+    // owner; a file the program creates is always readable and writable by
+    // its owner, whatever the umask. The existing target itself is written
+    // in place, cut to the new length at commit, where the directory takes
+    // no new file or would refuse the rename (a sticky directory, a target
+    // owned by another user). An existing target that may not be written
+    // gives 5.
     FileError open(const std::string& hostPath);
     // Writes all bytes (each host write a counted call).
     FileError write(const void* bytes, std::size_t count);
-    // Flushes the new file to disk and renames (links) it over the final
-    // name; after a failure the new file is gone and the final name
-    // untouched. A directly written file is just closed; one written in
-    // place is cut to what was written and flushed.
+    // Flushes the new file to disk, closes it (a failed close is a failed
+    // commit), renames (links) it over the final name and flushes the
+    // directory, so that a success survives a power cut; after a failure
+    // before the rename the new file is gone and the final name untouched.
+    // A directly written file is just closed; one written in place is cut
+    // to what was written and flushed.
     FileError commit();
     // Closes without completing: the temporary file is removed, the final
     // name untouched. Safe on a closed file.
@@ -63,14 +72,17 @@ private:
         named,    // a temporary file beside the target, renamed over it
         inPlace,  // the directory takes no new file: the target itself, cut at commit
     };
-    FileError linkIntoPlace();
+    FileError linkUnnamed();
+    FileError syncDirectory() const;
 
     int fd_ = -1;
+    int dirFd_ = -1;            // the final name's directory, where every name is made
+    bool dirReadable_ = false;  // dirFd_ can be listed and flushed (else an O_PATH one)
     Mode mode_ = Mode::closed;
-    int tempSlot_ = -1;      // registry slot of the pending temporary file
+    int tempSlot_ = -1;         // registry slot of the pending temporary file
     std::size_t written_ = 0;
-    std::string finalPath_;  // host name the new file replaces
-    std::string tempPath_;
+    std::string finalName_;     // last component of the name the new file replaces
+    std::string tempName_;      // the temporary file's name in dirFd_
 };
 
 // Writes `bytes` as the host file `hostPath` in one go through a

@@ -38,6 +38,7 @@ int createInPlace(const std::string& hostPath) {
     do {
         fd = ::open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
     } while (fd < 0 && errno == EINTR);
+    const bool created = fd >= 0;
     if (fd < 0 && errno == EEXIST) {
         do {
             fd = ::open(hostPath.c_str(), flags);
@@ -52,6 +53,13 @@ int createInPlace(const std::string& hostPath) {
         }
     }
     if (fd < 0) return -errno;
+    if (created) {
+        // Readable and writable by its owner whatever the umask, so that the
+        // next run may open it again.
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Signal storm: many chart runs on a tree with a UART port and a capture file,
-# each sent a random ending signal (or TERM, INT and HUP back to back) at a
-# random moment; some runs on a terminal under tmux. Counts what the runs
-# leave behind: temporary files, charts that are neither the previous one nor
-# complete, UART ports not restored (from TALLYROW_IO_TRACE) and terminals
-# left without echo. The last four must be 0; the script exits 1 otherwise.
+# each sent a random ending signal (SIGKILL among them, or TERM, INT and HUP
+# back to back) at a random moment; some runs on a terminal under tmux, and
+# where strace is installed, some killed by SIGKILL at the very rename of the
+# new chart. Counts what the runs leave behind: temporary files, charts that
+# are neither the previous one nor complete, UART ports not restored (from
+# TALLYROW_IO_TRACE) and terminals left without echo. Nothing survives
+# SIGKILL's own moment, so a temporary file a killed run leaves is counted
+# apart and must be gone after the next run of the chart; what is left after
+# that counts as left. The four counts must be 0; the script exits 1
+# otherwise.
 #
-#   scripts/signal-storm.sh [RUNS] [TERMINAL_RUNS]   (default 1000 and 60)
+#   scripts/signal-storm.sh [RUNS] [TERMINAL_RUNS] [RENAME_KILLS]
+#                                           (default 1000, 60 and RUNS/20)
 #
 # Uses the programs of build/ (TALLYROW_BUILD to choose another build).
 # Not a test: how often a signal lands in which step depends on the machine.
@@ -15,6 +21,7 @@ cd "$(dirname "$0")/.."
 
 runs=${1:-1000}
 terminalRuns=${2:-60}
+renameKills=${3:-$((runs / 20))}
 build=${TALLYROW_BUILD:-build}
 tallyrow=$PWD/$build/tallyrow/tallyrow
 sample=$PWD/$build/tools/tallyrow-sample-bbs
@@ -46,7 +53,15 @@ export TOLVEN='C:\TOLVEN' TALLYROW_DRIVE_C=$work
 unset TERM_PROGRAM
 cd "$work"
 
-signals=(HUP INT QUIT TERM ALRM USR1 USR2 VTALRM PROF XCPU SEGV BUS ILL FPE ABRT)
+signals=(HUP INT QUIT TERM ALRM USR1 USR2 VTALRM PROF XCPU SEGV BUS ILL FPE ABRT KILL)
+# On a terminal: the signals a handler can see (SIGKILL leaves the terminal
+# as the run had set it, whatever the program does).
+terminalSignals=(HUP INT QUIT TERM ALRM USR1 USR2 VTALRM PROF XCPU SEGV BUS ILL FPE ABRT)
+strace=$(command -v strace || true)
+if [ "$renameKills" -gt 0 ] && [ -z "$strace" ]; then
+    echo "no strace: kills at the rename skipped"
+    renameKills=0
+fi
 
 # How long an undisturbed run takes, so the signals spread over all of it.
 start=$(date +%s%N)
@@ -60,7 +75,7 @@ for n in $(seq 80); do
 done
 printf 'PREVIOUS CHART\r\n' >"$data/talrow.pcb"
 
-sent=0 signalled=0 completed=0 otherEnd=0 tempLeft=0 partial=0 portsOpen=0 noEcho=0
+sent=0 signalled=0 completed=0 otherEnd=0 tempLeft=0 partial=0 portsOpen=0 noEcho=0 kills=0 killLeft=0
 
 # Whether the trace shows the port, once opened, closed as the normal end
 # closes it: the vector set twice, nothing after the second, and the
@@ -84,6 +99,7 @@ checkRun() {
     left=$(find "$data" -name '.*' -type f | wc -l)
     if [ "$left" -gt 0 ]; then
         tempLeft=$((tempLeft + left))
+        echo "  after a run sent $sentLast: $(find "$data" -name '.*' -type f -printf '%f ')"
         find "$data" -name '.*' -type f -delete
     fi
     if [ "$(od -An -tx1 "$data/talrow.pcb")" != "$previous" ]; then
@@ -98,6 +114,27 @@ checkRun() {
         cp "$trace" "$kept/trace.$portsOpen.$sentLast"
     fi
     rm -f "$trace"
+}
+
+# After a run ended by SIGKILL: its chart is the previous one or complete,
+# the temporary files it left are counted apart, and the next run of the
+# chart must remove them. The port is not looked at: no program restores
+# anything on SIGKILL.
+afterKill() {
+    local trace=$1
+    local left
+    kills=$((kills + 1))
+    rm -f "$trace"
+    if [ "$(od -An -tx1 "$data/talrow.pcb")" != "$previous" ] &&
+        [ "$(tail -c 7 "$data/talrow.pcb" | od -An -tx1 | tr -d ' \n')" != "a7405830370d0a" ]; then
+        partial=$((partial + 1))
+    fi
+    left=$(find "$data" -name '.*' -type f | wc -l)
+    if [ "$left" -gt 0 ]; then
+        killLeft=$((killLeft + left))
+        "$tallyrow" 1 >/dev/null 2>&1 || otherEnd=$((otherEnd + 1))
+    fi
+    printf 'PREVIOUS CHART\r\n' >"$data/talrow.pcb"
 }
 
 countEnd() {
@@ -127,10 +164,29 @@ for ((i = 1; i <= runs; i++)); do
     else
         sent=$((sent + 1))
         sentLast=${signals[RANDOM % ${#signals[@]}]}
-        TALLYROW_IO_TRACE=$trace timeout --preserve-status -s "$sentLast" "$(delay)" \
-            "$tallyrow" 1 >/dev/null 2>&1 || status=$?
+        # SIGKILL cannot be caught by timeout either: sent to the run alone,
+        # so that timeout reaps it before it ends.
+        foreground=
+        [ "$sentLast" = KILL ] && foreground=--foreground
+        { TALLYROW_IO_TRACE=$trace timeout $foreground --preserve-status -s "$sentLast" "$(delay)" \
+            "$tallyrow" 1 >/dev/null 2>&1; } 2>/dev/null || status=$?
     fi
     countEnd "$status"
+    [ "$sentLast" = KILL ] && [ "$status" -gt 128 ] && afterKill "$trace"
+    checkRun "$trace"
+done
+
+# SIGKILL at the rename that puts the new chart in place, the one moment a
+# killed run leaves its named temporary file.
+for ((i = 1; i <= renameKills; i++)); do
+    trace=$work/trace.k$i
+    status=0
+    sent=$((sent + 1))
+    sentLast=KILL-at-rename
+    { TALLYROW_IO_TRACE=$trace "$strace" -f -o /dev/null -e trace=rename,renameat,renameat2 \
+        -e inject=rename,renameat,renameat2:signal=SIGKILL "$tallyrow" 1 >/dev/null 2>&1; } 2>/dev/null || status=$?
+    countEnd "$status"
+    afterKill "$trace"
     checkRun "$trace"
 done
 set +m
@@ -155,7 +211,7 @@ for ((i = 1; i <= terminalRuns; i++)); do
         sentLast=TERM-INT-HUP-terminal
         for s in TERM INT HUP; do kill -"$s" "$pid" 2>/dev/null && sent=$((sent + 1)) || true; done
     else
-        sentLast=${signals[RANDOM % ${#signals[@]}]}-terminal
+        sentLast=${terminalSignals[RANDOM % ${#terminalSignals[@]}]}-terminal
         kill -"${sentLast%-terminal}" "$pid" 2>/dev/null && sent=$((sent + 1)) || true
     fi
     for _ in $(seq 500); do [ -s "$work/stty" ] && break; sleep 0.01; done
@@ -165,8 +221,9 @@ for ((i = 1; i <= terminalRuns; i++)); do
     checkRun "$trace"
 done
 
-echo "runs: $((runs + terminalRuns)) ($terminalRuns on a terminal under tmux), one undisturbed run ${runMicros} us, $calls host file calls"
+echo "runs: $((runs + terminalRuns + renameKills)) ($terminalRuns on a terminal under tmux, $renameKills killed at the rename), one undisturbed run ${runMicros} us, $calls host file calls"
 echo "signals sent: $sent (a signal sent after a run completed finds nothing); runs ended by a signal: $signalled, completed first: $completed, other ends: $otherEnd"
+echo "runs ended by SIGKILL: $kills; temporary files they left for the next run: $killLeft"
 echo "temporary files left: $tempLeft"
 echo "partial charts: $partial"
 echo "ports left open: $portsOpen"

@@ -13,18 +13,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -714,6 +717,569 @@ TEST_F(HostileProcess, ChartInADirectoryThatTakesNoNewFile) {
         }
         EXPECT_TRUE(portRestored(trace()));
         fs::permissions(data(), fs::perms::all);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What the chart's name is, how long it is, and what the run leaves there.
+
+// A host program by name, from PATH or the system directories; "" when the
+// machine has none.
+std::string hostTool(const std::string& name) {
+    std::string dirs = std::getenv("PATH") ? std::getenv("PATH") : "";
+    dirs += ":/usr/sbin:/sbin:/usr/bin:/bin";
+    std::istringstream in(dirs);
+    for (std::string dir; std::getline(in, dir, ':');) {
+        const std::string path = dir + "/" + name;
+        if (!dir.empty() && ::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names(const fs::path& dir) {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir)) all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// A complete chart: it ends with the footer's last line.
+bool completeChart(const std::string& text) {
+    return text.rfind("@CLS@", 0) == 0 && text.size() > 7 && text.substr(text.size() - 7) == "\xA7@X07\r\n";
+}
+
+// A process number no process has: that of a child that has ended.
+pid_t goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A loop device over a file of the test's own, detached at the end; empty
+// where the machine gives none (not root, no loop driver).
+class LoopDevice {
+public:
+    explicit LoopDevice(const fs::path& backing) {
+        const std::string losetup = hostTool("losetup");
+        if (::geteuid() != 0 || losetup.empty()) return;
+        testkit::RunResult r = testkit::run(losetup, {"--find", "--show", backing.string()});
+        if (r.exitCode == 0 && r.out.rfind("/dev/", 0) == 0) device_ = r.out.substr(0, r.out.find('\n'));
+        losetup_ = losetup;
+    }
+    ~LoopDevice() {
+        if (!device_.empty()) testkit::run(losetup_, {"-d", device_});
+    }
+    LoopDevice(const LoopDevice&) = delete;
+    LoopDevice& operator=(const LoopDevice&) = delete;
+    const std::string& device() const { return device_; }
+
+private:
+    std::string device_, losetup_;
+};
+
+// The chart's name decides nothing; what the file is decides: a regular file
+// reached through /proc or /dev is replaced like any other (under a file size
+// limit the old chart survives whole), a character device or a pipe behind
+// /dev/stdout is written directly, a regular file behind /dev/stdout is
+// replaced, and a directory or block device (or a link to one) is refused
+// with 5, untouched.
+TEST_F(HostileProcess, ChartTargetIsTakenForWhatItIs) {
+    const std::string keep = std::string(1700, 'k');
+    const fs::path keepChart = data() / "keep.pcb";
+    fs::create_directories(data() / "ADIR");
+    fs::create_symlink(data() / "ADIR", data() / "dir.lnk");
+    const fs::path backing = dir.write("block.img", std::string(65536, 'b'));
+    LoopDevice loop(backing);
+    struct stat loopSt{};
+    const bool haveBlock = !loop.device().empty() && ::stat(loop.device().c_str(), &loopSt) == 0 &&
+                           ::mknod((data() / "block.pcb").c_str(), S_IFBLK | 0666, loopSt.st_rdev) == 0;
+    if (haveBlock) fs::create_symlink(loop.device(), data() / "blk.lnk");
+    const fs::path redirected = root() / "redirected.pcb";
+    struct Case {
+        const char* name;
+        std::string chartArg;
+        bool needsBlock;
+        rlim_t fileSizeLimit;
+        int stdoutToFile;  // standard output a regular file, redirected.pcb: 1, or 2 with the file deleted
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"regular file through /proc/self/cwd", "/proc/self/cwd/TOLVEN/DATA/keep.pcb", false, 512, 0, 101},
+        {"regular file through /dev/..", "/dev/.." + keepChart.string(), false, 512, 0, 101},
+        {"directory", (data() / "ADIR").string(), false, RLIM_INFINITY, 0, 5},
+        {"link to a directory", (data() / "dir.lnk").string(), false, RLIM_INFINITY, 0, 5},
+        {"block device", (data() / "block.pcb").string(), true, RLIM_INFINITY, 0, 5},
+        {"link to a block device", (data() / "blk.lnk").string(), true, RLIM_INFINITY, 0, 5},
+        {"character device", "/dev/null", false, RLIM_INFINITY, 0, 0},
+        {"/dev/stdout naming a pipe", "/dev/stdout", false, RLIM_INFINITY, 0, 0},
+        {"/proc/self/fd/1 naming a pipe", "/proc/self/fd/1", false, RLIM_INFINITY, 0, 0},
+        {"/dev/stdout naming a regular file", "/dev/stdout", false, RLIM_INFINITY, 1, 0},
+        {"/dev/stdout naming a deleted file", "/dev/stdout", false, RLIM_INFINITY, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsBlock && !haveBlock) {
+            std::printf("row not run: %s (no loop device for a block device; needs root)\n", c.name);
+            continue;
+        }
+        dir.write("TOLVEN/DATA/keep.pcb", keep);
+        dir.write("redirected.pcb", "earlier output\n");
+        const auto before = testkit::treeListing(data());
+        Launch l = launch({"3", c.chartArg});
+        l.fileSizeLimit = c.fileSizeLimit;
+        if (c.stdoutToFile != 0) {
+            const std::string path = redirected.string();
+            const bool deleted = c.stdoutToFile == 2;
+            l.inChild = [path, deleted] {
+                int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+                ::dup2(fd, 1);
+                if (deleted) ::unlink(path.c_str());
+            };
+        }
+        const Outcome o = runToEnd(l);
+        EXPECT_EQ(o.exitCode, c.exitCode) << describe(o);
+        if (c.exitCode != 0) {
+            EXPECT_EQ(changedFiles(before, testkit::treeListing(data())), "");
+            EXPECT_TRUE(testkit::readFile(keepChart) == keep) << "the old chart lost";
+            if (c.exitCode == 5) {
+                EXPECT_NE(o.err.find("Runtime error 5 at create"), std::string::npos) << o.err;
+            }
+        } else if (c.stdoutToFile == 2) {
+            // Written in place into the deleted file; no name is made for it.
+            EXPECT_FALSE(fs::exists(redirected));
+            EXPECT_EQ(changedFiles(before, testkit::treeListing(data())), "");
+            std::vector<std::string> made = names(root());
+            EXPECT_EQ(std::count_if(made.begin(), made.end(),
+                                    [](const std::string& n) { return n.find("deleted") != std::string::npos; }),
+                      0);
+        } else if (c.stdoutToFile == 1) {
+            // The file is replaced by the chart alone; the console text went
+            // to the file it replaced.
+            EXPECT_TRUE(completeChart(testkit::readFile(redirected))) << testkit::readFile(redirected).size() << " bytes";
+        } else if (c.chartArg != "/dev/null") {
+            EXPECT_NE(o.out.find("@CLS@"), std::string::npos);
+            EXPECT_NE(o.out.find("\xA7@X07\r\n"), std::string::npos);
+        }
+        EXPECT_TRUE(portRestored(trace())) << trace();
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    if (haveBlock) {
+        EXPECT_TRUE(fs::is_block_file(data() / "block.pcb"));
+        EXPECT_TRUE(testkit::readFile(backing) == std::string(65536, 'b')) << "the device was written";
+        fs::remove(data() / "block.pcb");
+    }
+}
+
+// Every name the file system takes works as the chart's: base names up to
+// 255 bytes (the temporary name beside them is cut to fit), paths up to the
+// host's limit (names are made by the directory's descriptor, so no name
+// built there can outgrow a buffer), for the chart and the viewer's outputs
+// alike. A path past the host's limit is "path not found" with nothing
+// made; no file the run did not make is touched, in the working directory
+// either.
+TEST_F(HostileProcess, ChartNamesOfEveryLengthTheHostTakes) {
+    // Near PATH_MAX: directories of 200 bytes down to a chart path of 4085.
+    fs::path deep = root();
+    while (deep.string().size() + 1 + 200 + 1 + 10 < 4085) deep /= std::string(200, 'd');
+    deep /= std::string(4085 - deep.string().size() - 1 - 1 - 10, 'e');
+    fs::create_directories(deep);
+    const std::string nearLimit = (deep / "talrow.pcb").string();
+    ASSERT_EQ(nearLimit.size(), 4085u);
+    const std::string pastLimit = (deep / std::string(20, 'x')).string() + "/talrow.pcb";
+    // Names the tail of a too long temporary name would have reached.
+    for (const char* decoy : {"tmp", "mp", "p", ".tmp"}) dir.write(decoy, "not the program's");
+    const auto decoys = testkit::treeListing(root() / "TOLVEN/CAP");
+    struct Case {
+        std::string name;
+        std::string chartArg;
+        int exitCode;
+    };
+    std::vector<Case> cases;
+    for (std::size_t length : {200u, 222u, 223u, 228u, 240u, 255u})
+        cases.push_back({"base name of " + std::to_string(length) + " bytes",
+                         (data() / (std::string(length - 4, 'n') + ".pcb")).string(), 0});
+    cases.push_back({"path of 4085 bytes", nearLimit, 0});
+    cases.push_back({"path past the host's limit", pastLimit, 3});
+    cases.push_back({"base name of 256 bytes", (data() / std::string(256, 'n')).string(), 3});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path chartDir = fs::path(c.chartArg).parent_path();
+        const std::vector<std::string> namesBefore = fs::exists(chartDir) ? names(chartDir) : std::vector<std::string>{};
+        const Outcome o = runToEnd(launch({"3", c.chartArg}));
+        EXPECT_EQ(o.exitCode, c.exitCode) << describe(o);
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(completeChart(testkit::readFile(c.chartArg)));
+            std::vector<std::string> expected = namesBefore;
+            expected.push_back(fs::path(c.chartArg).filename().string());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(names(chartDir), expected) << "nothing beside the chart";
+
+            // The viewer's outputs take the same names.
+            const std::string art = c.chartArg.substr(0, c.chartArg.size() - 3) + "ans";
+            const testkit::RunResult viewed = testkit::run(
+                std::string(TALLYROW_BUILD_DIR) + "/viewer/tallyrow-view", {c.chartArg, "--ans", art, "--title", "T"});
+            EXPECT_EQ(viewed.exitCode, 0) << viewed.err;
+            EXPECT_NE(testkit::readFile(art).find("SAUCE00"), std::string::npos);
+            expected.push_back(fs::path(art).filename().string());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(names(chartDir), expected);
+            fs::remove(art);
+            fs::remove(c.chartArg);
+        } else {
+            EXPECT_NE(o.err.find("Runtime error 3 at create"), std::string::npos) << o.err;
+            if (fs::exists(chartDir)) {
+                EXPECT_EQ(names(chartDir), namesBefore);
+            }
+        }
+        for (const char* decoy : {"tmp", "mp", "p", ".tmp"})
+            EXPECT_EQ(testkit::readFile(root() / decoy), "not the program's") << decoy;
+    }
+    EXPECT_EQ(testkit::readFile(chart()), previousChart);
+    EXPECT_EQ(changedFiles(decoys, testkit::treeListing(root() / "TOLVEN/CAP")), "");
+}
+
+// The host calls of the chart's end come in the order that makes the exit
+// status true and a success durable: the new file flushed, linked under its
+// temporary name, closed (a failed close is still a failure with the old
+// chart in place), renamed over the chart, and the directory flushed.
+TEST_F(HostileProcess, ChartIsFlushedClosedRenamedAndItsDirectoryFlushed) {
+    const std::string strace = hostTool("strace");
+    if (strace.empty()) GTEST_SKIP() << "no strace";
+    const fs::path log = traceDir.path() / "strace.txt";
+    Launch l = launch();
+    l.program = strace;
+    l.args = {"-f", "-y", "-o", log.string(), "-e", "trace=fsync,fdatasync,close,linkat,rename,renameat,renameat2",
+              testkit::tallyrowBinary(), "3"};
+    const Outcome o = runToEnd(l);
+    ASSERT_EQ(o.exitCode, 0) << describe(o);
+    ASSERT_TRUE(completeChart(testkit::readFile(chart())));
+    const std::string dataDir = data().string();
+    // The descriptor numbers of the new file and of the directory, from the
+    // link that names the new file.
+    const std::vector<std::string> calls = lines(testkit::readFile(log));
+    auto find = [&](const std::string& prefix, const std::string& containing, std::size_t from) {
+        for (std::size_t i = from; i < calls.size(); ++i) {
+            const std::size_t at = calls[i].find(prefix);
+            if (at != std::string::npos && calls[i].find(containing, at) != std::string::npos) return i;
+        }
+        return calls.size();
+    };
+    const std::size_t link = find("linkat(", ".talrow.pcb.", 0);
+    ASSERT_LT(link, calls.size()) << testkit::readFile(log);
+    const std::string linkLine = calls[link].substr(calls[link].find("linkat("));
+    const std::string fileFd = linkLine.substr(7, linkLine.find('<') - 7);
+    const std::size_t fsyncFile = find("fsync(" + fileFd + "<", dataDir, 0);
+    const std::size_t close = find("close(" + fileFd + "<", dataDir, link);
+    const std::size_t rename = find("rename", "\"talrow.pcb\")", link);
+    const std::size_t fsyncDir = find("fsync(", "<" + dataDir + ">)", rename);
+    EXPECT_LT(fsyncFile, link) << "flushed before it has a name";
+    EXPECT_LT(link, close);
+    EXPECT_LT(close, rename) << "closed before the rename";
+    EXPECT_LT(rename, fsyncDir) << "the directory flushed after the rename";
+    EXPECT_LT(fsyncDir, calls.size()) << testkit::readFile(log);
+}
+
+// The exit status says what the directory holds: a failed close of the new
+// chart (before the rename) is 101 with the previous chart in place and no
+// file left; a failed flush of the directory (after the rename) is 101 too,
+// the new chart in place. strace makes the one call fail.
+TEST_F(HostileProcess, FailuresAtTheChartsEndSayWhatTheDirectoryHolds) {
+    const std::string strace = hostTool("strace");
+    if (strace.empty()) GTEST_SKIP() << "no strace";
+    const fs::path log = traceDir.path() / "strace.txt";
+    Launch traced = launch();
+    traced.program = strace;
+    traced.args = {"-f", "-y", "-o", log.string(), "-e", "trace=close,fsync", testkit::tallyrowBinary(), "3"};
+    ASSERT_EQ(runToEnd(traced).exitCode, 0);
+    // Which close and which fsync of the run are the chart's and its directory's.
+    const std::string dataDir = data().string();
+    unsigned closes = 0, fsyncs = 0, chartClose = 0, dirFsync = 0;
+    for (const std::string& line : lines(testkit::readFile(log))) {
+        const bool inData = line.find("<" + dataDir + "/") != std::string::npos;
+        const bool chartFile = inData && (line.find("/#") != std::string::npos || line.find("/.talrow.pcb.") != std::string::npos);
+        if (line.find(" close(") != std::string::npos) {
+            ++closes;
+            if (chartFile && chartClose == 0) chartClose = closes;
+        }
+        if (line.find(" fsync(") != std::string::npos) {
+            ++fsyncs;
+            if (line.find("<" + dataDir + ">)") != std::string::npos) dirFsync = fsyncs;
+        }
+    }
+    ASSERT_GT(chartClose, 0u) << testkit::readFile(log);
+    ASSERT_GT(dirFsync, 0u) << testkit::readFile(log);
+    dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
+    const auto before = testkit::treeListing(data());
+    struct Case {
+        const char* name;
+        std::string inject;
+        bool newChart;
+    };
+    const std::vector<Case> cases = {
+        {"the new chart's close fails", "inject=close:error=EIO:when=" + std::to_string(chartClose), false},
+        {"the directory's flush fails", "inject=fsync:error=EIO:when=" + std::to_string(dirFsync), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch l = launch();
+        l.program = strace;
+        l.args = {"-f", "-o", "/dev/null", "-e", "trace=close,fsync", "-e", c.inject, testkit::tallyrowBinary(), "3"};
+        const Outcome o = runToEnd(l);
+        EXPECT_EQ(o.exitCode, 101) << describe(o);
+        EXPECT_NE(o.err.find("Runtime error 101 at close chart file"), std::string::npos) << o.err;
+        const auto after = testkit::treeListing(data());
+        if (c.newChart) {
+            EXPECT_TRUE(completeChart(testkit::readFile(chart())));
+            EXPECT_EQ(changedFiles(before, after), "changed talrow.pcb; ");
+        } else {
+            EXPECT_EQ(changedFiles(before, after), "");
+        }
+        EXPECT_TRUE(portRestored(trace())) << trace();
+        dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
+    }
+}
+
+// A run killed by SIGKILL between giving the new chart its temporary name
+// and the rename leaves that file (nothing can remove it then); the next run
+// of the same chart removes it, and only what it can be sure of: its own
+// naming, the same chart, a regular file, a process that is gone. Another
+// live run's file, other charts' and other names stay.
+TEST_F(HostileProcess, NextRunRemovesWhatKilledRunsLeft) {
+    const std::string gone = std::to_string(goneProcess());
+    const std::string alive = std::to_string(::getpid());
+    // A run killed and not yet collected by its parent is gone too.
+    const pid_t zombie = ::fork();
+    if (zombie == 0) ::_exit(0);
+    const std::string hex = "0123456789abcdef";
+    const std::vector<std::string> removed = {".talrow.pcb." + gone + "." + hex + ".tmp",
+                                              ".talrow.pcb." + std::to_string(zombie) + ".fedcba9876543210.tmp"};
+    const std::vector<std::string> kept = {
+        ".talrow.pcb." + alive + "." + hex + ".tmp",       // a live run's
+        ".other.pcb." + gone + "." + hex + ".tmp",         // another chart's
+        ".talrow.pcb." + gone + ".0123456789ABCDEF.tmp",   // not the program's naming
+        ".talrow.pcb." + gone + "." + hex + ".tmp.keep",   // nor this
+        ".talrow.pcb." + gone + ".123.tmp",                // nor this
+        "talrow.pcb." + gone + "." + hex + ".tmp",         // nor this
+    };
+    for (const std::string& name : removed) dir.write("TOLVEN/DATA/" + name, "left by a killed run");
+    for (const std::string& name : kept) dir.write("TOLVEN/DATA/" + name, "someone else's");
+    fs::create_directory(data() / (".talrow.pcb." + gone + ".fedcba9876543210.tmp"));  // a directory
+    for (int i = 0; i < 500 && testkit::readFile("/proc/" + std::to_string(zombie) + "/stat").find(") Z") ==
+                                std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const Outcome o = runToEnd(launch());
+    ::waitpid(zombie, nullptr, 0);
+    EXPECT_EQ(o.exitCode, 0) << describe(o);
+    EXPECT_TRUE(completeChart(testkit::readFile(chart())));
+    for (const std::string& name : removed) EXPECT_FALSE(fs::exists(data() / name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(testkit::readFile(data() / name), "someone else's") << name;
+    EXPECT_TRUE(fs::is_directory(data() / (".talrow.pcb." + gone + ".fedcba9876543210.tmp")));
+    for (const std::string& name : kept) fs::remove(data() / name);
+    fs::remove(data() / (".talrow.pcb." + gone + ".fedcba9876543210.tmp"));
+
+    // The real window: SIGKILL at the rename (strace delivers it there).
+    const std::string strace = hostTool("strace");
+    if (strace.empty()) GTEST_SKIP() << "no strace: the kill at the rename is not tried";
+    dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
+    Launch l = launch();
+    l.program = strace;
+    l.args = {"-f", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+              "inject=rename,renameat,renameat2:signal=SIGKILL", testkit::tallyrowBinary(), "3"};
+    const Outcome killed = runToEnd(l);
+    EXPECT_NE(killed.exitCode, 0) << describe(killed);
+    EXPECT_EQ(testkit::readFile(chart()), previousChart);
+    const std::vector<std::string> left = names(data());
+    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                            [](const std::string& n) { return n.rfind(".talrow.pcb.", 0) == 0; }),
+              1)
+        << "the killed run left its temporary file";
+    const Outcome next = runToEnd(launch());
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_TRUE(completeChart(testkit::readFile(chart())));
+    EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
+                                                       "talrow.pcb"}));
+}
+
+// A directory the run may write and enter but not list: the chart is still
+// replaced (the directory flushed by syncing its file system), nothing left.
+TEST_F(HostileProcess, ChartInADirectoryThatMayNotBeListed) {
+    testkit::handOverTree(root());
+    testkit::handOverTree(traceDir.path());
+    fs::permissions(data(), fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                                fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
+    Launch l = launch();
+    l.unprivileged = true;
+    const Outcome o = runToEnd(l);
+    fs::permissions(data(), fs::perms::all);
+    EXPECT_EQ(o.exitCode, 0) << describe(o);
+    EXPECT_TRUE(completeChart(testkit::readFile(chart())));
+    EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
+                                                       "talrow.pcb"}));
+}
+
+// Under any umask, a chart (and a capture file) the run creates may be
+// written by its owner, so the next run replaces it; a chart that exists
+// keeps its mode.
+TEST_F(HostileProcess, FilesTheRunCreatesStayWritableUnderAnyUmask) {
+    for (mode_t mask : {0222, 0277, 0777}) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mask));
+        SCOPED_TRACE(std::string("umask ") + octal);
+        fs::remove(chart());
+        fs::remove(root() / "TOLVEN/CAP/TOLCAP.3");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            Launch l = launch();
+            l.inChild = [mask] { ::umask(mask); };
+            const Outcome o = runToEnd(l);
+            EXPECT_EQ(o.exitCode, 0) << describe(o);
+            for (const fs::path& made : {chart(), root() / "TOLVEN/CAP/TOLCAP.3"}) {
+                struct stat st{};
+                ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+                EXPECT_EQ(st.st_mode & (S_IRUSR | S_IWUSR), static_cast<mode_t>(S_IRUSR | S_IWUSR)) << made;
+                EXPECT_EQ(st.st_mode & ~mask & 0077, st.st_mode & 0077) << "no more than the umask lets through";
+            }
+        }
+    }
+    dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
+    fs::permissions(chart(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Launch l = launch();
+    l.inChild = [] { ::umask(0777); };
+    EXPECT_EQ(runToEnd(l).exitCode, 0);
+    EXPECT_EQ(fs::status(chart()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A chart the user may write but not rename over (another user's chart in a
+// sticky shared directory) is written in place from the start, as in a
+// directory that takes no new file: exit 0, the same file, its owner kept.
+TEST_F(HostileProcess, ChartThatMayNotBeRenamedOverIsWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the chart must belong to another user than the run";
+    dir.write("TOLVEN/DATA/talrow.pcb", previousChart + std::string(4000, 'p'));
+    testkit::handOverTree(root());
+    testkit::handOverTree(traceDir.path());
+    ASSERT_EQ(::chown(data().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(data().c_str(), 01777), 0);
+    ASSERT_EQ(::chown(chart().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(chart().c_str(), 0666), 0);
+    struct stat old{};
+    ASSERT_EQ(::stat(chart().c_str(), &old), 0);
+    Launch l = launch();
+    l.unprivileged = true;
+    const Outcome o = runToEnd(l);
+    EXPECT_EQ(o.exitCode, 0) << describe(o);
+    const std::string written = testkit::readFile(chart());
+    EXPECT_TRUE(completeChart(written)) << "cut to the new chart's length";
+    struct stat now{};
+    ASSERT_EQ(::stat(chart().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino) << "the same file, written in place";
+    EXPECT_EQ(now.st_uid, 0u);
+    EXPECT_EQ(now.st_mode & 07777, 0666u);
+    EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
+                                                       "talrow.pcb"}));
+    EXPECT_TRUE(portRestored(trace()));
+    ::chmod(data().c_str(), 0755);
+}
+
+// On a file system without unnamed files (a FAT image), the new chart is a
+// named temporary file from the start: names of every length still work, a
+// caught signal removes it, and what SIGKILL leaves the next run removes.
+TEST_F(HostileProcess, ChartOnAFileSystemWithoutUnnamedFiles) {
+    const std::string mkfs = hostTool("mkfs.vfat"), mount = hostTool("mount"), umount = hostTool("umount");
+    if (::geteuid() != 0 || mkfs.empty() || mount.empty() || umount.empty())
+        GTEST_SKIP() << "needs root, mkfs.vfat (dosfstools) and mount for a FAT image";
+    const fs::path image = root() / "fat.img";
+    const fs::path mnt = root() / "fat";
+    fs::create_directories(mnt);
+    { std::ofstream(image).close(); }
+    fs::resize_file(image, 16u << 20);
+    ASSERT_EQ(testkit::run(mkfs, {image.string()}).exitCode, 0);
+    if (testkit::run(mount, {"-o", "loop", image.string(), mnt.string()}).exitCode != 0)
+        GTEST_SKIP() << "the image cannot be mounted here";
+    struct Unmount {
+        std::string umount, mnt;
+        ~Unmount() { testkit::run(umount, {mnt}); }
+    } unmount{umount, mnt.string()};
+
+    for (std::size_t length : {10u, 200u, 240u, 255u}) {
+        SCOPED_TRACE("base name of " + std::to_string(length));
+        const fs::path target = mnt / (std::string(length - 4, 'f') + ".pcb");
+        const Outcome o = runToEnd(launch({"3", target.string()}));
+        EXPECT_EQ(o.exitCode, 0) << describe(o);
+        EXPECT_TRUE(completeChart(testkit::readFile(target)));
+        EXPECT_EQ(names(mnt), std::vector<std::string>{target.filename().string()});
+        fs::remove(target);
+    }
+
+    const fs::path target = mnt / "talrow.pcb";
+    std::ofstream(target, std::ios::binary) << previousChart;
+    const unsigned create = chartCreateCall();
+    for (int signo : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signo);
+        Launch l = launch({"3", target.string()});
+        l.env["TALLYROW_FAIL_CALL"] = std::to_string(create + 1) + ":hold";
+        Running running(l);
+        ASSERT_TRUE(running.waitUntilHeld());
+        EXPECT_EQ(names(mnt).size(), 2u) << "the chart and its temporary file";
+        running.send(signo);
+        EXPECT_EQ(running.finish().signal, signo);
+        EXPECT_EQ(testkit::readFile(target), previousChart);
+        EXPECT_EQ(names(mnt).size(), signo == SIGKILL ? 2u : 1u);
+    }
+    const Outcome next = runToEnd(launch({"3", target.string()}));
+    EXPECT_EQ(next.exitCode, 0) << describe(next);
+    EXPECT_TRUE(completeChart(testkit::readFile(target)));
+    EXPECT_EQ(names(mnt), std::vector<std::string>{"talrow.pcb"}) << "the killed run's file removed";
+}
+
+// A success survives a power cut: on an ext4 image, the file system shut
+// down without flushing its journal (as a power cut leaves it) right after
+// an exit 0 still holds the new chart when mounted again.
+TEST_F(HostileProcess, SuccessSurvivesAPowerCut) {
+    const std::string mkfs = hostTool("mkfs.ext4"), mount = hostTool("mount"), umount = hostTool("umount");
+    if (::geteuid() != 0 || mkfs.empty() || mount.empty() || umount.empty())
+        GTEST_SKIP() << "needs root, mkfs.ext4 and mount for an ext4 image";
+    const fs::path image = root() / "ext4.img";
+    const fs::path mnt = root() / "mnt";
+    fs::create_directories(mnt);
+    { std::ofstream(image).close(); }
+    fs::resize_file(image, 32u << 20);
+    ASSERT_EQ(testkit::run(mkfs, {"-q", "-F", image.string()}).exitCode, 0);
+    if (testkit::run(mount, {"-o", "loop", image.string(), mnt.string()}).exitCode != 0)
+        GTEST_SKIP() << "the image cannot be mounted here";
+    // Unmounted however the test ends (a failed umount of an unmounted
+    // directory changes nothing).
+    struct Unmount {
+        std::string umount, mnt;
+        ~Unmount() { testkit::run(umount, {mnt}); }
+    } unmount{umount, mnt.string()};
+    const fs::path onDisk = mnt / "talrow.pcb";
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        if (trial > 0 && testkit::run(mount, {"-o", "loop", image.string(), mnt.string()}).exitCode != 0) {
+            ADD_FAILURE() << "mounted again";
+            break;
+        }
+        {
+            std::ofstream(onDisk, std::ios::binary | std::ios::trunc) << previousChart;
+        }
+        ::sync();
+        const Outcome o = runToEnd(launch({"3", onDisk.string()}));
+        EXPECT_EQ(o.exitCode, 0) << describe(o);
+        {
+            // EXT4_IOC_SHUTDOWN with EXT4_GOING_FLAGS_NOLOGFLUSH.
+            int fd = ::open(mnt.c_str(), O_RDONLY | O_DIRECTORY);
+            std::uint32_t flags = 2;
+            const bool shut = fd >= 0 && ::ioctl(fd, _IOR('X', 125, std::uint32_t), &flags) == 0;
+            if (fd >= 0) ::close(fd);
+            testkit::run(umount, {mnt.string()});
+            if (!shut) GTEST_SKIP() << "the kernel cannot shut the file system down";
+        }
+        ASSERT_EQ(testkit::run(mount, {"-o", "loop", image.string(), mnt.string()}).exitCode, 0);
+        EXPECT_TRUE(completeChart(testkit::readFile(onDisk))) << "the chart came back as " << testkit::readFile(onDisk);
+        testkit::run(umount, {mnt.string()});
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replace_at_close.h"
 #include "platform/runtime.h"
 
 #include "file_fixtures.h"
@@ -165,6 +167,78 @@ TEST_F(ReplacingCreate, Errors) {
         EXPECT_FALSE(file.isOpen());
     }
     EXPECT_EQ(entries(chart.parent_path()), (std::vector<std::string>{"DIR", "lost.lnk", "talrow.pcb"}));
+}
+
+// Every name the file system takes, with the named temporary file and the
+// unnamed one: base names up to 255 bytes (the temporary name is cut to fit
+// beside them) and paths up to the host's limit. Only the chart is left, and
+// nothing in the current directory is touched.
+TEST_F(ReplacingCreate, NamesOfEveryLengthWithEitherTemporaryFile) {
+    fs::path deep = tmp.path();
+    while (deep.string().size() + 1 + 200 + 1 + 10 < 4085) deep /= std::string(200, 'd');
+    deep /= std::string(4085 - deep.string().size() - 1 - 1 - 10, 'e');
+    fs::create_directories(deep);
+    std::vector<fs::path> targets;
+    for (std::size_t length : {222u, 223u, 228u, 255u}) targets.push_back(tmp.path() / "DATA" / std::string(length, 'n'));
+    targets.push_back(deep / "talrow.pcb");
+    ASSERT_EQ(targets.back().string().size(), 4085u);
+    ScopedCwd cwd(tmp.path());
+    for (const char* decoy : {"tmp", "mp", "p"}) tmp.write(decoy, "not ours");
+    for (bool unnamed : {false, true}) {
+        for (const fs::path& target : targets) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + ", name of " +
+                         std::to_string(target.filename().string().size()) + ", path of " +
+                         std::to_string(target.string().size()));
+            platform::allowUnnamedTempFiles(unnamed);
+            const std::vector<std::string> before = entries(target.parent_path());
+            {
+                platform::ReplacingFile file;
+                ASSERT_FALSE(file.open(target.string()));
+                ASSERT_FALSE(file.write("abandoned", 9));
+            }
+            EXPECT_EQ(entries(target.parent_path()), before);
+            EXPECT_FALSE(platform::writeFileReplacing(target.string(), std::string_view("chart")));
+            EXPECT_EQ(readFile(target), "chart");
+            std::vector<std::string> after = before;
+            if (std::find(after.begin(), after.end(), target.filename().string()) == after.end()) {
+                after.push_back(target.filename().string());
+                std::sort(after.begin(), after.end());
+            }
+            EXPECT_EQ(entries(target.parent_path()), after) << "the chart alone beside what was there";
+            for (const char* decoy : {"tmp", "mp", "p"}) EXPECT_EQ(readFile(tmp.path() / decoy), "not ours");
+        }
+    }
+    // Past the host's limits: "path not found", nothing made.
+    for (const fs::path& target : {tmp.path() / "DATA" / std::string(256, 'n'),
+                                   deep / std::string(20, 'x') / "talrow.pcb"}) {
+        platform::ReplacingFile file;
+        EXPECT_EQ(file.open(target.string()).number, 3);
+    }
+    EXPECT_EQ(entries(tmp.path() / "DATA").size(), 5u);
+}
+
+// A signal while a named temporary file of a long name in a deep directory
+// is pending removes exactly that file, whatever the current directory.
+TEST_F(ReplacingCreate, SignalRemovesALongNamedTemporaryFile) {
+    fs::path deep = tmp.path();
+    while (deep.string().size() + 1 + 200 + 256 < 4090) deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    const fs::path target = deep / std::string(255, 'n');
+    tmp.write("elsewhere/tmp", "not ours");
+    EXPECT_EXIT(
+        {
+            platform::allowUnnamedTempFiles(false);
+            platform::installSignalHandlers();
+            ::chdir((tmp.path() / "elsewhere").c_str());
+            static platform::ReplacingFile file;
+            if (file.open(target.string())) std::_Exit(90);
+            if (entries(deep).size() != 1) std::_Exit(91);
+            std::raise(SIGTERM);
+            std::_Exit(92);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(entries(deep).empty());
+    EXPECT_EQ(readFile(tmp.path() / "elsewhere/tmp"), "not ours");
 }
 
 TEST_F(ReplacingCreate, ReadOnlyTargetGivesAccessDenied) {
