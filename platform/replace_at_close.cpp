@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host_io.h"
+#include "platform/link_policy.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -164,6 +165,7 @@ FileError ReplacingFile::open(const std::string& hostPath) {
     bool direct = isDevicePath(hostPath);
     if (!direct) {
         if (FileError e = resolveLinks(hostPath, target)) return e;
+        if (FileError e = host::checkLinksLeadTo(hostPath, target)) return e;
         exists = ::stat(target.c_str(), &st) == 0;
         if (exists && S_ISDIR(st.st_mode)) return {errAccessDenied, EISDIR};
         if (exists && !S_ISREG(st.st_mode)) direct = true;
