@@ -375,11 +375,33 @@ TEST(HostileInput, PlantedLinksLeadOnlyToTheirOwnersFiles) {
              return target;
          },
          0, true, {"TOLVEN/DATA/bbs1.dat", "TOLVEN/DATA/bbs2.dat"}},
+        {"TOLDOOR.1: the account's link to a root file is not read",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.path() / "door";
+             b.caller.userName("ROOT SECRET").write(target);
+             plant(b.data() / "TOLDOOR.1", target, account, group);
+             return target;
+         },
+         0, true, {}},
+        {"CONFIG.1: the account's link to a root file is not read",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.path() / "config";
+             b.config.writeTo(target);
+             plant(b.home() / "CONFIG.1", target, account, group);
+             return target;
+         },
+         2, true, {}},  // skipped as a configuration that does not open: no data directory
         {"the chart: the sysop's own link is followed and its target replaced",
          [&](HostileBbs& b, const testkit::TempDir& root) {
              fs::path target = root.write("week.pcb", previousChart);
              plant(b.chart(), target, 0, 0);
              return target;
+         },
+         0, false, {}},
+        {"the chart: the sysop's own dangling link creates its target",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             plant(b.chart(), root.path() / "new.pcb", 0, 0);
+             return root.path() / "new.pcb";
          },
          0, false, {}},
         {"the chart: the account's link to its own file is followed",
@@ -421,7 +443,7 @@ TEST(HostileInput, PlantedLinksLeadOnlyToTheirOwnersFiles) {
         }
         const bool chartIsLink = fs::is_symlink(bbs.chart());
         if (row.exitCode != 0) {
-            EXPECT_EQ(r.err.rfind("Runtime error 5 ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.rfind("Runtime error " + std::to_string(row.exitCode) + " ", 0), 0u) << r.err;
             if (!chartIsLink) {
                 EXPECT_EQ(testkit::readFile(bbs.chart()), previousChart);
             }
