@@ -219,7 +219,8 @@ int makeExports(const Options& options, const std::string& bytes) {
         if (int status = writeExport(options.ans, viewer::ansiArt(screen, info)); status != 0) return status;
     }
     if (options.wantHtml) {
-        if (int status = writeExport(options.html, viewer::htmlPage(screen, options.ice, title)); status != 0) {
+        const std::string pageTitle = options.titleGiven ? title : viewer::fileNameTitle(title);
+        if (int status = writeExport(options.html, viewer::htmlPage(screen, options.ice, pageTitle)); status != 0) {
             return status;
         }
     }
