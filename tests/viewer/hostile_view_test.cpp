@@ -52,6 +52,10 @@ TEST(HostileView, LimitsAreRefusedWithOneLine) {
     const fs::path tall = dir.write("tall.pcb", lines(4001));
     const fs::path tallest = dir.write("tallest.pcb", lines(4000));
     const fs::path huge = dir.write("rows.pcb", std::string(65536, '\n'));
+    // 3999 lines, each drawn on eight rows: 77 TABs advance 616 columns.
+    std::string tabLines;
+    for (int i = 0; i < 3999; ++i) tabLines += std::string(77, '\t') + "X\r\n";
+    const fs::path tabbed = dir.write("tabs.pcb", tabLines);
     const std::string out = (dir.path() / "out").string();
     struct Row {
         const char* name;
@@ -67,6 +71,8 @@ TEST(HostileView, LimitsAreRefusedWithOneLine) {
         {"a gigabyte that ends at its mark", {bigWithMark.string()}, 0, "Hello\n"},
         {"4001 rows as a picture", {tall.string(), "--png", out}, 1,
          "cannot draw " + tall.string() + ": 4001 rows, more than the picture's limit of 4000"},
+        {"3999 lines of 77 TABs as a picture", {tabbed.string(), "--png", out}, 1,
+         "cannot draw " + tabbed.string() + ": 31992 rows, more than the picture's limit of 4000"},
         {"65536 rows as ANSI art", {huge.string(), "--ans", out}, 1,
          "cannot export " + huge.string() + ": 65536 rows, more than the limit of 65535"},
         {"65536 rows as a page", {huge.string(), "--html", out}, 1,
@@ -85,6 +91,44 @@ TEST(HostileView, LimitsAreRefusedWithOneLine) {
     }
     // The tallest picture allowed is drawn.
     EXPECT_EQ(view({tallest.string(), "--png", out}).exitCode, 0);
+}
+
+// The rows the picture limit counts are those the renderer draws: a TAB
+// advances eight columns there and wraps the row only where it lands on the
+// last column. The count is exact where every row holds a glyph, and never
+// below the picture's height.
+TEST(HostileView, PictureRowsCountTabsAsTheRendererDrawsThem) {
+    const std::string t10(10, '\t');
+    struct Row {
+        const char* name;
+        std::string file;
+        std::size_t counted;
+        std::size_t drawn;
+    };
+    const std::vector<Row> rows{
+        {"ten TABs fill a row", t10 + "X", 2, 2},
+        {"ten TABs after eight letters wrap after nine", "AAAAAAAA" + t10 + "X", 2, 2},
+        // The renderer cuts the row there; the count wraps it.
+        {"a TAB past the last column", std::string(76, 'Y') + "\tZ\r\nW", 3, 2},
+        {"77 TABs take eight rows", std::string(77, '\t') + "X", 8, 8},
+        {"77 TABs on each of three lines", std::string(77, '\t') + "X\r\n" + std::string(77, '\t') + "X\r\n" +
+                                               std::string(77, '\t') + "X", 24, 24},
+        {"TABs after a code and a clear", "@X1F@CLS@" + t10 + "X\r\n" + t10 + "\t\tX", 4, 4},
+        {"text without TABs", std::string(80, 'a') + "\r\nb\r\n" + std::string(170, 'c'), 6, 6},
+    };
+    testkit::TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(viewer::measureDisplayFile(row.file).allRows, row.counted);
+        const fs::path file = dir.write("tabs.pcb", row.file);
+        const fs::path png = dir.path() / "tabs.png";
+        ASSERT_EQ(view({file.string(), "--png", png.string()}).exitCode, 0);
+        const std::string picture = testkit::readFile(png);
+        ASSERT_GT(picture.size(), 24u);
+        const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(picture[at])); };
+        const std::uint32_t height = byte(20) << 24 | byte(21) << 16 | byte(22) << 8 | byte(23);
+        EXPECT_EQ(height, row.drawn * 16);
+    }
 }
 
 // A writer that keeps the FIFO open after the mark: reading past the mark
