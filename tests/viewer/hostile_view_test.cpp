@@ -56,6 +56,12 @@ TEST(HostileView, LimitsAreRefusedWithOneLine) {
     std::string tabLines;
     for (int i = 0; i < 3999; ++i) tabLines += std::string(77, '\t') + "X\r\n";
     const fs::path tabbed = dir.write("tabs.pcb", tabLines);
+    // 16 MiB of colour codes, which show nothing, and the mark: the limit
+    // counts the display, not its mark.
+    std::string codes;
+    for (int i = 0; i < 4 * 1024 * 1024; ++i) codes += "@X1F";
+    const fs::path exactly = dir.write("exactly.pcb", codes + "\x1A");
+    const fs::path oneMore = dir.write("one-more.pcb", codes + "x\x1A");
     const std::string out = (dir.path() / "out").string();
     struct Row {
         const char* name;
@@ -69,6 +75,9 @@ TEST(HostileView, LimitsAreRefusedWithOneLine) {
         {"a gigabyte without a mark", {bigWithout.string()}, 1,
          "cannot read " + bigWithout.string() + ": more than 16 MiB before its end-of-file mark, the limit"},
         {"a gigabyte that ends at its mark", {bigWithMark.string()}, 0, "Hello\n"},
+        {"a display of exactly 16 MiB and its mark", {exactly.string()}, 0, ""},
+        {"a display of 16 MiB and one byte, then its mark", {oneMore.string()}, 1,
+         "cannot read " + oneMore.string() + ": more than 16 MiB before its end-of-file mark, the limit"},
         {"4001 rows as a picture", {tall.string(), "--png", out}, 1,
          "cannot draw " + tall.string() + ": 4001 rows, more than the picture's limit of 4000"},
         {"3999 lines of 77 TABs as a picture", {tabbed.string(), "--png", out}, 1,
