@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,51 @@ TEST(HostileView, PictureRowsCountTabsAsTheRendererDrawsThem) {
         const auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(picture[at])); };
         const std::uint32_t height = byte(20) << 24 | byte(21) << 16 | byte(22) << 8 | byte(23);
         EXPECT_EQ(height, row.drawn * 16);
+    }
+}
+
+// The viewer follows links as the chart run does: run by root, a link of
+// another account to a file that account does not own is neither read nor
+// written through (the file untouched); root's own links are followed.
+TEST(HostileView, PlantedLinksLeadOnlyToTheirOwnersFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another account needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    struct Row {
+        const char* name;
+        bool linkIsInput;
+        uid_t linkOwner;
+        int exitCode;
+    };
+    const std::vector<Row> rows{
+        {"the account's link as the display file", true, nobody->pw_uid, 1},
+        {"the account's link as the output", false, nobody->pw_uid, 1},
+        {"root's link as the display file", true, 0, 0},
+        {"root's link as the output", false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TempDir dir;
+        const std::string rootOnly = "@X1FROOT ONLY\r\n";
+        const fs::path target = dir.write("root/secret", rootOnly);
+        const fs::path display = dir.write("talrow.pcb", "@X1FHello\r\n");
+        const fs::path link = dir.path() / "link";
+        fs::create_symlink(target, link);
+        ASSERT_EQ(::lchown(link.c_str(), row.linkOwner, row.linkOwner == 0 ? 0 : nobody->pw_gid), 0);
+        const fs::path out = dir.path() / "out.ans";
+        testkit::RunResult r = row.linkIsInput ? view({link.string(), "--ans", out.string()})
+                                               : view({display.string(), "--ans", link.string()});
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        if (row.exitCode != 0) {
+            EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+            EXPECT_EQ(testkit::readFile(target), rootOnly);
+            EXPECT_FALSE(fs::exists(out));
+        } else if (row.linkIsInput) {
+            EXPECT_NE(testkit::readFile(out).find("ROOT ONLY"), std::string::npos);
+        } else {
+            EXPECT_NE(testkit::readFile(target).find("Hello"), std::string::npos);
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
     }
 }
 
