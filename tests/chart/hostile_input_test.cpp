@@ -289,6 +289,28 @@ TEST(HostileInput, UartRateWhoseDivisorDoesNotFitIsRefused) {
     }
 }
 
+// Whatever control bytes callers put in their names and locations, the chart
+// a BBS sends to every caller holds none but its CR LF line ends: no escape
+// sequence, no bell, no tab, no BBS control code.
+TEST(HostileInput, CallersControlBytesNeverReachTheChart) {
+    HostileBbs bbs;
+    bbs.dir.write("TOLVEN/DATA/USERS.DAT", testkit::usersFile({
+        testkit::UserRecordBuilder().name("\x1B[2J\x1B[HPWNED").location("\x1B]2;owned\x07").upBytes(900),
+        testkit::UserRecordBuilder().name("TAB\tBED\x08\x0C").location("\x16\x01" "A\x19" "B\x7F").upBytes(800),
+        testkit::UserRecordBuilder().name(std::string("NUL\0NAME", 8)).location("\x9B" "31m\xC7" "a").upBytes(700),
+    }));
+    testkit::RunResult r = bbs.run();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string chart = testkit::readFile(bbs.chart());
+    for (std::size_t i = 0; i < chart.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(chart[i]);
+        const bool lineEnd = chart.compare(i, 2, "\r\n") == 0 || (i > 0 && chart.compare(i - 1, 2, "\r\n") == 0);
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || lineEnd) << "byte " << int(byte) << " at " << i;
+    }
+    EXPECT_NE(chart.find(" [2J [HPWNED"), std::string::npos);
+    EXPECT_NE(chart.find("\x9B" "31m\xC7" "a"), std::string::npos) << "80h-9Fh are letters and stay";
+}
+
 // What a BBS account that may write the data directory can do with symbolic
 // links when root runs the chart: a link is followed only when it belongs to
 // the running user (root here), to root, or to the owner of the file it leads
