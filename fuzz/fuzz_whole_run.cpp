@@ -134,9 +134,11 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
         if (entry.upBytes == 0) break;
         ++occupied;
         expected.push_back(chart::rankRowLine(s, entry, codes));
-        check(expected.back().find_first_of("\r\n\x1A") == std::string::npos,
-              "a ranking row carries a line end or an end-of-file mark from a user's texts");
+        // The row without the colour codes, which are the sysop's and stay as
+        // written: what is left comes from the user's texts and the chart.
         const std::string bareRow = chart::rankRowLine(s, entry, none);
+        check(bareRow.find_first_of("\r\n\x1A") == std::string::npos,
+              "a ranking row carries a line end or an end-of-file mark from a user's texts");
         check(bareRow.size() == 77, "a ranking row is not 77 columns wide");
         check(std::none_of(bareRow.begin(), bareRow.end(),
                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == '\x7F'; }),
