@@ -13,15 +13,19 @@ constexpr std::size_t shownSlots = RankTable::chartSlots;
 // caller's text is shown as.
 constexpr char shownAt = '\xA6';
 
-// Names and locations are what callers typed, and the BBS acts on the codes of
-// a display file for everyone shown the chart: a CR or LF would split the row
-// and a 1Ah end the file, so those bytes show as blanks; an "@" could open a
-// colour code ("@X1F") or a command ("@CLS@"), so it shows as 0xA6, which
-// opens none. The chart's own codes stay as they are.
+// Names and locations are what callers typed, and the BBS and the caller's
+// terminal act on the codes of a display file for everyone shown the chart:
+// a CR or LF would split the row, a 1Ah end the file, and ESC, BEL, BS, TAB,
+// FF or the BBS's ^V/^Y codes would move the cursor, clear the screen or
+// rename a window, so every byte below 20h and DEL show as blanks (80h-9Fh
+// are CP437 letters and stay); an "@" could open a colour code ("@X1F") or a
+// command ("@CLS@"), so it shows as 0xA6, which opens none. The chart's own
+// codes stay as they are.
 std::string shownAsText(std::string_view text) {
     std::string shown(text);
     for (char& ch : shown) {
-        if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) ch = ' ';
         else if (ch == '@') ch = shownAt;
     }
     return shown;

@@ -8,7 +8,8 @@
 //   - a stopped run left the previous chart byte-identical;
 //   - a finished chart is the header, one row per occupied slot and the
 //     footer, CR LF after each line, the rank table ordered as the ranking
-//     rules say, and each line of the width its format gives;
+//     rules say, and each line of the width its format gives, no ranking row
+//     holding a byte below 20h or 7Fh outside the colour codes;
 //   - a start-up failure shows the error screen.
 #include <algorithm>
 #include <cstdlib>
@@ -133,9 +134,15 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
         if (entry.upBytes == 0) break;
         ++occupied;
         expected.push_back(chart::rankRowLine(s, entry, codes));
-        check(expected.back().find_first_of("\r\n\x1A") == std::string::npos,
+        // The row without the colour codes, which are the sysop's and stay as
+        // written: what is left comes from the user's texts and the chart.
+        const std::string bareRow = chart::rankRowLine(s, entry, none);
+        check(bareRow.find_first_of("\r\n\x1A") == std::string::npos,
               "a ranking row carries a line end or an end-of-file mark from a user's texts");
-        check(chart::rankRowLine(s, entry, none).size() == 77, "a ranking row is not 77 columns wide");
+        check(bareRow.size() == 77, "a ranking row is not 77 columns wide");
+        check(std::none_of(bareRow.begin(), bareRow.end(),
+                           [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == '\x7F'; }),
+              "a ranking row carries a control byte from a user's texts: " + fuzz::printable(bareRow));
     }
     std::optional<chart::NodeTotals> totals = referenceTotals(tree);
     if (!injected) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/link_policy.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -152,6 +153,8 @@ FileError openExisting(const std::string& hostPath, int flags, Opened& opened, A
     // writing for a reader; O_NONBLOCK returns at once, and the kind is known
     // before the first read.
     const bool regularOnly = accept == Accept::regularOnly;
+    LinkedFile checked;
+    if (FileError e = checkLinks(hostPath, checked)) return e;
     int fd;
     do {
         fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
@@ -164,7 +167,9 @@ FileError openExisting(const std::string& hostPath, int flags, Opened& opened, A
         return {errAccessDenied, e};
     }
     FileError refused;
-    if (S_ISDIR(st.st_mode)) {
+    if (!checked.sameAs(st.st_dev, st.st_ino)) {
+        refused = {errAccessDenied, EACCES};  // a link changed since it was checked
+    } else if (S_ISDIR(st.st_mode)) {
         refused = {errAccessDenied, EISDIR};
     } else if (regularOnly && !S_ISREG(st.st_mode)) {
         refused = {errAccessDenied, 0};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host_io.h"
+#include "platform/link_policy.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -236,6 +237,9 @@ struct Target {
 // is a final name too long for the file system.
 FileError examineTarget(const std::string& hostPath, Target& target) {
     target = Target{};
+    // A link another account planted is refused before anything else is
+    // looked at through it.
+    if (FileError e = host::checkLinks(hostPath)) return e;
     if (::stat(hostPath.c_str(), &target.st) == 0) {
         target.exists = true;
         if (S_ISDIR(target.st.st_mode)) return {errAccessDenied, EISDIR};

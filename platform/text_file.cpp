@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/host_io.h"
+#include "platform/link_policy.h"
 #include "platform/path_mapping.h"
 #include "platform/runtime.h"
 
@@ -40,12 +41,15 @@ int createInPlace(const std::string& hostPath) {
     } while (fd < 0 && errno == EINTR);
     const bool created = fd >= 0;
     if (fd < 0 && errno == EEXIST) {
+        host::LinkedFile linked;
+        if (FileError refused = host::checkLinks(hostPath, linked)) return -refused.hostError;
         do {
             fd = ::open(hostPath.c_str(), flags);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return -errno;
         struct stat st{};
         int e = ::fstat(fd, &st) != 0 ? errno : host::readOnlyAttribute(st.st_mode) ? EACCES : 0;
+        if (e == 0 && !linked.sameAs(st.st_dev, st.st_ino)) e = EACCES;  // a link changed since it was checked
         if (e == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) e = errno;
         if (e != 0) {
             ::close(fd);

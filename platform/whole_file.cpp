@@ -29,7 +29,8 @@ FileError readUntilMark(const std::string& hostPath, char mark, std::size_t limi
     FileError e;
     bool marked = false;
     // One byte past the limit is asked for, so a file of exactly `limit`
-    // bytes meets its end and is kept; only a longer one is refused.
+    // bytes meets its end, and a display of exactly `limit` bytes its mark,
+    // and is kept; only a longer one is refused.
     while (!marked) {
         const std::size_t have = bytes.size();  // never above limit here
         const std::size_t want = limit - have < chunk ? limit - have + 1 : chunk;
@@ -42,7 +43,8 @@ FileError readUntilMark(const std::string& hostPath, char mark, std::size_t limi
             bytes.resize(static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) + 1);
             marked = true;
         }
-        if (bytes.size() > limit) {
+        // The limit counts the display, not its end mark.
+        if (bytes.size() - (marked ? 1 : 0) > limit) {
             overLimit = true;
             bytes.resize(limit);
             break;

@@ -21,9 +21,9 @@ std::string unwritableKind(const std::string& hostPath);
 // Reads the file at `hostPath` up to and including the first `mark` byte, and
 // no further, into `bytes`: a display file ends at its end-of-file mark,
 // whatever size the file has (or none, as /dev/zero). At most `limit` bytes
-// are kept: when the mark or the end of the file comes later, reading stops
-// one byte past the limit and `overLimit` is set (bytes then holds the first
-// `limit` bytes). A directory gives 5 with the host's "Is a directory".
+// of display are kept, and the mark after them: when the mark or the end of
+// the file comes later, reading stops one byte past the limit and
+// `overLimit` is set (bytes then holds the first `limit` bytes). A directory gives 5 with the host's "Is a directory".
 FileError readUntilMark(const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
                         bool& overLimit);
 

@@ -13,8 +13,14 @@ namespace {
 // ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
 using platform::ansi::pcToAnsi;
 
+// The bytes a terminal or the line acts on instead of showing them: NUL, ENQ
+// (answer-back), BEL to SI (bell, cursor moves, form feed, character sets),
+// DC1 and DC3 (XON/XOFF flow control), CAN, SUB, ESC and DEL. They are
+// written as blanks; the other control bytes are the CP437 glyphs ANSI art
+// shows for them.
 bool terminalControl(std::uint8_t c) {
-    return c == 0x00 || (c >= 0x07 && c <= 0x0F) || c == 0x18 || c == 0x1A || c == 0x1B || c == 0x7F;
+    return c == 0x00 || c == 0x05 || (c >= 0x07 && c <= 0x0F) || c == 0x11 || c == 0x13 || c == 0x18 ||
+           c == 0x1A || c == 0x1B || c == 0x7F;
 }
 
 // One code point from the front of `utf8`; 0xFFFD for a malformed sequence.

@@ -40,12 +40,43 @@ struct Walker {
     }
 };
 
-// Walks `bytes` from the attribute given; `clearAt` gets the offset after
-// each "@CLS@" and the attribute then in force.
-template <typename ClearAt>
-std::uint8_t walk(std::string_view bytes, DisplaySink& sink, std::uint8_t attribute, ClearAt clearAt) {
-    Walker w{sink, attribute, {}, false};
-    w.current.reserve(screenColumns);
+// The rows of the picture the renderer draws, at most: as Walker, but a TAB
+// advances eight columns, as the renderer draws it. A column that passes the
+// last one wraps with what went past it carried into the next row, and a
+// clear keeps the row under way (the renderer does not clear), so the count
+// never falls below the renderer's rows; without TABs it is Walker's count.
+struct PictureRowCounter {
+    static constexpr std::size_t tabColumns = 8;
+    std::uint8_t attribute = startAttribute;
+    std::size_t rows = 0;
+    std::size_t column = 0;
+    bool rowExists = false;
+
+    void put(std::uint8_t character) {
+        column += character == '\t' ? tabColumns : 1;
+        rowExists = true;
+        if (column >= screenColumns) {
+            ++rows;
+            column -= screenColumns;
+            rowExists = column > 0;
+        }
+    }
+    void endLine() {
+        ++rows;
+        column = 0;
+        rowExists = false;
+    }
+    void clear() {}
+    void finish() {
+        if (rowExists) ++rows;
+    }
+};
+
+// Walks `bytes` with the walker `w` (Walker's members put, endLine, clear,
+// finish and attribute); `clearAt` gets the offset after each "@CLS@" and
+// the attribute then in force.
+template <typename W, typename ClearAt>
+std::uint8_t walkWith(std::string_view bytes, W& w, ClearAt clearAt) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         char c = bytes[i];
@@ -79,6 +110,13 @@ std::uint8_t walk(std::string_view bytes, DisplaySink& sink, std::uint8_t attrib
     return w.attribute;
 }
 
+template <typename ClearAt>
+std::uint8_t walk(std::string_view bytes, DisplaySink& sink, std::uint8_t attribute, ClearAt clearAt) {
+    Walker w{sink, attribute, {}, false};
+    w.current.reserve(screenColumns);
+    return walkWith(bytes, w, clearAt);
+}
+
 struct ScreenSink : DisplaySink {
     DisplayScreen screen;
     void row(const ScreenRow& cells) override { screen.rows.push_back(cells); }
@@ -90,10 +128,7 @@ struct ScreenSink : DisplaySink {
 
 struct CountingSink : DisplaySink {
     DisplayExtent extent;
-    void row(const ScreenRow&) override {
-        ++extent.screenRows;
-        ++extent.allRows;
-    }
+    void row(const ScreenRow&) override { ++extent.screenRows; }
     void clear() override { extent.screenRows = 0; }
 };
 
@@ -122,6 +157,9 @@ DisplayExtent measureDisplayFile(std::string_view bytes) {
         sink.extent.lastClearEnd = at;
         sink.extent.lastClearAttribute = attribute;
     });
+    PictureRowCounter picture;
+    walkWith(bytes, picture, [](std::size_t, std::uint8_t) {});
+    sink.extent.allRows = picture.rows;
     return sink.extent;
 }
 

@@ -52,9 +52,10 @@ std::uint8_t walkDisplayFile(std::string_view bytes, DisplaySink& sink);
 
 // What a walk of the file meets, without keeping any row: the rows the
 // screen holds at the end (from the last clear on), the rows written in all
-// (a renderer that does not clear draws them all), and the bytes from the
-// last clear on, which give the screen's rows on their own, starting with
-// `lastClearAttribute`.
+// as the picture's renderer draws them (it does not clear, and advances a TAB
+// eight columns where the screen shows it as one cell; never fewer than the
+// renderer draws), and the bytes from the last clear on, which give the
+// screen's rows on their own, starting with `lastClearAttribute`.
 struct DisplayExtent {
     std::size_t screenRows = 0;
     std::size_t allRows = 0;

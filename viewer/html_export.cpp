@@ -52,7 +52,58 @@ constexpr const char* styleSheet =
     ".k{animation:blink 1.07s step-end infinite}\n"
     "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
 
+// One unit from the front of UTF-8 text: a well-formed sequence and its code
+// point, or the longest start of one (at least one byte) as U+FFFD.
+struct Unit {
+    std::size_t length;
+    char32_t code;
+};
+
+Unit takeUnit(std::string_view text) {
+    auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const std::uint8_t lead = at(0);
+    if (lead < 0x80) return {1, lead};
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead == 0xE0) low = 0xA0;        // overlong
+    else if (lead == 0xED) high = 0x9F;  // surrogates
+    else if (lead == 0xF0) low = 0x90;   // overlong
+    else if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+    if (length == 0) return {1, 0xFFFD};
+    char32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const std::uint8_t from = i == 1 ? low : 0x80, to = i == 1 ? high : 0xBF;
+        if (i >= text.size() || at(i) < from || at(i) > to) return {i, 0xFFFD};
+        code = code << 6 | (at(i) & 0x3F);
+    }
+    return {length, code};
+}
+
+bool controlCharacter(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+
 }  // namespace
+
+std::string pageTitle(std::string_view utf8) {
+    std::string out;
+    while (!utf8.empty()) {
+        const Unit unit = takeUnit(utf8);
+        utf8.remove_prefix(unit.length);
+        if (!controlCharacter(unit.code)) platform::appendUtf8(out, unit.code);
+    }
+    return out;
+}
+
+std::string fileNameTitle(std::string_view fileName) {
+    std::string out;
+    for (char c : fileName) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte >= 0x20 && byte != 0x7F) platform::appendUtf8(out, platform::cp437ToUnicode(byte, true));
+    }
+    return out;
+}
 
 const char* const vgaColours[16] = {
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
@@ -67,7 +118,7 @@ std::string htmlPage(const DisplayScreen& screen, bool iceColours, std::string_v
         "<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width\">\n"
         "<title>";
-    appendEscaped(out, title);
+    appendEscaped(out, pageTitle(title));
     out += "</title>\n<style>\n";
     out += styleSheet;
     for (int i = 0; i < 16; ++i) {

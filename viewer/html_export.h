@@ -19,6 +19,16 @@ extern const char* const vgaColours[16];
 // bit 7 blinks (class k, a CSS animation off under prefers-reduced-motion), or
 // with iceColours selects backgrounds 8-F. Every character is escaped where
 // HTML would read it as markup.
+// The title is put through pageTitle first.
 std::string htmlPage(const DisplayScreen& screen, bool iceColours, std::string_view title);
+
+// A title as the page may hold it: each ill-formed UTF-8 sequence (a stray or
+// missing continuation byte, an overlong form, a surrogate, a code point
+// above U+10FFFF) becomes one U+FFFD, and control characters (C0, DEL and
+// C1) are dropped.
+std::string pageTitle(std::string_view utf8);
+// The default title, a host file name, read as code page 437 (the DOS names
+// of a BBS): its control bytes dropped, the rest as the glyphs they are.
+std::string fileNameTitle(std::string_view fileName);
 
 }  // namespace viewer

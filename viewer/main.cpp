@@ -62,10 +62,13 @@ constexpr const char* helpText =
     "wrap at 80 columns.\n"
     "\n"
     "Limits: the file is read up to its first 1Ah and no further, at most\n"
-    "16 MiB; --png draws at most 4000 rows (a picture 64000 pixels high),\n"
-    "--ans and --html at most 65535 rows. Beyond them it stops with status 1.\n"
+    "16 MiB before it; --png draws at most 4000 rows (a picture 64000 pixels\n"
+    "high; a TAB advances 8 columns), --ans and --html at most 65535 rows.\n"
+    "Beyond them it stops with status 1.\n"
     "An output may be a regular file or a device such as /dev/stdout, not a\n"
     "FIFO or socket; a symbolic link is followed and its target replaced.\n"
+    "A link (as FILE or an output) is followed only when it belongs to the\n"
+    "running user, root, or the owner of the file it leads to.\n"
     "\n"
     "Environment:\n"
     "  TERM      dumb, or unset: the plain text, as in a pipe\n"
@@ -219,7 +222,8 @@ int makeExports(const Options& options, const std::string& bytes) {
         if (int status = writeExport(options.ans, viewer::ansiArt(screen, info)); status != 0) return status;
     }
     if (options.wantHtml) {
-        if (int status = writeExport(options.html, viewer::htmlPage(screen, options.ice, title)); status != 0) {
+        const std::string pageTitle = options.titleGiven ? title : viewer::fileNameTitle(title);
+        if (int status = writeExport(options.html, viewer::htmlPage(screen, options.ice, pageTitle)); status != 0) {
             return status;
         }
     }

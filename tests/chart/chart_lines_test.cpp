@@ -97,6 +97,46 @@ TEST(ChartLines, LineEndsAndEndOfFileMarksInUserTextsShowAsBlanks) {
               "  @X03 1@X01. @X07EVIL  TWIN            TOWN END                          5       0     0");
 }
 
+TEST(ChartLines, ControlBytesInUserTextsShowAsBlanks) {
+    // Every byte a terminal or the BBS acts on (00h-1Fh, 7Fh) shows as a
+    // blank, in place, so the row keeps its columns; 80h-9Fh are CP437
+    // letters (Ç, ü, é, ...) and stay.
+    struct Case {
+        std::string name;
+        std::string location;
+        std::string shownName;
+        std::string shownLocation;
+    } cases[] = {
+        {"\x1B[2J\x1B[HPWNED", "HOME", " [2J [HPWNED", "HOME"},
+        {"TOM", "\x1B]2;owned\x07", "TOM", " ]2;owned "},
+        {"A\tB\tC", "\x0C\x08\x08X", "A B C", "   X"},
+        {"\x16\x01" "A\x19" "B", "DEL\x7F", "  A B", "DEL "},
+        {std::string("\0NUL", 4), "\x80\x81\x9A\x9F", " NUL", "\x80\x81\x9A\x9F"},
+    };
+    const auto codes = chart::defaultColourCodes();
+    const chart::ColourCodes none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownName);
+        auto user = testkit::UserRecordBuilder().name(c.name).location(c.location).upBytes(5);
+        std::string expected = "  @X03 1@X01. @X07";
+        expected += c.shownName + std::string(21 - c.shownName.size(), ' ') + " ";
+        expected += c.shownLocation + std::string(22 - c.shownLocation.size(), ' ') + " ";
+        expected += "           5       0     0";
+        EXPECT_EQ(chart::rankRowLine(1, entryOf(user), codes), expected);
+    }
+    // Each single byte below 20h and DEL, in name and location alike.
+    for (int b = 0; b < 0x100; ++b) {
+        const std::string text = "A" + std::string(1, static_cast<char>(b)) + "Z";
+        auto user = testkit::UserRecordBuilder().name(text).location(text).upBytes(5);
+        const std::string bare = chart::rankRowLine(1, entryOf(user), none);
+        ASSERT_EQ(bare.size(), 77u) << b;
+        const bool blank = b < 0x20 || b == 0x7F;
+        const char shown = blank ? ' ' : (b == '@' ? '\xA6' : static_cast<char>(b));
+        EXPECT_EQ(bare[7], shown) << "name byte " << b;
+        EXPECT_EQ(bare[29], shown) << "location byte " << b;
+    }
+}
+
 TEST(ChartLines, CodesInUserTextsShowAsText) {
     // Whatever a caller typed, no "@" of a name or location reaches the
     // display file: the row holds only the chart's own nine codes.

@@ -5,6 +5,7 @@
 // read), with the exit code and the files the table says.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +286,198 @@ TEST(HostileInput, UartRateWhoseDivisorDoesNotFitIsRefused) {
             EXPECT_EQ(trace, "") << "no register touched";
         }
         EXPECT_NE(testkit::readFile(bbs.chart()), previousChart);
+    }
+}
+
+// Whatever control bytes callers put in their names and locations, the chart
+// a BBS sends to every caller holds none but its CR LF line ends: no escape
+// sequence, no bell, no tab, no BBS control code.
+TEST(HostileInput, CallersControlBytesNeverReachTheChart) {
+    HostileBbs bbs;
+    bbs.dir.write("TOLVEN/DATA/USERS.DAT", testkit::usersFile({
+        testkit::UserRecordBuilder().name("\x1B[2J\x1B[HPWNED").location("\x1B]2;owned\x07").upBytes(900),
+        testkit::UserRecordBuilder().name("TAB\tBED\x08\x0C").location("\x16\x01" "A\x19" "B\x7F").upBytes(800),
+        testkit::UserRecordBuilder().name(std::string("NUL\0NAME", 8)).location("\x9B" "31m\xC7" "a").upBytes(700),
+    }));
+    testkit::RunResult r = bbs.run();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string chart = testkit::readFile(bbs.chart());
+    for (std::size_t i = 0; i < chart.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(chart[i]);
+        const bool lineEnd = chart.compare(i, 2, "\r\n") == 0 || (i > 0 && chart.compare(i - 1, 2, "\r\n") == 0);
+        EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || lineEnd) << "byte " << int(byte) << " at " << i;
+    }
+    EXPECT_NE(chart.find(" [2J [HPWNED"), std::string::npos);
+    EXPECT_NE(chart.find("\x9B" "31m\xC7" "a"), std::string::npos) << "80h-9Fh are letters and stay";
+}
+
+// What a BBS account that may write the data directory can do with symbolic
+// links when root runs the chart: a link is followed only when it belongs to
+// the running user (root here), to root, or to the owner of the file it leads
+// to. A planted link to a root file is refused, the file untouched: error 5
+// for the chart, USERS.DAT and the capture file, "not there" for the optional
+// files. The sysop's own links, and an account's links to its own files, are
+// followed. Needs root to give links away (lchown).
+TEST(HostileInput, PlantedLinksLeadOnlyToTheirOwnersFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another account needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t account = nobody->pw_uid;
+    const gid_t group = nobody->pw_gid;
+    const std::string rootOnly = std::string("root:secret:19000:0:99999:7:::\r\n") + '\x1A' + "after the mark";
+    const std::vector<std::uint8_t> rootUsers = testkit::usersFile({testkit::UserRecordBuilder().name("ROOT SECRET").upBytes(999999999)});
+
+    // A link at `at` to `to`, owned by `owner`.
+    auto plant = [](const fs::path& at, const fs::path& to, uid_t owner, gid_t ownerGroup) {
+        fs::remove(at);
+        fs::create_symlink(to, at);
+        ASSERT_EQ(::lchown(at.c_str(), owner, ownerGroup), 0) << at;
+    };
+    // The file's bytes, or a mark for none.
+    auto contentOf = [](const fs::path& p) { return fs::exists(p) ? testkit::readFile(p) : std::string("<none>"); };
+
+    struct Row {
+        const char* name;
+        // Plants the links in the tree, given a directory standing for root's
+        // files; gives the file the link leads to.
+        std::function<fs::path(HostileBbs&, const testkit::TempDir&)> arrange;
+        int exitCode;
+        bool targetUntouched;
+        std::vector<std::string> sameChartAsWithout;  // for exit 0: the files that count as absent
+    };
+    const std::vector<Row> rows{
+        {"the chart: the account's link to a root file",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("root-only", rootOnly);
+             plant(b.chart(), target, account, group);
+             return target;
+         },
+         5, true, {}},
+        {"the chart: the account's dangling link into a root directory",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             plant(b.chart(), root.path() / "cron-job", account, group);
+             return root.path() / "cron-job";
+         },
+         5, true, {}},
+        {"the chart: root's link to the account's link to a root file",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("root-only", rootOnly);
+             plant(b.data() / "middle", target, account, group);
+             plant(b.chart(), b.data() / "middle", 0, 0);
+             return target;
+         },
+         5, true, {}},
+        {"USERS.DAT: the account's link to a root file",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("shadow", rootUsers);
+             plant(b.data() / "USERS.DAT", target, account, group);
+             return target;
+         },
+         5, true, {}},
+        {"TOLCAP.1: the account's link to a root file, not cut at its 1Ah",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("root-only", rootOnly);
+             b.caller.captureOn();
+             plant(b.home() / "CAP" / "TOLCAP.1", target, account, group);
+             return target;
+         },
+         5, true, {}},
+        {"TALROW.INI: the account's link to a root file is not there",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("codes", "@X4F\r\n@X4F\r\n");
+             plant(b.dir.path() / "TALROW.INI", target, account, group);
+             return target;
+         },
+         0, true, {"TALROW.INI"}},
+        {"bbs1.dat: the account's link to a root file is not there",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.path() / "stats";
+             testkit::NodeStatsBuilder().weekUpBytes(777).writeTo(target);
+             plant(b.data() / "bbs1.dat", target, account, group);
+             return target;
+         },
+         0, true, {"TOLVEN/DATA/bbs1.dat", "TOLVEN/DATA/bbs2.dat"}},
+        {"TOLDOOR.1: the account's link to a root file is not read",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.path() / "door";
+             b.caller.userName("ROOT SECRET").write(target);
+             plant(b.data() / "TOLDOOR.1", target, account, group);
+             return target;
+         },
+         0, true, {}},
+        {"CONFIG.1: the account's link to a root file is not read",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.path() / "config";
+             b.config.writeTo(target);
+             plant(b.home() / "CONFIG.1", target, account, group);
+             return target;
+         },
+         2, true, {}},  // skipped as a configuration that does not open: no data directory
+        {"the chart: the sysop's own link is followed and its target replaced",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("week.pcb", previousChart);
+             plant(b.chart(), target, 0, 0);
+             return target;
+         },
+         0, false, {}},
+        {"the chart: the sysop's own dangling link creates its target",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             plant(b.chart(), root.path() / "new.pcb", 0, 0);
+             return root.path() / "new.pcb";
+         },
+         0, false, {}},
+        {"the chart: the account's link to its own file is followed",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("week.pcb", previousChart);
+             EXPECT_EQ(::chown(target.c_str(), account, group), 0);
+             plant(b.chart(), target, account, group);
+             return target;
+         },
+         0, false, {}},
+        {"USERS.DAT: the sysop's own link is followed",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("USERS.DAT", testkit::readFile(b.data() / "USERS.DAT"));
+             plant(b.data() / "USERS.DAT", target, 0, 0);
+             return target;
+         },
+         0, true, {}},
+        {"USERS.DAT: the account's link to its own file is followed",
+         [&](HostileBbs& b, const testkit::TempDir& root) {
+             fs::path target = root.write("USERS.DAT", testkit::readFile(b.data() / "USERS.DAT"));
+             EXPECT_EQ(::chown(target.c_str(), account, group), 0);
+             plant(b.data() / "USERS.DAT", target, account, group);
+             return target;
+         },
+         0, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostileBbs bbs;
+        testkit::TempDir root;
+        const fs::path target = row.arrange(bbs, root);
+        const std::string before = contentOf(target);
+        testkit::RunResult r = bbs.run();
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        if (row.targetUntouched) {
+            EXPECT_EQ(contentOf(target), before);
+        } else {
+            EXPECT_NE(contentOf(target), before);
+        }
+        const bool chartIsLink = fs::is_symlink(bbs.chart());
+        if (row.exitCode != 0) {
+            EXPECT_EQ(r.err.rfind("Runtime error " + std::to_string(row.exitCode) + " ", 0), 0u) << r.err;
+            if (!chartIsLink) {
+                EXPECT_EQ(testkit::readFile(bbs.chart()), previousChart);
+            }
+        } else {
+            EXPECT_EQ(chartIsLink, std::string_view(row.name).starts_with("the chart")) << "a followed chart link stays a link";
+            const std::string chart = testkit::readFile(bbs.chart());
+            EXPECT_NE(chart, previousChart);
+            EXPECT_EQ(chart.find("ROOT SECRET"), std::string::npos);
+            if (!row.sameChartAsWithout.empty()) {
+                EXPECT_EQ(chart, chartWithout(row.sameChartAsWithout));
+            }
+        }
     }
 }
 

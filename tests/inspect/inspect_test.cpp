@@ -266,7 +266,7 @@ std::vector<std::string> rankRows(const std::string& rank) {
         std::string name;
         EXPECT_TRUE(records::readText(cells[4], name)) << line;
         for (char& c : name)
-            if (c == '\r' || c == '\n' || c == '\x1A') c = ' ';
+            if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
         name.resize(21, ' ');
         rows.push_back(cells[0].substr(3) + "|" + name);
     }

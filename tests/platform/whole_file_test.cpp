@@ -59,8 +59,8 @@ TEST(ReadUntilMark, NamesAreHostNamesNotDosNames) {
     EXPECT_EQ(platform::readUntilMark(dir.str() + "\\Chart.pcb", mark, bigLimit, bytes, overLimit).number, 2);
 }
 
-// The limit counts the bytes kept, the mark included: a file of exactly the
-// limit is read whole, one byte more is refused.
+// The limit counts the display, not its mark: a display of exactly the limit
+// is read whole with its mark, one byte more is refused.
 TEST(ReadUntilMark, StopsAtTheMarkAndRefusesOnlyBeyondTheLimit) {
     struct Row {
         const char* name;
@@ -73,13 +73,16 @@ TEST(ReadUntilMark, StopsAtTheMarkAndRefusesOnlyBeyondTheLimit) {
     const std::vector<Row> rows{
         {"stops at the mark", std::string("AB\x1A" "CD", 5), 8, std::string("AB\x1A", 3), false},
         {"mark as the last byte of the limit", std::string("ABC\x1A", 4), 4, std::string("ABC\x1A", 4), false},
-        {"mark one byte past the limit", std::string("ABCD\x1A", 5), 4, "ABCD", true},
+        {"mark one byte past the limit", std::string("ABCD\x1A", 5), 4, std::string("ABCD\x1A", 5), false},
+        {"mark two bytes past the limit", std::string("ABCDE\x1A", 6), 4, "ABCD", true},
         {"no mark, shorter than the limit", "ABC", 4, "ABC", false},
         {"no mark, exactly the limit", "ABCD", 4, "ABCD", false},
         {"no mark, one byte beyond", "ABCDE", 4, "ABCD", true},
         {"empty file", "", 4, "", false},
         {"a display file of exactly 16 MiB", full, bigLimit, full, false},
         {"a display file of 16 MiB and one byte", full + "y", bigLimit, full, true},
+        {"a display of exactly 16 MiB and its mark", full + "\x1A" "after", bigLimit, full + "\x1A", false},
+        {"a display of 16 MiB and one byte, then its mark", full + "y\x1A", bigLimit, full, true},
     };
     testkit::TempDir dir;
     for (const Row& r : rows) {

@@ -56,6 +56,19 @@ TEST(AnsiArt, ControlBytesThatTerminalsActOnBecomeBlanks) {
     EXPECT_EQ(artData(file), esc + "[0;37;40m" + expected + esc + "[0m\r\n");
 }
 
+// Each byte on its own: exactly NUL, ENQ, BEL-SI, DC1, DC3, CAN, ESC and DEL
+// become blanks (CR, LF and 1Ah end a row or the file before they reach
+// the screen); every other byte stays as it is.
+TEST(AnsiArt, ExactlyTheBytesTerminalsActOnBecomeBlanks) {
+    const std::string blanks("\x00\x05\x07\x08\x09\x0B\x0C\x0E\x0F\x11\x13\x18\x1B\x7F", 14);
+    for (int b = 0; b < 0x100; ++b) {
+        if (b == '\r' || b == '\n' || b == 0x1A || b == '@') continue;
+        const char byte = static_cast<char>(b);
+        const char shown = blanks.find(byte) != std::string::npos ? ' ' : byte;
+        EXPECT_EQ(artData(std::string("A") + byte + "Z"), esc + "[0;37;40mA" + shown + "Z" + esc + "[0m\r\n") << b;
+    }
+}
+
 TEST(AnsiArt, EndsWithTheMarkAndASauceRecord) {
     viewer::AnsiArtInfo info{"Top uploaders", "Sysop", "Back Room", 2026, 12, 23, false};
     std::string file = "@CLS@\r\n@X13Title\r\n\r\nrow\r\n";

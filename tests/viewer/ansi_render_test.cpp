@@ -42,13 +42,16 @@ viewertest::Image render(const fs::path& file, Renderer renderer) {
 }
 
 // Renders the display file with the PCBoard renderer and its export (made by
-// the program) with the ANSI renderer, and compares them pixel by pixel.
-void expectSamePicture(const std::string& name, const std::string& displayFile) {
+// the program) with the ANSI renderer, and compares them pixel by pixel;
+// `drawnAs`, when given, is the display file the export must draw as (the
+// bytes the export writes as blanks, written as blanks).
+void expectSamePicture(const std::string& name, const std::string& displayFile, const std::string& drawnAs = {}) {
     SCOPED_TRACE(name);
     testkit::TempDir dir;
-    fs::path pcb = dir.write("chart.pcb", displayFile);
+    fs::path source = dir.write("source.pcb", displayFile);
+    fs::path pcb = drawnAs.empty() ? source : dir.write("chart.pcb", drawnAs);
     fs::path ans = dir.path() / "chart.ans";
-    testkit::RunResult result = testkit::run(TALLYROW_VIEW_BINARY, {pcb.string(), "--ans", ans.string()});
+    testkit::RunResult result = testkit::run(TALLYROW_VIEW_BINARY, {source.string(), "--ans", ans.string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     viewertest::Image expected = render(pcb, Renderer::pcboard);
     viewertest::Image actual = render(ans, Renderer::ansi);
@@ -100,10 +103,13 @@ TEST(AnsiArtRendered, LayoutCasesDrawAsInTheDisplayFile) {
         {"81 columns", "@X4F" + x80 + "Z\r\nY"},
         {"80 columns last", "@X4F" + x80},
         {"empty rows between", "A\r\n\r\n\r\n@X70B\r\n"},
-        {"glyphs of the PC character set", "\x01\x02\x03\x04\x05\x06\x10\x11\x1E\x1F\x7E\x80\xB0\xDD\xFE\xFF\r\n"},
         {"text after the end-of-file mark", "@X1FA\r\n\x1A@X2EB\r\n"},
     };
     for (const auto& [name, bytes] : files) expectSamePicture(name, bytes);
+    // ENQ and DC1 are written as blanks, the other glyphs as they are.
+    expectSamePicture("glyphs of the PC character set",
+                      "\x01\x02\x03\x04\x05\x06\x10\x11\x1E\x1F\x7E\x80\xB0\xDD\xFE\xFF\r\n",
+                      "\x01\x02\x03\x04 \x06\x10 \x1E\x1F\x7E\x80\xB0\xDD\xFE\xFF\r\n");
 }
 
 }  // namespace

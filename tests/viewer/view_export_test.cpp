@@ -85,6 +85,35 @@ TEST(ViewExport, TitleAuthorGroupAndIceColours) {
     EXPECT_NE(page.find("<span class=\"fe b9\">Hello</span>"), std::string::npos);
 }
 
+// The page's title, given or taken from the file's name, is valid UTF-8
+// without a control character; the SAUCE title is made as before.
+TEST(ViewExport, PageTitleIsValidUtf8WithoutControls) {
+    struct Row {
+        const char* name;
+        std::string fileName;
+        std::vector<std::string> titleOption;
+        std::string title;
+    };
+    const std::vector<Row> rows{
+        {"--title with 0xFF 0xFE, ESC and BEL", "talrow.pcb", {"--title", "\xFF\xFETop\x1B[2J\x07"},
+         "\xEF\xBF\xBD\xEF\xBF\xBDTop[2J"},
+        {"the file's name as CP437", "W\x94" "CHE\x1B\x07.pcb", {}, "W\xC3\xB6" "CHE.pcb"},
+        {"a file name of 0xFF 0xFE", "\xFF\xFE.pcb", {}, "\xC2\xA0\xE2\x96\xA0.pcb"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testkit::TempDir dir;
+        fs::path file = dir.write(row.fileName, "@X1FHello\r\n");
+        fs::path html = dir.path() / "c.html";
+        std::vector<std::string> args{file.string(), "--html", html.string()};
+        args.insert(args.end(), row.titleOption.begin(), row.titleOption.end());
+        testkit::RunResult result = view(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string page = testkit::readFile(html);
+        EXPECT_NE(page.find("<title>" + row.title + "</title>"), std::string::npos) << page.substr(0, 300);
+    }
+}
+
 TEST(ViewExport, HelpNamesTheExports) {
     testkit::RunResult help = view({"--help"});
     for (const char* option : {"--ans=OUT.ans", "--html=OUT.html", "--ice", "--title=TEXT", "SAUCE"}) {

@@ -1,0 +1,86 @@
+#include "platform/link_policy.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/host_io.h"
+#include "platform/runtime.h"
+
+namespace platform::host {
+namespace {
+
+constexpr int maxLinks = 40;  // as the kernel's limit on a chain
+
+// The owners of the links from `path` on, and the name the chain ends at
+// (which need not exist). A name that cannot be looked at ends the chain:
+// the open that follows meets the same obstacle and says what it is.
+FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& finalName) {
+    for (int depth = 0; depth < maxLinks; ++depth) {
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            finalName = path;
+            return {};
+        }
+        owners.push_back(st.st_uid);
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+        if (n < 0) return openError(errno);
+        std::string link(target.data(), static_cast<std::size_t>(n));
+        if (!link.empty() && link[0] == '/') {
+            path = link;
+        } else {
+            std::size_t slash = path.rfind('/');
+            path = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+        }
+    }
+    return {errPathNotFound, ELOOP};
+}
+
+FileError check(const std::string& hostPath, LinkedFile& leadsTo, std::string& finalName) {
+    leadsTo = LinkedFile{};
+    std::vector<uid_t> owners;
+    if (FileError e = walkChain(hostPath, owners, finalName)) return e;
+    // The file itself, as the open will find it (the kernel's own links such
+    // as /proc/self/fd/N lead where their text does not say).
+    struct stat st{};
+    if (::stat(hostPath.c_str(), &st) == 0) {
+        leadsTo.exists = true;
+        leadsTo.device = st.st_dev;
+        leadsTo.inode = st.st_ino;
+    }
+    const uid_t runner = ::geteuid();
+    for (uid_t owner : owners) {
+        const bool ownsTarget = leadsTo.exists && owner == st.st_uid;
+        if (owner != runner && owner != 0 && !ownsTarget) return {errAccessDenied, EACCES};
+    }
+    return {};
+}
+
+}  // namespace
+
+FileError checkLinks(const std::string& hostPath, LinkedFile& leadsTo) {
+    std::string finalName;
+    return check(hostPath, leadsTo, finalName);
+}
+
+FileError checkLinks(const std::string& hostPath) {
+    LinkedFile leadsTo;
+    return checkLinks(hostPath, leadsTo);
+}
+
+FileError checkLinksLeadTo(const std::string& hostPath, const std::string& resolved) {
+    LinkedFile leadsTo;
+    std::string finalName;
+    if (FileError e = check(hostPath, leadsTo, finalName)) return e;
+    struct stat st{};
+    const bool resolvedExists = ::stat(resolved.c_str(), &st) == 0;
+    const bool same = leadsTo.exists ? resolvedExists && leadsTo.sameAs(st.st_dev, st.st_ino)
+                                     : !resolvedExists && finalName == resolved;
+    if (!same) return {errAccessDenied, EACCES};
+    return {};
+}
+
+}  // namespace platform::host
