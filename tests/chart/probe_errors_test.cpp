@@ -154,7 +154,9 @@ TEST_F(ProbeErrors, ADescriptorLimitStopsInsteadOfDroppingTheFooter) {
     dir.write("TOLVEN/CAP/TOLCAP.3", earlierCapture);
     const auto before = testkit::treeListing(root());
     std::map<int, int> outcomes;
-    for (int limit = 4; limit <= 9; ++limit) {
+    // Descriptors the test runner passed down count against the limit too;
+    // a limit too small for the program to start at all is passed over.
+    for (int limit = 4; limit <= 16; ++limit) {
         SCOPED_TRACE("ulimit -n " + std::to_string(limit));
         testkit::RunOptions options;
         options.clearEnvironment = true;
@@ -162,6 +164,7 @@ TEST_F(ProbeErrors, ADescriptorLimitStopsInsteadOfDroppingTheFooter) {
         options.env = {{"TALLYROW_DRIVE_C", root().string()}, {"TOLVEN", "C:\\TOLVEN"}};
         auto result = testkit::run("/bin/sh", {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" 3",
                                                testkit::tallyrowBinary()}, options);
+        if (result.exitCode == 127 && result.err.find("shared libraries") != std::string::npos) continue;
         auto after = testkit::treeListing(root());
         ++outcomes[result.exitCode];
         if (result.exitCode == 0) {
