@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ struct RuntimeState {
     volatile std::sig_atomic_t endingSignal = 0;  // the signal being handled, else 0
     bool handlersInstalled = false;
     sigset_t handled{};  // the signals with the handler, as SignalHold blocks them
+    void* memoryReserve = nullptr;  // given back when an allocation fails
 };
 constinit RuntimeState runtime{};
 
@@ -84,6 +86,31 @@ extern "C" void onSignal(int signo) {
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signo);
     _exit(128 + signo);  // not reached: every handled signal ends the process
+}
+
+constexpr std::size_t memoryReserveBytes = 256 * 1024;
+constexpr char allocationPlace[] = "allocating host memory";
+
+// operator new's handler: instead of std::bad_alloc (which would end the
+// process through std::terminate, leaving the temporary chart and the
+// terminal as they were) the run-time error stop. Out of memory again while
+// stopping, it ends without anything that allocates.
+void onAllocationFailure() {
+    if (runtime.memoryReserve != nullptr) {
+        std::free(runtime.memoryReserve);
+        runtime.memoryReserve = nullptr;
+        runtimeError(errHeapExhausted, allocationPlace);
+    }
+    {
+        SignalHold hold;
+        removePendingTempFiles();
+        runHooksNow();
+    }
+    static constexpr char line[] = "Runtime error 203 at allocating host memory\n";
+    if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+        // Nobody to tell: the exit code says it.
+    }
+    std::_Exit(errHeapExhausted);
 }
 
 }  // namespace
@@ -184,6 +211,11 @@ void openClosedStandardDescriptors() {
             ::close(opened);
         }
     }
+}
+
+void installAllocationFailureStop() {
+    if (runtime.memoryReserve == nullptr) runtime.memoryReserve = std::malloc(memoryReserveBytes);
+    std::set_new_handler(onAllocationFailure);
 }
 
 void installSignalHandlers() {

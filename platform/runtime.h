@@ -64,6 +64,14 @@ void setStopHandler(StopHandler handler);  // nullptr restores the default
 // before anything else.
 void openClosedStandardDescriptors();
 
+// Makes a failed allocation of host memory (operator new, and so every
+// container) stop the run as the kit's heap does when it is exhausted:
+// "Runtime error 203 at allocating host memory", the temporary files removed
+// and the exit hooks run (port, terminal), exit code 203. Memory set aside
+// here is given back first, so that the stop has room for its own few
+// allocations. The mains call it first thing.
+void installAllocationFailureStop();
+
 // Installs the handler of every catchable signal whose default ends the
 // process (HUP, INT, QUIT, TERM, ALRM, USR1, USR2, VTALRM, PROF, XCPU, IO,
 // PWR, STKFLT, SYS, TRAP, the real-time signals and the faults SEGV, BUS,

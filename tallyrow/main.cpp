@@ -70,7 +70,7 @@ constexpr const char* helpText =
     "  5    run-time error: access denied\n"
     "  100  run-time error: a record file shorter than one record\n"
     "  101  run-time error: write failure\n"
-    "  203  run-time error: the kit's heap is exhausted\n"
+    "  203  run-time error: out of memory (the kit's heap, or the host's)\n"
     "  204  run-time error: invalid heap release\n"
     "A run-time error writes \"Runtime error N at PLACE\" to standard error.\n";
 
@@ -101,6 +101,7 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    platform::installAllocationFailureStop();
     if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
     platform::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands
