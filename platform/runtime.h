@@ -83,6 +83,15 @@ void installAllocationFailureStop();
 // EFBIG) and is handled as a failed write.
 void installSignalHandlers();
 
+// Ctrl-Z on a terminal (SIGTSTP) stops the process as its default does, with
+// this hook run just before the stop (resuming false: leave the terminal as
+// the shell wants it) and again on SIGCONT (resuming true: set it up again).
+// One hook, set by the console; it runs in a signal handler, so it must be
+// async-signal-safe. installSignalHandlers installs both handlers, unless
+// SIGTSTP was ignored at start (it then stays ignored).
+using SuspendHook = void (*)(bool resuming);
+void setSuspendHook(SuspendHook hook);
+
 // True while the signal handler is ending the process (for hooks that must
 // not block there, such as a flush of buffered console text).
 bool endingOnSignal();

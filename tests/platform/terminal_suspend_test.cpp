@@ -1,0 +1,152 @@
+// Ctrl-Z on a run drawn on a real terminal (tmux): the stop hands the
+// terminal back as the end of a run does (echo on, the shell's prompt below
+// the drawing), `fg` takes it again (echo off) and the next drawing draws the
+// whole screen over what the shell wrote meanwhile; the run ends normally
+// with the terminal settings as they were before it started.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/bbs_config_builder.h"
+#include "support/door_info_builder.h"
+#include "support/node_stats_builder.h"
+#include "support/subprocess.h"
+#include "support/temp_dir.h"
+#include "support/tmux_server.h"
+#include "support/user_record_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Whether the terminal echoes, from `stty -a` of the pane's terminal.
+enum class Echo { on, off, unknown };
+Echo echoOf(const std::string& tty) {
+    testkit::RunResult r = testkit::run("/bin/sh", {"-c", "stty -a < \"$0\"", tty});
+    std::istringstream words(r.out);
+    for (std::string word; words >> word;) {
+        if (word == "echo") return Echo::on;
+        if (word == "-echo") return Echo::off;
+    }
+    return Echo::unknown;
+}
+
+// Polls until the pane's terminal echoes as wanted.
+bool waitForEcho(const std::string& tty, Echo wanted) {
+    for (int tries = 0; tries < 100; ++tries) {
+        if (echoOf(tty) == wanted) return true;
+        testkit::run("/bin/sh", {"-c", "sleep 0.1"});
+    }
+    return false;
+}
+
+// One stop and continue while the chart's open waits. With a node file the
+// run draws "done!" after the continue, and that drawing redraws the whole
+// screen over the shell's lines; without one nothing is drawn after it, and
+// the run's end leaves the cursor where the shell's lines left it.
+void stopAndContinue(bool drawsAfterContinue) {
+    testkit::TmuxServer session;
+    testkit::TempDir dir;
+    testkit::BbsConfigBuilder()
+        .dataPath((dir.path() / "data").string())
+        .statusForeground(15)
+        .statusBackground(1)
+        .statusHighlight(14)
+        .use25Lines(1)
+        .writeTo(dir.path() / "CONFIG.1");
+    testkit::DoorInfoBuilder().userName("SYSOP").secondsLeft(3600).statusBarOn().write(dir.path() / "data/TOLDOOR.1");
+    dir.write("data/USERS.DAT", testkit::usersFile({testkit::UserRecordBuilder().name("SYSOP").upBytes(1234567)}));
+    if (drawsAfterContinue) testkit::NodeStatsBuilder().weekUpBytes(1234567).writeTo(dir.path() / "data/bbs1.dat");
+    // The chart's open waits for a reader: a fixed moment to stop the run at.
+    const fs::path chart = dir.path() / "data/talrow.pcb";
+    ASSERT_EQ(::mkfifo(chart.c_str(), 0600), 0);
+    // A script, so that Ctrl-Z stops the run and the script together and
+    // the shell holds the rest back until `fg`.
+    dir.write("run.sh", "stty -g > stty.before\n"
+                        "TOLVEN='" + dir.str() + "' '" + testkit::tallyrowBinary() + "' 1\n"
+                        "echo \"EXIT=$?\"\n"
+                        "stty -g > stty.after\n");
+
+    // The system's sh: it reads without line editing, with the terminal's own
+    // echo, so `stty -a` at its prompt shows the settings the run left, and it
+    // does not set the terminal back itself when a job stops.
+    testkit::RunResult started = session.run({"new-session", "-d", "-s", "run", "-x", "80", "-y", "30", "-c",
+                                              dir.str(), "env PS1='$ ' sh -i"});
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+    std::string tty = session.run({"display-message", "-p", "-t", "run", "#{pane_tty}"}).out;
+    tty = tty.substr(0, tty.find('\n'));
+    ASSERT_FALSE(tty.empty());
+    ASSERT_EQ(session.run({"send-keys", "-t", "run", "clear; bash ./run.sh", "Enter"}).exitCode, 0);
+
+    const std::string rowOne = " User:SYSOP";
+    ASSERT_EQ(session.waitFor("run", [&](const std::string& l) { return startsWith(l, rowOne); }), 0);
+    const int using_ = session.waitFor("run", [](const std::string& l) { return startsWith(l, "Using %TOLVEN%"); });
+    ASSERT_GE(using_, 2);
+    ASSERT_TRUE(waitForEcho(tty, Echo::off)) << "the run keeps keys from echoing";
+
+    // Stopped: the shell has the terminal, echoing, its lines below the drawing.
+    ASSERT_EQ(session.run({"send-keys", "-t", "run", "C-z"}).exitCode, 0);
+    const int stopped =
+        session.waitFor("run", [](const std::string& l) { return l.find("Stopped") != std::string::npos; });
+    ASSERT_GT(stopped, using_) << "the shell's line overwrote the drawing";
+    EXPECT_TRUE(waitForEcho(tty, Echo::on)) << "the stop did not give the terminal back";
+    ASSERT_EQ(session.run({"send-keys", "-t", "run", "echo typed-while-stopped", "Enter"}).exitCode, 0);
+    EXPECT_GT(session.waitFor("run", [](const std::string& l) { return l == "typed-while-stopped"; }), stopped);
+
+    // Continued in the foreground: echo off again; the run completes once the
+    // chart has a reader.
+    ASSERT_EQ(session.run({"send-keys", "-t", "run", "fg", "Enter"}).exitCode, 0);
+    const int resumed = session.waitFor("run", [](const std::string& l) { return l == "bash ./run.sh"; });
+    ASSERT_GT(resumed, stopped);
+    EXPECT_TRUE(waitForEcho(tty, Echo::off)) << "the continue did not take the terminal again";
+    std::ifstream reader(chart, std::ios::binary);
+    const std::string chartText{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
+    EXPECT_NE(chartText.find("SYSOP"), std::string::npos);
+
+    const int exitLine = session.waitFor("run", [](const std::string& l) { return startsWith(l, "EXIT="); });
+    ASSERT_GT(exitLine, 2);
+    std::vector<std::string> lines = session.screen("run");
+    EXPECT_EQ(lines[static_cast<std::size_t>(exitLine)], "EXIT=0");
+    EXPECT_TRUE(startsWith(lines[0], rowOne)) << lines[0];
+    if (drawsAfterContinue) {
+        // Drawn again: the run's text, and none of the shell's lines above the end.
+        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(exitLine - 1)], "Using %TOLVEN%"))
+            << session.capture("run");
+        EXPECT_NE(lines[static_cast<std::size_t>(exitLine - 1)].find("done!"), std::string::npos);
+        for (int i = 0; i < exitLine; ++i) {
+            const std::string& line = lines[static_cast<std::size_t>(i)];
+            EXPECT_EQ(line.find("typed-while-stopped"), std::string::npos) << "not drawn again: " << line;
+        }
+    } else {
+        // Nothing drawn since: the end comes below the shell's lines.
+        EXPECT_EQ(exitLine, resumed + 1) << session.capture("run");
+    }
+    ASSERT_GT(session.waitFor("run", [](const std::string& l) { return l == "$"; }), exitLine)
+        << session.capture("run");
+    EXPECT_TRUE(waitForEcho(tty, Echo::on));
+    EXPECT_FALSE(testkit::readFile(dir.path() / "stty.before").empty());
+    EXPECT_EQ(testkit::readFile(dir.path() / "stty.before"), testkit::readFile(dir.path() / "stty.after"));
+}
+
+TEST(TerminalSuspend, CtrlZHandsTheTerminalBackAndFgTakesItAgain) {
+    if (!testkit::TmuxServer().available()) GTEST_SKIP() << "tmux is not installed";
+    {
+        SCOPED_TRACE("a drawing after the continue");
+        stopAndContinue(true);
+    }
+    {
+        SCOPED_TRACE("nothing drawn after the continue");
+        stopAndContinue(false);
+    }
+}
+
+}  // namespace
