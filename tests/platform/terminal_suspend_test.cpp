@@ -69,12 +69,9 @@ void stopAndContinue(bool drawsAfterContinue) {
     // The chart's open waits for a reader: a fixed moment to stop the run at.
     const fs::path chart = dir.path() / "data/talrow.pcb";
     ASSERT_EQ(::mkfifo(chart.c_str(), 0600), 0);
-    // A script, so that Ctrl-Z stops the run and the script together and
-    // the shell holds the rest back until `fg`.
-    dir.write("run.sh", "stty -g > stty.before\n"
-                        "TOLVEN='" + dir.str() + "' '" + testkit::tallyrowBinary() + "' 1\n"
-                        "echo \"EXIT=$?\"\n"
-                        "stty -g > stty.after\n");
+    // The job is the run alone (the script execs it): the shell sees it
+    // stopped only once the run has handed the terminal back.
+    dir.write("run.sh", "TOLVEN='" + dir.str() + "' exec '" + testkit::tallyrowBinary() + "' 1\n");
 
     // The system's sh: it reads without line editing, with the terminal's own
     // echo, so `stty -a` at its prompt shows the settings the run left, and it
@@ -85,7 +82,8 @@ void stopAndContinue(bool drawsAfterContinue) {
     std::string tty = session.run({"display-message", "-p", "-t", "run", "#{pane_tty}"}).out;
     tty = tty.substr(0, tty.find('\n'));
     ASSERT_FALSE(tty.empty());
-    ASSERT_EQ(session.run({"send-keys", "-t", "run", "clear; bash ./run.sh", "Enter"}).exitCode, 0);
+    ASSERT_EQ(session.run({"send-keys", "-t", "run", "stty -g > stty.before; clear; sh ./run.sh", "Enter"}).exitCode,
+              0);
 
     const std::string rowOne = " User:SYSOP";
     ASSERT_EQ(session.waitFor("run", [&](const std::string& l) { return startsWith(l, rowOne); }), 0);
@@ -105,33 +103,41 @@ void stopAndContinue(bool drawsAfterContinue) {
     // Continued in the foreground: echo off again; the run completes once the
     // chart has a reader.
     ASSERT_EQ(session.run({"send-keys", "-t", "run", "fg", "Enter"}).exitCode, 0);
-    const int resumed = session.waitFor("run", [](const std::string& l) { return l == "bash ./run.sh"; });
+    const int resumed = session.waitFor("run", [](const std::string& l) { return l == "sh ./run.sh"; });
     ASSERT_GT(resumed, stopped);
     EXPECT_TRUE(waitForEcho(tty, Echo::off)) << "the continue did not take the terminal again";
     std::ifstream reader(chart, std::ios::binary);
     const std::string chartText{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
     EXPECT_NE(chartText.find("SYSOP"), std::string::npos);
 
-    const int exitLine = session.waitFor("run", [](const std::string& l) { return startsWith(l, "EXIT="); });
-    ASSERT_GT(exitLine, 2);
+    // The shell's prompt once the run has ended, then its exit status.
+    int promptLine = -1;
+    for (int tries = 0; tries < 300 && promptLine < 0; ++tries) {
+        std::vector<std::string> now = session.screen("run");
+        for (std::size_t i = static_cast<std::size_t>(using_); i < now.size(); ++i) {
+            if (now[i] == "$") promptLine = static_cast<int>(i);
+        }
+        if (promptLine < 0) testkit::run("/bin/sh", {"-c", "sleep 0.1"});
+    }
+    ASSERT_GT(promptLine, 2) << session.capture("run");
     std::vector<std::string> lines = session.screen("run");
-    EXPECT_EQ(lines[static_cast<std::size_t>(exitLine)], "EXIT=0");
+    ASSERT_EQ(session.run({"send-keys", "-t", "run", "echo EXIT=$?; stty -g > stty.after", "Enter"}).exitCode, 0);
+    EXPECT_GT(session.waitFor("run", [](const std::string& l) { return l == "EXIT=0"; }), promptLine)
+        << session.capture("run");
     EXPECT_TRUE(startsWith(lines[0], rowOne)) << lines[0];
     if (drawsAfterContinue) {
         // Drawn again: the run's text, and none of the shell's lines above the end.
-        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(exitLine - 1)], "Using %TOLVEN%"))
+        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(promptLine - 1)], "Using %TOLVEN%"))
             << session.capture("run");
-        EXPECT_NE(lines[static_cast<std::size_t>(exitLine - 1)].find("done!"), std::string::npos);
-        for (int i = 0; i < exitLine; ++i) {
+        EXPECT_NE(lines[static_cast<std::size_t>(promptLine - 1)].find("done!"), std::string::npos);
+        for (int i = 0; i < promptLine; ++i) {
             const std::string& line = lines[static_cast<std::size_t>(i)];
             EXPECT_EQ(line.find("typed-while-stopped"), std::string::npos) << "not drawn again: " << line;
         }
     } else {
         // Nothing drawn since: the end comes below the shell's lines.
-        EXPECT_EQ(exitLine, resumed + 1) << session.capture("run");
+        EXPECT_EQ(promptLine, resumed + 1) << session.capture("run");
     }
-    ASSERT_GT(session.waitFor("run", [](const std::string& l) { return l == "$"; }), exitLine)
-        << session.capture("run");
     EXPECT_TRUE(waitForEcho(tty, Echo::on));
     EXPECT_FALSE(testkit::readFile(dir.path() / "stty.before").empty());
     EXPECT_EQ(testkit::readFile(dir.path() / "stty.before"), testkit::readFile(dir.path() / "stty.after"));
