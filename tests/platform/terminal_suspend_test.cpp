@@ -2,7 +2,8 @@
 // terminal back as the end of a run does (echo on, the shell's prompt below
 // the drawing), `fg` takes it again (echo off) and the next drawing draws the
 // whole screen over what the shell wrote meanwhile; the run ends normally
-// with the terminal settings as they were before it started.
+// with the terminal settings as they were before it started. And a run that
+// runs out of memory on the terminal leaves it as it was too.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -153,6 +154,58 @@ TEST(TerminalSuspend, CtrlZHandsTheTerminalBackAndFgTakesItAgain) {
         SCOPED_TRACE("nothing drawn after the continue");
         stopAndContinue(false);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Out of memory on a terminal: runs under a range of address-space limits,
+// each either completes or stops with error 203, and every one leaves the
+// terminal settings as they were and the cursor shown.
+TEST(TerminalOutOfMemory, TheStopLeavesTheTerminalAsFound) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
+#endif
+    testkit::TmuxServer session;
+    if (!session.available()) GTEST_SKIP() << "tmux is not installed";
+    testkit::TempDir dir;
+    testkit::BbsConfigBuilder().dataPath((dir.path() / "data").string()).use25Lines(1).writeTo(dir.path() / "CONFIG.1");
+    testkit::DoorInfoBuilder().userName("SYSOP").secondsLeft(3600).statusBarOn().write(dir.path() / "data/TOLDOOR.1");
+    dir.write("data/USERS.DAT", testkit::usersFile({testkit::UserRecordBuilder().name("SYSOP").upBytes(1234567)}));
+    // For each limit: the exit code, and whether the settings came back.
+    dir.write("run.sh", "before=$(stty -g)\n"
+                        "for kb in $(seq 2000 100 20000); do\n"
+                        "  (ulimit -v $kb; TOLVEN='" + dir.str() + "' exec '" + testkit::tallyrowBinary() +
+                            "' 1 2>/dev/null)\n"
+                        "  code=$?\n"
+                        "  if [ \"$(stty -g)\" = \"$before\" ]; then same=same; else same=changed; fi\n"
+                        "  echo \"$code $same\" >> outcomes\n"
+                        "  stty \"$before\"\n"
+                        "done\n"
+                        "echo ALL-DONE\n");
+    testkit::RunResult started = session.run({"new-session", "-d", "-s", "run", "-x", "80", "-y", "30", "-c",
+                                              dir.str(), "env PS1='$ ' sh -i"});
+    ASSERT_EQ(started.exitCode, 0) << started.err;
+    ASSERT_EQ(session.run({"send-keys", "-t", "run", "sh ./run.sh", "Enter"}).exitCode, 0);
+    ASSERT_GE(session.waitFor("run", [](const std::string& l) { return l == "ALL-DONE"; }, 120), 0);
+
+    std::istringstream outcomes(testkit::readFile(dir.path() / "outcomes"));
+    int stops = 0, completed = 0;
+    for (std::string code, same; outcomes >> code >> same;) {
+        SCOPED_TRACE("exit code " + code);
+        if (code == "203") ++stops;
+        if (code == "0") ++completed;
+        if (code == "127") continue;  // too small to start
+        EXPECT_EQ(same, "same");
+        EXPECT_TRUE(code == "203" || code == "0") << "neither completed nor stopped";
+    }
+    EXPECT_GT(stops, 0);
+    EXPECT_GT(completed, 0);
 }
 
 }  // namespace
