@@ -3,12 +3,19 @@
 #include <algorithm>
 
 #include "platform/files.h"
+#include "platform/runtime.h"
 
 namespace chart {
 
 bool fileExists(std::string_view name) {
     platform::TextFile probe;
-    if (probe.openRead(name) != 0) return false;
+    if (probe.openRead(name) != 0) {
+        // Only a file that is not there is absent; a probe the host could not
+        // make would otherwise drop a node's totals or the colours unnoticed.
+        const platform::FileError failure = probe.openFailure();
+        if (!platform::meansAbsent(failure)) platform::runtimeError(failure.number, "open " + std::string(name));
+        return false;
+    }
     // The probe only reads; a failing close of it changes nothing on disk.
     (void)probe.close();
     return true;

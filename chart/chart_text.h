@@ -12,9 +12,12 @@ namespace chart {
 // Texts here are at most this long, as the chart's counted texts are.
 constexpr std::size_t maxTextLength = 255;
 
-// True when the named file opens as a text file for reading; every failure
-// (missing, no such directory, refused, a directory) gives false and leaves
-// nothing pending. The name is used as given.
+// True when the named file opens as a text file for reading; a failure that
+// means absence (missing, no such directory, access denied, a directory or
+// other non-file) gives false and leaves nothing pending. Any other failure
+// (an I/O error, no descriptor left, no memory) stops the run with its
+// run-time error: a chart without that file's part is no success. The name is
+// used as given.
 bool fileExists(std::string_view name);
 
 // Decimal text without leading zeros or blanks, "-" in front when negative.

@@ -18,7 +18,11 @@ std::uint8_t loadBbsConfig(DoorKit& k) {
 
     platform::RecordFile file;
     int error = file.open(name, records::BbsConfig::recordSize, k.recordOpenMode);
-    if (error != 0) return static_cast<std::uint8_t>(error);
+    if (error != 0) {
+        // Not there is skipped; an open the host could not make stops.
+        if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "loadBbsConfig opening " + name);
+        return static_cast<std::uint8_t>(error);
+    }
 
     std::vector<std::uint8_t> record(records::BbsConfig::recordSize);
     error = file.read(record);

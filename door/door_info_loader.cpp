@@ -17,10 +17,14 @@ namespace {
 constexpr std::uint8_t archiveAttribute = 0x20;
 
 // Reads the first record of the file over the whole of doorInfo. Returns
-// false when the file does not open.
+// false when the file is not there; an open the host could not make stops
+// the run.
 bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     platform::RecordFile file;
-    if (file.open(name, records::DoorInfo::recordSize, kit.recordOpenMode) != 0) return false;
+    if (int error = file.open(name, records::DoorInfo::recordSize, kit.recordOpenMode); error != 0) {
+        if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "opening " + name);
+        return false;
+    }
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
     if (int error = file.read(record); error != 0) platform::runtimeError(error, "reading " + name);
     if (int error = file.close(); error != 0) platform::runtimeError(error, "closing " + name);
@@ -38,7 +42,11 @@ void loadDoorInfo(DoorKit& k) {
 
     const std::string second = dataPath + "\\SXDOOR." + node;
     std::uint32_t stamp = 0;
-    if (!platform::findFirst(second, archiveAttribute, stamp)) return;
+    platform::FileError failure;
+    if (!platform::findFirst(second, archiveAttribute, stamp, failure)) {
+        if (failure) platform::runtimeError(failure.number, "searching for " + second);
+        return;
+    }
     records::DoorState& state = *k.doorBlocks->doorState;
     if (stamp == state.sxDoorStamp) return;
     // Remembering the stamp keeps an unchanged second file from being read

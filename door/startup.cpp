@@ -57,7 +57,10 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
 
 bool fileFound(std::string_view path) {
     std::uint32_t stamp = 0;
-    return platform::findFirst(path, searchArchive, stamp);
+    platform::FileError failure;
+    if (platform::findFirst(path, searchArchive, stamp, failure)) return true;
+    if (failure) platform::runtimeError(failure.number, "searching for " + std::string(path));
+    return false;
 }
 
 std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc) {

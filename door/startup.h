@@ -18,7 +18,9 @@ void doorStartup(const Invocation& invocation, DoorKit& kit);
 
 // True when a directory search for the path (search attribute 20h) finds an
 // entry: ordinary, read-only and archive files, not directories. Wildcards
-// match as in any directory search. Nothing is opened.
+// match as in any directory search. Nothing is opened. A search the host
+// could not make (an I/O error, no descriptor left, no memory) stops the run
+// with its run-time error instead of passing for "not found".
 bool fileFound(std::string_view path);
 
 }  // namespace door

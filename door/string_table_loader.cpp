@@ -38,6 +38,8 @@ std::uint8_t loadStringTable(DoorKit& k) {
                              k.nodeText;
     platform::RecordFile file;
     if (int error = file.open(name, stringRecordSize, k.recordOpenMode); error != 0) {
+        // Not there is skipped; an open the host could not make stops.
+        if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "opening " + name);
         return static_cast<std::uint8_t>(error);
     }
     const records::DoorBlocks& blocks = *k.doorBlocks;

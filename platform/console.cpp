@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,11 @@ struct HostState {
     std::string pending;  // bytes to go out before the next drawing (clear, bell)
     std::array<std::uint8_t, columns * maxRows> drawn{};  // characters on the terminal
     bool ended = false;
+    // Set by the Ctrl-Z hook in a signal handler: the terminal is the
+    // shell's (stopped, or continued in the background), and the whole
+    // screen is to be drawn again once it is ours.
+    volatile std::sig_atomic_t suspended = 0;
+    volatile std::sig_atomic_t redrawAll = 0;
 };
 
 HostState& state() {
@@ -49,6 +55,75 @@ int visibleRows(int rows) { return std::min(rows, state().terminalSize.rows); }
 int visibleColumns() { return std::min(columns, state().terminalSize.columns); }
 
 void exitHook() { shutdown(); }
+
+// Leaves the terminal as the shell wants it: attributes reset, cursor shown
+// on the line below the lowest row with text, settings as found. After a
+// continue that nothing has been drawn since, the shell's own lines stand
+// below the drawing (or have scrolled it): the cursor stays where the shell
+// left it. Runs from the signal handlers too, so it allocates nothing.
+void leaveTerminal(HostState& s) {
+    if (s.redrawAll) {
+        terminal::endSession();
+        terminal::writeAll(ansi::reset);
+        terminal::writeAll("\x1b[?25h");
+        s.shownVisible = true;
+        return;
+    }
+    // The line below the lowest row that shows any character.
+    int lastText = 0;
+    for (int row = 1; row <= visibleRows(maxRows); ++row) {
+        for (int column = 1; column <= visibleColumns(); ++column) {
+            std::uint8_t c = s.drawn[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
+            if (c != blank && c != 0x00 && c != 0xFF) {
+                lastText = row;
+                break;
+            }
+        }
+    }
+    char out[64];
+    std::size_t n = 0;
+    auto put = [&](std::string_view text) {
+        for (char c : text) out[n++] = c;
+    };
+    auto putNumber = [&](int value) {
+        char digits[8];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0 && count < 8);
+        while (count > 0) out[n++] = digits[--count];
+    };
+    put(ansi::reset);
+    put("\x1b[?25h\x1b[");
+    putNumber(std::min(lastText + 1, s.terminalSize.rows));
+    put(";1H");
+    if (lastText >= s.terminalSize.rows) put("\r\n");  // the last row is text: scroll one line
+    // The settings first: they come back even if a stopped terminal (XOFF)
+    // holds up the write below.
+    terminal::endSession();
+    terminal::writeAll(std::string_view(out, n));
+    s.shownVisible = true;
+}
+
+// Ctrl-Z hands the terminal back as the end of the run does; the continue
+// takes it again (no echo) when the run is in the foreground, and the next
+// drawing draws the whole screen over whatever the shell wrote meanwhile.
+// From the signal handlers: nothing here allocates.
+void suspendHook(bool resuming) {
+    HostState& s = state();
+    if (s.host != Host::terminal || s.ended) return;
+    if (!resuming) {
+        if (s.suspended) return;
+        s.suspended = 1;
+        leaveTerminal(s);
+        return;
+    }
+    if (!s.suspended || !terminal::inForeground()) return;
+    terminal::beginSession();
+    s.redrawAll = 1;
+    s.suspended = 0;
+}
 
 int rowsFromEnvironment(int fallback) {
     std::string rows = environment("TALLYROW_ROWS");
@@ -72,6 +147,7 @@ int startup() {
         rows = rowsFromEnvironment(s.terminalSize.rows >= 50 ? 50 : 25);
         terminal::beginSession();
         s.pending = std::string(ansi::reset) + "\x1b[H\x1b[2J";
+        setSuspendHook(suspendHook);
     } else {
         s.host = Host::stream;
         rows = rowsFromEnvironment(25);
@@ -111,21 +187,31 @@ void clearTerminal() {
 
 void present(const Frame& frame) {
     HostState& s = state();
-    if (s.host != Host::terminal || s.ended) {
+    // While the terminal is the shell's nothing is drawn; the continue asks
+    // for the whole screen.
+    if (s.host != Host::terminal || s.ended || s.suspended) {
         for (int row = 1; row <= frame.rows; ++row) frame.dirty[static_cast<std::size_t>(row)] = DirtySpan{};
         return;
     }
     std::string out = std::move(s.pending);
     s.pending.clear();
+    const bool all = s.redrawAll != 0;
+    if (all) {
+        s.redrawAll = 0;
+        out += ansi::reset;
+        out += "\x1b[H\x1b[2J";
+        s.drawn.fill(blank);
+    }
     int current = -1;
     const int lastColumn = visibleColumns();
     for (int row = 1; row <= frame.rows; ++row) {
         DirtySpan& d = frame.dirty[static_cast<std::size_t>(row)];
-        int last = std::min(d.last, lastColumn);
-        if (row <= visibleRows(frame.rows) && d.first <= last) {
-            appendPosition(out, row, d.first);
-            const std::size_t start = static_cast<std::size_t>((row - 1) * columns + (d.first - 1));
-            const auto run = frame.cells.subspan(start, static_cast<std::size_t>(last - d.first + 1));
+        const int first = all ? 1 : d.first;
+        int last = std::min(all ? columns : d.last, lastColumn);
+        if (row <= visibleRows(frame.rows) && first <= last) {
+            appendPosition(out, row, first);
+            const std::size_t start = static_cast<std::size_t>((row - 1) * columns + (first - 1));
+            const auto run = frame.cells.subspan(start, static_cast<std::size_t>(last - first + 1));
             ansi::appendCells(out, run, frame.blink, current, s.colours);
             for (std::size_t i = 0; i < run.size(); ++i) s.drawn[start + i] = run[i].character;
         }
@@ -150,42 +236,9 @@ void shutdown() {
     // Buffered stream text is dropped on a signal: a flush could wait for
     // ever on a pipe nobody reads, and stdio is not for signal handlers.
     if (s.host == Host::stream && !endingOnSignal()) std::fflush(stdout);
-    if (s.host != Host::terminal) return;
-
-    // The line below the lowest row that shows any character.
-    int lastText = 0;
-    for (int row = 1; row <= visibleRows(maxRows); ++row) {
-        for (int column = 1; column <= visibleColumns(); ++column) {
-            std::uint8_t c = s.drawn[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
-            if (c != blank && c != 0x00 && c != 0xFF) {
-                lastText = row;
-                break;
-            }
-        }
-    }
-    char out[64];
-    std::size_t n = 0;
-    auto put = [&](std::string_view text) {
-        for (char c : text) out[n++] = c;
-    };
-    auto putNumber = [&](int value) {
-        char digits[8];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value > 0 && count < 8);
-        while (count > 0) out[n++] = digits[--count];
-    };
-    put(ansi::reset);
-    put("\x1b[?25h\x1b[");
-    putNumber(std::min(lastText + 1, s.terminalSize.rows));
-    put(";1H");
-    if (lastText >= s.terminalSize.rows) put("\r\n");  // the last row is text: scroll one line
-    // The settings first: they come back even if a stopped terminal (XOFF)
-    // holds up the write below.
-    terminal::endSession();
-    terminal::writeAll(std::string_view(out, n));
+    // A terminal handed back at Ctrl-Z and not taken again is left alone.
+    if (s.host != Host::terminal || s.suspended) return;
+    leaveTerminal(s);
 }
 
 }  // namespace platform::console

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/host_io.h"
 #include "platform/path_mapping.h"
 
 namespace platform {
@@ -67,6 +69,24 @@ std::uint32_t packedStamp(std::time_t mtime) {
 }  // namespace
 
 bool findFirst(std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp) {
+    FileError ignored;
+    return findFirst(dosPath, attribute, stamp, ignored);
+}
+
+bool findFirst(std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp, FileError& failure) {
+    failure = {};
+    int hostError = 0;
+    auto failed = [&] {
+        if (hostError == 0) return false;
+        failure = host::openError(hostError);
+        return true;
+    };
+    // A status look-up of a name the search found.
+    auto statOf = [&](const std::string& name, struct stat& st) {
+        if (::stat(name.c_str(), &st) == 0) return true;
+        if (!paths::lookupMeansAbsent(errno)) hostError = errno;
+        return false;
+    };
     std::size_t split = dosPath.find_last_of("\\/");
     std::string_view dirPart;
     std::string_view pattern = dosPath;
@@ -81,19 +101,32 @@ bool findFirst(std::string_view dosPath, std::uint8_t attribute, std::uint32_t& 
 
     std::string dir;
     if (!dirPart.empty()) {
-        if (mapPath(dirPart, dir) != 0 || !paths::isDirectory(dir)) return false;
+        if (mapPath(dirPart, dir, hostError) != 0 || !paths::isDirectory(dir, hostError)) {
+            failed();
+            return false;
+        }
     }
 
     std::optional<std::string> best;
     struct stat bestStat{};
     if (pattern.find_first_of("*?") == std::string_view::npos) {
-        best = paths::matchComponent(dir, pattern);
-        if (!best || ::stat(paths::join(dir, *best).c_str(), &bestStat) != 0 || !found(bestStat, attribute)) return false;
+        best = paths::matchComponent(dir, pattern, hostError);
+        if (failed()) return false;
+        if (!best || !statOf(paths::join(dir, *best), bestStat) || !found(bestStat, attribute)) {
+            failed();
+            return false;
+        }
     } else {
-        for (std::string& name : paths::entries(dir)) {
+        std::vector<std::string> names = paths::entries(dir, hostError);
+        if (failed()) return false;
+        for (std::string& name : names) {
             if (!matchWildcards(pattern, name) || (best && name >= *best)) continue;
             struct stat st{};
-            if (::stat(paths::join(dir, name).c_str(), &st) != 0 || !found(st, attribute)) continue;
+            if (!statOf(paths::join(dir, name), st)) {
+                if (failed()) return false;
+                continue;
+            }
+            if (!found(st, attribute)) continue;
             best = std::move(name);
             bestStat = st;
         }

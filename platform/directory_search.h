@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/host_calls.h"
+
 namespace platform {
 
 // Search attributes of findFirst.
@@ -18,5 +20,11 @@ constexpr std::uint8_t attributeArchive = 0x20;
 // date (year-1980)<<9 | month<<5 | day in the high 16 bits, time
 // hour<<11 | minute<<5 | second/2 in the low 16 bits.
 bool findFirst(std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp);
+// The same, telling "nothing found" from a search the host could not make:
+// when a directory read or status look-up fails for another reason than
+// absence or permission (an I/O error, no descriptor left, no memory), the
+// result is false and `failure` holds that error with the host's errno; it
+// is no error otherwise.
+bool findFirst(std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp, FileError& failure);
 
 }  // namespace platform

@@ -20,6 +20,7 @@ struct FailureSeam {
     unsigned calls = 0;
     unsigned failAt = 0;  // call number that fails; 0 = none
     int failError = 0;
+    int failHostError = 0;  // the host's errno behind the injected error, or 0
     bool hold = false;  // the call waits for a signal instead of failing
     bool environmentRead = false;
 };
@@ -28,7 +29,7 @@ struct FailureSeam {
 // environment, so the counter cannot belong to a single caller.
 constinit FailureSeam seam{};
 
-// TALLYROW_FAIL_CALL=N:ERROR, read once before the first counted call.
+// TALLYROW_FAIL_CALL=N:ERROR[:ERRNO], read once before the first counted call.
 void readFailureEnvironment() {
     if (seam.environmentRead) return;
     seam.environmentRead = true;
@@ -44,22 +45,53 @@ void readFailureEnvironment() {
         return;
     }
     long error = std::strtol(errorText, &end, 10);
-    if (end == errorText || *end != '\0' || error <= 0) return;
+    if (end == errorText || error <= 0) return;
+    long hostError = 0;
+    if (*end == ':') {
+        const char* hostText = end + 1;
+        hostError = std::strtol(hostText, &end, 10);
+        if (end == hostText || hostError <= 0) return;
+    }
+    if (*end != '\0') return;
     seam.failAt = static_cast<unsigned>(n);
     seam.failError = static_cast<int>(error);
+    seam.failHostError = static_cast<int>(hostError);
 }
 
 }  // namespace
+
+bool meansAbsent(const FileError& error) {
+    switch (error.number) {
+        case errFileNotFound:
+        case errPathNotFound: return true;
+        case errAccessDenied:
+            switch (error.hostError) {
+                case 0:  // injected, or a name refused as not a regular file
+                case EACCES:
+                case EPERM:
+                case EROFS:
+                case ETXTBSY:
+                case EISDIR:
+                case ENXIO:   // a socket, or a device without its driver
+                case ENODEV: return true;
+                default: return false;
+            }
+        default: return false;
+    }
+}
 
 std::string describe(const FileError& error) {
     if (error.hostError != 0) return std::strerror(error.hostError);
     return "error " + std::to_string(error.number);
 }
 
-void failHostCall(unsigned n, int error) {
+void failHostCall(unsigned n, int error) { failHostCall(n, error, 0); }
+
+void failHostCall(unsigned n, int error, int hostError) {
     readFailureEnvironment();
     seam.failAt = n == 0 ? 0 : seam.calls + n;
     seam.failError = error;
+    seam.failHostError = hostError;
 }
 
 unsigned hostCallCount() {
@@ -71,6 +103,7 @@ void resetFileServices() {
     seam.calls = 0;
     seam.failAt = 0;
     seam.failError = 0;
+    seam.failHostError = 0;
     seam.hold = false;
     seam.environmentRead = false;
 }
@@ -81,7 +114,7 @@ FileError countCall() {
     readFailureEnvironment();
     ++seam.calls;
     if (seam.failAt != 0 && seam.calls == seam.failAt) {
-        if (!seam.hold) return FileError{seam.failError, 0};
+        if (!seam.hold) return FileError{seam.failError, seam.failHostError};
         // A fixed point of the run for the signal tests: say so on standard
         // error, then wait for the signal that ends the run.
         static constexpr char held[] = "tallyrow: held before a host file call\n";

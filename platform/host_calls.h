@@ -20,6 +20,15 @@ struct FileError {
     explicit operator bool() const { return number != 0; }
 };
 
+// True when a failed open or search means the file is simply not there, as
+// the program looks for an optional file: no such file (2), no such path (3),
+// or access denied (5) for want of permission, on a read-only file system, or
+// because the name is a directory's or another non-file's (FIFO, device,
+// socket). Any other failure (an I/O error, no descriptor left, no memory) is
+// not absence: the caller stops the run with it rather than go on without the
+// file.
+bool meansAbsent(const FileError& error);
+
 // The host's reason as one line ("No such file or directory"); an injected
 // error reads "error N".
 std::string describe(const FileError& error);
@@ -31,8 +40,11 @@ std::string describe(const FileError& error);
 // TALLYROW_FAIL_CALL=N:ERROR in the environment, read at first use, so that
 // whole runs of the program can be tested. TALLYROW_FAIL_CALL=N:hold makes the
 // n-th call write one line to standard error and wait until a signal ends the
-// run: a fixed moment for the signal tests.
+// run: a fixed moment for the signal tests. TALLYROW_FAIL_CALL=N:ERROR:ERRNO
+// (and the overload) also give the host's errno behind the error, as a real
+// failure carries it (N:5:5 is an I/O error, N:4:24 no descriptor left).
 void failHostCall(unsigned n, int error);
+void failHostCall(unsigned n, int error, int hostError);
 unsigned hostCallCount();
 // Fresh counter and seam (the environment is read again at next use). Pending
 // temporary files belong to live files and are kept.

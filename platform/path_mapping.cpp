@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <utility>
 
+#include "platform/host_io.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -28,11 +30,39 @@ std::string join(const std::string& dir, std::string_view name) {
     return path;
 }
 
+bool lookupMeansAbsent(int hostErrno) {
+    switch (hostErrno) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+        case EACCES:
+        case EPERM: return true;
+        default: return false;
+    }
+}
+
 std::vector<std::string> entries(const std::string& dir) {
+    int ignored = 0;
+    return entries(dir, ignored);
+}
+
+std::vector<std::string> entries(const std::string& dir, int& hostError) {
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return names;
-    while (const dirent* entry = ::readdir(d)) {
+    if (d == nullptr) {
+        if (!lookupMeansAbsent(errno)) hostError = errno;
+        return names;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(d);
+        if (entry == nullptr) {
+            // A listing cut short is no listing: a name past the failure
+            // could be the one looked for.
+            if (errno != 0) hostError = errno;
+            break;
+        }
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
@@ -42,19 +72,35 @@ std::vector<std::string> entries(const std::string& dir) {
 }
 
 std::optional<std::string> matchComponent(const std::string& dir, std::string_view name) {
+    int ignored = 0;
+    return matchComponent(dir, name, ignored);
+}
+
+std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError) {
     if (name == "." || name == "..") return std::string(name);
     struct stat st{};
     if (::lstat(join(dir, name).c_str(), &st) == 0) return std::string(name);
+    if (!lookupMeansAbsent(errno)) {
+        hostError = errno;
+        return std::nullopt;
+    }
     std::optional<std::string> best;
-    for (std::string& entry : entries(dir)) {
+    for (std::string& entry : entries(dir, hostError)) {
         if (sameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
     }
     return best;
 }
 
 bool isDirectory(const std::string& path) {
+    int ignored = 0;
+    return isDirectory(path, ignored);
+}
+
+bool isDirectory(const std::string& path, int& hostError) {
     struct stat st{};
-    return ::stat(path.empty() ? "." : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.empty() ? "." : path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (!lookupMeansAbsent(errno)) hostError = errno;
+    return false;
 }
 
 }  // namespace paths
@@ -64,8 +110,16 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 int mapPath(std::string_view dosPath, std::string& hostPath) {
+    int ignored = 0;
+    return mapPath(dosPath, hostPath, ignored);
+}
+
+int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
     using namespace paths;
     hostPath.clear();
+    hostError = 0;
+    // A look-up the host could not make stops the mapping with its own error.
+    auto failed = [&] { return hostError != 0; };
     std::string current;
     std::size_t pos = 0;
     bool rooted = false;
@@ -92,14 +146,15 @@ int mapPath(std::string_view dosPath, std::string& hostPath) {
     if (components.empty() && !rooted) return errPathNotFound;
 
     for (std::size_t k = 0; k < components.size(); ++k) {
-        std::optional<std::string> spelling = matchComponent(current, components[k]);
+        std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
+        if (failed()) return host::openError(hostError).number;
         if (k + 1 == components.size()) {
             current = join(current, spelling ? *spelling : std::string(components[k]));
             break;
         }
         if (!spelling) return errPathNotFound;
         current = join(current, *spelling);
-        if (!isDirectory(current)) return errPathNotFound;
+        if (!isDirectory(current, hostError)) return failed() ? host::openError(hostError).number : errPathNotFound;
     }
     hostPath = std::move(current);
     return 0;

@@ -17,6 +17,12 @@ namespace platform {
 // order. A last component that does not exist is kept as spelt. Returns 0 or
 // 3 (unmapped drive, empty path, missing or non-directory directory component).
 int mapPath(std::string_view dosPath, std::string& hostPath);
+// The same, telling a name that is not there from a lookup the host could not
+// make: when a directory read or a status look-up fails for another reason
+// than absence or permission (an I/O error, no descriptor left, no memory),
+// hostError is that errno and the result its error number (4 for no
+// descriptor, else 5); hostError is 0 otherwise.
+int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError);
 
 // The pieces mapPath is made of, shared with the directory search.
 namespace paths {
@@ -33,6 +39,15 @@ std::vector<std::string> entries(const std::string& dir);
 // exists, else the first case-insensitive match in byte order.
 std::optional<std::string> matchComponent(const std::string& dir, std::string_view name);
 bool isDirectory(const std::string& hostPath);
+// The same three, storing in hostError (left alone otherwise) the errno of a
+// look-up that failed for another reason than lookupMeansAbsent allows.
+std::vector<std::string> entries(const std::string& dir, int& hostError);
+std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError);
+bool isDirectory(const std::string& hostPath, int& hostError);
+// True for the errnos of a look-up that found nothing there: no such entry, a
+// component that is no directory, a name too long, a symbolic-link loop, no
+// permission.
+bool lookupMeansAbsent(int hostErrno);
 
 }  // namespace paths
 }  // namespace platform

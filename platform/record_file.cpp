@@ -44,14 +44,22 @@ std::uint8_t lastRecordOpenMode() { return lastOpenMode; }
 
 int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
     close();
+    openFailure_ = {};
     if (recordSize == 0) return errAccessDenied;
     // Read and write as DOS opens record files; DOS sharing modes take no
     // host lock. Only a regular file is a record file: a FIFO would wait for
     // ever, /dev/zero never end.
     std::string hostPath;
-    if (int e = mapPath(dosPath, hostPath)) return e;
+    int lookupError = 0;
+    if (int e = mapPath(dosPath, hostPath, lookupError)) {
+        openFailure_ = {e, lookupError};
+        return e;
+    }
     host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDWR, opened, host::Accept::regularOnly)) return e.number;
+    if (FileError e = host::openExisting(hostPath, O_RDWR, opened, host::Accept::regularOnly)) {
+        openFailure_ = e;
+        return e.number;
+    }
     fd_ = opened.fd;
     recordSize_ = recordSize;
     mode_ = openMode;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_calls.h"
+
 namespace platform {
 
 // DOS open modes for record files.
@@ -32,6 +34,10 @@ public:
     // error number (2, 3, 5). recordSize must be at least 1. The open mode is
     // kept with the file.
     int open(std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode);
+    // Why the last open failed, with the host's errno behind it (no error
+    // after a successful one): platform::meansAbsent tells a file that is not
+    // there from one the host could not open.
+    const FileError& openFailure() const { return openFailure_; }
     // Reads the next whole record into the first recordSize bytes of `record`
     // (which must hold that many). Returns 0, 100 when fewer than recordSize
     // bytes remain, or another error number.
@@ -58,6 +64,7 @@ private:
     std::uint64_t position_ = 0;
     std::uint64_t size_ = 0;
     std::vector<std::uint8_t> scratch_;  // a record read aside until it is whole
+    FileError openFailure_;
 };
 
 }  // namespace platform

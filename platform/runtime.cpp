@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -29,6 +30,9 @@ struct RuntimeState {
     volatile std::sig_atomic_t endingSignal = 0;  // the signal being handled, else 0
     bool handlersInstalled = false;
     sigset_t handled{};  // the signals with the handler, as SignalHold blocks them
+    void* memoryReserve = nullptr;  // given back when an allocation fails
+    SuspendHook suspendHook = nullptr;
+    struct sigaction stopAction{};  // the SIGTSTP handler, put back after the stop
 };
 constinit RuntimeState runtime{};
 
@@ -84,6 +88,60 @@ extern "C" void onSignal(int signo) {
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signo);
     _exit(128 + signo);  // not reached: every handled signal ends the process
+}
+
+// Ctrl-Z: the terminal is handed back, then the process stops as SIGTSTP's
+// default does; SIGCONT lets the raise below return. All other signals are
+// held meanwhile (sa_mask), so a signal sent to the stopped process is
+// handled once it runs again.
+extern "C" void onTerminalStop(int) {
+    const int savedErrno = errno;
+    if (runtime.suspendHook != nullptr) runtime.suspendHook(false);
+    struct sigaction stop{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+    sigset_t only, saved;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, &saved);
+    raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &saved, nullptr);
+    sigaction(SIGTSTP, &runtime.stopAction, nullptr);
+    errno = savedErrno;
+}
+
+// SIGCONT, after a stop (fg, bg) or sent on its own: the hook sets the
+// terminal up again when the process has it in the foreground.
+extern "C" void onContinue(int) {
+    const int savedErrno = errno;
+    if (runtime.suspendHook != nullptr) runtime.suspendHook(true);
+    errno = savedErrno;
+}
+
+constexpr std::size_t memoryReserveBytes = 256 * 1024;
+constexpr char allocationPlace[] = "allocating host memory";
+
+// operator new's handler: instead of std::bad_alloc (which would end the
+// process through std::terminate, leaving the temporary chart and the
+// terminal as they were) the run-time error stop. Out of memory again while
+// stopping, it ends without anything that allocates.
+void onAllocationFailure() {
+    if (runtime.memoryReserve != nullptr) {
+        std::free(runtime.memoryReserve);
+        runtime.memoryReserve = nullptr;
+        runtimeError(errHeapExhausted, allocationPlace);
+    }
+    {
+        SignalHold hold;
+        removePendingTempFiles();
+        runHooksNow();
+    }
+    static constexpr char line[] = "Runtime error 203 at allocating host memory\n";
+    if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+        // Nobody to tell: the exit code says it.
+    }
+    std::_Exit(errHeapExhausted);
 }
 
 }  // namespace
@@ -186,6 +244,11 @@ void openClosedStandardDescriptors() {
     }
 }
 
+void installAllocationFailureStop() {
+    if (runtime.memoryReserve == nullptr) runtime.memoryReserve = std::malloc(memoryReserveBytes);
+    std::set_new_handler(onAllocationFailure);
+}
+
 void installSignalHandlers() {
     SignalHold hold;  // the handled set changes below
     const bool first = !runtime.handlersInstalled;
@@ -211,6 +274,23 @@ void installSignalHandlers() {
     for (int signo : endingSignals) install(signo);
     for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo);
     for (int signo : faultSignals) install(signo);
+    // Ctrl-Z and the continue after it. Interrupted calls resume (SA_RESTART):
+    // a stop in the middle of a read is no failure.
+    struct sigaction found{};
+    if (sigaction(SIGTSTP, nullptr, &found) == 0 && found.sa_handler != SIG_IGN) {
+        struct sigaction stop{};
+        stop.sa_handler = onTerminalStop;
+        stop.sa_flags = SA_ONSTACK | SA_RESTART;
+        // SIGCONT is held too: its handler runs once this one has returned.
+        sigfillset(&stop.sa_mask);
+        runtime.stopAction = stop;
+        if (sigaction(SIGTSTP, &stop, nullptr) == 0) sigaddset(&runtime.handled, SIGTSTP);
+        struct sigaction resume{};
+        resume.sa_handler = onContinue;
+        resume.sa_flags = SA_ONSTACK | SA_RESTART;
+        sigfillset(&resume.sa_mask);
+        sigaction(SIGCONT, &resume, nullptr);
+    }
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -219,6 +299,11 @@ void installSignalHandlers() {
 }
 
 bool endingOnSignal() { return runtime.endingSignal != 0; }
+
+void setSuspendHook(SuspendHook hook) {
+    SignalHold hold;
+    runtime.suspendHook = hook;
+}
 
 static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]));
 

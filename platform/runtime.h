@@ -64,6 +64,14 @@ void setStopHandler(StopHandler handler);  // nullptr restores the default
 // before anything else.
 void openClosedStandardDescriptors();
 
+// Makes a failed allocation of host memory (operator new, and so every
+// container) stop the run as the kit's heap does when it is exhausted:
+// "Runtime error 203 at allocating host memory", the temporary files removed
+// and the exit hooks run (port, terminal), exit code 203. Memory set aside
+// here is given back first, so that the stop has room for its own few
+// allocations. The mains call it first thing.
+void installAllocationFailureStop();
+
 // Installs the handler of every catchable signal whose default ends the
 // process (HUP, INT, QUIT, TERM, ALRM, USR1, USR2, VTALRM, PROF, XCPU, IO,
 // PWR, STKFLT, SYS, TRAP, the real-time signals and the faults SEGV, BUS,
@@ -74,6 +82,15 @@ void openClosedStandardDescriptors();
 // write to a dead pipe or past the file size limit fails instead (EPIPE,
 // EFBIG) and is handled as a failed write.
 void installSignalHandlers();
+
+// Ctrl-Z on a terminal (SIGTSTP) stops the process as its default does, with
+// this hook run just before the stop (resuming false: leave the terminal as
+// the shell wants it) and again on SIGCONT (resuming true: set it up again).
+// One hook, set by the console; it runs in a signal handler, so it must be
+// async-signal-safe. installSignalHandlers installs both handlers, unless
+// SIGTSTP was ignored at start (it then stays ignored).
+using SuspendHook = void (*)(bool resuming);
+void setSuspendHook(SuspendHook hook);
 
 // True while the signal handler is ending the process (for hooks that must
 // not block there, such as a flush of buffered console text).

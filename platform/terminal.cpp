@@ -49,6 +49,8 @@ void endSession() {
     s.saved = false;
 }
 
+bool inForeground() { return tcgetpgrp(STDOUT_FILENO) == getpgrp(); }
+
 namespace {
 
 bool writeAllTo(int fd, std::string_view bytes) {

@@ -22,6 +22,10 @@ Size size();
 void beginSession();
 void endSession();
 
+// True when this process's group has the terminal on standard output in the
+// foreground (false after `bg`). Async-signal-safe.
+bool inForeground();
+
 // Writes all bytes to standard output, retrying short and interrupted writes.
 // Returns false when the stream fails, for example a closed pipe or a full
 // disk.

@@ -105,10 +105,18 @@ void TextFile::release() {
 
 int TextFile::openRead(std::string_view dosPath) {
     release();
+    openFailure_ = {};
     std::string hostPath;
-    if (int e = mapPath(dosPath, hostPath)) return e;
+    int lookupError = 0;
+    if (int e = mapPath(dosPath, hostPath, lookupError)) {
+        openFailure_ = {e, lookupError};
+        return e;
+    }
     host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened, host::Accept::regularOnly)) return e.number;
+    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened, host::Accept::regularOnly)) {
+        openFailure_ = e;
+        return e.number;
+    }
     fd_ = opened.fd;
     mode_ = Mode::reading;
     readBuffer_.clear();

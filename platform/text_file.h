@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_calls.h"
 #include "platform/replace_at_close.h"
 
 namespace platform {
@@ -25,6 +26,10 @@ public:
     // Opens a regular file for reading, without waiting. Returns 0 or an
     // error number (a directory, FIFO, device or socket gives 5).
     int openRead(std::string_view dosPath);
+    // Why the last openRead failed, with the host's errno behind it (no error
+    // after a successful one): platform::meansAbsent tells a file that is not
+    // there from one the host could not open.
+    const FileError& openFailure() const { return openFailure_; }
     // Creates a file, replacing one of that name. With replaceAtClose the text
     // goes through a ReplacingFile (platform/replace_at_close.h): a temporary
     // file beside the final name, which close() flushes to disk and renames
@@ -72,6 +77,7 @@ private:
     std::string readBuffer_;  // one host read of a file opened for reading
     std::size_t readPos_ = 0;
     bool readEof_ = false;
+    FileError openFailure_;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // is also closed (and traced) from the signal handlers.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -15,19 +16,24 @@ public:
     // (a FIFO without a reader is refused). When that fails the object is
     // not open and one warning line goes to standard error.
     explicit TraceFile(const char* hostPath);
-    TraceFile(TraceFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    TraceFile(TraceFile&& other) noexcept;
     TraceFile& operator=(TraceFile&& other) noexcept;
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
     ~TraceFile();
 
     bool isOpen() const { return fd_ >= 0; }
-    // Appends `line` as it is (the caller ends it); a failing write is
-    // dropped, the trace being a diagnostic.
+    // Appends `line` as it is (the caller ends it). The trace being a
+    // diagnostic, a failing write (a full disk, /dev/full) does not stop the
+    // run: its first failure writes one warning line to standard error, and
+    // the trace ends there (later lines are dropped, so the trace has no gap
+    // in it, only a last line that may be cut).
     void append(std::string_view line) const;
 
 private:
     int fd_ = -1;
+    std::string path_;             // for the warning, kept so that writing it allocates nothing
+    mutable bool failed_ = false;  // a write failed: the trace has ended
 };
 
 }  // namespace platform

@@ -42,7 +42,8 @@ constexpr const char* helpText =
     "  TALLYROW_IO_TRACE        file to which every hardware-level event of the\n"
     "                           serial drivers is appended\n"
     "  TALLYROW_FAIL_CALL       N:ERROR, for tests: the N-th host file call fails\n"
-    "                           with that error number (N:hold: waits there for\n"
+    "                           with that error number (N:ERROR:ERRNO: with that\n"
+    "                           host errno behind it; N:hold: waits there for\n"
     "                           a signal)\n"
     "  TERM                     dumb, or unset: the plain stream, as in a pipe\n"
     "  NO_COLOR                 set: the local screen is drawn without colours\n"
@@ -54,12 +55,13 @@ constexpr const char* helpText =
     "                 configuration says so and its time stamp changed\n"
     "  STRS<n>.NODE   in the string table directory: the caller's string table\n"
     "  TOLCAP.NODE    in the capture directory: created or opened for appending\n"
-    "                 when the caller's record asks for capture, never written\n"
+    "                 when the caller's record asks for capture; a 1Ah in its\n"
+    "                 last 128 bytes is cut off with what follows, nothing more\n"
     "  USERS.DAT      in the data directory: the user base (required)\n"
     "  bbs<N>.dat     in the data directory: node statistics, N = 1, 2, ...\n"
     "  TALROW.INI     in the current directory: the nine colour codes\n"
-    "  talrow.pcb     in the data directory, or CHARTFILE: the chart, the only\n"
-    "                 file written, replaced whole when the run completes\n"
+    "  talrow.pcb     in the data directory, or CHARTFILE: the chart, replaced\n"
+    "                 whole when the run completes\n"
     "\n"
     "Exit status:\n"
     "  0    the chart is complete\n"
@@ -70,7 +72,7 @@ constexpr const char* helpText =
     "  5    run-time error: access denied\n"
     "  100  run-time error: a record file shorter than one record\n"
     "  101  run-time error: write failure\n"
-    "  203  run-time error: the kit's heap is exhausted\n"
+    "  203  run-time error: out of memory (the kit's heap, or the host's)\n"
     "  204  run-time error: invalid heap release\n"
     "A run-time error writes \"Runtime error N at PLACE\" to standard error.\n";
 
@@ -101,6 +103,7 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    platform::installAllocationFailureStop();
     if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
     platform::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands

@@ -1,6 +1,11 @@
 // The failure seam: the n-th counted host call fails with a chosen error.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -37,6 +42,88 @@ TEST_F(Files, SeamComesFromTheEnvironment) {
     EXPECT_EQ(file.read(record), 42);
     EXPECT_EQ(file.read(record), 0);
     ::unsetenv("TALLYROW_FAIL_CALL");
+}
+
+// Which failures of an open or search mean "not there" for an optional file,
+// by the error number and the host's errno behind it.
+TEST(MeansAbsent, OnlyAbsencePermissionAndNonFilesAreAbsence) {
+    struct Row {
+        int number, hostError;
+        bool absent;
+    };
+    const Row rows[] = {
+        {2, ENOENT, true},        {3, ENOTDIR, true},  {3, ENAMETOOLONG, true}, {3, ELOOP, true},
+        {3, 0, true},             {2, 0, true},        {5, 0, true},            {5, EACCES, true},
+        {5, EPERM, true},         {5, EISDIR, true},   {5, EROFS, true},        {5, ENXIO, true},
+        {5, EIO, false},          {5, ENOMEM, false},  {5, EOVERFLOW, false},   {5, ESTALE, false},
+        {4, EMFILE, false},       {4, ENFILE, false},  {4, 0, false},           {100, 0, false},
+        {101, ENOSPC, false},     {203, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.number) + " with errno " + std::to_string(row.hostError));
+        EXPECT_EQ(platform::meansAbsent(platform::FileError{row.number, row.hostError}), row.absent);
+    }
+}
+
+TEST_F(Files, SeamGivesTheHostErrorBehindTheNumber) {
+    tmp.write("TALROW.INI", "@X1F\r\n");
+    platform::TextFile file;
+    platform::failHostCall(1, 5, EIO);
+    EXPECT_EQ(file.openRead("C:\\TALROW.INI"), 5);
+    EXPECT_EQ(file.openFailure().hostError, EIO);
+    EXPECT_FALSE(platform::meansAbsent(file.openFailure()));
+    EXPECT_EQ(file.openRead("C:\\MISSING.INI"), 2);
+    EXPECT_TRUE(platform::meansAbsent(file.openFailure()));
+
+    ScopedEnv seam("TALLYROW_FAIL_CALL", "1:4:24");
+    platform::resetFileServices();
+    platform::RecordFile records;
+    EXPECT_EQ(records.open("C:\\TALROW.INI", 1, platform::openModeCompatibility), 4);
+    EXPECT_EQ(records.openFailure().hostError, EMFILE);
+    ASSERT_EQ(records.open("C:\\TALROW.INI", 1, platform::openModeCompatibility), 0);
+    EXPECT_FALSE(records.openFailure());
+}
+
+// With no descriptor left the case-insensitive look-up cannot list the
+// directory: that is no "file not found", for the open or the search.
+TEST_F(Files, ALookUpWithoutDescriptorsIsNoAbsence) {
+    tmp.write("DATA/BBS2.DAT", "x");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<int> held;
+    // Take every descriptor there is under a small limit.
+    rlimit small{saved.rlim_cur < 64 ? saved.rlim_cur : 64, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+    const int base = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(base, 0);
+    held.push_back(base);
+    for (int fd; (fd = ::fcntl(base, F_DUPFD_CLOEXEC, 0)) >= 0;) held.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    platform::TextFile text;
+    const int opened = text.openRead("C:\\data\\bbs2.dat");
+    const platform::FileError textFailure = text.openFailure();
+    std::uint32_t stamp = 0;
+    platform::FileError searchFailure;
+    const bool found = platform::findFirst("C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure);
+    const bool foundMissing = platform::findFirst("C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure);
+    const platform::FileError missingFailure = searchFailure;
+    for (int fd : held) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_EQ(opened, 4);
+    EXPECT_EQ(textFailure.hostError, EMFILE);
+    EXPECT_FALSE(platform::meansAbsent(textFailure));
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(foundMissing);
+    EXPECT_EQ(missingFailure.number, 4);
+    EXPECT_EQ(missingFailure.hostError, EMFILE);
+
+    // With descriptors again: found, and a missing name is plain absence.
+    EXPECT_TRUE(platform::findFirst("C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure));
+    EXPECT_FALSE(platform::findFirst("C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure));
+    EXPECT_FALSE(searchFailure);
+    EXPECT_EQ(text.openRead("C:\\data\\bbs3.dat"), 2);
+    EXPECT_TRUE(platform::meansAbsent(text.openFailure()));
 }
 
 }  // namespace

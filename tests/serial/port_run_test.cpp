@@ -323,6 +323,45 @@ TEST(SerialRun, TraceThatCannotBeOpenedAtOnceWarnsOnceAndTheRunGoesOn) {
     }
 }
 
+// A trace whose writes fail: /dev/full, and a trace file at the size limit
+// (the program ignores SIGXFSZ, so the write fails with EFBIG as on a full
+// disk; the chart, much smaller than the limit, is written). One warning
+// line names the file and the reason, and the run goes on untraced.
+TEST(SerialRun, TraceThatCannotBeWrittenWarnsOnceAndTheRunGoesOn) {
+    struct Row {
+        const char* name;
+        std::string target;
+        std::string shellLimit;  // a `ulimit` before the run, or empty
+        const char* reason;
+    };
+    SerialBbs bbs;
+    const fs::path nearLimit = bbs.dir.path() / "near-limit.txt";
+    const std::string filler(8 * 512 - 10, 'x');  // ten bytes short of `ulimit -f 8`
+    const std::vector<Row> rows{
+        {"/dev/full", "/dev/full", "", "No space left on device"},
+        {"at the size limit", nearLimit.string(), "ulimit -f 8 && ", "File too large"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bbs.dir.write("near-limit.txt", filler);
+        fs::remove(bbs.chart());
+        bbs.config.comDriver(2).comBaudRate(2400);
+        bbs.writeFiles();
+        testkit::RunOptions options;
+        options.workingDirectory = bbs.dir.str();
+        options.env = bbs.environment({{"TALLYROW_IO_TRACE", row.target}});
+        testkit::RunResult r = testkit::run("/bin/sh", {"-c", row.shellLimit + "exec \"$0\" 1", testkit::tallyrowBinary()},
+                                            options);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "tallyrow: warning: I/O trace ended, cannot write " + row.target + ": " + row.reason + "\n");
+        EXPECT_TRUE(fs::exists(bbs.chart()));
+    }
+    // The trace keeps what it held and what fitted below the limit.
+    const std::string kept = testkit::readFile(nearLimit);
+    EXPECT_EQ(kept.size(), 8u * 512);
+    EXPECT_EQ(kept.substr(0, filler.size()), filler);
+}
+
 TEST(SerialRun, NoFossilEndsTheStartUpWithTheFailureScreen) {
     SerialBbs bbs;
     bbs.config.comDriver(1).comBaudRate(2400).comPort(2);
