@@ -21,6 +21,7 @@ BbsFile look(FileKind kind, std::string name, int number) {
     f.kind = kind;
     f.name = std::move(name);
     f.number = number;
+    if (platform::mapPath(f.name, f.hostPath) != 0) f.hostPath.clear();
     f.info = platform::pathInfo(f.name);
     if (!f.present()) return f;
     platform::ReadOnlyFile file;

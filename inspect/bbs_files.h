@@ -24,6 +24,7 @@ enum class FileKind : std::uint8_t { config, caller, sxDoor, users, nodeStats, s
 struct BbsFile {
     FileKind kind = FileKind::config;
     std::string name;
+    std::string hostPath;  // where the run's path mapping puts the name; empty when it maps nowhere
     int number = 0;  // the node of CONFIG, TOLDOOR and SXDOOR; N of bbs<N>.dat; n of STRS<n>
     platform::PathInfo info;
     int openError = 0;                  // 0 when it opened (or was not opened)

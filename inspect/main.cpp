@@ -8,6 +8,7 @@
 #include "inspect/report.h"
 #include "platform/read_only_file.h"
 #include "platform/runtime.h"
+#include "platform/shown_name.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -68,6 +69,13 @@ struct Options {
     std::vector<std::string> operands;
 };
 
+// A word of the command line in a message: in single quotes as typed, or
+// quoted with escapes when it holds what a terminal would act on.
+std::string quotedWord(std::string_view word) {
+    const std::string shown = platform::shownName(word);
+    return shown.front() == '"' ? shown : "'" + shown + "'";
+}
+
 int usageError(const std::string& message) {
     platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
                                    " --help' for more information.\n");
@@ -110,21 +118,21 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
 
 int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     if (!users.readable() || users.info.kind != platform::PathKind::regularFile) {
-        std::string why = users.present() ? users.name + ": cannot be read" : users.name + ": not there";
-        problem(why);
+        const std::string name = platform::shownName(users.name);
+        problem(name + (users.present() ? ": cannot be read" : ": not there"));
         return 1;
     }
     // The chart run stops with run-time error 100 on a user base shorter than
     // one record; there is nothing to rank.
     if (users.wholeRecords() == 0) {
-        problem(users.name + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
+        problem(platform::shownName(users.name) + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
         return 1;
     }
     int error = 0;
     const auto ranked = inspect::rankUsers(users, error);
     inspect::printRank(ranked, json, out);
     if (error != 0) {
-        problem(users.name + ": read failed (error " + std::to_string(error) + ")");
+        problem(platform::shownName(users.name) + ": read failed (error " + std::to_string(error) + ")");
         return 1;
     }
     return 0;
@@ -139,19 +147,19 @@ int run(const Options& o) {
     int status = 0;
 
     if (info.kind == platform::PathKind::missing) {
-        problem(home + ": not there");
+        problem(platform::shownName(home) + ": not there");
         return 1;
     }
     if (info.kind == platform::PathKind::other) {
-        problem(home + ": not a directory or regular file");
+        problem(platform::shownName(home) + ": not a directory or regular file");
         return 1;
     }
     if (info.kind == platform::PathKind::regularFile) {
         if (o.operands.size() > 1) return usageError("a NODE goes with a HOME directory, not with a file");
         const auto file = inspect::readSingleFile(home);
         if (!file)
-            return usageError(home + ": the name tells no layout (CONFIG.n, TOLDOOR.n, SXDOOR.n, USERS.DAT, "
-                                     "bbsN.dat, STRSn.m)");
+            return usageError(platform::shownName(home) +
+                              ": the name tells no layout (CONFIG.n, TOLDOOR.n, SXDOOR.n, USERS.DAT, bbsN.dat, STRSn.m)");
         if (o.check) return report(inspect::checkFile(*file), out);
         if (o.rank) {
             if (file->kind != inspect::FileKind::users) return usageError("--rank reads a USERS.DAT");
@@ -163,7 +171,7 @@ int run(const Options& o) {
         int node = 0;
         if (o.operands.size() > 1) {
             node = nodeNumber(o.operands[1]);
-            if (node == 0) return usageError("NODE is a number from 1 to 225: '" + o.operands[1] + "'");
+            if (node == 0) return usageError("NODE is a number from 1 to 225: " + quotedWord(o.operands[1]));
         } else {
             node = firstNode(home);
         }
@@ -171,7 +179,7 @@ int run(const Options& o) {
         if (o.check) return report(inspect::checkTree(tree), out);
         if (o.rank) {
             if (!tree.users) {
-                problem(tree.config.name + ": no configuration record, so no data directory");
+                problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");
                 return 1;
             }
             return rank(*tree.users, o.json, out);
@@ -205,7 +213,7 @@ int main(int argc, char** argv) {
         } else if (options && (a == "-c" || a == "--check")) {
             o.check = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option '" + std::string(a) + "'");
+            return usageError("unknown option " + quotedWord(a));
         } else {
             o.operands.emplace_back(a);
         }

@@ -9,6 +9,7 @@
 
 #include "chart/ranking.h"
 #include "platform/cp437.h"
+#include "platform/shown_name.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
 #include "records/bytes.h"
@@ -38,18 +39,22 @@ const char* kindName(FileKind kind) {
     return "";
 }
 
+// The file's DOS name as messages and comments show it: one line, nothing a
+// terminal would act on.
+std::string shown(const BbsFile& f) { return platform::shownName(f.name); }
+
 // Why a file gives no record, in one line; empty when it gives one.
 std::string unreadable(const BbsFile& f) {
     using platform::PathKind;
     switch (f.info.kind) {
-        case PathKind::missing: return f.name + ": not there";
-        case PathKind::directory: return f.name + ": a directory, not a file";
-        case PathKind::other: return f.name + ": not a regular file (a FIFO, device or socket is not read)";
+        case PathKind::missing: return shown(f) + ": not there";
+        case PathKind::directory: return shown(f) + ": a directory, not a file";
+        case PathKind::other: return shown(f) + ": not a regular file (a FIFO, device or socket is not read)";
         case PathKind::regularFile: break;
     }
-    if (f.openError != 0) return f.name + ": cannot be opened (error " + std::to_string(f.openError) + ")";
+    if (f.openError != 0) return shown(f) + ": cannot be opened (error " + std::to_string(f.openError) + ")";
     if (f.kind != FileKind::users && f.record.empty())
-        return f.name + ": " + std::to_string(f.info.size) + " bytes, shorter than one record of " +
+        return shown(f) + ": " + std::to_string(f.info.size) + " bytes, shorter than one record of " +
                std::to_string(f.recordSize()) + " bytes";
     return {};
 }
@@ -80,7 +85,7 @@ std::string comment(std::string_view text) {
 
 void usersText(const BbsFile& f, const Sink& out, Problems& problems) {
     if (!f.readable()) return;
-    out("# " + f.name + "\n");
+    out("# " + shown(f) + "\n");
     out(records::usersHeading());
     std::string batch;
     int error = forEachUser(f, [&](std::uint64_t, Record r) {
@@ -91,10 +96,10 @@ void usersText(const BbsFile& f, const Sink& out, Problems& problems) {
         }
     });
     out(batch);
-    if (error != 0) problems.push_back(f.name + ": read failed (error " + std::to_string(error) + ")");
+    if (error != 0) problems.push_back(shown(f) + ": read failed (error " + std::to_string(error) + ")");
     if (f.partialBytes() != 0)
         out("# " + std::to_string(f.partialBytes()) + " bytes after the last whole record are not read\n");
-    if (f.wholeRecords() == 0) problems.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
+    if (f.wholeRecords() == 0) problems.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
 }
 
 void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodesHeading) {
@@ -102,12 +107,12 @@ void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodes
     if (f.kind == FileKind::users) return usersText(f, out, problems);
     if (f.record.empty()) return;
     switch (f.kind) {
-        case FileKind::config: out("# " + f.name + "\n" + records::describeConfig(f.number, f.record)); break;
-        case FileKind::caller: out("# " + f.name + "\n" + records::describeCaller(f.record)); break;
+        case FileKind::config: out("# " + shown(f) + "\n" + records::describeConfig(f.number, f.record)); break;
+        case FileKind::caller: out("# " + shown(f) + "\n" + records::describeCaller(f.record)); break;
         case FileKind::sxDoor:
             // The sample maker writes no second file; its fields stay readable
             // as comments.
-            out("# " + f.name + ", taken over by the run in place of TOLDOOR:\n" +
+            out("# " + shown(f) + ", taken over by the run in place of TOLDOOR:\n" +
                 comment(records::describeCaller(f.record)));
             break;
         case FileKind::nodeStats:
@@ -116,7 +121,7 @@ void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodes
             out(records::describeNode(f.number, f.record));
             break;
         case FileKind::stringTable:
-            out("# " + f.name + ": " + std::to_string(f.wholeRecords()) + " records of " +
+            out("# " + shown(f) + ": " + std::to_string(f.wholeRecords()) + " records of " +
                 std::to_string(f.recordSize()) + " bytes\n");
             break;
         case FileKind::users: break;
@@ -145,6 +150,28 @@ std::string jsonString(std::string_view cp437) {
     return out + "\"";
 }
 
+// A host path in JSON, byte for byte: every character of the string is one
+// byte of the path (U+0000-U+00FF), so any path reads back exactly, whatever
+// its encoding; the bytes outside 20h-7Eh are written as \u00XX escapes.
+std::string jsonBytes(std::string_view bytes) {
+    constexpr char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c >= 0x20 && c <= 0x7E) {
+            out += ch;
+        } else {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "\"";
+}
+
 std::string jsonValue(Record r, const Field& f) {
     if (f.secret) return r[f.offset] != 0 ? "\"set\"" : "\"unset\"";
     switch (f.kind) {
@@ -165,7 +192,7 @@ std::string jsonValue(Record r, const Field& f) {
 
 template <class Layout>
 std::string jsonObject(const BbsFile& f, std::string_view extra, Record r) {
-    std::string out = "{\"file\":" + jsonString(f.name) + ",\"record\":\"" + kindName(f.kind) + "\"";
+    std::string out = "{\"file\":" + jsonBytes(f.hostPath) + ",\"record\":\"" + kindName(f.kind) + "\"";
     out += extra;
     for (const Field& field : records::fieldTable<Layout>)
         out += ",\"" + std::string(field.name) + "\":" + jsonValue(r, field);
@@ -188,7 +215,7 @@ void fileJson(const BbsFile& f, const Sink& out, Problems& problems) {
             if (!f.record.empty()) out(jsonObject<records::NodeStats>(f, ",\"node\":" + number, f.record));
             break;
         case FileKind::stringTable:
-            out("{\"file\":" + jsonString(f.name) + ",\"record\":\"stringTable\",\"table\":" + number +
+            out("{\"file\":" + jsonBytes(f.hostPath) + ",\"record\":\"stringTable\",\"table\":" + number +
                 ",\"records\":" + std::to_string(f.wholeRecords()) + "}\n");
             break;
         case FileKind::users: {
@@ -201,9 +228,9 @@ void fileJson(const BbsFile& f, const Sink& out, Problems& problems) {
                 }
             });
             out(batch);
-            if (error != 0) problems.push_back(f.name + ": read failed (error " + std::to_string(error) + ")");
+            if (error != 0) problems.push_back(shown(f) + ": read failed (error " + std::to_string(error) + ")");
             if (f.wholeRecords() == 0)
-                problems.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
+                problems.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
             break;
         }
     }
@@ -235,7 +262,7 @@ void checkRecordFile(const BbsFile& f, std::vector<std::string>& found) {
         return;
     }
     if (!f.info.writable)
-        found.push_back(f.name + ": read-only; the run opens record files for reading and writing and stops "
+        found.push_back(shown(f) + ": read-only; the run opens record files for reading and writing and stops "
                                  "with run-time error 5");
     if (f.openError != 0) found.push_back(unreadable(f));
 }
@@ -271,39 +298,56 @@ void checkCaller(const BbsFile& f, std::vector<std::string>& found) {
     checkRecordFile(f, found);
     checkShort(f, found);
     if (f.record.empty()) return;
-    checkTexts<records::DoorInfo>(f.name, f.record, found);
+    checkTexts<records::DoorInfo>(shown(f), f.record, found);
     constexpr std::string_view counts[] = {"uploadFiles", "downloadFiles", "secondsLeft"};
-    checkNegative(f.name, f.record, counts, records::fieldTable<records::DoorInfo>, found);
+    checkNegative(shown(f), f.record, counts, records::fieldTable<records::DoorInfo>, found);
+}
+
+// The bytes 00h-1Fh and 7Fh of a text field, each once, in the order they
+// first appear ("\x1B \x07"); empty when there are none.
+std::string controlBytes(Record r, const Field& field) {
+    const std::size_t length = std::min<std::size_t>(r[field.offset], field.capacity);
+    std::array<bool, 256> seen{};
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t c = r[field.offset + 1 + i];
+        if ((c >= 0x20 && c != 0x7F) || seen[c]) continue;
+        seen[c] = true;
+        constexpr char hex[] = "0123456789ABCDEF";
+        out += out.empty() ? "\\x" : " \\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
 }
 
 void checkUsers(const BbsFile& f, std::vector<std::string>& found) {
     if (!f.present()) {
-        found.push_back(f.name + ": not there; the run stops with run-time error 2");
+        found.push_back(shown(f) + ": not there; the run stops with run-time error 2");
         return;
     }
     checkRecordFile(f, found);
     if (!f.readable() || f.info.kind != platform::PathKind::regularFile) return;
     if (f.wholeRecords() == 0) {
-        found.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) +
+        found.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) +
                         " bytes); the run stops with run-time error 100");
         return;
     }
     if (f.partialBytes() != 0)
-        found.push_back(f.name + ": a partial record of " + std::to_string(f.partialBytes()) +
+        found.push_back(shown(f) + ": a partial record of " + std::to_string(f.partialBytes()) +
                         " bytes at the end (ignored)");
     constexpr std::string_view counts[] = {"upBytes", "upFiles", "calls"};
-    constexpr std::string_view shown[] = {"userName", "userLocation"};
+    constexpr std::string_view texts[] = {"userName", "userLocation"};
+    const std::string name = shown(f);
     forEachUser(f, [&](std::uint64_t n, Record r) {
-        const std::string where = f.name + " record " + std::to_string(n);
+        const std::string where = name + " record " + std::to_string(n);
         checkTexts<records::UserFields>(where, r, found);
         checkNegative(where, r, counts, records::fieldTable<records::UserFields>, found);
-        for (std::string_view name : shown) {
-            const Field& field = records::fieldNamed<records::UserFields>(name);
-            const std::size_t length = std::min<std::size_t>(r[field.offset], field.capacity);
-            const std::string_view text(reinterpret_cast<const char*>(r.data() + field.offset + 1), length);
-            if (text.find_first_of("\r\n\x1A") != std::string_view::npos)
-                found.push_back(where + " " + std::string(name) +
-                                ": holds CR, LF or 1Ah (shown as blanks in the chart)");
+        for (std::string_view text : texts) {
+            const std::string controls = controlBytes(r, records::fieldNamed<records::UserFields>(text));
+            if (!controls.empty())
+                found.push_back(where + " " + std::string(text) + ": holds control bytes " + controls +
+                                " (written as blanks in the chart)");
         }
     });
 }
@@ -316,7 +360,7 @@ void checkNodes(const std::vector<BbsFile>& files, bool inTree, std::vector<std:
     for (const BbsFile& f : files) {
         if (inTree && f.number != expected) gap = true;
         if (gap) {
-            found.push_back(f.name + ": after a gap (no " + (expected == 1 ? std::string("bbs1.dat, so no footer at all")
+            found.push_back(shown(f) + ": after a gap (no " + (expected == 1 ? std::string("bbs1.dat, so no footer at all")
                                                                             : "bbs" + std::to_string(expected) + ".dat") +
                             "); not read");
             continue;
@@ -327,7 +371,7 @@ void checkNodes(const std::vector<BbsFile>& files, bool inTree, std::vector<std:
         if (f.record.empty()) continue;
         constexpr std::string_view counts[] = {"weekCalls",   "weekUpFiles", "weekDnFiles",
                                                "weekUpBytes", "weekDnBytes", "monthCalls"};
-        checkNegative(f.name, f.record, counts, records::fieldTable<records::NodeStats>, found);
+        checkNegative(shown(f), f.record, counts, records::fieldTable<records::NodeStats>, found);
     }
 }
 
@@ -335,19 +379,19 @@ void checkStrings(const BbsFile& f, std::vector<std::string>& found) {
     checkRecordFile(f, found);
     if (!f.readable() || f.info.kind != platform::PathKind::regularFile) return;
     if (f.wholeRecords() < static_cast<std::uint64_t>(records::stringTableRequiredRecords))
-        found.push_back(f.name + ": " + std::to_string(f.wholeRecords()) + " records, fewer than " +
+        found.push_back(shown(f) + ": " + std::to_string(f.wholeRecords()) + " records, fewer than " +
                         std::to_string(records::stringTableRequiredRecords) +
                         "; the run stops with run-time error 100 unless QUICK is given");
 }
 
 void checkConfig(const BbsFile& f, std::vector<std::string>& found) {
     if (!f.present()) {
-        found.push_back(f.name + ": not there; the run's start-up check fails (exit status 1)");
+        found.push_back(shown(f) + ": not there; the run's start-up check fails (exit status 1)");
         return;
     }
     checkRecordFile(f, found);
     checkShort(f, found);
-    if (!f.record.empty()) checkTexts<records::BbsConfig>(f.name, f.record, found);
+    if (!f.record.empty()) checkTexts<records::BbsConfig>(shown(f), f.record, found);
 }
 
 }  // namespace
