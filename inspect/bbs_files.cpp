@@ -15,7 +15,8 @@ namespace {
 
 constexpr int lastNodeFile = 255;
 
-// Looks at the file and, when it is a regular file, reads its first record.
+}  // namespace
+
 BbsFile look(FileKind kind, std::string name, int number) {
     BbsFile f;
     f.kind = kind;
@@ -32,6 +33,8 @@ BbsFile look(FileKind kind, std::string name, int number) {
     if (file.readFull(record, got) == 0) f.record = std::move(record);
     return f;
 }
+
+namespace {
 
 std::string upper(std::string s) {
     for (char& c : s) c = platform::paths::foldCase(c);

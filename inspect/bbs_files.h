@@ -50,6 +50,10 @@ struct BbsTree {
     std::optional<BbsFile> stringTable;    // STRS<n>.<node> of the caller that the run ends up with
 };
 
+// Looks at the file named (a DOS path) and, when it is a regular file, reads
+// its first record.
+BbsFile look(FileKind kind, std::string name, int number);
+
 // Reads what the run reads from the tree under HOME for NODE.
 BbsTree readTree(const std::string& home, int node);
 

@@ -6,6 +6,7 @@
 
 #include "inspect/bbs_files.h"
 #include "inspect/report.h"
+#include "inspect/run_outcome.h"
 #include "platform/read_only_file.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
@@ -116,6 +117,17 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
     return found.empty() ? 0 : 1;
 }
 
+// The damage found, what the run meets and goes on with, and last the run's
+// outcome for the user who asks.
+int checkReport(const inspect::BbsTree& tree, StandardOutput& out) {
+    std::vector<std::string> found = inspect::checkTree(tree);
+    const inspect::RunOutcome outcome = inspect::predictRun(tree);
+    found.insert(found.end(), outcome.notes.begin(), outcome.notes.end());
+    const int status = report(found, out);
+    out(inspect::runLine(outcome) + "\n");
+    return out.failed ? 1 : status;
+}
+
 int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     if (!users.readable() || users.info.kind != platform::PathKind::regularFile) {
         const std::string name = platform::shownName(users.name);
@@ -176,7 +188,7 @@ int run(const Options& o) {
             node = firstNode(home);
         }
         const inspect::BbsTree tree = inspect::readTree(home, node);
-        if (o.check) return report(inspect::checkTree(tree), out);
+        if (o.check) return checkReport(tree, out);
         if (o.rank) {
             if (!tree.users) {
                 problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");

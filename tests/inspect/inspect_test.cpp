@@ -409,8 +409,9 @@ TEST(InspectCheck, NamesEachDamage) {
         const auto before = testkit::treeListing(t.home());
         const auto r = inspect(t.dir.path(), {"--check", "C:\\TOLVEN", "1"});
         if (std::string(row.expected).empty()) {
+            // Nothing to report: the run's outcome stands alone.
             EXPECT_EQ(r.exitCode, 0) << r.out;
-            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.out, "run: exit 0, chart " + (t.data() / "talrow.pcb").string() + " written with its footer\n");
         } else {
             EXPECT_EQ(r.exitCode, 1) << r.err;
             EXPECT_NE(r.out.find(row.expected), std::string::npos) << r.out;
