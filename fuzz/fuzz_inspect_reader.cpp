@@ -122,18 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (tree.users && tree.users->readable() && tree.users->info.kind == platform::PathKind::regularFile) {
         int readError = 0;
-        const std::vector<inspect::RankedUser> ranked = inspect::rankUsers(*tree.users, readError);
-        for (std::size_t i = 0; i < ranked.size(); ++i) {
-            const inspect::RankedUser& u = ranked[i];
-            if (u.place == 0) {
-                check(u.upBytes <= 0 && !u.onChart, "a user without upload has a place");
+        const inspect::Ranking ranking = inspect::rankUsers(*tree.users, readError);
+        const auto& order = ranking.order;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const inspect::RankKey& u = order[i];
+            const int place = ranking.place(i);
+            if (place == 0) {
+                check(u.upBytes <= 0 && !ranking.onChart(i), "a user without upload has a place");
                 continue;
             }
-            check(u.place == static_cast<int>(i + 1), "places are not 1, 2, ...");
-            check(u.onChart == (u.place <= 11), "the chart rows are not the first 11 places");
-            if (i > 0 && ranked[i - 1].place != 0) {
-                check(ranked[i - 1].upBytes >= u.upBytes, "a smaller key ranks higher");
-                if (ranked[i - 1].upBytes == u.upBytes) check(ranked[i - 1].record < u.record, "ties out of file order");
+            check(place == static_cast<int>(i + 1), "places are not 1, 2, ...");
+            check(ranking.onChart(i) == (place <= 11), "the chart rows are not the first 11 places");
+            if (i > 0 && ranking.place(i - 1) != 0) {
+                check(order[i - 1].upBytes >= u.upBytes, "a smaller key ranks higher");
+                if (order[i - 1].upBytes == u.upBytes) check(order[i - 1].record < u.record, "ties out of file order");
             }
         }
     }

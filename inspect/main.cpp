@@ -141,8 +141,10 @@ int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
         return 1;
     }
     int error = 0;
-    const auto ranked = inspect::rankUsers(users, error);
-    inspect::printRank(ranked, json, out);
+    const inspect::Ranking ranking = inspect::rankUsers(users, error);
+    int printError = 0;
+    inspect::printRank(ranking, users, json, [&out](std::string_view text) { out(text); }, printError);
+    if (error == 0) error = printError;
     if (error != 0) {
         problem(platform::shownName(users.name) + ": read failed (error " + std::to_string(error) + ")");
         return 1;

@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <system_error>
 
 #include "chart/ranking.h"
 #include "platform/cp437.h"
+#include "platform/read_only_file.h"
 #include "platform/shown_name.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
@@ -412,72 +414,116 @@ void printJson(const BbsTree& tree, const Sink& out, Problems& problems) {
 
 void printJson(const BbsFile& file, const Sink& out, Problems& problems) { fileJson(file, out, problems); }
 
-std::vector<RankedUser> rankUsers(const BbsFile& users, int& error) {
-    std::vector<RankedUser> all;
+bool Ranking::onChart(std::size_t i) const { return i < placed && i < chart::RankTable::chartSlots; }
+
+Ranking rankUsers(const BbsFile& users, int& error) {
+    constexpr std::uint64_t mostRecords = std::numeric_limits<std::uint32_t>::max();
+    Ranking ranking;
+    error = 0;
+    if (users.wholeRecords() > mostRecords) {
+        error = 100;
+        return ranking;
+    }
+    ranking.order.reserve(static_cast<std::size_t>(users.wholeRecords()));
     chart::RankTable table;
-    // Which record each slot of the table holds. The table keeps copies of
-    // fields, not record numbers, so the numbers follow its entries: the
-    // first slot whose key rankUser changed is where the record went in,
-    // and the slots behind it moved down by one.
-    std::array<std::size_t, chart::RankTable::slotCount> holder{};  // index into `all`, 0 for an empty slot
+    // The record each slot of the chart's table holds (0: empty). The table
+    // keeps copies of fields, not record numbers, so the numbers follow its
+    // entries: the first slot whose key rankUser changed is where the record
+    // went in, and the slots behind it moved down by one.
+    std::array<std::uint32_t, chart::RankTable::slotCount> holder{};
+    bool tooMany = false;
     error = forEachUser(users, [&](std::uint64_t n, Record r) {
+        if (n > mostRecords) {
+            tooMany = true;
+            return;
+        }
         const records::UserRecord record(r);
-        all.push_back({n, record.upBytes(), 0, false, record.userName().str()});
+        const std::int32_t key = record.upBytes();
+        ranking.order.push_back({key, static_cast<std::uint32_t>(n)});
+        if (key <= table.slots.back().upBytes) return;  // rankUser leaves the table as it is
         std::array<std::int32_t, chart::RankTable::slotCount> before{};
         for (std::size_t i = 0; i < before.size(); ++i) before[i] = table.slots[i].upBytes;
         chart::rankUser(table, record);
         for (std::size_t i = 0; i < before.size(); ++i) {
             if (table.slots[i].upBytes == before[i]) continue;
             std::move_backward(holder.begin() + static_cast<std::ptrdiff_t>(i), holder.end() - 1, holder.end());
-            holder[i] = all.size();
+            holder[i] = static_cast<std::uint32_t>(n);
             break;
         }
     });
-    // Places 1 to 20 are the table's slots; the chart shows the first
-    // chartSlots of them.
-    std::vector<RankedUser> out;
-    for (std::size_t s = 1; s <= chart::RankTable::slotCount && holder[s - 1] != 0; ++s) {
-        RankedUser& u = all[holder[s - 1] - 1];
-        u.place = static_cast<int>(s);
-        u.onChart = s <= chart::RankTable::chartSlots;
-        out.push_back(u);
+    if (error == 0 && tooMany) error = 100;
+
+    // Places 1 to 20 are the table's slots. The vector is in file order, so a
+    // slot's record is at its number - 1; those are taken out (record 0) and
+    // put in front once the rest is in order.
+    std::vector<RankKey> slots;
+    for (std::uint32_t record : holder) {
+        if (record == 0) break;
+        slots.push_back(ranking.order[record - 1]);
+        ranking.order[record - 1].record = 0;
     }
-    // The users the table has no slot for never reach the chart; inspect
-    // numbers them on from 21 itself, by the same rule (larger keys first,
-    // file order among equal ones: a stable sort keeps it).
-    std::vector<RankedUser*> beyond;
-    for (RankedUser& u : all)
-        if (u.upBytes > 0 && u.place == 0) beyond.push_back(&u);
-    std::stable_sort(beyond.begin(), beyond.end(),
-                     [](const RankedUser* a, const RankedUser* b) { return a->upBytes > b->upBytes; });
-    for (RankedUser* u : beyond) {
-        u->place = static_cast<int>(out.size() + 1);
-        out.push_back(*u);
-    }
-    for (const RankedUser& u : all)
-        if (u.place == 0) out.push_back(u);
-    return out;
+    std::erase_if(ranking.order, [](const RankKey& k) { return k.record == 0; });
+    // The users the table has no slot for never reach the chart; they are
+    // numbered on from 21 by the same rule (larger keys first, file order
+    // among equal ones), then come those who uploaded nothing, in file order.
+    std::sort(ranking.order.begin(), ranking.order.end(), [](const RankKey& a, const RankKey& b) {
+        const bool aRanks = a.upBytes > 0, bRanks = b.upBytes > 0;
+        if (aRanks != bRanks) return aRanks;
+        if (aRanks && a.upBytes != b.upBytes) return a.upBytes > b.upBytes;
+        return a.record < b.record;
+    });
+    ranking.order.insert(ranking.order.begin(), slots.begin(), slots.end());
+    ranking.placed = static_cast<std::size_t>(
+        std::find_if(ranking.order.begin(), ranking.order.end(), [](const RankKey& k) { return k.upBytes <= 0; }) -
+        ranking.order.begin());
+    return ranking;
 }
 
-void printRank(const std::vector<RankedUser>& ranked, bool json, const Sink& out) {
+void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Sink& out, int& error) {
     auto right = [](std::string s, std::size_t width) { return std::string(width - std::min(width, s.size()), ' ') + s; };
+    error = 0;
     std::string text;
     if (!json) text = "place | chart | record | upBytes     | userName\n";
+    platform::ReadOnlyFile file;
+    if (!ranking.order.empty()) error = file.open(users.name);
+    // The names are read back a batch of places at a time, each batch in
+    // file order.
+    const Field& nameField = records::fieldNamed<records::UserFields>("userName");
+    constexpr std::size_t batch = 4096;
+    std::vector<std::pair<std::uint32_t, std::size_t>> byRecord;
+    std::vector<std::string> names(batch);
+    std::vector<std::uint8_t> raw(nameField.width());
     bool unranked = false;
-    for (const RankedUser& u : ranked) {
-        if (json) {
-            text += "{\"place\":" + (u.place ? std::to_string(u.place) : std::string("null")) +
-                    ",\"chart\":" + (u.onChart ? "true" : "false") + ",\"record\":" + std::to_string(u.record) +
-                    ",\"upBytes\":" + std::to_string(u.upBytes) + ",\"userName\":" + jsonString(u.userName) + "}\n";
-        } else {
-            unranked = unranked || u.place == 0;
-            text += right(u.place ? std::to_string(u.place) : "-", 5) + " | " + (u.onChart ? "yes  " : "no   ") +
-                    " | " + right(std::to_string(u.record), 6) + " | " + right(std::to_string(u.upBytes), 11) + " | " +
-                    records::textValue(u.userName) + "\n";
+    for (std::size_t start = 0; start < ranking.order.size() && error == 0; start += batch) {
+        const std::size_t count = std::min(batch, ranking.order.size() - start);
+        byRecord.clear();
+        for (std::size_t i = 0; i < count; ++i) byRecord.emplace_back(ranking.order[start + i].record, i);
+        std::sort(byRecord.begin(), byRecord.end());
+        for (const auto& [record, i] : byRecord) {
+            std::size_t got = 0;
+            const std::uint64_t at = (std::uint64_t{record} - 1) * records::UserRecord::recordSize + nameField.offset;
+            if ((error = file.readAt(at, raw, got)) != 0) break;
+            names[i].assign(reinterpret_cast<const char*>(raw.data() + 1), std::min<std::size_t>(raw[0], nameField.capacity));
         }
-        if (text.size() > 65536) {
-            out(text);
-            text.clear();
+        if (error != 0) break;
+        for (std::size_t i = 0; i < count; ++i) {
+            const RankKey& u = ranking.order[start + i];
+            const int place = ranking.place(start + i);
+            const bool onChart = ranking.onChart(start + i);
+            if (json) {
+                text += "{\"place\":" + (place ? std::to_string(place) : std::string("null")) +
+                        ",\"chart\":" + (onChart ? "true" : "false") + ",\"record\":" + std::to_string(u.record) +
+                        ",\"upBytes\":" + std::to_string(u.upBytes) + ",\"userName\":" + jsonString(names[i]) + "}\n";
+            } else {
+                unranked = unranked || place == 0;
+                text += right(place ? std::to_string(place) : "-", 5) + " | " + (onChart ? "yes  " : "no   ") + " | " +
+                        right(std::to_string(u.record), 6) + " | " + right(std::to_string(u.upBytes), 11) + " | " +
+                        records::textValue(names[i]) + "\n";
+            }
+            if (text.size() > 65536) {
+                out(text);
+                text.clear();
+            }
         }
     }
     if (unranked) text += "# -: nothing uploaded (upBytes 0 or below), so never ranked\n";
