@@ -251,7 +251,6 @@ void eachFile(const BbsTree& tree, Visit&& visit) {
 
 // --- check ------------------------------------------------------------------
 
-bool isRunError(const BbsFile& f) { return f.kind == FileKind::config || f.kind == FileKind::users; }
 
 // A record file the run opens: it is opened for reading and writing, so a
 // read-only one stops the run; one shorter than a record stops it with 100.
@@ -259,13 +258,21 @@ void checkRecordFile(const BbsFile& f, std::vector<std::string>& found) {
     using platform::PathKind;
     if (!f.present()) return;
     if (f.info.kind == PathKind::directory || f.info.kind == PathKind::other) {
-        found.push_back(unreadable(f) + (isRunError(f) ? "; the run stops with run-time error 5"
-                                                       : "; the run skips it"));
+        const char* what = f.kind == FileKind::config  ? "; the run's start-up check does not find it (exit status 1)"
+                           : f.kind == FileKind::users ? "; the run stops with run-time error 5"
+                                                       : "; the run skips it";
+        found.push_back(unreadable(f) + what);
         return;
     }
-    if (!f.info.writable)
-        found.push_back(shown(f) + ": read-only; the run opens record files for reading and writing and stops "
-                                 "with run-time error 5");
+    // The run stops where the open is required, and skips the file
+    // otherwise, as if it were not there.
+    if (!f.info.writable) {
+        const char* what = f.kind == FileKind::users || f.kind == FileKind::nodeStats
+                               ? " and stops with run-time error 5"
+                           : f.kind == FileKind::config ? ", so it goes on without it and has no data path"
+                                                        : ", so it goes on without it";
+        found.push_back(shown(f) + ": read-only; the run opens record files for reading and writing" + what);
+    }
     if (f.openError != 0) found.push_back(unreadable(f));
 }
 
@@ -325,7 +332,8 @@ std::string controlBytes(Record r, const Field& field) {
 
 void checkUsers(const BbsFile& f, std::vector<std::string>& found) {
     if (!f.present()) {
-        found.push_back(shown(f) + ": not there; the run stops with run-time error 2");
+        found.push_back(shown(f) + ": not there; the run stops with run-time error " +
+                        std::to_string(f.info.error != 0 ? f.info.error : 2));
         return;
     }
     checkRecordFile(f, found);

@@ -55,8 +55,12 @@ bool regularFile(const std::string& dosName) {
 }
 
 // A record file the run opens and skips when the open fails.
+// One without a write permission bit is read-only for everyone and is named
+// so in the damage list already.
 void noteSkipped(RunState& s, const std::string& name, int error, std::string_view goesOn) {
-    if (platform::pathInfo(name).kind == platform::PathKind::missing) return;
+    const platform::PathInfo info = platform::pathInfo(name);
+    if (info.kind == platform::PathKind::missing) return;
+    if (info.kind == platform::PathKind::regularFile && !info.writable) return;
     s.notes.push_back(shown(name) + ": cannot be opened for reading and writing by this user (error " +
                       std::to_string(error) + "); the run goes on " + std::string(goesOn));
 }

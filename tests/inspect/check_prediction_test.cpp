@@ -136,6 +136,10 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
         {"short configuration", [](Bbs& b) { b.config.fileSize(9999); }, 100},
         {"no configuration", [](Bbs& b) { b.writeConfig = false; }, 1},
         {"configuration is a FIFO", [](Bbs& b) { makeFifo(b.home() / "CONFIG.1"); }, 1},
+        {"configuration this user may not read: no data path", [](Bbs& b) {
+             b.config.writeTo(b.home() / "CONFIG.1");
+             fs::permissions(b.home() / "CONFIG.1", fs::perms::owner_write | fs::perms::others_read);
+         }, 2, true},
         {"configuration of mode 0444: no data path", [](Bbs& b) {
              b.config.writeTo(b.home() / "CONFIG.1");
              readOnly(b.home() / "CONFIG.1");
@@ -290,9 +294,31 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
              b.config.writeTo(b.home() / "CONFIG.1");
              readOnly(b.home() / "CONFIG.1");
          },
+         {"C:\\TOLVEN\\CONFIG.1: read-only; the run opens record files for reading and writing, so it goes on "
+          "without it and has no data path",
+          "run: exit 2, Runtime error 2 at open \\USERS.DAT"}},
+        {"configuration this user may not read",
+         [](Bbs& b) {
+             b.config.writeTo(b.home() / "CONFIG.1");
+             fs::permissions(b.home() / "CONFIG.1", fs::perms::owner_write | fs::perms::others_read);
+         },
          {"C:\\TOLVEN\\CONFIG.1: cannot be opened for reading and writing by this user (error 5); the run goes on "
           "without it: no data path",
-          "run: exit 2, Runtime error 2 at open \\USERS.DAT"}},
+          "run: exit 2, Runtime error 2 at open \\USERS.DAT"},
+         true},
+        {"caller record this user may not read",
+         [](Bbs& b) {
+             b.caller.write(b.data() / "TOLDOOR.1");
+             fs::permissions(b.data() / "TOLDOOR.1", fs::perms::owner_write | fs::perms::others_read);
+         },
+         {"C:\\TOLVEN\\DATA\\TOLDOOR.1: cannot be opened for reading and writing by this user (error 5); the run "
+          "goes on without this door record",
+          "run: exit 0, chart <chart> written with its footer"},
+         true},
+        {"data path on an unmapped drive",
+         [](Bbs& b) { b.config.dataPath("D:\\TOLVEN\\DATA"); },
+         {"D:\\TOLVEN\\DATA\\USERS.DAT: not there; the run stops with run-time error 3",
+          "run: exit 3, Runtime error 3 at open D:\\TOLVEN\\DATA\\USERS.DAT"}},
         {"data folder takes no new file",
          [](Bbs& b) {
              fs::permissions(b.data(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
