@@ -216,6 +216,14 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
              b.env["TALLYROW_FOSSIL_PORT0"] = (b.dir.path() / "no-tty").string();
          }, 1},
         {"FOSSIL configured and answering", [](Bbs& b) { b.config.comDriver(1).comBaudRate(2400); }, 0},
+        {"UART rate whose divisor does not fit: the port stays closed",
+         [](Bbs& b) { b.config.comDriver(2).comBaudRate(65536); }, 0},
+        {"I/O trace that is a FIFO without a reader: a warning",
+         [](Bbs& b) {
+             makeFifo(b.dir.path() / "trace");
+             b.config.comDriver(2).comBaudRate(2400);
+             b.env["TALLYROW_IO_TRACE"] = (b.dir.path() / "trace").string();
+         }, 0},
         {"TOLVEN as a host path", [](Bbs& b) { b.tolven = b.home().string(); }, 0},
         {"TALROW.INI that is no list of codes", [](Bbs& b) {
              b.dir.write("TALROW.INI", "\xEF\xBB\xBF@X1F\r\n; colours\r\n@X1\r\n@X1f\r\n@X00\r\n");
