@@ -77,13 +77,6 @@ struct Options {
     std::vector<std::string> operands;
 };
 
-// A word of the command line in a message: in single quotes as typed, or
-// quoted with escapes when it holds what a terminal would act on.
-std::string quotedWord(std::string_view word) {
-    const std::string shown = platform::shownName(word);
-    return shown.front() == '"' ? shown : "'" + shown + "'";
-}
-
 int usageError(const std::string& message) {
     platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
                                    " --help' for more information.\n");
@@ -179,8 +172,8 @@ int run(const Options& o) {
         if (o.operands.size() > 1) return usageError("a NODE goes with a HOME directory, not with a file");
         const auto file = inspect::readSingleFile(home);
         if (!file)
-            return usageError(platform::shownName(home) +
-                              ": the name tells no layout (CONFIG.n, TOLDOOR.n, SXDOOR.n, USERS.DAT, bbsN.dat, STRSn.m)");
+            return usageError(platform::shownName(home) + ": the name tells no layout (CONFIG.n, TOLDOOR.n, "
+                                                           "SXDOOR.n, USERS.DAT, bbsN.dat, STRSn.m)");
         if (o.check) return report(inspect::checkFile(*file), out);
         if (o.rank) {
             if (file->kind != inspect::FileKind::users) return usageError("--rank reads a USERS.DAT");
@@ -192,7 +185,7 @@ int run(const Options& o) {
         int node = 0;
         if (o.operands.size() > 1) {
             node = nodeNumber(o.operands[1]);
-            if (node == 0) return usageError("NODE is a number from 1 to 225: " + quotedWord(o.operands[1]));
+            if (node == 0) return usageError("NODE is a number from 1 to 225: " + platform::shownWord(o.operands[1]));
         } else {
             node = firstNode(home);
         }
@@ -234,7 +227,7 @@ int main(int argc, char** argv) {
         } else if (options && (a == "-c" || a == "--check")) {
             o.check = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option " + quotedWord(a));
+            return usageError("unknown option " + platform::shownWord(a));
         } else {
             o.operands.emplace_back(a);
         }

@@ -101,7 +101,8 @@ void usersText(const BbsFile& f, const Sink& out, Problems& problems) {
     if (error != 0) problems.push_back(shown(f) + ": read failed (error " + std::to_string(error) + ")");
     if (f.partialBytes() != 0)
         out("# " + std::to_string(f.partialBytes()) + " bytes after the last whole record are not read\n");
-    if (f.wholeRecords() == 0) problems.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
+    if (f.wholeRecords() == 0)
+        problems.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
 }
 
 void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodesHeading) {
@@ -511,7 +512,8 @@ void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Si
             std::size_t got = 0;
             const std::uint64_t at = (std::uint64_t{record} - 1) * records::UserRecord::recordSize + nameField.offset;
             if ((error = file.readAt(at, raw, got)) != 0) break;
-            names[i].assign(reinterpret_cast<const char*>(raw.data() + 1), std::min<std::size_t>(raw[0], nameField.capacity));
+            const std::size_t length = std::min<std::size_t>(raw[0], nameField.capacity);
+            names[i].assign(reinterpret_cast<const char*>(raw.data() + 1), length);
         }
         if (error != 0) break;
         for (std::size_t i = 0; i < count; ++i) {

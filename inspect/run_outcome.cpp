@@ -120,8 +120,8 @@ StepResult loadCaller(RunState& s) {
 }
 
 StepResult loadStrings(RunState& s) {
-    const std::string name = s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) +
-                             "." + s.node;
+    const std::string name =
+        s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) + "." + s.node;
     if (int e = platform::recordOpenOutcome(name)) {
         noteSkipped(s, name, e, "without the caller's string table");
         return {};
@@ -187,8 +187,9 @@ void noteColourCode(RunState& s, int k, const std::string& code) {
         return;
     }
     if (code == "@X00")
-        s.notes.push_back(where + as + " is black on black here, but some BBS software reads @X00 as "
-                                       "\"save the colour\"");
+        s.notes.push_back(where + as +
+                          " is black on black here, but some BBS software reads @X00 as "
+                          "\"save the colour\"");
 }
 
 StepResult colourCodes(RunState& s) {
@@ -216,7 +217,8 @@ StepResult colourCodes(RunState& s) {
 
 StepResult chartCreate(RunState& s) {
     const std::string name = s.inData("talrow.pcb");
-    if (int e = platform::chartCreateOutcome(name, s.chartHost, s.inPlace)) return runtimeStop(e, "create " + shown(name));
+    if (int e = platform::chartCreateOutcome(name, s.chartHost, s.inPlace))
+        return runtimeStop(e, "create " + shown(name));
     if (s.inPlace)
         s.notes.push_back(shown(s.chartHost) +
                           ": its directory takes no new file from this user, so the run writes the chart in place "
@@ -248,12 +250,10 @@ struct Step {
     StepResult (*run)(RunState&);
 };
 constexpr std::array steps{
-    Step{"start-up check", startupCheck}, Step{"heap blocks", heapBlocks},
-    Step{"configuration", loadConfig},    Step{"door record", loadCaller},
-    Step{"string table", loadStrings},    Step{"FOSSIL", fossilCheck},
-    Step{"capture file", captureFile},    Step{"user base", userBase},
-    Step{"colour codes", colourCodes},    Step{"chart file", chartCreate},
-    Step{"node totals", nodeTotals},
+    Step{"start-up check", startupCheck}, Step{"heap blocks", heapBlocks},   Step{"configuration", loadConfig},
+    Step{"door record", loadCaller},      Step{"string table", loadStrings}, Step{"FOSSIL", fossilCheck},
+    Step{"capture file", captureFile},    Step{"user base", userBase},       Step{"colour codes", colourCodes},
+    Step{"chart file", chartCreate},      Step{"node totals", nodeTotals},
 };
 
 }  // namespace

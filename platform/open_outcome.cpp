@@ -38,7 +38,7 @@ bool directoryTakesNewFile(const std::string& hostPath) {
 // Follows symbolic links as the chart's replace does; 0 or 3.
 int resolveLinks(std::string path, std::string& resolved) {
     for (int depth = 0; depth < 40; ++depth) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             resolved = path;
             return 0;
@@ -55,7 +55,7 @@ int resolveLinks(std::string path, std::string& resolved) {
 int existingOutcome(std::string_view dosPath, bool write, bool regularOnly) {
     std::string hostPath;
     if (int e = mapPath(dosPath, hostPath)) return e;
-    struct stat st{};
+    struct stat st {};
     if (::stat(hostPath.c_str(), &st) != 0) return host::openError(errno).number;
     if (int e = accessOutcome(hostPath, write ? R_OK | W_OK : R_OK)) return e;
     if (S_ISDIR(st.st_mode)) return errAccessDenied;
@@ -74,7 +74,7 @@ int appendOrCreateOutcome(std::string_view dosPath, bool exists) {
     if (exists) return existingOutcome(dosPath, true, false);
     std::string hostPath;
     if (int e = mapPath(dosPath, hostPath)) return e;
-    struct stat st{};
+    struct stat st {};
     if (::stat(hostPath.c_str(), &st) == 0) {
         // There, but not a file the search finds: a device is opened as it
         // is; a directory, and a FIFO or socket (opened without waiting for a
@@ -94,7 +94,7 @@ int chartCreateOutcome(std::string_view dosPath, std::string& hostPath, bool& in
     if (mapped.rfind("/dev/", 0) == 0 && mapped.rfind("/dev/shm/", 0) != 0) return accessOutcome(mapped, W_OK);
     if (mapped.rfind("/proc/", 0) == 0) return accessOutcome(mapped, W_OK);
     if (int e = resolveLinks(mapped, hostPath)) return e;
-    struct stat st{};
+    struct stat st {};
     const bool exists = ::stat(hostPath.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return errAccessDenied;
     if (exists && !S_ISREG(st.st_mode)) return accessOutcome(hostPath, W_OK);
@@ -102,7 +102,7 @@ int chartCreateOutcome(std::string_view dosPath, std::string& hostPath, bool& in
         if (!writeBitSet(st.st_mode)) return errAccessDenied;
         if (int e = accessOutcome(hostPath, W_OK)) return e;
     }
-    struct stat dir{};
+    struct stat dir {};
     const std::string directory = directoryOf(hostPath);
     if (::stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return errPathNotFound;
     if (directoryTakesNewFile(hostPath)) return 0;

@@ -36,4 +36,9 @@ std::string shownName(std::string_view name, NameText text) {
     return out + '"';
 }
 
+std::string shownWord(std::string_view word) {
+    std::string shown = shownName(word);
+    return shown.front() == '"' ? shown : "'" + shown + "'";
+}
+
 }  // namespace platform

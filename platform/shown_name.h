@@ -19,4 +19,9 @@ enum class NameText { host, cp437 };
 // inspector's text gives field values.
 std::string shownName(std::string_view name, NameText text = NameText::host);
 
+// A word of a command line (an option, an operand) in a message: in single
+// quotes as typed ('--frobnicate'), or as shownName quotes it when it needs
+// quoting.
+std::string shownWord(std::string_view word);
+
 }  // namespace platform

@@ -102,17 +102,12 @@ struct Options {
 
 enum class ValueOption { other, taken, missing };
 
+using platform::shownWord;
+
 int usageError(const std::string& message) {
     platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
                                    " --help' for more information.\n");
     return 2;
-}
-
-// An option in a message: in single quotes as typed, or quoted with escapes
-// when it holds what a terminal would act on.
-std::string optionShown(std::string_view option) {
-    const std::string shown = platform::shownName(option);
-    return shown.front() == '"' ? shown : "'" + shown + "'";
 }
 
 int failure(const std::string& message) {
@@ -271,19 +266,19 @@ int main(int argc, char** argv) {
                 options.ice = true;
             } else if (ValueOption v = valueOption(i, arg == "-p" ? "-p" : "--png", options.png, options.wantPng);
                        v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option " + optionShown(arg) + " needs a file name");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
             } else if (v = valueOption(i, "--ans", options.ans, options.wantAns); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option " + optionShown(arg) + " needs a file name");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
             } else if (v = valueOption(i, "--html", options.html, options.wantHtml); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option " + optionShown(arg) + " needs a file name");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
             } else if (v = valueOption(i, "--title", options.title, options.titleGiven); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option " + optionShown(arg) + " needs a text");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a text");
             } else if (v = valueOption(i, "--author", options.author, given); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option " + optionShown(arg) + " needs a text");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a text");
             } else if (v = valueOption(i, "--group", options.group, given); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option " + optionShown(arg) + " needs a text");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a text");
             } else {
-                return usageError("unknown option " + optionShown(arg));
+                return usageError("unknown option " + shownWord(arg));
             }
             continue;
         }
@@ -307,7 +302,8 @@ int main(int argc, char** argv) {
                                     bytes, overLimit))
         return failure("cannot read " + platform::shownName(options.file) + ": " + platform::describe(e));
     if (overLimit) {
-        return failure("cannot read " + platform::shownName(options.file) + ": more than " + std::to_string(displayLimit / (1024 * 1024)) +
+        return failure("cannot read " + platform::shownName(options.file) + ": more than " +
+                       std::to_string(displayLimit / (1024 * 1024)) +
                        " MiB before its end-of-file mark, the limit");
     }
     bool exporting = options.wantPng || options.wantAns || options.wantHtml;

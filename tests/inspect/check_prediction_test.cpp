@@ -90,7 +90,9 @@ void linkTo(const fs::path& p, const char* target) {
     fs::remove(p);
     fs::create_symlink(target, p);
 }
-void readOnly(const fs::path& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); }
+void readOnly(const fs::path& p) {
+    fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
 
 std::string lastLine(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -101,7 +103,7 @@ std::string lastLine(std::string text) {
 struct Row {
     const char* name;
     std::function<void(Bbs&)> arrange;
-    int exitCode;              // what the real run gives, for the record
+    int exitCode;               // what the real run gives, for the record
     bool unprivileged = false;  // as root, run both as the unprivileged user
 };
 
@@ -109,7 +111,11 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
     const std::vector<Row> rows{
         {"clean", [](Bbs&) {}, 0},
         {"user name length byte above capacity",
-         [](Bbs& b) { b.dir.write("TOLVEN/DATA/USERS.DAT", testkit::usersFile({UserRecordBuilder().name("LONG", 200).upBytes(5)})); }, 0},
+         [](Bbs& b) {
+             b.dir.write("TOLVEN/DATA/USERS.DAT",
+                         testkit::usersFile({UserRecordBuilder().name("LONG", 200).upBytes(5)}));
+         },
+         0},
         {"no user base", [](Bbs& b) { fs::remove(b.data() / "USERS.DAT"); }, 2},
         {"no whole user record", [](Bbs& b) { b.dir.write("TOLVEN/DATA/USERS.DAT", Bytes(999, 0)); }, 100},
         {"empty user base", [](Bbs& b) { b.dir.write("TOLVEN/DATA/USERS.DAT", ""); }, 100},
@@ -117,16 +123,18 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
          [](Bbs& b) {
              fs::remove(b.data() / "USERS.DAT");
              fs::create_directory(b.data() / "USERS.DAT");
-         }, 5},
+         },
+         5},
         {"user base is a FIFO", [](Bbs& b) { makeFifo(b.data() / "USERS.DAT"); }, 5},
         {"user base is /dev/zero", [](Bbs& b) { linkTo(b.data() / "USERS.DAT", "/dev/zero"); }, 5},
         {"user base of mode 0444", [](Bbs& b) { readOnly(b.data() / "USERS.DAT"); }, 5},
         {"user base of mode 0444, unprivileged", [](Bbs& b) { readOnly(b.data() / "USERS.DAT"); }, 5, true},
-        {"user base this user may write but not read", [](Bbs& b) {
-             fs::permissions(b.data() / "USERS.DAT", fs::perms::owner_write | fs::perms::others_read);
-         }, 5, true},
+        {"user base this user may write but not read",
+         [](Bbs& b) { fs::permissions(b.data() / "USERS.DAT", fs::perms::owner_write | fs::perms::others_read); }, 5,
+         true},
         {"short node file", [](Bbs& b) { NodeStatsBuilder().fileSize(100).writeTo(b.data() / "bbs1.dat"); }, 100},
-        {"second node file short", [](Bbs& b) { NodeStatsBuilder().fileSize(349).writeTo(b.data() / "bbs2.dat"); }, 100},
+        {"second node file short", [](Bbs& b) { NodeStatsBuilder().fileSize(349).writeTo(b.data() / "bbs2.dat"); },
+         100},
         {"no first node file: no footer", [](Bbs& b) { fs::remove(b.data() / "bbs1.dat"); }, 0},
         {"first node file is a FIFO: no footer", [](Bbs& b) { makeFifo(b.data() / "bbs1.dat"); }, 0},
         {"second node file is a FIFO", [](Bbs& b) { makeFifo(b.data() / "bbs2.dat"); }, 0},
@@ -136,85 +144,115 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
         {"short configuration", [](Bbs& b) { b.config.fileSize(9999); }, 100},
         {"no configuration", [](Bbs& b) { b.writeConfig = false; }, 1},
         {"configuration is a FIFO", [](Bbs& b) { makeFifo(b.home() / "CONFIG.1"); }, 1},
-        {"configuration this user may not read: no data path", [](Bbs& b) {
+        {"configuration this user may not read: no data path",
+         [](Bbs& b) {
              b.config.writeTo(b.home() / "CONFIG.1");
              fs::permissions(b.home() / "CONFIG.1", fs::perms::owner_write | fs::perms::others_read);
-         }, 2, true},
-        {"configuration of mode 0444: no data path", [](Bbs& b) {
+         },
+         2, true},
+        {"configuration of mode 0444: no data path",
+         [](Bbs& b) {
              b.config.writeTo(b.home() / "CONFIG.1");
              readOnly(b.home() / "CONFIG.1");
-         }, 2},
-        {"configuration text too long",
-         [](Bbs& b) { b.config.comVector("$0D", 9); }, 0},
+         },
+         2},
+        {"configuration text too long", [](Bbs& b) { b.config.comVector("$0D", 9); }, 0},
         {"caller record short", [](Bbs& b) { b.dir.write("TOLVEN/DATA/TOLDOOR.1", Bytes(10, 0)); }, 100},
         {"caller record is a FIFO", [](Bbs& b) { makeFifo(b.data() / "TOLDOOR.1"); }, 0},
-        {"caller record of mode 0444: not read", [](Bbs& b) {
+        {"caller record of mode 0444: not read",
+         [](Bbs& b) {
              b.caller.write(b.data() / "TOLDOOR.1");
              readOnly(b.data() / "TOLDOOR.1");
-         }, 0},
-        {"second door record short", [](Bbs& b) {
+         },
+         0},
+        {"second door record short",
+         [](Bbs& b) {
              b.config.useSxDoor(1);
              b.dir.write("TOLVEN/DATA/SXDOOR.1", Bytes(100, 0));
-         }, 100},
-        {"second door record asks for capture into a missing folder", [](Bbs& b) {
+         },
+         100},
+        {"second door record asks for capture into a missing folder",
+         [](Bbs& b) {
              b.config.useSxDoor(1);
              DoorInfoBuilder().captureOn().stringTableNumber(1).write(b.data() / "SXDOOR.1");
              fs::remove_all(b.home() / "CAP");
-         }, 3},
+         },
+         3},
         {"short string table", [](Bbs& b) { b.dir.write("TOLVEN/STRS/STRS1.1", std::string(256 * 149, 'S')); }, 100},
-        {"string table of 150 records", [](Bbs& b) { b.dir.write("TOLVEN/STRS/STRS1.1", std::string(256 * 150, 'S')); }, 0},
+        {"string table of 150 records", [](Bbs& b) { b.dir.write("TOLVEN/STRS/STRS1.1", std::string(256 * 150, 'S')); },
+         0},
         {"string table is a FIFO", [](Bbs& b) { makeFifo(b.home() / "STRS" / "STRS1.1"); }, 0},
         {"string table is /dev/zero", [](Bbs& b) { linkTo(b.home() / "STRS" / "STRS1.1", "/dev/zero"); }, 0},
         {"TALROW.INI is a FIFO", [](Bbs& b) { makeFifo(b.dir.path() / "TALROW.INI"); }, 0},
         {"TALROW.INI is /dev/zero", [](Bbs& b) { linkTo(b.dir.path() / "TALROW.INI", "/dev/zero"); }, 0},
         {"data path on an unmapped drive", [](Bbs& b) { b.config.dataPath("D:\\TOLVEN\\DATA"); }, 3},
         {"data path that is not there", [](Bbs& b) { b.config.dataPath("C:\\TOLVEN\\NODATA"); }, 3},
-        {"capture into a missing folder", [](Bbs& b) {
+        {"capture into a missing folder",
+         [](Bbs& b) {
              b.caller.captureOn();
              fs::remove_all(b.home() / "CAP");
-         }, 3},
-        {"capture file of mode 0444", [](Bbs& b) {
+         },
+         3},
+        {"capture file of mode 0444",
+         [](Bbs& b) {
              b.caller.captureOn();
              b.dir.write("TOLVEN/CAP/TOLCAP.1", "old capture");
              readOnly(b.home() / "CAP" / "TOLCAP.1");
-         }, 5},
-        {"capture file is a FIFO", [](Bbs& b) {
+         },
+         5},
+        {"capture file is a FIFO",
+         [](Bbs& b) {
              b.caller.captureOn();
              makeFifo(b.home() / "CAP" / "TOLCAP.1");
-         }, 5},
-        {"capture folder that takes no new file", [](Bbs& b) {
+         },
+         5},
+        {"capture folder that takes no new file",
+         [](Bbs& b) {
              b.caller.captureOn();
              fs::permissions(b.home() / "CAP", fs::perms::owner_read | fs::perms::owner_exec);
-         }, 5, true},
-        {"capture into an existing file", [](Bbs& b) {
+         },
+         5, true},
+        {"capture into an existing file",
+         [](Bbs& b) {
              b.caller.captureOn();
              b.dir.write("TOLVEN/CAP/TOLCAP.1", "old capture");
-         }, 0},
+         },
+         0},
         {"chart of mode 0444", [](Bbs& b) { readOnly(b.chart()); }, 5},
-        {"chart is a directory", [](Bbs& b) {
+        {"chart is a directory",
+         [](Bbs& b) {
              fs::remove(b.chart());
              fs::create_directory(b.chart());
-         }, 5},
-        {"data folder takes no new file, chart there: written in place", [](Bbs& b) {
+         },
+         5},
+        {"data folder takes no new file, chart there: written in place",
+         [](Bbs& b) {
              fs::permissions(b.data(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-         }, 0, true},
-        {"data folder takes no new file, no chart yet", [](Bbs& b) {
+         },
+         0, true},
+        {"data folder takes no new file, no chart yet",
+         [](Bbs& b) {
              fs::remove(b.chart());
              fs::permissions(b.data(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-         }, 5, true},
+         },
+         5, true},
         {"chart is a link to /dev/null", [](Bbs& b) { linkTo(b.chart(), "/dev/null"); }, 0},
         {"heap too small for the door blocks", [](Bbs& b) { b.env["TALLYROW_HEAP"] = "40000"; }, 203},
         {"heap just large enough", [](Bbs& b) { b.env["TALLYROW_HEAP"] = "52494"; }, 0},
-        {"FOSSIL configured but absent", [](Bbs& b) {
+        {"FOSSIL configured but absent",
+         [](Bbs& b) {
              b.config.comDriver(1).comBaudRate(2400);
              b.env["TALLYROW_FOSSIL"] = "absent";
-         }, 1},
-        {"FOSSIL port on a device that is not there", [](Bbs& b) {
+         },
+         1},
+        {"FOSSIL port on a device that is not there",
+         [](Bbs& b) {
              b.config.comDriver(1).comBaudRate(2400);
              b.env["TALLYROW_FOSSIL_PORT0"] = (b.dir.path() / "no-tty").string();
-         }, 1},
+         },
+         1},
         {"FOSSIL configured and answering", [](Bbs& b) { b.config.comDriver(1).comBaudRate(2400); }, 0},
         {"UART rate whose divisor does not fit: the port stays closed",
          [](Bbs& b) { b.config.comDriver(2).comBaudRate(65536); }, 0},
@@ -223,11 +261,11 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
              makeFifo(b.dir.path() / "trace");
              b.config.comDriver(2).comBaudRate(2400);
              b.env["TALLYROW_IO_TRACE"] = (b.dir.path() / "trace").string();
-         }, 0},
+         },
+         0},
         {"TOLVEN as a host path", [](Bbs& b) { b.tolven = b.home().string(); }, 0},
-        {"TALROW.INI that is no list of codes", [](Bbs& b) {
-             b.dir.write("TALROW.INI", "\xEF\xBB\xBF@X1F\r\n; colours\r\n@X1\r\n@X1f\r\n@X00\r\n");
-         }, 0},
+        {"TALROW.INI that is no list of codes",
+         [](Bbs& b) { b.dir.write("TALROW.INI", "\xEF\xBB\xBF@X1F\r\n; colours\r\n@X1\r\n@X1f\r\n@X00\r\n"); }, 0},
     };
     const bool root = ::geteuid() == 0;
     for (const Row& row : rows) {
@@ -239,8 +277,7 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
         if (unprivileged) testkit::handOverTree(bbs.dir.path());
 
         testkit::RunOptions options = bbs.options(unprivileged);
-        const testkit::RunResult check =
-            testkit::run(TALLYROW_INSPECT_BINARY, {"--check", bbs.tolven, "1"}, options);
+        const testkit::RunResult check = testkit::run(TALLYROW_INSPECT_BINARY, {"--check", bbs.tolven, "1"}, options);
         options.env["TOLVEN"] = bbs.tolven;
         const testkit::RunResult run = testkit::run(testkit::tallyrowBinary(), {"1"}, options);
 
@@ -252,8 +289,8 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
         const std::string what = predicted.substr(predicted.find(", ") + 2);
         if (run.exitCode == 0) {
             const bool footer = testkit::readFile(bbs.chart()).find("Total Upload/Week") != std::string::npos;
-            const std::string host = fs::is_symlink(bbs.chart()) ? fs::read_symlink(bbs.chart()).string()
-                                                                 : bbs.chart().string();
+            const std::string host =
+                fs::is_symlink(bbs.chart()) ? fs::read_symlink(bbs.chart()).string() : bbs.chart().string();
             EXPECT_EQ(what.rfind("chart " + host + " written", 0), 0u) << what;
             if (!fs::is_symlink(bbs.chart())) {
                 EXPECT_EQ(what.ends_with(" with its footer"), footer) << what;
@@ -294,7 +331,8 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
           "TALROW.INI line 5: code 5 @X00 is black on black here, but some BBS software reads @X00 as \"save the "
           "colour\"",
           "TALROW.INI: 6 lines, so codes 7 to 9 are empty"}},
-        {"no first node file", [](Bbs& b) { fs::remove(b.data() / "bbs1.dat"); },
+        {"no first node file",
+         [](Bbs& b) { fs::remove(b.data() / "bbs1.dat"); },
          {"C:\\TOLVEN\\DATA\\bbs1.dat: not there, so the chart has no footer",
           "run: exit 0, chart " + std::string("<chart>") + " written without a footer"}},
         {"configuration of mode 0444",
@@ -350,7 +388,8 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
         bbs.writeRecords();
         const bool unprivileged = c.unprivileged && root;
         if (unprivileged) testkit::handOverTree(bbs.dir.path());
-        const auto check = testkit::run(TALLYROW_INSPECT_BINARY, {"--check", "C:\\TOLVEN", "1"}, bbs.options(unprivileged));
+        const auto check =
+            testkit::run(TALLYROW_INSPECT_BINARY, {"--check", "C:\\TOLVEN", "1"}, bbs.options(unprivileged));
         if (c.lines.empty()) {
             EXPECT_EQ(check.exitCode, 0);
             EXPECT_EQ(check.out, "run: exit 0, chart " + bbs.chart().string() + " written with its footer\n");

@@ -61,8 +61,8 @@ struct HostileTree {
         fs::create_directories(data());
         BbsConfigBuilder().dataPath(dataDos()).stringTablePath("C:\\TOLVEN").writeTo(home() / "CONFIG.1");
         testkit::DoorInfoBuilder().userName("CALLER").write(data() / "TOLDOOR.1");
-        dir.write("TOLVEN/" + hostile + "/USERS.DAT",
-                  testkit::usersFile({UserRecordBuilder().name("SYSOP").upBytes(10), UserRecordBuilder().name("TOM").upBytes(5)}));
+        dir.write("TOLVEN/" + hostile + "/USERS.DAT", testkit::usersFile({UserRecordBuilder().name("SYSOP").upBytes(10),
+                                                                          UserRecordBuilder().name("TOM").upBytes(5)}));
         NodeStatsBuilder().weekCalls(3).writeTo(data() / "bbs1.dat");
     }
 
@@ -89,38 +89,60 @@ TEST(HostileNames, EveryOutputIsSafeForTheTerminal) {
     auto args = [](std::vector<std::string> a) { return [a](const HostileTree&) { return a; }; };
     const std::vector<Row> rows{
         {"tallyrow: the chart in the hostile data directory", tallyrow, args({"1"}), {{"TOLVEN", "C:\\TOLVEN"}}, 0},
-        {"tallyrow: a home directory that is not there", tallyrow, args({"1"}),
-         {{"TOLVEN", "C:\\TOL" + hostile}}, 1},
+        {"tallyrow: a home directory that is not there", tallyrow, args({"1"}), {{"TOLVEN", "C:\\TOL" + hostile}}, 1},
         {"tallyrow: a home directory on an unmapped drive", tallyrow, args({"1"}), {{"TOLVEN", "Q:\\" + hostile}}, 1},
-        {"tallyrow: a chart name in a directory that is not there", tallyrow,
-         args({"1", "NOWHERE/" + hostile + "/chart.pcb"}), {{"TOLVEN", "C:\\TOLVEN"}}, 3},
-        {"tallyrow: a chart name that is a directory", tallyrow,
-         [](const HostileTree& t) { return std::vector<std::string>{"1", t.data().string()}; }, {{"TOLVEN", "C:\\TOLVEN"}}, 5},
+        {"tallyrow: a chart name in a directory that is not there",
+         tallyrow,
+         args({"1", "NOWHERE/" + hostile + "/chart.pcb"}),
+         {{"TOLVEN", "C:\\TOLVEN"}},
+         3},
+        {"tallyrow: a chart name that is a directory",
+         tallyrow,
+         [](const HostileTree& t) {
+             return std::vector<std::string>{"1", t.data().string()};
+         },
+         {{"TOLVEN", "C:\\TOLVEN"}},
+         5},
         {"tallyrow-view: a file that is not there", view, args({"NOWHERE" + hostile}), {}, 1},
         {"tallyrow-view: an unknown option", view, args({"--" + hostile, "x.pcb"}), {}, 2},
         {"tallyrow-view: an option without its value", view, args({"x.pcb", "--png"}), {}, 2},
-        {"tallyrow-view: a picture into a directory that is not there", view,
+        {"tallyrow-view: a picture into a directory that is not there",
+         view,
          [](const HostileTree& t) {
-             return std::vector<std::string>{(t.data() / "talrow.pcb").string(), "--png", "NOWHERE/" + hostile + ".png"};
+             return std::vector<std::string>{(t.data() / "talrow.pcb").string(), "--png",
+                                             "NOWHERE/" + hostile + ".png"};
          },
-         {}, 1},
-        {"tallyrow-view: a title and a page into a directory that is not there", view,
+         {},
+         1},
+        {"tallyrow-view: a title and a page into a directory that is not there",
+         view,
          [](const HostileTree& t) {
              return std::vector<std::string>{(t.data() / "talrow.pcb").string(), "--title", hostile, "--html",
                                              "NOWHERE/" + hostile + ".html"};
          },
-         {}, 1},
-        {"tallyrow-view: the chart in the hostile directory, plain", view,
-         [](const HostileTree& t) { return std::vector<std::string>{(t.data() / "talrow.pcb").string()}; }, {}, 0},
+         {},
+         1},
+        {"tallyrow-view: the chart in the hostile directory, plain",
+         view,
+         [](const HostileTree& t) { return std::vector<std::string>{(t.data() / "talrow.pcb").string()}; },
+         {},
+         0},
         {"tallyrow-inspect: the dump", inspect, args({"C:\\TOLVEN", "1"}), {}, 0},
         {"tallyrow-inspect: JSON", inspect, args({"--json", "C:\\TOLVEN", "1"}), {}, 0},
         {"tallyrow-inspect: the ranking", inspect, args({"--rank", "C:\\TOLVEN", "1"}), {}, 0},
         {"tallyrow-inspect: the check", inspect, args({"--check", "C:\\TOLVEN", "1"}), {}, 0},
         {"tallyrow-inspect: a home that is not there", inspect, args({"C:\\" + hostile}), {}, 1},
-        {"tallyrow-inspect: a file whose name tells no layout", inspect,
-         [](const HostileTree& t) { return std::vector<std::string>{(t.data() / "TOLDOOR.1").string() + "X"}; }, {}, 1},
-        {"tallyrow-inspect: a user base named on its own", inspect,
-         [](const HostileTree& t) { return std::vector<std::string>{"--check", (t.data() / "USERS.DAT").string()}; }, {},
+        {"tallyrow-inspect: a file whose name tells no layout",
+         inspect,
+         [](const HostileTree& t) { return std::vector<std::string>{(t.data() / "TOLDOOR.1").string() + "X"}; },
+         {},
+         1},
+        {"tallyrow-inspect: a user base named on its own",
+         inspect,
+         [](const HostileTree& t) {
+             return std::vector<std::string>{"--check", (t.data() / "USERS.DAT").string()};
+         },
+         {},
          0},
         {"tallyrow-inspect: an unknown option", inspect, args({"--" + hostile, "C:\\TOLVEN"}), {}, 2},
         {"tallyrow-inspect: a node that is no number", inspect, args({"C:\\TOLVEN", hostile}), {}, 2},
@@ -159,7 +181,8 @@ TEST(HostileNames, TheDumpRebuildsTheSameTree) {
     // The sample maker puts the data in HOME/DATA; move it where the
     // configuration points, then the rebuilt tree must read the same.
     fs::rename(b.path() / "TOLVEN" / "DATA", b.path() / "TOLVEN" / hostile);
-    EXPECT_EQ(testkit::readFile(b.path() / "TOLVEN" / hostile / "USERS.DAT"), testkit::readFile(a.data() / "USERS.DAT"));
+    EXPECT_EQ(testkit::readFile(b.path() / "TOLVEN" / hostile / "USERS.DAT"),
+              testkit::readFile(a.data() / "USERS.DAT"));
     testkit::RunOptions options = a.options();
     options.workingDirectory = b.str();
     options.env["TALLYROW_DRIVE_C"] = b.str();

@@ -1,10 +1,10 @@
 // Names in messages: as they are when nothing in them needs quoting, else
 // quoted with escapes, always one line of printable text.
+#include "platform/shown_name.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/shown_name.h"
 
 namespace {
 
