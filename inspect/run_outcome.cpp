@@ -245,15 +245,20 @@ StepResult nodeTotals(RunState& s) {
 }
 
 // The run's steps in its order; the first that stops decides the outcome.
-struct Step {
-    const char* what;
-    StepResult (*run)(RunState&);
-};
-constexpr std::array steps{
-    Step{"start-up check", startupCheck}, Step{"heap blocks", heapBlocks},   Step{"configuration", loadConfig},
-    Step{"door record", loadCaller},      Step{"string table", loadStrings}, Step{"FOSSIL", fossilCheck},
-    Step{"capture file", captureFile},    Step{"user base", userBase},       Step{"colour codes", colourCodes},
-    Step{"chart file", chartCreate},      Step{"node totals", nodeTotals},
+// A new way for the run to stop is a line in its step, a new step a row here.
+using Step = StepResult (*)(RunState&);
+constexpr std::array<Step, 11> steps{
+    startupCheck,  // the start-up: CONFIG.<node> found
+    heapBlocks,    // the set-up: the kit's heap blocks
+    loadConfig,    // CONFIG.<node> read, or skipped
+    loadCaller,    // TOLDOOR.<node>, SXDOOR.<node>
+    loadStrings,   // STRS<n>.<node>
+    fossilCheck,   // the port
+    captureFile,   // TOLCAP.<node>
+    userBase,      // the chart: USERS.DAT ranked
+    colourCodes,   // TALROW.INI
+    chartCreate,   // the chart file
+    nodeTotals,    // bbs1.dat, bbs2.dat, ...: the footer
 };
 
 }  // namespace
@@ -261,8 +266,8 @@ constexpr std::array steps{
 RunOutcome predictRun(const BbsTree& tree) {
     RunState s(tree);
     RunOutcome outcome;
-    for (const Step& step : steps) {
-        if (StepResult stop = step.run(s)) {
+    for (Step step : steps) {
+        if (StepResult stop = step(s)) {
             outcome.exitStatus = stop->status;
             outcome.what = stop->message;
             outcome.notes = std::move(s.notes);
