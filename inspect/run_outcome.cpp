@@ -54,13 +54,12 @@ bool regularFile(const std::string& dosName) {
     return platform::pathInfo(dosName).kind == platform::PathKind::regularFile;
 }
 
-// A record file the run opens and skips when the open fails.
-// One without a write permission bit is read-only for everyone and is named
-// so in the damage list already.
+// A record file the run skips when it does not open. The damage list names
+// one that is missing, no regular file or read-only for everyone (no write
+// permission bit); this names what the running user's permissions refuse.
 void noteSkipped(RunState& s, const std::string& name, int error, std::string_view goesOn) {
     const platform::PathInfo info = platform::pathInfo(name);
-    if (info.kind == platform::PathKind::missing) return;
-    if (info.kind == platform::PathKind::regularFile && !info.writable) return;
+    if (info.kind != platform::PathKind::regularFile || !info.writable) return;
     s.notes.push_back(shown(name) + ": cannot be opened for reading and writing by this user (error " +
                       std::to_string(error) + "); the run goes on " + std::string(goesOn));
 }
