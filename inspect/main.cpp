@@ -51,10 +51,11 @@ constexpr const char* helpText =
     "                    read by --check as the run reads them\n"
     "\n"
     "Exit status:\n"
-    "  0  the data was shown; with --check: nothing found (only the run line)\n"
+    "  0  the data was shown; with --check: nothing found and the run will\n"
+    "     succeed (only the run line)\n"
     "  1  a file is missing or cannot be read as its layout asks (an empty\n"
     "     USERS.DAT for --rank), or the output failed; with --check: something\n"
-    "     was reported\n"
+    "     was reported, or the run will fail\n"
     "  2  wrong command line\n"
     "\n"
     "Examples:\n"
@@ -123,8 +124,10 @@ int checkReport(const inspect::BbsTree& tree, StandardOutput& out) {
     std::vector<std::string> found = inspect::checkTree(tree);
     const inspect::RunOutcome outcome = inspect::predictRun(tree);
     found.insert(found.end(), outcome.notes.begin(), outcome.notes.end());
-    const int status = report(found, out);
+    int status = report(found, out);
     out(inspect::runLine(outcome) + "\n");
+    // A run that will fail is something to report, even with nothing before it.
+    if (outcome.exitStatus != 0) status = 1;
     return out.failed ? 1 : status;
 }
 

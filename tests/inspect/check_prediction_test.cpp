@@ -302,9 +302,10 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
         } else {
             EXPECT_NE(run.out.find(what.substr(0, what.find('.'))), std::string::npos) << what << "\n" << run.out;
         }
-        // Nothing to report is only the run line; anything else is exit 1.
+        // Nothing to report is only the run line; anything else, or a run
+        // that fails, is exit 1.
         const bool alone = check.out == predicted + "\n";
-        EXPECT_EQ(check.exitCode, alone ? 0 : 1) << check.out;
+        EXPECT_EQ(check.exitCode, alone && run.exitCode == 0 ? 0 : 1) << check.out;
     }
 }
 
