@@ -19,6 +19,7 @@ constexpr int lastNode = 225;
 
 constexpr const char* helpText =
     "Usage: tallyrow-inspect [OPTION]... HOME [NODE]\n"
+    "  or:  tallyrow-inspect --check HOME NODE CHARTFILE\n"
     "  or:  tallyrow-inspect [OPTION]... FILE\n"
     "Show the BBS data a Tallyrow chart is made from, without changing it.\n"
     "\n"
@@ -41,7 +42,8 @@ constexpr const char* helpText =
     "                 what 'tallyrow NODE' with TOLVEN=HOME will do when run by\n"
     "                 you from this directory: its last line is always\n"
     "                 'run: exit N, WHAT' (the chart's host path, or the\n"
-    "                 message the run stops with)\n"
+    "                 message the run stops with); with CHARTFILE, of\n"
+    "                 'tallyrow NODE CHARTFILE' (QUICK included)\n"
     "  -h, --help     display this help and exit\n"
     "  -V, --version  output version information and exit\n"
     "\n"
@@ -120,9 +122,9 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
 
 // The damage found, what the run meets and goes on with, and last the run's
 // outcome for the user who asks.
-int checkReport(const inspect::BbsTree& tree, StandardOutput& out) {
+int checkReport(const inspect::BbsTree& tree, const std::string& chartArgument, StandardOutput& out) {
     std::vector<std::string> found = inspect::checkTree(tree);
-    const inspect::RunOutcome outcome = inspect::predictRun(tree);
+    const inspect::RunOutcome outcome = inspect::predictRun(tree, chartArgument);
     found.insert(found.end(), outcome.notes.begin(), outcome.notes.end());
     int status = report(found, out);
     out(inspect::runLine(outcome) + "\n");
@@ -193,7 +195,7 @@ int run(const Options& o) {
             node = firstNode(home);
         }
         const inspect::BbsTree tree = inspect::readTree(home, node);
-        if (o.check) return checkReport(tree, out);
+        if (o.check) return checkReport(tree, o.operands.size() > 2 ? o.operands[2] : std::string(), out);
         if (o.rank) {
             if (!tree.users) {
                 problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");
@@ -236,7 +238,8 @@ int main(int argc, char** argv) {
         }
     }
     if (o.operands.empty()) return usageError("no HOME or FILE given");
-    if (o.operands.size() > 2) return usageError("too many operands");
+    // --check takes the run's chart argument too: HOME NODE CHARTFILE.
+    if (o.operands.size() > (o.check ? 3 : 2)) return usageError("too many operands");
     if (o.rank && o.check) return usageError("--rank and --check go one at a time");
     if (o.check && o.json) return usageError("--check reports as text only");
     return run(o);

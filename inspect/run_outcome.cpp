@@ -27,6 +27,7 @@ namespace {
 struct RunState {
     const BbsTree& tree;
     std::string node;
+    std::string chartArgument;  // the run's second argument, as given
     records::BbsConfig config{};
     records::DoorInfo caller{};
     std::string chartHost;
@@ -34,7 +35,8 @@ struct RunState {
     bool footer = false;
     std::vector<std::string> notes;
 
-    explicit RunState(const BbsTree& t) : tree(t), node(std::to_string(t.node)) {}
+    RunState(const BbsTree& t, const std::string& chart)
+        : tree(t), node(std::to_string(t.node)), chartArgument(chart) {}
     std::string inData(const std::string& name) const { return config.dataPath.str() + "\\" + name; }
 };
 
@@ -119,6 +121,7 @@ StepResult loadCaller(RunState& s) {
 }
 
 StepResult loadStrings(RunState& s) {
+    if (text::upperCase(s.chartArgument).view() == "QUICK") return {};
     const std::string name =
         s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) + "." + s.node;
     if (int e = platform::recordOpenOutcome(name)) {
@@ -215,7 +218,7 @@ StepResult colourCodes(RunState& s) {
 }
 
 StepResult chartCreate(RunState& s) {
-    const std::string name = s.inData("talrow.pcb");
+    const std::string name = s.chartArgument.empty() ? s.inData("talrow.pcb") : s.chartArgument;
     if (int e = platform::chartCreateOutcome(name, s.chartHost, s.inPlace))
         return runtimeStop(e, "create " + shown(name));
     if (s.inPlace)
@@ -262,8 +265,8 @@ constexpr std::array<Step, 11> steps{
 
 }  // namespace
 
-RunOutcome predictRun(const BbsTree& tree) {
-    RunState s(tree);
+RunOutcome predictRun(const BbsTree& tree, const std::string& chartArgument) {
+    RunState s(tree, chartArgument);
     RunOutcome outcome;
     for (Step step : steps) {
         if (StepResult stop = step(s)) {

@@ -1,4 +1,4 @@
-// What `tallyrow NODE` with TOLVEN=HOME will do when the user who asks runs
+// What `tallyrow NODE [CHARTFILE]` with TOLVEN=HOME will do when the user who asks runs
 // it from the current directory: the run's steps in order, each deciding from
 // the files, their permissions and the environment whether the run stops
 // there and with which status and message, and what it notes on the way
@@ -23,7 +23,10 @@ struct RunOutcome {
     std::vector<std::string> notes;
 };
 
-RunOutcome predictRun(const BbsTree& tree);
+// `chartArgument` is the run's second argument: empty for the chart in the
+// data directory, else the chart's name (QUICK in any letter case also skips
+// the string table).
+RunOutcome predictRun(const BbsTree& tree, const std::string& chartArgument = {});
 
 // "run: exit N, <what>".
 std::string runLine(const RunOutcome& outcome);

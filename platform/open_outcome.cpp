@@ -90,6 +90,12 @@ int chartCreateOutcome(std::string_view dosPath, std::string& hostPath, bool& in
     inPlace = false;
     std::string mapped;
     if (int e = mapPath(dosPath, mapped)) return e;
+    // Named from the current directory, which a reader of the outcome may
+    // not share.
+    if (!mapped.starts_with('/')) {
+        std::string cwd(4096, '\0');
+        if (::getcwd(cwd.data(), cwd.size()) != nullptr) mapped = paths::join(cwd.c_str(), mapped);
+    }
     hostPath = mapped;
     if (mapped.rfind("/dev/", 0) == 0 && mapped.rfind("/dev/shm/", 0) != 0) return accessOutcome(mapped, W_OK);
     if (mapped.rfind("/proc/", 0) == 0) return accessOutcome(mapped, W_OK);

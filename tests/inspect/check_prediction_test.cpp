@@ -42,6 +42,7 @@ struct Bbs {
     DoorInfoBuilder caller;
     std::map<std::string, std::string> env;
     std::string tolven = "C:\\TOLVEN";
+    std::string chartArgument;  // the run's second argument, when a row gives one
 
     Bbs() {
         config.dataPath("C:\\TOLVEN\\DATA").stringTablePath("C:\\TOLVEN\\STRS").capturePath("C:\\TOLVEN\\CAP");
@@ -263,6 +264,28 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
              b.env["TALLYROW_IO_TRACE"] = (b.dir.path() / "trace").string();
          },
          0},
+        {"a chart of the caller's choosing", [](Bbs& b) { b.chartArgument = "week.pcb"; }, 0},
+        {"a chart name in a directory that is not there", [](Bbs& b) { b.chartArgument = "NOWHERE/week.pcb"; },
+         3},
+        {"a chart name of a read-only file",
+         [](Bbs& b) {
+             b.chartArgument = "week.pcb";
+             b.dir.write("week.pcb", "last week");
+             readOnly(b.dir.path() / "week.pcb");
+         },
+         5},
+        {"a chart name of a link to /dev/null",
+         [](Bbs& b) {
+             b.chartArgument = "week.pcb";
+             linkTo(b.dir.path() / "week.pcb", "/dev/null");
+         },
+         0},
+        {"QUICK skips a short string table",
+         [](Bbs& b) {
+             b.chartArgument = "quick";
+             b.dir.write("TOLVEN/STRS/STRS1.1", std::string(256 * 10, 'S'));
+         },
+         0},
         {"TOLVEN as a host path", [](Bbs& b) { b.tolven = b.home().string(); }, 0},
         {"TALROW.INI that is no list of codes",
          [](Bbs& b) { b.dir.write("TALROW.INI", "\xEF\xBB\xBF@X1F\r\n; colours\r\n@X1\r\n@X1f\r\n@X00\r\n"); }, 0},
@@ -277,9 +300,14 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
         if (unprivileged) testkit::handOverTree(bbs.dir.path());
 
         testkit::RunOptions options = bbs.options(unprivileged);
-        const testkit::RunResult check = testkit::run(TALLYROW_INSPECT_BINARY, {"--check", bbs.tolven, "1"}, options);
+        std::vector<std::string> checkArgs{"--check", bbs.tolven, "1"}, runArgs{"1"};
+        if (!bbs.chartArgument.empty()) {
+            checkArgs.push_back(bbs.chartArgument);
+            runArgs.push_back(bbs.chartArgument);
+        }
+        const testkit::RunResult check = testkit::run(TALLYROW_INSPECT_BINARY, checkArgs, options);
         options.env["TOLVEN"] = bbs.tolven;
-        const testkit::RunResult run = testkit::run(testkit::tallyrowBinary(), {"1"}, options);
+        const testkit::RunResult run = testkit::run(testkit::tallyrowBinary(), runArgs, options);
 
         const std::string predicted = lastLine(check.out);
         ASSERT_EQ(predicted.rfind("run: exit ", 0), 0u) << check.out << check.err;
@@ -288,11 +316,11 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
             << predicted << "\nthe run: " << run.err;
         const std::string what = predicted.substr(predicted.find(", ") + 2);
         if (run.exitCode == 0) {
-            const bool footer = testkit::readFile(bbs.chart()).find("Total Upload/Week") != std::string::npos;
-            const std::string host =
-                fs::is_symlink(bbs.chart()) ? fs::read_symlink(bbs.chart()).string() : bbs.chart().string();
+            const fs::path chart = bbs.chartArgument.empty() ? bbs.chart() : bbs.dir.path() / bbs.chartArgument;
+            const bool footer = testkit::readFile(chart).find("Total Upload/Week") != std::string::npos;
+            const std::string host = fs::is_symlink(chart) ? fs::read_symlink(chart).string() : chart.string();
             EXPECT_EQ(what.rfind("chart " + host + " written", 0), 0u) << what;
-            if (!fs::is_symlink(bbs.chart())) {
+            if (!fs::is_symlink(chart)) {
                 EXPECT_EQ(what.ends_with(" with its footer"), footer) << what;
             }
         } else if (what.rfind("Runtime error ", 0) == 0) {
