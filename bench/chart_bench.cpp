@@ -6,7 +6,9 @@
 // once so it sits in the page cache, then runs `cat USERS.DAT > /dev/null`
 // and `tallyrow 1` --reps times each and prints the median wall times, their
 // ratio and the peak resident memory of the tallyrow runs. The directory is
-// removed at the end unless --keep is given.
+// removed at the end unless --keep is given. With --rank it also times
+// `tallyrow-inspect --rank` on the same tree and prints its peak memory, in
+// all and per user.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +38,8 @@ struct Options {
     long records = 1'000'000;
     int reps = 5;
     std::string tallyrow = TALLYROW_BINARY;
+    std::string inspect = TALLYROW_INSPECT_BINARY;
+    bool rank = false;   // time tallyrow-inspect --rank too
     std::string parent;  // where the temporary directory goes
     bool keep = false;   // leave the directory for a closer look
 };
@@ -173,9 +177,13 @@ Options parse(int argc, char** argv) {
         else if (a == "--tallyrow") o.tallyrow = value();
         else if (a == "--dir") o.parent = value();
         else if (a == "--keep") o.keep = true;
+        else if (a == "--rank") o.rank = true;
+        else if (a == "--inspect") o.inspect = value();
         else if (a == "--help") {
             std::puts("Usage: chart_bench [--records N] [--reps N] [--dir PARENT] [--keep] [--tallyrow PATH]\n"
-                      "Times tallyrow on a user base of N records (default 1000000, 1 GB) against cat.");
+                      "                   [--rank] [--inspect PATH]\n"
+                      "Times tallyrow on a user base of N records (default 1000000, 1 GB) against cat;\n"
+                      "with --rank also tallyrow-inspect --rank, with its peak memory.");
             std::exit(0);
         } else {
             fail("unknown argument " + a);
@@ -225,6 +233,20 @@ int main(int argc, char** argv) {
     std::printf("ratio            %.3f (target <= 1.15: %s)\n", ratio, ratio <= 1.15 ? "met" : "missed");
     std::printf("tallyrow peak    %.1f MiB ru_maxrss (target < 16 MiB: %s; largest single run %.1f MiB)\n",
                 peakMiB, peakMiB < 16.0 ? "met" : "missed", static_cast<double>(perRunPeakKiB) / 1024.0);
+
+    if (o.rank) {
+        std::vector<double> rankTimes;
+        long rankPeakKiB = 0;
+        for (int r = 0; r < o.reps; ++r) {
+            Run run = timed({o.inspect, "--rank", home.string()}, home, {});
+            rankTimes.push_back(run.seconds);
+            rankPeakKiB = std::max(rankPeakKiB, run.maxRssKiB);
+        }
+        const double perUser = static_cast<double>(rankPeakKiB) * 1024.0 / static_cast<double>(o.records);
+        std::printf("inspect --rank   median %.3f s, peak %.1f MiB ru_maxrss, %.1f bytes a user (target < 16: %s)\n",
+                    median(rankTimes), static_cast<double>(rankPeakKiB) / 1024.0, perUser,
+                    perUser < 16.0 ? "met" : "missed");
+    }
 
     if (o.keep) {
         std::printf("kept             %s\n", home.c_str());

@@ -15,6 +15,7 @@
 #include "platform/drive_hint.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/shown_name.h"
 
 namespace door {
 namespace {
@@ -81,9 +82,12 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
     // message shows the home directory without its trailing backslash.
     const std::string configName = "\\CONFIG." + nodeArgument;
     if (!fileFound(home + configName)) {
+        // The name is shown as it is unless it holds bytes a terminal or the
+        // plain stream would act on; then quoted, with those as \xHH.
+        std::string name(text::withoutTrailingBackslash(home).view());
+        name += configName;
         std::string message = " ";
-        message += text::withoutTrailingBackslash(home).view();
-        message += configName;
+        message += platform::shownName(name, platform::NameText::cp437);
         message += " does not exist!";
         showStartupError(kit.pc.screen, message, home);
     }

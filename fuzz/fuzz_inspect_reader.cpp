@@ -8,7 +8,10 @@
 //   - every JSON line is one object, without raw control characters;
 //   - the ranking gives places 1, 2, ... to the positive keys, larger keys
 //     first and file order among equal ones, and the chart rows to the
-//     first 11 of them, as the chart's own table says.
+//     first 11 of them, as the chart's own table says;
+//   - every --check line, the run's predicted outcome last, is one line of
+//     printable ASCII, whatever the names and texts hold.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "inspect/bbs_files.h"
 #include "inspect/report.h"
+#include "inspect/run_outcome.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
 #include "records/door_info.h"
@@ -68,7 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string json;
     inspect::printJson(tree, [&](std::string_view s) { json += s; }, problems);
     const std::vector<std::string> damage = inspect::checkTree(tree);
+    const inspect::RunOutcome outcome = inspect::predictRun(tree);
     check(fuzz::snapshotFiles(root) == before, "the inspector changed the tree");
+    std::vector<std::string> lines = damage;
+    lines.insert(lines.end(), outcome.notes.begin(), outcome.notes.end());
+    lines.push_back(inspect::runLine(outcome));
+    for (const std::string& line : lines)
+        check(std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7E; }),
+              "a --check line is not one line of printable ASCII: " + fuzz::printable(line));
 
     records::BbsTree back;
     records::DescriptionError error;
@@ -122,18 +133,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (tree.users && tree.users->readable() && tree.users->info.kind == platform::PathKind::regularFile) {
         int readError = 0;
-        const std::vector<inspect::RankedUser> ranked = inspect::rankUsers(*tree.users, readError);
-        for (std::size_t i = 0; i < ranked.size(); ++i) {
-            const inspect::RankedUser& u = ranked[i];
-            if (u.place == 0) {
-                check(u.upBytes <= 0 && !u.onChart, "a user without upload has a place");
+        const inspect::Ranking ranking = inspect::rankUsers(*tree.users, readError);
+        const auto& order = ranking.order;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const inspect::RankKey& u = order[i];
+            const int place = ranking.place(i);
+            if (place == 0) {
+                check(u.upBytes <= 0 && !ranking.onChart(i), "a user without upload has a place");
                 continue;
             }
-            check(u.place == static_cast<int>(i + 1), "places are not 1, 2, ...");
-            check(u.onChart == (u.place <= 11), "the chart rows are not the first 11 places");
-            if (i > 0 && ranked[i - 1].place != 0) {
-                check(ranked[i - 1].upBytes >= u.upBytes, "a smaller key ranks higher");
-                if (ranked[i - 1].upBytes == u.upBytes) check(ranked[i - 1].record < u.record, "ties out of file order");
+            check(place == static_cast<int>(i + 1), "places are not 1, 2, ...");
+            check(ranking.onChart(i) == (place <= 11), "the chart rows are not the first 11 places");
+            if (i > 0 && ranking.place(i - 1) != 0) {
+                check(order[i - 1].upBytes >= u.upBytes, "a smaller key ranks higher");
+                if (order[i - 1].upBytes == u.upBytes) check(order[i - 1].record < u.record, "ties out of file order");
             }
         }
     }

@@ -10,11 +10,14 @@
 //     footer, CR LF after each line, the rank table ordered as the ranking
 //     rules say, and each line of the width its format gives, no ranking row
 //     holding a byte below 20h or 7Fh outside the colour codes;
-//   - a start-up failure shows the error screen.
+//   - a start-up failure shows the error screen;
+//   - a run without an injected failure ends with the exit code that
+//     tallyrow-inspect --check predicted for it.
 #include <algorithm>
 #include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +31,8 @@
 #include "records/node_stats.h"
 #include "records/user_record.h"
 #include "door/kit.h"
+#include "inspect/bbs_files.h"
+#include "inspect/run_outcome.h"
 #include "platform/files.h"
 #include "machine/machine.h"
 #include "records/bytes.h"
@@ -214,6 +219,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine::Machine& pc = fuzz::freshProgram(setup);
     const int error = fuzz::injectedErrors[tree.failError];
     const bool injected = error != 0;
+    // What tallyrow-inspect --check says this run will do, for a run it can
+    // foresee: no injected failure, the heap of the environment, the node
+    // number as the inspector spells it.
+    std::optional<inspect::RunOutcome> predicted;
+    if (!injected && tree.heapChoice == 0 && !laid.home.empty() && laid.node && !setup.arguments.empty() &&
+        setup.arguments.size() <= 2 && setup.arguments[0] == std::to_string(*laid.node))
+        predicted = inspect::predictRun(inspect::readTree(laid.home, *laid.node),
+                                        setup.arguments.size() > 1 ? setup.arguments[1] : std::string());
     if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
 
     door::DoorKit kit(pc, setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
@@ -225,6 +238,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (::write(fuzz::reportDescriptor, line.data(), line.size()) < 0) return 0;
     }
     if (!fuzz::documentedExitCode(code)) fuzz::fail("undocumented exit code " + std::to_string(code));
+    if (predicted && predicted->exitStatus != code)
+        fuzz::fail("--check predicted " + inspect::runLine(*predicted) + ", the run ended with exit code " +
+                   std::to_string(code));
     checkDevicesAtRest(kit);
     checkKitRecords(kit, code);
 

@@ -15,12 +15,14 @@ namespace {
 
 constexpr int lastNodeFile = 255;
 
-// Looks at the file and, when it is a regular file, reads its first record.
+}  // namespace
+
 BbsFile look(FileKind kind, std::string name, int number) {
     BbsFile f;
     f.kind = kind;
     f.name = std::move(name);
     f.number = number;
+    if (platform::mapPath(f.name, f.hostPath) != 0) f.hostPath.clear();
     f.info = platform::pathInfo(f.name);
     if (!f.present()) return f;
     platform::ReadOnlyFile file;
@@ -31,6 +33,8 @@ BbsFile look(FileKind kind, std::string name, int number) {
     if (file.readFull(record, got) == 0) f.record = std::move(record);
     return f;
 }
+
+namespace {
 
 std::string upper(std::string s) {
     for (char& c : s) c = platform::paths::foldCase(c);

@@ -24,6 +24,7 @@ enum class FileKind : std::uint8_t { config, caller, sxDoor, users, nodeStats, s
 struct BbsFile {
     FileKind kind = FileKind::config;
     std::string name;
+    std::string hostPath;  // where the run's path mapping puts the name; empty when it maps nowhere
     int number = 0;  // the node of CONFIG, TOLDOOR and SXDOOR; N of bbs<N>.dat; n of STRS<n>
     platform::PathInfo info;
     int openError = 0;                  // 0 when it opened (or was not opened)
@@ -48,6 +49,10 @@ struct BbsTree {
     std::vector<BbsFile> nodeStats;        // bbs1.dat, bbs2.dat, ... as found (all of 1 to 255)
     std::optional<BbsFile> stringTable;    // STRS<n>.<node> of the caller that the run ends up with
 };
+
+// Looks at the file named (a DOS path) and, when it is a regular file, reads
+// its first record.
+BbsFile look(FileKind kind, std::string name, int number);
 
 // Reads what the run reads from the tree under HOME for NODE.
 BbsTree readTree(const std::string& home, int node);

@@ -6,8 +6,10 @@
 
 #include "inspect/bbs_files.h"
 #include "inspect/report.h"
+#include "inspect/run_outcome.h"
 #include "platform/read_only_file.h"
 #include "platform/runtime.h"
+#include "platform/shown_name.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -17,6 +19,7 @@ constexpr int lastNode = 225;
 
 constexpr const char* helpText =
     "Usage: tallyrow-inspect [OPTION]... HOME [NODE]\n"
+    "  or:  tallyrow-inspect --check HOME NODE CHARTFILE\n"
     "  or:  tallyrow-inspect [OPTION]... FILE\n"
     "Show the BBS data a Tallyrow chart is made from, without changing it.\n"
     "\n"
@@ -29,23 +32,32 @@ constexpr const char* helpText =
     "\n"
     "The output is the text tallyrow-sample-bbs reads ([config], [caller], [users],\n"
     "[nodes], every field by its name), so it rebuilds the same tree. Passwords\n"
-    "are never shown, only whether one is set.\n"
+    "are never shown, only whether one is set. File names are shown as field\n"
+    "values are: as they are, or quoted with \\xHH for bytes outside 20h-7Eh.\n"
     "\n"
     "  -j, --json     one JSON object per record instead (field names as keys)\n"
     "  -r, --rank     every user with their place in the ranking, as the chart\n"
     "                 run computes it, and whether they make the chart's rows\n"
-    "  -c, --check    list what is damaged and how the chart run will read it\n"
+    "  -c, --check    list what is damaged and how the chart run will read it, and\n"
+    "                 what 'tallyrow NODE' with TOLVEN=HOME will do when run by\n"
+    "                 you from this directory: its last line is always\n"
+    "                 'run: exit N, WHAT' (the chart's host path, or the\n"
+    "                 message the run stops with); with CHARTFILE, of\n"
+    "                 'tallyrow NODE CHARTFILE' (QUICK included)\n"
     "  -h, --help     display this help and exit\n"
     "  -V, --version  output version information and exit\n"
     "\n"
     "Environment:\n"
     "  TALLYROW_DRIVE_X  host directory of DOS drive X: (e.g. TALLYROW_DRIVE_C)\n"
+    "  TALLYROW_HEAP, TALLYROW_FOSSIL, TALLYROW_FOSSIL_PORTn\n"
+    "                    read by --check as the run reads them\n"
     "\n"
     "Exit status:\n"
-    "  0  the data was shown; with --check: nothing found\n"
+    "  0  the data was shown; with --check: nothing found and the run will\n"
+    "     succeed (only the run line)\n"
     "  1  a file is missing or cannot be read as its layout asks (an empty\n"
     "     USERS.DAT for --rank), or the output failed; with --check: something\n"
-    "     was reported\n"
+    "     was reported, or the run will fail\n"
     "  2  wrong command line\n"
     "\n"
     "Examples:\n"
@@ -108,23 +120,38 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
     return found.empty() ? 0 : 1;
 }
 
+// The damage found, what the run meets and goes on with, and last the run's
+// outcome for the user who asks.
+int checkReport(const inspect::BbsTree& tree, const std::string& chartArgument, StandardOutput& out) {
+    std::vector<std::string> found = inspect::checkTree(tree);
+    const inspect::RunOutcome outcome = inspect::predictRun(tree, chartArgument);
+    found.insert(found.end(), outcome.notes.begin(), outcome.notes.end());
+    int status = report(found, out);
+    out(inspect::runLine(outcome) + "\n");
+    // A run that will fail is something to report, even with nothing before it.
+    if (outcome.exitStatus != 0) status = 1;
+    return out.failed ? 1 : status;
+}
+
 int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     if (!users.readable() || users.info.kind != platform::PathKind::regularFile) {
-        std::string why = users.present() ? users.name + ": cannot be read" : users.name + ": not there";
-        problem(why);
+        const std::string name = platform::shownName(users.name);
+        problem(name + (users.present() ? ": cannot be read" : ": not there"));
         return 1;
     }
     // The chart run stops with run-time error 100 on a user base shorter than
     // one record; there is nothing to rank.
     if (users.wholeRecords() == 0) {
-        problem(users.name + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
+        problem(platform::shownName(users.name) + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
         return 1;
     }
     int error = 0;
-    const auto ranked = inspect::rankUsers(users, error);
-    inspect::printRank(ranked, json, out);
+    const inspect::Ranking ranking = inspect::rankUsers(users, error);
+    int printError = 0;
+    inspect::printRank(ranking, users, json, [&out](std::string_view text) { out(text); }, printError);
+    if (error == 0) error = printError;
     if (error != 0) {
-        problem(users.name + ": read failed (error " + std::to_string(error) + ")");
+        problem(platform::shownName(users.name) + ": read failed (error " + std::to_string(error) + ")");
         return 1;
     }
     return 0;
@@ -139,19 +166,19 @@ int run(const Options& o) {
     int status = 0;
 
     if (info.kind == platform::PathKind::missing) {
-        problem(home + ": not there");
+        problem(platform::shownName(home) + ": not there");
         return 1;
     }
     if (info.kind == platform::PathKind::other) {
-        problem(home + ": not a directory or regular file");
+        problem(platform::shownName(home) + ": not a directory or regular file");
         return 1;
     }
     if (info.kind == platform::PathKind::regularFile) {
         if (o.operands.size() > 1) return usageError("a NODE goes with a HOME directory, not with a file");
         const auto file = inspect::readSingleFile(home);
         if (!file)
-            return usageError(home + ": the name tells no layout (CONFIG.n, TOLDOOR.n, SXDOOR.n, USERS.DAT, "
-                                     "bbsN.dat, STRSn.m)");
+            return usageError(platform::shownName(home) + ": the name tells no layout (CONFIG.n, TOLDOOR.n, "
+                                                           "SXDOOR.n, USERS.DAT, bbsN.dat, STRSn.m)");
         if (o.check) return report(inspect::checkFile(*file), out);
         if (o.rank) {
             if (file->kind != inspect::FileKind::users) return usageError("--rank reads a USERS.DAT");
@@ -163,15 +190,15 @@ int run(const Options& o) {
         int node = 0;
         if (o.operands.size() > 1) {
             node = nodeNumber(o.operands[1]);
-            if (node == 0) return usageError("NODE is a number from 1 to 225: '" + o.operands[1] + "'");
+            if (node == 0) return usageError("NODE is a number from 1 to 225: " + platform::shownWord(o.operands[1]));
         } else {
             node = firstNode(home);
         }
         const inspect::BbsTree tree = inspect::readTree(home, node);
-        if (o.check) return report(inspect::checkTree(tree), out);
+        if (o.check) return checkReport(tree, o.operands.size() > 2 ? o.operands[2] : std::string(), out);
         if (o.rank) {
             if (!tree.users) {
-                problem(tree.config.name + ": no configuration record, so no data directory");
+                problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");
                 return 1;
             }
             return rank(*tree.users, o.json, out);
@@ -205,13 +232,14 @@ int main(int argc, char** argv) {
         } else if (options && (a == "-c" || a == "--check")) {
             o.check = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option '" + std::string(a) + "'");
+            return usageError("unknown option " + platform::shownWord(a));
         } else {
             o.operands.emplace_back(a);
         }
     }
     if (o.operands.empty()) return usageError("no HOME or FILE given");
-    if (o.operands.size() > 2) return usageError("too many operands");
+    // --check takes the run's chart argument too: HOME NODE CHARTFILE.
+    if (o.operands.size() > (o.check ? 3 : 2)) return usageError("too many operands");
     if (o.rank && o.check) return usageError("--rank and --check go one at a time");
     if (o.check && o.json) return usageError("--check reports as text only");
     return run(o);

@@ -5,10 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <system_error>
 
 #include "chart/ranking.h"
 #include "platform/cp437.h"
+#include "platform/read_only_file.h"
+#include "platform/shown_name.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
 #include "records/bytes.h"
@@ -38,18 +41,22 @@ const char* kindName(FileKind kind) {
     return "";
 }
 
+// The file's DOS name as messages and comments show it: one line, nothing a
+// terminal would act on.
+std::string shown(const BbsFile& f) { return platform::shownName(f.name); }
+
 // Why a file gives no record, in one line; empty when it gives one.
 std::string unreadable(const BbsFile& f) {
     using platform::PathKind;
     switch (f.info.kind) {
-        case PathKind::missing: return f.name + ": not there";
-        case PathKind::directory: return f.name + ": a directory, not a file";
-        case PathKind::other: return f.name + ": not a regular file (a FIFO, device or socket is not read)";
+        case PathKind::missing: return shown(f) + ": not there";
+        case PathKind::directory: return shown(f) + ": a directory, not a file";
+        case PathKind::other: return shown(f) + ": not a regular file (a FIFO, device or socket is not read)";
         case PathKind::regularFile: break;
     }
-    if (f.openError != 0) return f.name + ": cannot be opened (error " + std::to_string(f.openError) + ")";
+    if (f.openError != 0) return shown(f) + ": cannot be opened (error " + std::to_string(f.openError) + ")";
     if (f.kind != FileKind::users && f.record.empty())
-        return f.name + ": " + std::to_string(f.info.size) + " bytes, shorter than one record of " +
+        return shown(f) + ": " + std::to_string(f.info.size) + " bytes, shorter than one record of " +
                std::to_string(f.recordSize()) + " bytes";
     return {};
 }
@@ -80,7 +87,7 @@ std::string comment(std::string_view text) {
 
 void usersText(const BbsFile& f, const Sink& out, Problems& problems) {
     if (!f.readable()) return;
-    out("# " + f.name + "\n");
+    out("# " + shown(f) + "\n");
     out(records::usersHeading());
     std::string batch;
     int error = forEachUser(f, [&](std::uint64_t, Record r) {
@@ -91,10 +98,11 @@ void usersText(const BbsFile& f, const Sink& out, Problems& problems) {
         }
     });
     out(batch);
-    if (error != 0) problems.push_back(f.name + ": read failed (error " + std::to_string(error) + ")");
+    if (error != 0) problems.push_back(shown(f) + ": read failed (error " + std::to_string(error) + ")");
     if (f.partialBytes() != 0)
         out("# " + std::to_string(f.partialBytes()) + " bytes after the last whole record are not read\n");
-    if (f.wholeRecords() == 0) problems.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
+    if (f.wholeRecords() == 0)
+        problems.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
 }
 
 void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodesHeading) {
@@ -102,12 +110,12 @@ void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodes
     if (f.kind == FileKind::users) return usersText(f, out, problems);
     if (f.record.empty()) return;
     switch (f.kind) {
-        case FileKind::config: out("# " + f.name + "\n" + records::describeConfig(f.number, f.record)); break;
-        case FileKind::caller: out("# " + f.name + "\n" + records::describeCaller(f.record)); break;
+        case FileKind::config: out("# " + shown(f) + "\n" + records::describeConfig(f.number, f.record)); break;
+        case FileKind::caller: out("# " + shown(f) + "\n" + records::describeCaller(f.record)); break;
         case FileKind::sxDoor:
             // The sample maker writes no second file; its fields stay readable
             // as comments.
-            out("# " + f.name + ", taken over by the run in place of TOLDOOR:\n" +
+            out("# " + shown(f) + ", taken over by the run in place of TOLDOOR:\n" +
                 comment(records::describeCaller(f.record)));
             break;
         case FileKind::nodeStats:
@@ -116,7 +124,7 @@ void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodes
             out(records::describeNode(f.number, f.record));
             break;
         case FileKind::stringTable:
-            out("# " + f.name + ": " + std::to_string(f.wholeRecords()) + " records of " +
+            out("# " + shown(f) + ": " + std::to_string(f.wholeRecords()) + " records of " +
                 std::to_string(f.recordSize()) + " bytes\n");
             break;
         case FileKind::users: break;
@@ -145,6 +153,28 @@ std::string jsonString(std::string_view cp437) {
     return out + "\"";
 }
 
+// A host path in JSON, byte for byte: every character of the string is one
+// byte of the path (U+0000-U+00FF), so any path reads back exactly, whatever
+// its encoding; the bytes outside 20h-7Eh are written as \u00XX escapes.
+std::string jsonBytes(std::string_view bytes) {
+    constexpr char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c >= 0x20 && c <= 0x7E) {
+            out += ch;
+        } else {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "\"";
+}
+
 std::string jsonValue(Record r, const Field& f) {
     if (f.secret) return r[f.offset] != 0 ? "\"set\"" : "\"unset\"";
     switch (f.kind) {
@@ -165,7 +195,7 @@ std::string jsonValue(Record r, const Field& f) {
 
 template <class Layout>
 std::string jsonObject(const BbsFile& f, std::string_view extra, Record r) {
-    std::string out = "{\"file\":" + jsonString(f.name) + ",\"record\":\"" + kindName(f.kind) + "\"";
+    std::string out = "{\"file\":" + jsonBytes(f.hostPath) + ",\"record\":\"" + kindName(f.kind) + "\"";
     out += extra;
     for (const Field& field : records::fieldTable<Layout>)
         out += ",\"" + std::string(field.name) + "\":" + jsonValue(r, field);
@@ -188,7 +218,7 @@ void fileJson(const BbsFile& f, const Sink& out, Problems& problems) {
             if (!f.record.empty()) out(jsonObject<records::NodeStats>(f, ",\"node\":" + number, f.record));
             break;
         case FileKind::stringTable:
-            out("{\"file\":" + jsonString(f.name) + ",\"record\":\"stringTable\",\"table\":" + number +
+            out("{\"file\":" + jsonBytes(f.hostPath) + ",\"record\":\"stringTable\",\"table\":" + number +
                 ",\"records\":" + std::to_string(f.wholeRecords()) + "}\n");
             break;
         case FileKind::users: {
@@ -201,9 +231,9 @@ void fileJson(const BbsFile& f, const Sink& out, Problems& problems) {
                 }
             });
             out(batch);
-            if (error != 0) problems.push_back(f.name + ": read failed (error " + std::to_string(error) + ")");
+            if (error != 0) problems.push_back(shown(f) + ": read failed (error " + std::to_string(error) + ")");
             if (f.wholeRecords() == 0)
-                problems.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
+                problems.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
             break;
         }
     }
@@ -222,7 +252,6 @@ void eachFile(const BbsTree& tree, Visit&& visit) {
 
 // --- check ------------------------------------------------------------------
 
-bool isRunError(const BbsFile& f) { return f.kind == FileKind::config || f.kind == FileKind::users; }
 
 // A record file the run opens: it is opened for reading and writing, so a
 // read-only one stops the run; one shorter than a record stops it with 100.
@@ -230,13 +259,21 @@ void checkRecordFile(const BbsFile& f, std::vector<std::string>& found) {
     using platform::PathKind;
     if (!f.present()) return;
     if (f.info.kind == PathKind::directory || f.info.kind == PathKind::other) {
-        found.push_back(unreadable(f) + (isRunError(f) ? "; the run stops with run-time error 5"
-                                                       : "; the run skips it"));
+        const char* what = f.kind == FileKind::config  ? "; the run's start-up check does not find it (exit status 1)"
+                           : f.kind == FileKind::users ? "; the run stops with run-time error 5"
+                                                       : "; the run skips it";
+        found.push_back(unreadable(f) + what);
         return;
     }
-    if (!f.info.writable)
-        found.push_back(f.name + ": read-only; the run opens record files for reading and writing and stops "
-                                 "with run-time error 5");
+    // The run stops where the open is required, and skips the file
+    // otherwise, as if it were not there.
+    if (!f.info.writable) {
+        const char* what = f.kind == FileKind::users || f.kind == FileKind::nodeStats
+                               ? " and stops with run-time error 5"
+                           : f.kind == FileKind::config ? ", so it goes on without it and has no data path"
+                                                        : ", so it goes on without it";
+        found.push_back(shown(f) + ": read-only; the run opens record files for reading and writing" + what);
+    }
     if (f.openError != 0) found.push_back(unreadable(f));
 }
 
@@ -271,39 +308,57 @@ void checkCaller(const BbsFile& f, std::vector<std::string>& found) {
     checkRecordFile(f, found);
     checkShort(f, found);
     if (f.record.empty()) return;
-    checkTexts<records::DoorInfo>(f.name, f.record, found);
+    checkTexts<records::DoorInfo>(shown(f), f.record, found);
     constexpr std::string_view counts[] = {"uploadFiles", "downloadFiles", "secondsLeft"};
-    checkNegative(f.name, f.record, counts, records::fieldTable<records::DoorInfo>, found);
+    checkNegative(shown(f), f.record, counts, records::fieldTable<records::DoorInfo>, found);
+}
+
+// The bytes 00h-1Fh and 7Fh of a text field, each once, in the order they
+// first appear ("\x1B \x07"); empty when there are none.
+std::string controlBytes(Record r, const Field& field) {
+    const std::size_t length = std::min<std::size_t>(r[field.offset], field.capacity);
+    std::array<bool, 256> seen{};
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t c = r[field.offset + 1 + i];
+        if ((c >= 0x20 && c != 0x7F) || seen[c]) continue;
+        seen[c] = true;
+        constexpr char hex[] = "0123456789ABCDEF";
+        out += out.empty() ? "\\x" : " \\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
 }
 
 void checkUsers(const BbsFile& f, std::vector<std::string>& found) {
     if (!f.present()) {
-        found.push_back(f.name + ": not there; the run stops with run-time error 2");
+        found.push_back(shown(f) + ": not there; the run stops with run-time error " +
+                        std::to_string(f.info.error != 0 ? f.info.error : 2));
         return;
     }
     checkRecordFile(f, found);
     if (!f.readable() || f.info.kind != platform::PathKind::regularFile) return;
     if (f.wholeRecords() == 0) {
-        found.push_back(f.name + ": no whole record (" + std::to_string(f.info.size) +
+        found.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) +
                         " bytes); the run stops with run-time error 100");
         return;
     }
     if (f.partialBytes() != 0)
-        found.push_back(f.name + ": a partial record of " + std::to_string(f.partialBytes()) +
+        found.push_back(shown(f) + ": a partial record of " + std::to_string(f.partialBytes()) +
                         " bytes at the end (ignored)");
     constexpr std::string_view counts[] = {"upBytes", "upFiles", "calls"};
-    constexpr std::string_view shown[] = {"userName", "userLocation"};
+    constexpr std::string_view texts[] = {"userName", "userLocation"};
+    const std::string name = shown(f);
     forEachUser(f, [&](std::uint64_t n, Record r) {
-        const std::string where = f.name + " record " + std::to_string(n);
+        const std::string where = name + " record " + std::to_string(n);
         checkTexts<records::UserFields>(where, r, found);
         checkNegative(where, r, counts, records::fieldTable<records::UserFields>, found);
-        for (std::string_view name : shown) {
-            const Field& field = records::fieldNamed<records::UserFields>(name);
-            const std::size_t length = std::min<std::size_t>(r[field.offset], field.capacity);
-            const std::string_view text(reinterpret_cast<const char*>(r.data() + field.offset + 1), length);
-            if (text.find_first_of("\r\n\x1A") != std::string_view::npos)
-                found.push_back(where + " " + std::string(name) +
-                                ": holds CR, LF or 1Ah (shown as blanks in the chart)");
+        for (std::string_view text : texts) {
+            const std::string controls = controlBytes(r, records::fieldNamed<records::UserFields>(text));
+            if (!controls.empty())
+                found.push_back(where + " " + std::string(text) + ": holds control bytes " + controls +
+                                " (written as blanks in the chart)");
         }
     });
 }
@@ -316,7 +371,7 @@ void checkNodes(const std::vector<BbsFile>& files, bool inTree, std::vector<std:
     for (const BbsFile& f : files) {
         if (inTree && f.number != expected) gap = true;
         if (gap) {
-            found.push_back(f.name + ": after a gap (no " + (expected == 1 ? std::string("bbs1.dat, so no footer at all")
+            found.push_back(shown(f) + ": after a gap (no " + (expected == 1 ? std::string("bbs1.dat, so no footer at all")
                                                                             : "bbs" + std::to_string(expected) + ".dat") +
                             "); not read");
             continue;
@@ -327,7 +382,7 @@ void checkNodes(const std::vector<BbsFile>& files, bool inTree, std::vector<std:
         if (f.record.empty()) continue;
         constexpr std::string_view counts[] = {"weekCalls",   "weekUpFiles", "weekDnFiles",
                                                "weekUpBytes", "weekDnBytes", "monthCalls"};
-        checkNegative(f.name, f.record, counts, records::fieldTable<records::NodeStats>, found);
+        checkNegative(shown(f), f.record, counts, records::fieldTable<records::NodeStats>, found);
     }
 }
 
@@ -335,19 +390,19 @@ void checkStrings(const BbsFile& f, std::vector<std::string>& found) {
     checkRecordFile(f, found);
     if (!f.readable() || f.info.kind != platform::PathKind::regularFile) return;
     if (f.wholeRecords() < static_cast<std::uint64_t>(records::stringTableRequiredRecords))
-        found.push_back(f.name + ": " + std::to_string(f.wholeRecords()) + " records, fewer than " +
+        found.push_back(shown(f) + ": " + std::to_string(f.wholeRecords()) + " records, fewer than " +
                         std::to_string(records::stringTableRequiredRecords) +
                         "; the run stops with run-time error 100 unless QUICK is given");
 }
 
 void checkConfig(const BbsFile& f, std::vector<std::string>& found) {
     if (!f.present()) {
-        found.push_back(f.name + ": not there; the run's start-up check fails (exit status 1)");
+        found.push_back(shown(f) + ": not there; the run's start-up check fails (exit status 1)");
         return;
     }
     checkRecordFile(f, found);
     checkShort(f, found);
-    if (!f.record.empty()) checkTexts<records::BbsConfig>(f.name, f.record, found);
+    if (!f.record.empty()) checkTexts<records::BbsConfig>(shown(f), f.record, found);
 }
 
 }  // namespace
@@ -368,72 +423,117 @@ void printJson(const BbsTree& tree, const Sink& out, Problems& problems) {
 
 void printJson(const BbsFile& file, const Sink& out, Problems& problems) { fileJson(file, out, problems); }
 
-std::vector<RankedUser> rankUsers(const BbsFile& users, int& error) {
-    std::vector<RankedUser> all;
+bool Ranking::onChart(std::size_t i) const { return i < placed && i < chart::RankTable::chartSlots; }
+
+Ranking rankUsers(const BbsFile& users, int& error) {
+    constexpr std::uint64_t mostRecords = std::numeric_limits<std::uint32_t>::max();
+    Ranking ranking;
+    error = 0;
+    if (users.wholeRecords() > mostRecords) {
+        error = 100;
+        return ranking;
+    }
+    ranking.order.reserve(static_cast<std::size_t>(users.wholeRecords()));
     chart::RankTable table;
-    // Which record each slot of the table holds. The table keeps copies of
-    // fields, not record numbers, so the numbers follow its entries: the
-    // first slot whose key rankUser changed is where the record went in,
-    // and the slots behind it moved down by one.
-    std::array<std::size_t, chart::RankTable::slotCount> holder{};  // index into `all`, 0 for an empty slot
+    // The record each slot of the chart's table holds (0: empty). The table
+    // keeps copies of fields, not record numbers, so the numbers follow its
+    // entries: the first slot whose key rankUser changed is where the record
+    // went in, and the slots behind it moved down by one.
+    std::array<std::uint32_t, chart::RankTable::slotCount> holder{};
+    bool tooMany = false;
     error = forEachUser(users, [&](std::uint64_t n, Record r) {
+        if (n > mostRecords) {
+            tooMany = true;
+            return;
+        }
         const records::UserRecord record(r);
-        all.push_back({n, record.upBytes(), 0, false, record.userName().str()});
+        const std::int32_t key = record.upBytes();
+        ranking.order.push_back({key, static_cast<std::uint32_t>(n)});
+        if (key <= table.slots.back().upBytes) return;  // rankUser leaves the table as it is
         std::array<std::int32_t, chart::RankTable::slotCount> before{};
         for (std::size_t i = 0; i < before.size(); ++i) before[i] = table.slots[i].upBytes;
         chart::rankUser(table, record);
         for (std::size_t i = 0; i < before.size(); ++i) {
             if (table.slots[i].upBytes == before[i]) continue;
             std::move_backward(holder.begin() + static_cast<std::ptrdiff_t>(i), holder.end() - 1, holder.end());
-            holder[i] = all.size();
+            holder[i] = static_cast<std::uint32_t>(n);
             break;
         }
     });
-    // Places 1 to 20 are the table's slots; the chart shows the first
-    // chartSlots of them.
-    std::vector<RankedUser> out;
-    for (std::size_t s = 1; s <= chart::RankTable::slotCount && holder[s - 1] != 0; ++s) {
-        RankedUser& u = all[holder[s - 1] - 1];
-        u.place = static_cast<int>(s);
-        u.onChart = s <= chart::RankTable::chartSlots;
-        out.push_back(u);
+    if (error == 0 && tooMany) error = 100;
+
+    // Places 1 to 20 are the table's slots. The vector is in file order, so a
+    // slot's record is at its number - 1; those are taken out (record 0) and
+    // put in front once the rest is in order.
+    std::vector<RankKey> slots;
+    for (std::uint32_t record : holder) {
+        if (record == 0) break;
+        slots.push_back(ranking.order[record - 1]);
+        ranking.order[record - 1].record = 0;
     }
-    // The users the table has no slot for never reach the chart; inspect
-    // numbers them on from 21 itself, by the same rule (larger keys first,
-    // file order among equal ones: a stable sort keeps it).
-    std::vector<RankedUser*> beyond;
-    for (RankedUser& u : all)
-        if (u.upBytes > 0 && u.place == 0) beyond.push_back(&u);
-    std::stable_sort(beyond.begin(), beyond.end(),
-                     [](const RankedUser* a, const RankedUser* b) { return a->upBytes > b->upBytes; });
-    for (RankedUser* u : beyond) {
-        u->place = static_cast<int>(out.size() + 1);
-        out.push_back(*u);
-    }
-    for (const RankedUser& u : all)
-        if (u.place == 0) out.push_back(u);
-    return out;
+    std::erase_if(ranking.order, [](const RankKey& k) { return k.record == 0; });
+    // The users the table has no slot for never reach the chart; they are
+    // numbered on from 21 by the same rule (larger keys first, file order
+    // among equal ones), then come those who uploaded nothing, in file order.
+    std::sort(ranking.order.begin(), ranking.order.end(), [](const RankKey& a, const RankKey& b) {
+        const bool aRanks = a.upBytes > 0, bRanks = b.upBytes > 0;
+        if (aRanks != bRanks) return aRanks;
+        if (aRanks && a.upBytes != b.upBytes) return a.upBytes > b.upBytes;
+        return a.record < b.record;
+    });
+    ranking.order.insert(ranking.order.begin(), slots.begin(), slots.end());
+    ranking.placed = static_cast<std::size_t>(
+        std::find_if(ranking.order.begin(), ranking.order.end(), [](const RankKey& k) { return k.upBytes <= 0; }) -
+        ranking.order.begin());
+    return ranking;
 }
 
-void printRank(const std::vector<RankedUser>& ranked, bool json, const Sink& out) {
+void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Sink& out, int& error) {
     auto right = [](std::string s, std::size_t width) { return std::string(width - std::min(width, s.size()), ' ') + s; };
+    error = 0;
     std::string text;
     if (!json) text = "place | chart | record | upBytes     | userName\n";
+    platform::ReadOnlyFile file;
+    if (!ranking.order.empty()) error = file.open(users.name);
+    // The names are read back a batch of places at a time, each batch in
+    // file order.
+    const Field& nameField = records::fieldNamed<records::UserFields>("userName");
+    constexpr std::size_t batch = 4096;
+    std::vector<std::pair<std::uint32_t, std::size_t>> byRecord;
+    std::vector<std::string> names(batch);
+    std::vector<std::uint8_t> raw(nameField.width());
     bool unranked = false;
-    for (const RankedUser& u : ranked) {
-        if (json) {
-            text += "{\"place\":" + (u.place ? std::to_string(u.place) : std::string("null")) +
-                    ",\"chart\":" + (u.onChart ? "true" : "false") + ",\"record\":" + std::to_string(u.record) +
-                    ",\"upBytes\":" + std::to_string(u.upBytes) + ",\"userName\":" + jsonString(u.userName) + "}\n";
-        } else {
-            unranked = unranked || u.place == 0;
-            text += right(u.place ? std::to_string(u.place) : "-", 5) + " | " + (u.onChart ? "yes  " : "no   ") +
-                    " | " + right(std::to_string(u.record), 6) + " | " + right(std::to_string(u.upBytes), 11) + " | " +
-                    records::textValue(u.userName) + "\n";
+    for (std::size_t start = 0; start < ranking.order.size() && error == 0; start += batch) {
+        const std::size_t count = std::min(batch, ranking.order.size() - start);
+        byRecord.clear();
+        for (std::size_t i = 0; i < count; ++i) byRecord.emplace_back(ranking.order[start + i].record, i);
+        std::sort(byRecord.begin(), byRecord.end());
+        for (const auto& [record, i] : byRecord) {
+            std::size_t got = 0;
+            const std::uint64_t at = (std::uint64_t{record} - 1) * records::UserRecord::recordSize + nameField.offset;
+            if ((error = file.readAt(at, raw, got)) != 0) break;
+            const std::size_t length = std::min<std::size_t>(raw[0], nameField.capacity);
+            names[i].assign(reinterpret_cast<const char*>(raw.data() + 1), length);
         }
-        if (text.size() > 65536) {
-            out(text);
-            text.clear();
+        if (error != 0) break;
+        for (std::size_t i = 0; i < count; ++i) {
+            const RankKey& u = ranking.order[start + i];
+            const int place = ranking.place(start + i);
+            const bool onChart = ranking.onChart(start + i);
+            if (json) {
+                text += "{\"place\":" + (place ? std::to_string(place) : std::string("null")) +
+                        ",\"chart\":" + (onChart ? "true" : "false") + ",\"record\":" + std::to_string(u.record) +
+                        ",\"upBytes\":" + std::to_string(u.upBytes) + ",\"userName\":" + jsonString(names[i]) + "}\n";
+            } else {
+                unranked = unranked || place == 0;
+                text += right(place ? std::to_string(place) : "-", 5) + " | " + (onChart ? "yes  " : "no   ") + " | " +
+                        right(std::to_string(u.record), 6) + " | " + right(std::to_string(u.upBytes), 11) + " | " +
+                        records::textValue(names[i]) + "\n";
+            }
+            if (text.size() > 65536) {
+                out(text);
+                text.clear();
+            }
         }
     }
     if (unranked) text += "# -: nothing uploaded (upBytes 0 or below), so never ranked\n";

@@ -27,20 +27,29 @@ void printText(const BbsFile& file, const Sink& out, Problems& problems);
 void printJson(const BbsTree& tree, const Sink& out, Problems& problems);
 void printJson(const BbsFile& file, const Sink& out, Problems& problems);
 
-// One user's place in the ranking.
-struct RankedUser {
-    std::uint64_t record = 0;  // number in USERS.DAT, from 1
+// The ranking of a user base, 8 bytes a user: the key and the record number
+// of every user in the order of their places, the names left in the file.
+struct RankKey {
     std::int32_t upBytes = 0;
-    int place = 0;             // 1, 2, ...; 0 for a user without positive upBytes, who never ranks
-    bool onChart = false;      // among the rows the chart shows
-    std::string userName;
+    std::uint32_t record = 0;  // number in USERS.DAT, from 1
+};
+struct Ranking {
+    std::vector<RankKey> order;
+    std::size_t placed = 0;  // order[i] has place i + 1 for i < placed; the rest never rank (no upload)
+
+    int place(std::size_t i) const { return i < placed ? static_cast<int>(i + 1) : 0; }
+    // Among the rows the chart shows.
+    bool onChart(std::size_t i) const;
 };
 
 // Every user of the file with their place: the chart's own ranking decides
 // slots 1 to 20 and which of them the chart shows; later places follow the
-// same rule (a larger key first, file order among equal keys).
-std::vector<RankedUser> rankUsers(const BbsFile& users, int& error);
-void printRank(const std::vector<RankedUser>& ranked, bool json, const Sink& out);
+// same rule (a larger key first, file order among equal keys). A user base of
+// more records than 32 bits count gives error 100.
+Ranking rankUsers(const BbsFile& users, int& error);
+// The ranking as lines, the names read back from the file in batches; error
+// is 0 or that of a read.
+void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Sink& out, int& error);
 
 // What the chart run will meet in the tree, one line each, and how it reads
 // it. Empty when the tree is clean.

@@ -75,6 +75,19 @@ int ReadOnlyFile::readFull(std::span<std::uint8_t> buffer, std::size_t& got) {
     return 0;
 }
 
+int ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got) {
+    got = 0;
+    if (fd_ < 0) return errAccessDenied;
+    while (got < buffer.size()) {
+        const ssize_t n = ::pread(fd_, buffer.data() + got, buffer.size() - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return host::readError(errno).number;
+        if (n == 0) return errReadPastEnd;
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 void ReadOnlyFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

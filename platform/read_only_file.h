@@ -41,6 +41,9 @@ public:
     int read(std::span<std::uint8_t> buffer, std::size_t& got);
     // Fills the buffer whole, or returns 100 with what was there in `got`.
     int readFull(std::span<std::uint8_t> buffer, std::size_t& got);
+    // Fills the buffer from `offset` on without moving the position, or
+    // returns 100 with what was there in `got`.
+    int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got);
     std::uint64_t size() const { return size_; }
     void close();
 

@@ -9,6 +9,7 @@
 #include "platform/ansi.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/shown_name.h"
 #include "platform/terminal.h"
 #include "platform/terminal_kind.h"
 #include "viewer/ansi_export.h"
@@ -104,6 +105,8 @@ struct Options {
 
 enum class ValueOption { other, taken, missing };
 
+using platform::shownWord;
+
 int usageError(const std::string& message) {
     platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
                                    " --help' for more information.\n");
@@ -160,17 +163,17 @@ int showOnStdout(const Options& options, const std::string& bytes) {
 int refuseUnwritableTarget(const std::string& target) {
     std::string kind = platform::unwritableKind(target);
     if (kind.empty()) return 0;
-    return failure("cannot write " + target + ": not a regular file but " + kind);
+    return failure("cannot write " + platform::shownName(target) + ": not a regular file but " + kind);
 }
 
 int makePicture(const Options& options, const std::string& bytes) {
     // libansilove refuses an empty file as a memory error; say what it is.
-    if (bytes.empty()) return failure("cannot draw " + options.file + ": the file is empty");
+    if (bytes.empty()) return failure("cannot draw " + platform::shownName(options.file) + ": the file is empty");
     // The renderer does not clear: every row of the file is a row of the
     // picture, 16 pixels high, held whole in memory.
     const viewer::DisplayExtent extent = viewer::measureDisplayFile(bytes);
     if (extent.allRows > pictureRowLimit) {
-        return failure("cannot draw " + options.file + ": " + std::to_string(extent.allRows) +
+        return failure("cannot draw " + platform::shownName(options.file) + ": " + std::to_string(extent.allRows) +
                        " rows, more than the picture's limit of " + std::to_string(pictureRowLimit));
     }
     if (int status = refuseUnwritableTarget(options.png); status != 0) return status;
@@ -178,12 +181,12 @@ int makePicture(const Options& options, const std::string& bytes) {
     if (bytes.back() == viewer::endOfFileMark) --displayLength;
     std::vector<std::uint8_t> png;
     std::string reason = viewer::renderPicture(options.file, displayLength, viewer::PictureOptions{options.ice}, png);
-    if (!reason.empty()) return failure("cannot draw " + options.file + ": " + reason);
+    if (!reason.empty()) return failure("cannot draw " + platform::shownName(options.file) + ": " + reason);
     // Written beside its final name and renamed into place, as the chart is;
     // a signal on the way removes the temporary file.
     platform::installSignalHandlers();
     if (platform::FileError e = platform::writeFileReplacing(options.png, std::span<const std::uint8_t>(png)))
-        return failure("cannot write " + options.png + ": " + platform::describe(e));
+        return failure("cannot write " + platform::shownName(options.png) + ": " + platform::describe(e));
     return 0;
 }
 
@@ -197,7 +200,7 @@ int writeExport(const std::string& target, const std::string& bytes) {
     if (int status = refuseUnwritableTarget(target); status != 0) return status;
     platform::installSignalHandlers();
     if (platform::FileError e = platform::writeFileReplacing(target, std::string_view(bytes)))
-        return failure("cannot write " + target + ": " + platform::describe(e));
+        return failure("cannot write " + platform::shownName(target) + ": " + platform::describe(e));
     return 0;
 }
 
@@ -210,7 +213,7 @@ int makeExports(const Options& options, const std::string& bytes) {
     // counts its rows in 16 bits.
     const viewer::DisplayExtent extent = viewer::measureDisplayFile(bytes);
     if (extent.screenRows > exportRowLimit) {
-        return failure("cannot export " + options.file + ": " + std::to_string(extent.screenRows) +
+        return failure("cannot export " + platform::shownName(options.file) + ": " + std::to_string(extent.screenRows) +
                        " rows, more than the limit of " + std::to_string(exportRowLimit));
     }
     viewer::DisplayScreen screen = viewer::parseDisplayFile(bytes);
@@ -267,19 +270,19 @@ int main(int argc, char** argv) {
                 options.ice = true;
             } else if (ValueOption v = valueOption(i, arg == "-p" ? "-p" : "--png", options.png, options.wantPng);
                        v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
             } else if (v = valueOption(i, "--ans", options.ans, options.wantAns); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
             } else if (v = valueOption(i, "--html", options.html, options.wantHtml); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a file name");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
             } else if (v = valueOption(i, "--title", options.title, options.titleGiven); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a text");
             } else if (v = valueOption(i, "--author", options.author, given); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a text");
             } else if (v = valueOption(i, "--group", options.group, given); v != ValueOption::other) {
-                if (v == ValueOption::missing) return usageError("option '" + std::string(arg) + "' needs a text");
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a text");
             } else {
-                return usageError("unknown option '" + std::string(arg) + "'");
+                return usageError("unknown option " + shownWord(arg));
             }
             continue;
         }
@@ -301,9 +304,10 @@ int main(int argc, char** argv) {
     if (platform::FileError e =
             platform::readUntilMark(fromStdin ? "/dev/stdin" : options.file, viewer::endOfFileMark, displayLimit,
                                     bytes, overLimit))
-        return failure("cannot read " + options.file + ": " + platform::describe(e));
+        return failure("cannot read " + platform::shownName(options.file) + ": " + platform::describe(e));
     if (overLimit) {
-        return failure("cannot read " + options.file + ": more than " + std::to_string(displayLimit / (1024 * 1024)) +
+        return failure("cannot read " + platform::shownName(options.file) + ": more than " +
+                       std::to_string(displayLimit / (1024 * 1024)) +
                        " MiB before its end-of-file mark, the limit");
     }
     bool exporting = options.wantPng || options.wantAns || options.wantHtml;

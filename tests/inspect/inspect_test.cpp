@@ -349,10 +349,15 @@ TEST(InspectCheck, NamesEachDamage) {
         {"negative count", [](const Tree& t) { t.users({UserRecordBuilder().name("A").upFiles(-3).upBytes(5)}); },
          "USERS.DAT record 1 upFiles: negative (-3)"},
         {"line end in a name", [](const Tree& t) { t.users({UserRecordBuilder().name("A\nB").upBytes(5)}); },
-         "USERS.DAT record 1 userName: holds CR, LF or 1Ah (shown as blanks in the chart)"},
+         "USERS.DAT record 1 userName: holds control bytes \\x0A (written as blanks in the chart)"},
+        {"escape sequence, bell and delete in a name",
+         [](const Tree& t) { t.users({UserRecordBuilder().name("\x1B[2J\x07X\x7F\x1B").upBytes(5)}); },
+         "USERS.DAT record 1 userName: holds control bytes \\x1B \\x07 \\x7F (written as blanks in the chart)"},
+        {"CP437 letters 80h-9Fh are no control bytes",
+         [](const Tree& t) { t.users({UserRecordBuilder().name("M\x99WE \x9B").upBytes(5)}); }, ""},
         {"end-of-file mark in a location",
          [](const Tree& t) { t.users({UserRecordBuilder().name("A").location("X\x1AY").upBytes(5)}); },
-         "USERS.DAT record 1 userLocation: holds CR, LF or 1Ah"},
+         "USERS.DAT record 1 userLocation: holds control bytes \\x1A"},
         {"trailing partial record",
          [](const Tree& t) {
              Bytes users = testkit::usersFile({UserRecordBuilder().name("A").upBytes(5)});
@@ -404,8 +409,9 @@ TEST(InspectCheck, NamesEachDamage) {
         const auto before = testkit::treeListing(t.home());
         const auto r = inspect(t.dir.path(), {"--check", "C:\\TOLVEN", "1"});
         if (std::string(row.expected).empty()) {
+            // Nothing to report: the run's outcome stands alone.
             EXPECT_EQ(r.exitCode, 0) << r.out;
-            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.out, "run: exit 0, chart " + (t.data() / "talrow.pcb").string() + " written with its footer\n");
         } else {
             EXPECT_EQ(r.exitCode, 1) << r.err;
             EXPECT_NE(r.out.find(row.expected), std::string::npos) << r.out;

@@ -1,0 +1,289 @@
+#include "inspect/run_outcome.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/heap.h"
+#include "platform/open_outcome.h"
+#include "platform/read_only_file.h"
+#include "platform/runtime.h"
+#include "platform/shown_name.h"
+#include "platform/text_file.h"
+#include "records/bbs_config.h"
+#include "records/door_info.h"
+#include "records/door_state.h"
+#include "records/node_stats.h"
+#include "records/string_table.h"
+#include "records/user_record.h"
+#include "text/kit_text.h"
+
+namespace inspect {
+namespace {
+
+// What the run holds as it goes: the records it has loaded (all zeros until
+// then, as in the run) and what it will do with the chart.
+struct RunState {
+    const BbsTree& tree;
+    std::string node;
+    std::string chartArgument;  // the run's second argument, as given
+    records::BbsConfig config{};
+    records::DoorInfo caller{};
+    std::string chartHost;
+    bool inPlace = false;
+    bool footer = false;
+    std::vector<std::string> notes;
+
+    RunState(const BbsTree& t, const std::string& chart)
+        : tree(t), node(std::to_string(t.node)), chartArgument(chart) {}
+    std::string inData(const std::string& name) const { return config.dataPath.str() + "\\" + name; }
+};
+
+struct Stop {
+    int status;
+    std::string message;
+};
+using StepResult = std::optional<Stop>;
+
+std::string shown(std::string_view name) { return platform::shownName(name); }
+
+Stop runtimeStop(int error, const std::string& place) {
+    return {error, "Runtime error " + std::to_string(error) + " at " + place};
+}
+
+bool regularFile(const std::string& dosName) {
+    return platform::pathInfo(dosName).kind == platform::PathKind::regularFile;
+}
+
+// A record file the run skips when it does not open. The damage list names
+// one that is missing, no regular file or read-only for everyone (no write
+// permission bit); this names what the running user's permissions refuse.
+void noteSkipped(RunState& s, const std::string& name, int error, std::string_view goesOn) {
+    const platform::PathInfo info = platform::pathInfo(name);
+    if (info.kind != platform::PathKind::regularFile || !info.writable) return;
+    s.notes.push_back(shown(name) + ": cannot be opened for reading and writing by this user (error " +
+                      std::to_string(error) + "); the run goes on " + std::string(goesOn));
+}
+
+// --- the run's steps, in its order ---------------------------------------------
+
+StepResult startupCheck(RunState& s) {
+    if (s.tree.config.info.kind == platform::PathKind::regularFile) return {};
+    std::string name(text::withoutTrailingBackslash(s.tree.home).view());
+    name += "\\CONFIG." + s.node;
+    return Stop{1, shown(name) + " does not exist!"};
+}
+
+StepResult heapBlocks(RunState&) {
+    const std::size_t blocks[] = {records::DoorBlocks::blockSize, records::DoorState::blockSize,
+                                  records::stringBlock1Size,      records::stringBlock2Size,
+                                  records::stringBlock3Size,      records::stringBlock4Size};
+    std::size_t free = std::min(platform::HeapArena::capacityFromEnvironment(), platform::HeapArena::maximumCapacity);
+    for (std::size_t size : blocks) {
+        if (size > free)
+            return runtimeStop(platform::errHeapExhausted, "heap allocation of " + std::to_string(size) + " bytes");
+        free -= size;
+    }
+    return {};
+}
+
+StepResult loadConfig(RunState& s) {
+    const BbsFile& f = s.tree.config;
+    if (int e = platform::recordOpenOutcome(f.name)) {
+        noteSkipped(s, f.name, e, "without it: no data path, so every data file is looked for in the root directory");
+        return {};
+    }
+    if (f.record.empty()) return runtimeStop(platform::errReadPastEnd, "loadBbsConfig reading " + shown(f.name));
+    s.config = records::decodeBbsConfig(f.record);
+    return {};
+}
+
+// Reads a door record over the caller's; false when the file does not open.
+StepResult loadDoorRecord(RunState& s, FileKind kind, const std::string& name) {
+    if (int e = platform::recordOpenOutcome(name)) {
+        noteSkipped(s, name, e, "without this door record");
+        return {};
+    }
+    const BbsFile f = look(kind, name, 0);
+    if (f.record.empty()) return runtimeStop(platform::errReadPastEnd, "reading " + shown(name));
+    s.caller = records::decodeDoorInfo(f.record);
+    return {};
+}
+
+StepResult loadCaller(RunState& s) {
+    if (StepResult stop = loadDoorRecord(s, FileKind::caller, s.inData("TOLDOOR." + s.node))) return stop;
+    const std::string second = s.inData("SXDOOR." + s.node);
+    // The run takes the second file over when the search finds it: no stamp
+    // is remembered before the first load.
+    if (s.config.useSxDoor && regularFile(second)) return loadDoorRecord(s, FileKind::sxDoor, second);
+    return {};
+}
+
+StepResult loadStrings(RunState& s) {
+    if (text::upperCase(s.chartArgument).view() == "QUICK") return {};
+    const std::string name =
+        s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) + "." + s.node;
+    if (int e = platform::recordOpenOutcome(name)) {
+        noteSkipped(s, name, e, "without the caller's string table");
+        return {};
+    }
+    const std::uint64_t records = platform::pathInfo(name).size / records::StringRecord::recordSize;
+    if (records < static_cast<std::uint64_t>(records::stringTableRequiredRecords))
+        return runtimeStop(platform::errReadPastEnd,
+                           "reading record " + std::to_string(records + 1) + " of " + shown(name));
+    return {};
+}
+
+StepResult fossilCheck(RunState& s) {
+    constexpr std::uint8_t fossilDriver = 1;
+    if (s.config.comBaudRate == 0 || s.config.comDriver != fossilDriver) return {};
+    const Stop closed{1, "BBS closed with errors. Fossil driver is not loaded."};
+    if (platform::environment("TALLYROW_FOSSIL") == "absent") return closed;
+    // The FOSSIL numbers ports from 0; port 0 of the configuration is FFFFh.
+    const auto port = static_cast<std::uint16_t>(s.config.comPort - 1);
+    const std::string device = platform::environment("TALLYROW_FOSSIL_PORT" + std::to_string(port));
+    if (!device.empty() && platform::pathInfo(device).kind != platform::PathKind::other) return closed;
+    return {};
+}
+
+StepResult captureFile(RunState& s) {
+    if (!s.caller.captureOn) return {};
+    const std::string name = s.config.capturePath.str() + "\\TOLCAP." + s.node;
+    if (int e = platform::appendOrCreateOutcome(name, regularFile(name)))
+        return runtimeStop(e, "opening capture file " + shown(name));
+    return {};
+}
+
+StepResult userBase(RunState& s) {
+    const std::string name = s.inData("USERS.DAT");
+    if (int e = platform::recordOpenOutcome(name)) return runtimeStop(e, "open " + shown(name));
+    if (platform::pathInfo(name).size < records::UserRecord::recordSize)
+        return runtimeStop(platform::errReadPastEnd, "read " + shown(name));
+    return {};
+}
+
+// TALROW.INI line by line: each code goes into the chart as it stands.
+void noteColourCode(RunState& s, int k, const std::string& code) {
+    const std::string where = "TALROW.INI line " + std::to_string(k) + ": ";
+    const std::string as = "code " + std::to_string(k) + " " + shown(code);
+    if (k == 1 && code.starts_with("\xEF\xBB\xBF")) {
+        s.notes.push_back(where + "starts with a byte-order mark, which the run writes into the chart as " + as);
+        return;
+    }
+    if (code.starts_with(";")) {
+        s.notes.push_back(where + "a ';' comment is no comment here: the run writes its first four characters as " +
+                          as);
+        return;
+    }
+    if (code.size() < 4) {
+        s.notes.push_back(where + (code.empty() ? "empty, so " + as + " is empty"
+                                                : as + " is shorter than four characters; written as it stands"));
+        return;
+    }
+    const bool colourCode = code.starts_with("@X") || code.starts_with("@x");
+    if (colourCode && code.find_first_of("abcdef", 2) != std::string::npos) {
+        s.notes.push_back(where + as +
+                          " has a lower-case hex digit: written as it stands, and tallyrow-view --png "
+                          "(libansilove) refuses to draw the chart");
+        return;
+    }
+    if (code == "@X00")
+        s.notes.push_back(where + as +
+                          " is black on black here, but some BBS software reads @X00 as "
+                          "\"save the colour\"");
+}
+
+StepResult colourCodes(RunState& s) {
+    if (platform::textReadOutcome("TALROW.INI") != 0) {
+        if (platform::pathInfo("TALROW.INI").kind != platform::PathKind::missing)
+            s.notes.push_back("TALROW.INI: cannot be read by this user; the run uses the default colour codes");
+        return {};
+    }
+    platform::TextFile ini;
+    if (int e = ini.openRead("talrow.ini")) return runtimeStop(e, "open TALROW.INI");
+    std::string line;
+    for (int k = 1; k <= 9; ++k) {
+        int error = 0;
+        if (!ini.readLine(line, error, 4)) {
+            if (error != 0) return runtimeStop(error, "read TALROW.INI");
+            s.notes.push_back("TALROW.INI: " + std::to_string(k - 1) + " lines, so codes " + std::to_string(k) +
+                              " to 9 are empty");
+            break;
+        }
+        noteColourCode(s, k, line);
+    }
+    (void)ini.close();
+    return {};
+}
+
+StepResult chartCreate(RunState& s) {
+    const std::string name = s.chartArgument.empty() ? s.inData("talrow.pcb") : s.chartArgument;
+    if (int e = platform::chartCreateOutcome(name, s.chartHost, s.inPlace))
+        return runtimeStop(e, "create " + shown(name));
+    if (s.inPlace)
+        s.notes.push_back(shown(s.chartHost) +
+                          ": its directory takes no new file from this user, so the run writes the chart in place "
+                          "(a failed run leaves a partial chart)");
+    return {};
+}
+
+StepResult nodeTotals(RunState& s) {
+    auto statsName = [&s](int n) { return s.inData("bbs" + std::to_string(n) + ".dat"); };
+    if (platform::textReadOutcome(statsName(1)) != 0) {
+        s.notes.push_back(shown(statsName(1)) + ": not there, so the chart has no footer");
+        return {};
+    }
+    constexpr int lastNode = 255;
+    for (int n = 1; n <= lastNode; ++n) {
+        const std::string name = statsName(n);
+        if (n > 1 && platform::textReadOutcome(name) != 0) break;
+        if (int e = platform::recordOpenOutcome(name)) return runtimeStop(e, "open " + shown(name));
+        if (platform::pathInfo(name).size < records::NodeStats::recordSize)
+            return runtimeStop(platform::errReadPastEnd, "read " + shown(name));
+    }
+    s.footer = true;
+    return {};
+}
+
+// The run's steps in its order; the first that stops decides the outcome.
+// A new way for the run to stop is a line in its step, a new step a row here.
+using Step = StepResult (*)(RunState&);
+constexpr std::array<Step, 11> steps{
+    startupCheck,  // the start-up: CONFIG.<node> found
+    heapBlocks,    // the set-up: the kit's heap blocks
+    loadConfig,    // CONFIG.<node> read, or skipped
+    loadCaller,    // TOLDOOR.<node>, SXDOOR.<node>
+    loadStrings,   // STRS<n>.<node>
+    fossilCheck,   // the port
+    captureFile,   // TOLCAP.<node>
+    userBase,      // the chart: USERS.DAT ranked
+    colourCodes,   // TALROW.INI
+    chartCreate,   // the chart file
+    nodeTotals,    // bbs1.dat, bbs2.dat, ...: the footer
+};
+
+}  // namespace
+
+RunOutcome predictRun(const BbsTree& tree, const std::string& chartArgument) {
+    RunState s(tree, chartArgument);
+    RunOutcome outcome;
+    for (Step step : steps) {
+        if (StepResult stop = step(s)) {
+            outcome.exitStatus = stop->status;
+            outcome.what = stop->message;
+            outcome.notes = std::move(s.notes);
+            return outcome;
+        }
+    }
+    outcome.what = "chart " + shown(s.chartHost) + (s.inPlace ? " written in place" : " written") +
+                   (s.footer ? " with its footer" : " without a footer");
+    outcome.notes = std::move(s.notes);
+    return outcome;
+}
+
+std::string runLine(const RunOutcome& outcome) {
+    return "run: exit " + std::to_string(outcome.exitStatus) + ", " + outcome.what;
+}
+
+}  // namespace inspect

@@ -1,0 +1,120 @@
+#include "platform/open_outcome.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/host_io.h"
+#include "platform/path_mapping.h"
+#include "platform/runtime.h"
+
+namespace platform {
+namespace {
+
+bool writeBitSet(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+
+// What open(2) would say for these access bits, as a DOS error number.
+int accessOutcome(const std::string& hostPath, int bits) {
+    if (::faccessat(AT_FDCWD, hostPath.c_str(), bits, AT_EACCESS) == 0) return 0;
+    return host::openError(errno).number;
+}
+
+// The directory a host file is made in, with its trailing slash ("" for the
+// current one).
+std::string directoryOf(const std::string& hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1);
+}
+
+bool directoryTakesNewFile(const std::string& hostPath) {
+    const std::string dir = directoryOf(hostPath);
+    return ::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Follows symbolic links as the chart's replace does; 0 or 3.
+int resolveLinks(std::string path, std::string& resolved) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            resolved = path;
+            return 0;
+        }
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+        if (n < 0) return host::openError(errno).number;
+        const std::string link(target.data(), static_cast<std::size_t>(n));
+        path = !link.empty() && link[0] == '/' ? link : directoryOf(path) + link;
+    }
+    return errPathNotFound;
+}
+
+int existingOutcome(std::string_view dosPath, bool write, bool regularOnly) {
+    std::string hostPath;
+    if (int e = mapPath(dosPath, hostPath)) return e;
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) != 0) return host::openError(errno).number;
+    if (int e = accessOutcome(hostPath, write ? R_OK | W_OK : R_OK)) return e;
+    if (S_ISDIR(st.st_mode)) return errAccessDenied;
+    if (regularOnly && !S_ISREG(st.st_mode)) return errAccessDenied;
+    if (write && !writeBitSet(st.st_mode)) return errAccessDenied;
+    return 0;
+}
+
+}  // namespace
+
+int recordOpenOutcome(std::string_view dosPath) { return existingOutcome(dosPath, true, true); }
+
+int textReadOutcome(std::string_view dosPath) { return existingOutcome(dosPath, false, true); }
+
+int appendOrCreateOutcome(std::string_view dosPath, bool exists) {
+    if (exists) return existingOutcome(dosPath, true, false);
+    std::string hostPath;
+    if (int e = mapPath(dosPath, hostPath)) return e;
+    struct stat st {};
+    if (::stat(hostPath.c_str(), &st) == 0) {
+        // There, but not a file the search finds: a device is opened as it
+        // is; a directory, and a FIFO or socket (opened without waiting for a
+        // peer), are refused.
+        if (!S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) return errAccessDenied;
+        if (int e = accessOutcome(hostPath, W_OK)) return e;
+        return writeBitSet(st.st_mode) ? 0 : errAccessDenied;
+    }
+    return directoryTakesNewFile(hostPath) ? 0 : errAccessDenied;
+}
+
+int chartCreateOutcome(std::string_view dosPath, std::string& hostPath, bool& inPlace) {
+    inPlace = false;
+    std::string mapped;
+    if (int e = mapPath(dosPath, mapped)) return e;
+    // Named from the current directory, which a reader of the outcome may
+    // not share.
+    if (!mapped.starts_with('/')) {
+        std::string cwd(4096, '\0');
+        if (::getcwd(cwd.data(), cwd.size()) != nullptr) mapped = paths::join(cwd.c_str(), mapped);
+    }
+    hostPath = mapped;
+    if (mapped.rfind("/dev/", 0) == 0 && mapped.rfind("/dev/shm/", 0) != 0) return accessOutcome(mapped, W_OK);
+    if (mapped.rfind("/proc/", 0) == 0) return accessOutcome(mapped, W_OK);
+    if (int e = resolveLinks(mapped, hostPath)) return e;
+    struct stat st {};
+    const bool exists = ::stat(hostPath.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return errAccessDenied;
+    if (exists && !S_ISREG(st.st_mode)) return accessOutcome(hostPath, W_OK);
+    if (exists) {
+        if (!writeBitSet(st.st_mode)) return errAccessDenied;
+        if (int e = accessOutcome(hostPath, W_OK)) return e;
+    }
+    struct stat dir {};
+    const std::string directory = directoryOf(hostPath);
+    if (::stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return errPathNotFound;
+    if (directoryTakesNewFile(hostPath)) return 0;
+    if (!exists) return errAccessDenied;
+    inPlace = true;
+    return 0;
+}
+
+}  // namespace platform
