@@ -6,6 +6,7 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "records/bbs_config.h"
 
@@ -18,7 +19,12 @@ std::uint8_t loadBbsConfig(DoorKit& k) {
 
     platform::RecordFile file;
     int error = file.open(name, records::BbsConfig::recordSize, k.recordOpenMode);
-    if (error != 0) return static_cast<std::uint8_t>(error);
+    if (error != 0) {
+        // Skipped, as a missing one is; but one that is there and was refused
+        // (a cron user who may not write it) is named on standard error.
+        platform::warnRefusedOpen(name, error, "reading and writing");
+        return static_cast<std::uint8_t>(error);
+    }
 
     std::vector<std::uint8_t> record(records::BbsConfig::recordSize);
     error = file.read(record);

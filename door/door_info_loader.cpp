@@ -7,6 +7,7 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "records/door_info.h"
 
@@ -20,7 +21,10 @@ constexpr std::uint8_t archiveAttribute = 0x20;
 // false when the file does not open.
 bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     platform::RecordFile file;
-    if (file.open(name, records::DoorInfo::recordSize, kit.recordOpenMode) != 0) return false;
+    if (int error = file.open(name, records::DoorInfo::recordSize, kit.recordOpenMode); error != 0) {
+        platform::warnRefusedOpen(name, error, "reading and writing");
+        return false;
+    }
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
     if (int error = file.read(record); error != 0) platform::runtimeError(error, "reading " + name);
     if (int error = file.close(); error != 0) platform::runtimeError(error, "closing " + name);

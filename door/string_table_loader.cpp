@@ -6,6 +6,7 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace door {
@@ -38,6 +39,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
                              text::numberToText(k.NodeNumber, 0).str();
     platform::RecordFile file;
     if (int error = file.open(name, stringRecordSize, k.recordOpenMode); error != 0) {
+        platform::warnRefusedOpen(name, error, "reading and writing");
         return static_cast<std::uint8_t>(error);
     }
     const records::DoorBlocks& blocks = *k.doorBlocks;

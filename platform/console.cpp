@@ -30,6 +30,7 @@ struct HostState {
     std::string pending;  // bytes to go out before the next drawing (clear, bell)
     std::array<std::uint8_t, columns * maxRows> drawn{};  // characters on the terminal
     bool ended = false;
+    bool lineOpen = false;  // the stream's last text did not end its line
 };
 
 HostState& state() {
@@ -91,6 +92,7 @@ void streamText(std::string_view cp437, bool controlGlyphs) {
     if (state().host == Host::stream) {
         const std::string utf8 = cp437ToUtf8(cp437, controlGlyphs);
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        if (!utf8.empty()) state().lineOpen = utf8.back() != '\n';
     }
 }
 
@@ -149,7 +151,11 @@ void shutdown() {
     s.ended = true;
     // Buffered stream text is dropped on a signal: a flush could wait for
     // ever on a pipe nobody reads, and stdio is not for signal handlers.
-    if (s.host == Host::stream && !endingOnSignal()) std::fflush(stdout);
+    if (s.host == Host::stream && !endingOnSignal()) {
+        // A log or pipe gets whole lines: "done!" stands without one.
+        if (s.lineOpen) std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
     if (s.host != Host::terminal) return;
 
     // The line below the lowest row that shows any character.

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -63,9 +64,24 @@ namespace {
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
+namespace {
+// A path that does not map: the record of the failure names what was looked
+// for and what is missing.
+int unmapped(std::string_view dosPath) {
+    const PathLookup lookup = lookUpDosPath(dosPath);
+    std::string reason = lookup.missing.empty() ? std::string("path not found") : lookup.missing;
+    if (!lookup.hostPath.empty() && !lookup.driveVariable.empty())
+        reason += " (drive " + std::string(1, lookup.driveVariable.back()) + ": is " + lookup.driveVariable + "=" +
+                  hostPathText(lookup.driveValue) + ")";
+    noteHostFailure(errPathNotFound, 0, lookup.hostPath, reason);
+    return errPathNotFound;
+}
+}  // namespace
+
 int mapPath(std::string_view dosPath, std::string& hostPath) {
     using namespace paths;
     hostPath.clear();
+    clearHostFailure();
     std::string current;
     std::size_t pos = 0;
     bool rooted = false;
@@ -74,7 +90,7 @@ int mapPath(std::string_view dosPath, std::string& hostPath) {
         std::string variable = "TALLYROW_DRIVE_";
         variable += foldCase(dosPath[0]);
         current = environment(variable);
-        if (current.empty()) return errPathNotFound;
+        if (current.empty()) return unmapped(dosPath);
         pos = 2;
         rooted = true;
     } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
@@ -89,7 +105,7 @@ int mapPath(std::string_view dosPath, std::string& hostPath) {
         while (pos < dosPath.size() && !isSeparator(dosPath[pos])) ++pos;
         if (pos > start) components.push_back(dosPath.substr(start, pos - start));
     }
-    if (components.empty() && !rooted) return errPathNotFound;
+    if (components.empty() && !rooted) return unmapped(dosPath);
 
     for (std::size_t k = 0; k < components.size(); ++k) {
         std::optional<std::string> spelling = matchComponent(current, components[k]);
@@ -97,9 +113,9 @@ int mapPath(std::string_view dosPath, std::string& hostPath) {
             current = join(current, spelling ? *spelling : std::string(components[k]));
             break;
         }
-        if (!spelling) return errPathNotFound;
+        if (!spelling) return unmapped(dosPath);
         current = join(current, *spelling);
-        if (!isDirectory(current)) return errPathNotFound;
+        if (!isDirectory(current)) return unmapped(dosPath);
     }
     hostPath = std::move(current);
     return 0;

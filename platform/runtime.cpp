@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 
 namespace platform {
 namespace {
@@ -74,6 +75,7 @@ extern "C" void onSignal(int signo) {
     runtime.endingSignal = signo;
     removePendingTempFiles();
     runHooksNow();
+    reportSignalEnd(signo);
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -147,6 +149,7 @@ void exitProgram(int code) {
         runHooksNow();
     }
     console::flush();
+    finishRunReport(code);
     endProcess(code);
 }
 
@@ -170,6 +173,7 @@ void runtimeError(int code, std::string_view place) {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
+    reportRuntimeFailure(code, place);
     endProcess(code);
 }
 

@@ -8,6 +8,7 @@
 #include "door/kit.h"
 #include "machine/machine.h"
 #include "platform/heap.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
 
@@ -102,6 +103,7 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
     if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
+    platform::startRunReport();
     platform::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands
     // until the process ends: the port's exit hook, run by exitProgram, a
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
     door::Invocation invocation{platform::environment("TOLVEN"), {}, platform::HeapArena::capacityFromEnvironment()};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
     const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation, pc);
-    chart::produceChart(*kit, invocation.argument(2));
+    const chart::ChartResult result = chart::produceChart(*kit, invocation.argument(2));
+    platform::setRunSummary(chart::chartSummary(result));
     door::doorShutdown(*kit);
     platform::exitProgram(0);
 }
