@@ -112,7 +112,7 @@ ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName) {
     writeNodeTotals(file, result.colourCodes, kit);
     closeChartFile(file);
     result.chartName = chartName.empty() ? kit.bbsConfig.dataPath.str() + "\\talrow.pcb" : std::string(chartName);
-    result.chartHostPath = file.hostPath();
+    result.chartHostPath = platform::absoluteHostPath(file.hostPath());
     result.bytes = file.bytesWritten();
     for (std::size_t s = 1; s <= RankTable::chartSlots; ++s) {
         if (result.rankTable.slot(s).upBytes != 0) ++result.rows;

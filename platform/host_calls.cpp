@@ -163,7 +163,12 @@ FileError openExisting(const std::string& hostPath, int flags, Opened& opened, A
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const FileError e = openError(errno);
-        noteHostFailure(e.number, e.hostError, hostPath);
+        // Refused for writing a file with no write bit: the read-only
+        // attribute, whoever the host said no to.
+        struct stat found{};
+        const bool readOnly = e.hostError == EACCES && (flags & O_ACCMODE) != O_RDONLY &&
+                              ::stat(hostPath.c_str(), &found) == 0 && readOnlyAttribute(found.st_mode);
+        noteHostFailure(e.number, e.hostError, hostPath, readOnly ? "read-only (no write permission bit)" : "");
         return e;
     }
     struct stat st{};

@@ -203,6 +203,16 @@ void clearHostFailure() { report().lastFailure.present = false; }
 
 const HostFailure& lastHostFailure() { return report().lastFailure; }
 
+std::string absoluteHostPath(std::string_view hostPath) {
+    if (hostPath.empty() || hostPath.front() == '/') return std::string(hostPath);
+    std::array<char, 4096> cwd{};
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return std::string(hostPath);
+    std::string path = cwd.data();
+    if (path.back() != '/') path += '/';
+    path += hostPath;
+    return path;
+}
+
 std::string hostPathText(std::string_view hostPath) {
     std::string out;
     out.reserve(hostPath.size());
@@ -271,7 +281,7 @@ PathLookup lookUpDosPath(std::string_view dosPath) {
 
 std::string describeLookup(const PathLookup& lookup) {
     if (lookup.hostPath.empty()) return lookup.missing;
-    std::string text = hostPathText(lookup.hostPath);
+    std::string text = hostPathText(absoluteHostPath(lookup.hostPath));
     if (!lookup.driveVariable.empty()) {
         text += " (drive ";
         text += lookup.driveVariable.back();
@@ -323,7 +333,7 @@ void reportRuntimeFailure(int code, std::string_view place) {
     std::string detail;
     const HostFailure& f = lastHostFailure();
     if (f.present && f.dosError == code) {
-        if (!f.hostPath.empty()) detail = hostPathText(f.hostPath) + ": ";
+        if (!f.hostPath.empty()) detail = hostPathText(absoluteHostPath(f.hostPath)) + ": ";
         detail += f.reason;
     }
     reportFailure(code, what, detail);
@@ -425,7 +435,7 @@ void warnRefusedOpen(std::string_view dosName, int error, std::string_view opene
     if (!f.present || f.dosError != error) return;
     std::string hint(r.prefix.data(), r.prefixLength);
     hint += cp437ToUtf8(dosName, true);
-    if (!f.hostPath.empty()) hint += " (" + hostPathText(f.hostPath) + ")";
+    if (!f.hostPath.empty()) hint += " (" + hostPathText(absoluteHostPath(f.hostPath)) + ")";
     hint += " exists but could not be opened for ";
     hint += openedFor;
     hint += ": " + f.reason + "; it is skipped\n";

@@ -32,6 +32,8 @@ const HostFailure& lastHostFailure();
 // A host path as it is printed on standard error: one line, every byte
 // below 20h, 7Fh and every byte that is not part of valid UTF-8 as \xHH.
 std::string hostPathText(std::string_view hostPath);
+// A host path relative to the current directory made absolute, for logs.
+std::string absoluteHostPath(std::string_view hostPath);
 
 // Where a DOS path leads on the host, for the hints: the host path looked for
 // (mapped as far as it exists, the rest spelt as given), the drive variable
