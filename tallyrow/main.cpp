@@ -45,6 +45,8 @@ constexpr const char* helpText =
     "  TALLYROW_FAIL_CALL       N:ERROR, for tests: the N-th host file call fails\n"
     "                           with that error number (N:hold: waits there for\n"
     "                           a signal)\n"
+    "  TALLYROW_LOG             'summary': every run ends with one dated line on\n"
+    "                           standard error (the chart written, or the failure)\n"
     "  TERM                     dumb, or unset: the plain stream, as in a pipe\n"
     "  NO_COLOR                 set: the local screen is drawn without colours\n"
     "\n"
@@ -73,7 +75,9 @@ constexpr const char* helpText =
     "  101  run-time error: write failure\n"
     "  203  run-time error: the kit's heap is exhausted\n"
     "  204  run-time error: invalid heap release\n"
-    "A run-time error writes \"Runtime error N at PLACE\" to standard error.\n";
+    "A run-time error writes \"Runtime error N at PLACE\" to standard error.\n"
+    "Every run that ends with a status other than 0 ends with one line on\n"
+    "standard error: \"tallyrow: node N: WHAT: HOST PATH: REASON (exit N)\".\n";
 
 constexpr const char* versionText =
     "tallyrow (Tallyrow) " TALLYROW_VERSION "\n"
