@@ -49,10 +49,11 @@ constexpr const char* helpText =
     "  2  wrong command line\n"
     "\n"
     "Examples:\n"
-    "  tallyrow-inspect C:\\TOLVEN 1 > bbs.txt     the tree as text\n"
-    "  tallyrow-sample-bbs bbs.txt COPY               ... and back into a tree\n"
+    "  tallyrow-inspect 'C:\\TOLVEN' 1 > bbs.txt   the tree as text\n"
+    "  tallyrow-sample-bbs bbs.txt COPY           ... and back into a tree\n"
     "  tallyrow-inspect --rank /srv/bbs/TOLVEN    why is someone missing?\n"
-    "  tallyrow-inspect --json USERS.DAT | jq .userName\n";
+    "  tallyrow-inspect --json USERS.DAT | jq .userName\n"
+    "                                             one field of every user\n";
 
 constexpr const char* versionText =
     "tallyrow-inspect (Tallyrow) " TALLYROW_VERSION "\n"
