@@ -106,7 +106,10 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
-    if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
+    if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) {
+        if (outputFailed) platform::terminal::writeError("tallyrow: cannot write to standard output (exit 1)\n");
+        return outputFailed ? 1 : 0;
+    }
     platform::startRunReport();
     platform::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands

@@ -149,6 +149,11 @@ TEST(RunReport, EveryMisconfigurationEndsWithOneLineNamingTheHostSide) {
          {"Runtime error 3 at create C:\\WEB\\week.pcb",
           "tallyrow: node 1: run-time error 3 (path not found) at create C:\\WEB\\week.pcb: <root>/WEB/week.pcb: no "
           "folder <root>/WEB" + drive + " (exit 3)"}},
+        // No host file behind it: the failure line has no host side.
+        {"kit's heap too small", nullptr, {{"TALLYROW_HEAP", "1000"}}, {"1"}, false, 203,
+         {"Runtime error 203 at heap allocation of 1262 bytes",
+          "tallyrow: node 1: run-time error 203 (the kit's heap is exhausted) at heap allocation of 1262 bytes "
+          "(exit 203)"}},
         // The chart's lines are written at its close.
         {"chart on a full disk", nullptr, {}, {"1", "/dev/full"}, false, 101,
          {"Runtime error 101 at close chart file",
@@ -203,6 +208,18 @@ TEST(RunReport, EveryMisconfigurationEndsWithOneLineNamingTheHostSide) {
         std::string expected;
         for (const std::string& line : c.err) expected += withRoot(line, tree.root()) + "\n";
         EXPECT_EQ(r.err, expected);
+    }
+}
+
+// --help and --version that cannot be written fail, and say so where they
+// still can.
+TEST(RunReport, HelpThatCannotBeWrittenSaysSo) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        testkit::RunResult r =
+            testkit::run("/bin/sh", {"-c", "exec \"$0\" \"$1\" >/dev/full", testkit::tallyrowBinary(), option});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tallyrow: cannot write to standard output (exit 1)\n");
     }
 }
 
