@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -27,6 +28,7 @@ namespace {
 struct RunReport {
     bool active = false;
     bool summary = false;
+    int realTimeFirst = 0;  // SIGRTMIN, read once: the handler names real-time signals by it
     long utcOffsetSeconds = 0;
     std::array<char, 32> prefix{};  // "tallyrow: node 225: "
     std::size_t prefixLength = 0;
@@ -312,6 +314,7 @@ void startRunReport() {
     r.active = true;
     r.summary = environment("TALLYROW_LOG") == "summary";
     r.utcOffsetSeconds = currentUtcOffset();
+    r.realTimeFirst = SIGRTMIN;
     setRunNode(r.node);
 }
 
@@ -357,6 +360,9 @@ void reportSignalEnd(int signo) {
     put("ended by signal ");
     if (std::string_view name = signalName(signo); !name.empty()) {
         put(name);
+    } else if (r.realTimeFirst > 0 && signo >= r.realTimeFirst) {
+        put("RTMIN+");
+        appendDecimal(line, n, signo - r.realTimeFirst, 1);
     } else {
         appendDecimal(line, n, signo, 1);
     }
