@@ -254,7 +254,7 @@ PathLookup lookUpDosPath(std::string_view dosPath) {
         }
         current = lookup.driveValue;
         pos = 2;
-        if (!isDirectory(current)) lookup.missing = "no folder " + hostPathText(current);
+        if (!isDirectory(current)) lookup.missing = "no folder " + hostPathText(absoluteHostPath(current));
     } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
         current = "/";
     }
@@ -272,9 +272,10 @@ PathLookup lookUpDosPath(std::string_view dosPath) {
         current = join(current, spelling ? *spelling : std::string(components[k]));
         if (!lookup.missing.empty()) continue;
         if (!spelling) {
-            lookup.missing = last ? std::string("No such file or directory") : "no folder " + hostPathText(current);
+            lookup.missing = last ? std::string("No such file or directory")
+                                  : "no folder " + hostPathText(absoluteHostPath(current));
         } else if (!last && !isDirectory(current)) {
-            lookup.missing = hostPathText(current) + " is not a folder";
+            lookup.missing = hostPathText(absoluteHostPath(current)) + " is not a folder";
         }
     }
     lookup.hostPath = current;
