@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -328,7 +329,21 @@ void reportFailure(int exitCode, std::string_view what, std::string_view detail)
     writeLine(failureLine(exitCode, cp437ToUtf8(what, true), detail));
 }
 
-void reportRuntimeFailure(int code, std::string_view place) {
+// The failure line without the heap, for a stop the heap itself cannot
+// serve (the line is made of strings): prefix, "exit N".
+void writeBareFailure(int exitCode) {
+    const RunReport& r = report();
+    char line[96];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < r.prefixLength; ++i) line[n++] = r.prefix[i];
+    for (char c : std::string_view("ended (exit ")) line[n++] = c;
+    appendDecimal(line, n, exitCode, 1);
+    line[n++] = ')';
+    line[n++] = '\n';
+    writeAllToStderr(line, n);
+}
+
+void reportRuntimeFailure(int code, std::string_view place) try {
     if (!report().active) return;
     std::string what = "run-time error " + std::to_string(code);
     if (std::string_view name = errorName(code); !name.empty()) what += " (" + std::string(name) + ")";
@@ -341,6 +356,8 @@ void reportRuntimeFailure(int code, std::string_view place) {
         detail += f.reason;
     }
     reportFailure(code, what, detail);
+} catch (const std::bad_alloc&) {
+    writeBareFailure(code);
 }
 
 void reportSignalEnd(int signo) {
@@ -385,7 +402,7 @@ void reportSummary(std::string_view text) {
     writeLine(line);
 }
 
-void finishRunReport(int exitCode) {
+void finishRunReport(int exitCode) try {
     RunReport& r = report();
     if (!r.active) return;
     if (exitCode == 0) {
@@ -399,6 +416,8 @@ void finishRunReport(int exitCode) {
         reportFailure(exitCode, "ended");
     }
     r.failureSet = false;
+} catch (const std::bad_alloc&) {
+    if (exitCode != 0) writeBareFailure(exitCode);
 }
 
 void setExitFailure(std::string_view what, std::string_view detail) {
