@@ -329,6 +329,7 @@ void reportFailure(int exitCode, std::string_view what, std::string_view detail)
     writeLine(failureLine(exitCode, cp437ToUtf8(what, true), detail));
 }
 
+namespace {
 // The failure line without the heap, for a stop the heap itself cannot
 // serve (the line is made of strings): prefix, "exit N".
 void writeBareFailure(int exitCode) {
@@ -342,6 +343,7 @@ void writeBareFailure(int exitCode) {
     line[n++] = '\n';
     writeAllToStderr(line, n);
 }
+}  // namespace
 
 void reportRuntimeFailure(int code, std::string_view place) try {
     if (!report().active) return;
