@@ -62,9 +62,7 @@ bool isDirectory(const std::string& path) {
 
 namespace {
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-}  // namespace
 
-namespace {
 // A path that does not map: the record of the failure names what was looked
 // for and what is missing.
 int unmapped(std::string_view dosPath) {
