@@ -1,6 +1,8 @@
 // The chart generator: ranking pass over the user base, then the chart file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +13,19 @@
 
 namespace chart {
 
-// What a finished chart was made from.
+// What a finished chart was made from, and where it went.
 struct ChartResult {
     RankTable rankTable;
     ColourCodes colourCodes;
+    std::string chartName;      // the DOS name the chart was written under
+    std::string chartHostPath;  // its host path
+    std::size_t rows = 0;       // ranking rows written
+    std::uint64_t bytes = 0;    // bytes of the chart file
 };
+
+// The summary of a finished chart for the log: "chart C:\TOLVEN\DATA\talrow.pcb
+// (/srv/bbs/TOLVEN/DATA/talrow.pcb) written, 11 rows, 1700 bytes", as UTF-8.
+std::string chartSummary(const ChartResult& result);
 
 // Banner, ranking of USERS.DAT, header, rows, footer, chart file closed. The
 // kit gives the data directory and the record open mode; chartName is the

@@ -14,7 +14,9 @@
 #include "chart/ranking.h"
 #include "door/kit.h"
 #include "machine/screen.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "records/user_record.h"
 
@@ -109,7 +111,22 @@ ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName) {
     writeRankRows(file, result.rankTable, result.colourCodes);
     writeNodeTotals(file, result.colourCodes, kit);
     closeChartFile(file);
+    result.chartName = chartName.empty() ? kit.bbsConfig.dataPath.str() + "\\talrow.pcb" : std::string(chartName);
+    result.chartHostPath = platform::absoluteHostPath(file.hostPath());
+    result.bytes = file.bytesWritten();
+    for (std::size_t s = 1; s <= RankTable::chartSlots; ++s) {
+        if (result.rankTable.slot(s).upBytes != 0) ++result.rows;
+    }
     return result;
+}
+
+std::string chartSummary(const ChartResult& result) {
+    // The DOS name is shown as on the screen, the host path as the host has it.
+    std::string text = "chart " + platform::cp437ToUtf8(result.chartName, true);
+    if (!result.chartHostPath.empty()) text += " (" + platform::hostPathText(result.chartHostPath) + ")";
+    text += " written, " + std::to_string(result.rows) + (result.rows == 1 ? " row, " : " rows, ");
+    text += std::to_string(result.bytes) + (result.bytes == 1 ? " byte" : " bytes");
+    return text;
 }
 
 }  // namespace chart

@@ -82,9 +82,28 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# A spelling on the status bar that is kept on purpose (see the file).
+# The systemd units of the weekly run, one instance per node, and the example
+# of a node's environment file. The service names the program where this
+# install puts it; the prefix is known only when installing (CPack installs
+# under /usr whatever the build was configured with), so it is written then.
+# Nothing is enabled: the sysop enables a node's timer.
+set(TALLYROW_SYSTEMD_UNIT_DIR lib/systemd/system
+    CACHE STRING "Directory of the systemd units, relative to the install prefix or absolute")
+set(service_in ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.service.in)
+set(service_out ${PROJECT_BINARY_DIR}/systemd/tallyrow@.service)
+install(CODE "
+  set(TALLYROW_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${service_in}\" \"${service_out}\" @ONLY)
+")
+install(FILES ${service_out} ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.timer
+        DESTINATION ${TALLYROW_SYSTEMD_UNIT_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/systemd/node-1.env DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# A spelling on the status bar that is kept on purpose (see the file). For
+# the Debian package only: cmake --install leaves it out.
 install(FILES ${PROJECT_SOURCE_DIR}/docs/package/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tallyrow)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tallyrow
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 # Debian package.
 set(CPACK_GENERATOR DEB)
@@ -122,4 +141,6 @@ if(TALLYROW_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libansilove1 (>= 1.3.1), libc6, libstdc++6, libgcc-s1")
 endif()
+# Everything cmake --install puts in place, and the package's own files.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};tallyrow;ALL;/" "${PROJECT_BINARY_DIR};tallyrow;debian;/")
 include(CPack)

@@ -6,6 +6,7 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "records/bbs_config.h"
 
@@ -21,6 +22,9 @@ std::uint8_t loadBbsConfig(DoorKit& k) {
     if (error != 0) {
         // Not there is skipped; an open the host could not make stops.
         if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "loadBbsConfig opening " + name);
+        // Skipped, as a missing one is; but one that is there and was refused
+        // (a cron user who may not write it) is named on standard error.
+        platform::warnRefusedOpen(name, error, "reading and writing");
         return static_cast<std::uint8_t>(error);
     }
 

@@ -7,6 +7,7 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "records/door_info.h"
 
@@ -23,6 +24,7 @@ bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     platform::RecordFile file;
     if (int error = file.open(name, records::DoorInfo::recordSize, kit.recordOpenMode); error != 0) {
         if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "opening " + name);
+        platform::warnRefusedOpen(name, error, "reading and writing");
         return false;
     }
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};

@@ -14,6 +14,7 @@
 #include "machine/screen.h"
 #include "platform/drive_hint.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
 
@@ -34,11 +35,13 @@ constexpr std::string_view messageNoHome = " Set enviromentstring (e.g. SET TOLV
 constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline [1-225]";
 
 // Cleared screen, the kit's title line, a separator, a small square followed
-// by the message; then exit code 1. When `checkedPath` lies on a DOS drive
+// by the message; then exit code 1, with the failure line `failure` and
+// `detail` on standard error. When `checkedPath` lies on a DOS drive
 // without a host directory, one line on standard error, below the finished
 // screen, names the variable to set.
-[[noreturn]] void showStartupError(machine::Screen& screen, std::string_view message,
-                                   std::string_view checkedPath = {}) {
+[[noreturn]] void showStartupError(machine::Screen& screen, std::string_view message, std::string_view failure,
+                                   std::string_view detail = {}, std::string_view checkedPath = {}) {
+    platform::setExitFailure(failure, detail);
     screen.clearScreen();
     std::string title(kitTitle);
     title += kitCredit;
@@ -72,11 +75,20 @@ std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Mach
 
 void doorStartup(const Invocation& invocation, DoorKit& kit) {
     const std::string& home = invocation.home;
-    if (home.empty()) showStartupError(kit.pc.screen, messageNoHome);
-
     const std::string nodeArgument = invocation.argument(1);
     const std::int16_t node = text::textToNumber(nodeArgument);
-    if (invocation.arguments.empty() || node < 1 || node > 225) showStartupError(kit.pc.screen, messageNoNode);
+    const bool nodeValid = !invocation.arguments.empty() && node >= 1 && node <= 225;
+    if (nodeValid) platform::setRunNode(node);
+
+    if (home.empty())
+        showStartupError(kit.pc.screen, messageNoHome,
+                         "TOLVEN is not set: it names the BBS home directory, such as C:\\TOLVEN or a host path");
+
+    if (!nodeValid) {
+        std::string failure = "no node number 1 to 225 on the command line";
+        if (!invocation.arguments.empty()) failure += ", got \"" + nodeArgument + "\"";
+        showStartupError(kit.pc.screen, messageNoNode, failure);
+    }
 
     // The check uses the home directory and the argument exactly as given; the
     // message shows the home directory without its trailing backslash.
@@ -89,7 +101,10 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
         std::string message = " ";
         message += platform::shownName(name, platform::NameText::cp437);
         message += " does not exist!";
-        showStartupError(kit.pc.screen, message, home);
+        showStartupError(kit.pc.screen, message,
+                         "configuration " + std::string(text::withoutTrailingBackslash(home).view()) + configName +
+                             " does not exist",
+                         platform::describeMissingFile(home + configName), home);
     }
 
     kit.home = home;

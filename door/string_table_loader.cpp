@@ -6,6 +6,7 @@
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace door {
@@ -40,6 +41,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
     if (int error = file.open(name, stringRecordSize, k.recordOpenMode); error != 0) {
         // Not there is skipped; an open the host could not make stops.
         if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "opening " + name);
+        platform::warnRefusedOpen(name, error, "reading and writing");
         return static_cast<std::uint8_t>(error);
     }
     const records::DoorBlocks& blocks = *k.doorBlocks;

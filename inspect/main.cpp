@@ -31,9 +31,10 @@ constexpr const char* helpText =
     "those files named on its own; its name tells its layout.\n"
     "\n"
     "The output is the text tallyrow-sample-bbs reads ([config], [caller], [users],\n"
-    "[nodes], every field by its name), so it rebuilds the same tree. Passwords\n"
-    "are never shown, only whether one is set. File names are shown as field\n"
-    "values are: as they are, or quoted with \\xHH for bytes outside 20h-7Eh.\n"
+    "[nodes], every field by its name, texts in UTF-8), so it rebuilds the same\n"
+    "tree. Passwords are never shown, only whether one is set. File names are\n"
+    "shown as field values are: as they are, or quoted with \\xHH for bytes\n"
+    "outside 20h-7Eh.\n"
     "\n"
     "  -j, --json     one JSON object per record instead (field names as keys)\n"
     "  -r, --rank     every user with their place in the ranking, as the chart\n"
@@ -61,10 +62,11 @@ constexpr const char* helpText =
     "  2  wrong command line\n"
     "\n"
     "Examples:\n"
-    "  tallyrow-inspect C:\\TOLVEN 1 > bbs.txt     the tree as text\n"
-    "  tallyrow-sample-bbs bbs.txt COPY               ... and back into a tree\n"
+    "  tallyrow-inspect 'C:\\TOLVEN' 1 > bbs.txt   the tree as text\n"
+    "  tallyrow-sample-bbs bbs.txt COPY           ... and back into a tree\n"
     "  tallyrow-inspect --rank /srv/bbs/TOLVEN    why is someone missing?\n"
-    "  tallyrow-inspect --json USERS.DAT | jq .userName\n";
+    "  tallyrow-inspect --json USERS.DAT | jq .userName\n"
+    "                                             one field of every user\n";
 
 constexpr const char* versionText =
     "tallyrow-inspect (Tallyrow) " TALLYROW_VERSION "\n"

@@ -36,6 +36,7 @@ struct HostState {
     // screen is to be drawn again once it is ours.
     volatile std::sig_atomic_t suspended = 0;
     volatile std::sig_atomic_t redrawAll = 0;
+    bool lineOpen = false;  // the stream's last text did not end its line
 };
 
 HostState& state() {
@@ -167,6 +168,7 @@ void streamText(std::string_view cp437, bool controlGlyphs) {
     if (state().host == Host::stream) {
         const std::string utf8 = cp437ToUtf8(cp437, controlGlyphs);
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        if (!utf8.empty()) state().lineOpen = utf8.back() != '\n';
     }
 }
 
@@ -235,7 +237,11 @@ void shutdown() {
     s.ended = true;
     // Buffered stream text is dropped on a signal: a flush could wait for
     // ever on a pipe nobody reads, and stdio is not for signal handlers.
-    if (s.host == Host::stream && !endingOnSignal()) std::fflush(stdout);
+    if (s.host == Host::stream && !endingOnSignal()) {
+        // A log or pipe gets whole lines: "done!" stands without one.
+        if (s.lineOpen) std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
     // A terminal handed back at Ctrl-Z and not taken again is left alone.
     if (s.host != Host::terminal || s.suspended) return;
     leaveTerminal(s);

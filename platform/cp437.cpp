@@ -73,4 +73,64 @@ std::string cp437ToUtf8(std::string_view cp437, bool controlGlyphs) {
     return out;
 }
 
+bool unicodeToCp437(char32_t cp, std::uint8_t& byte) {
+    if (cp >= 0x20 && cp < 0x7F) {
+        byte = static_cast<std::uint8_t>(cp);
+        return true;
+    }
+    if (cp == 0x2302) {
+        byte = 0x7F;
+        return true;
+    }
+    for (std::size_t i = 1; i < lowGlyphs.size(); ++i) {
+        if (lowGlyphs[i] == cp) {
+            byte = static_cast<std::uint8_t>(i);
+            return true;
+        }
+    }
+    for (std::size_t i = 0; i < highGlyphs.size(); ++i) {
+        if (highGlyphs[i] == cp) {
+            byte = static_cast<std::uint8_t>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool decodeUtf8(std::string_view s, std::size_t& at, char32_t& cp) {
+    if (at >= s.size()) return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        length = 1;
+        value = lead;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+        length = 2;
+        value = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        value = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return false;
+    }
+    if (at + length > s.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return false;
+        value = value << 6 | (byte(at + k) & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    cp = value;
+    at += length;
+    return true;
+}
+
 }  // namespace platform

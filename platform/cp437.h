@@ -13,4 +13,11 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // and ESC pass through as themselves (the plain stream side).
 std::string cp437ToUtf8(std::string_view cp437, bool controlGlyphs);
 
+// The CP437 byte whose glyph is `codePoint` (ASCII as itself, 01h-1Fh and
+// 7Fh by their glyphs); false when code page 437 has no such character.
+bool unicodeToCp437(char32_t codePoint, std::uint8_t& byte);
+// Decodes the UTF-8 sequence at `at` and moves past it; false (`at` kept)
+// when the bytes there are not well-formed UTF-8.
+bool decodeUtf8(std::string_view text, std::size_t& at, char32_t& codePoint);
+
 }  // namespace platform

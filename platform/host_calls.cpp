@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/link_policy.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -112,6 +113,7 @@ namespace host {
 
 FileError countCall() {
     readFailureEnvironment();
+    clearHostFailure();
     ++seam.calls;
     if (seam.failAt != 0 && seam.calls == seam.failAt) {
         if (!seam.hold) return FileError{seam.failError, seam.failHostError};
@@ -181,7 +183,10 @@ bool readOnlyAttribute(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IW
 
 FileError openExisting(const std::string& hostPath, int flags, Opened& opened, Accept accept) {
     opened = Opened{};
-    if (FileError injected = countCall()) return injected;
+    if (FileError injected = countCall()) {
+        noteHostFailure(injected.number, 0, hostPath);
+        return injected;
+    }
     // A FIFO opened for reading waits for a writer, and one opened for
     // writing for a reader; O_NONBLOCK returns at once, and the kind is known
     // before the first read.
@@ -192,11 +197,21 @@ FileError openExisting(const std::string& hostPath, int flags, Opened& opened, A
     do {
         fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return openError(errno);
+    if (fd < 0) {
+        const FileError e = openError(errno);
+        // Refused for writing a file with no write bit: the read-only
+        // attribute, whoever the host said no to.
+        struct stat found{};
+        const bool readOnly = e.hostError == EACCES && (flags & O_ACCMODE) != O_RDONLY &&
+                              ::stat(hostPath.c_str(), &found) == 0 && readOnlyAttribute(found.st_mode);
+        noteHostFailure(e.number, e.hostError, hostPath, readOnly ? "read-only (no write permission bit)" : "");
+        return e;
+    }
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
+        noteHostFailure(errAccessDenied, e, hostPath);
         return {errAccessDenied, e};
     }
     FileError refused;
@@ -214,6 +229,12 @@ FileError openExisting(const std::string& hostPath, int flags, Opened& opened, A
     }
     if (refused) {
         ::close(fd);
+        noteHostFailure(refused.number, refused.hostError, hostPath,
+                        S_ISDIR(st.st_mode)      ? "a folder, not a file"
+                        : !S_ISREG(st.st_mode) && regularOnly ? "not a regular file"
+                        : refused.hostError == EACCES && readOnlyAttribute(st.st_mode)
+                            ? "read-only (no write permission bit)"
+                            : "");
         return refused;
     }
     opened.fd = fd;

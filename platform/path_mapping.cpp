@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/host_io.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -107,6 +108,18 @@ bool isDirectory(const std::string& path, int& hostError) {
 
 namespace {
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A path that does not map: the record of the failure names what was looked
+// for and what is missing.
+int unmapped(std::string_view dosPath) {
+    const PathLookup lookup = lookUpDosPath(dosPath);
+    std::string reason = lookup.missing.empty() ? std::string("path not found") : lookup.missing;
+    if (!lookup.hostPath.empty() && !lookup.driveVariable.empty())
+        reason += " (drive " + std::string(1, lookup.driveVariable.back()) + ": is " + lookup.driveVariable + "=" +
+                  hostPathText(lookup.driveValue) + ")";
+    noteHostFailure(errPathNotFound, 0, lookup.hostPath, reason);
+    return errPathNotFound;
+}
 }  // namespace
 
 int mapPath(std::string_view dosPath, std::string& hostPath) {
@@ -120,6 +133,7 @@ int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
     hostError = 0;
     // A look-up the host could not make stops the mapping with its own error.
     auto failed = [&] { return hostError != 0; };
+    clearHostFailure();
     std::string current;
     std::size_t pos = 0;
     bool rooted = false;
@@ -128,7 +142,7 @@ int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
         std::string variable = "TALLYROW_DRIVE_";
         variable += foldCase(dosPath[0]);
         current = environment(variable);
-        if (current.empty()) return errPathNotFound;
+        if (current.empty()) return unmapped(dosPath);
         pos = 2;
         rooted = true;
     } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
@@ -143,7 +157,7 @@ int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
         while (pos < dosPath.size() && !isSeparator(dosPath[pos])) ++pos;
         if (pos > start) components.push_back(dosPath.substr(start, pos - start));
     }
-    if (components.empty() && !rooted) return errPathNotFound;
+    if (components.empty() && !rooted) return unmapped(dosPath);
 
     for (std::size_t k = 0; k < components.size(); ++k) {
         std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
@@ -152,9 +166,9 @@ int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
             current = join(current, spelling ? *spelling : std::string(components[k]));
             break;
         }
-        if (!spelling) return errPathNotFound;
+        if (!spelling) return unmapped(dosPath);
         current = join(current, *spelling);
-        if (!isDirectory(current, hostError)) return failed() ? host::openError(hostError).number : errPathNotFound;
+        if (!isDirectory(current, hostError)) return failed() ? host::openError(hostError).number : unmapped(dosPath);
     }
     hostPath = std::move(current);
     return 0;

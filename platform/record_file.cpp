@@ -9,6 +9,7 @@
 
 #include "platform/host_io.h"
 #include "platform/path_mapping.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ RecordFile::~RecordFile() { close(); }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      hostPath_(std::move(other.hostPath_)),
       recordSize_(other.recordSize_),
       mode_(other.mode_),
       position_(other.position_),
@@ -26,6 +28,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, -1);
+        hostPath_ = std::move(other.hostPath_);
         recordSize_ = other.recordSize_;
         mode_ = other.mode_;
         position_ = other.position_;
@@ -35,6 +38,10 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
 }
 
 namespace {
+std::string shortRecordReason(std::uint64_t bytes, std::size_t recordSize) {
+    return std::to_string(bytes) + " bytes, shorter than one record of " + std::to_string(recordSize);
+}
+
 // The open mode of the record file opened last, for tests that look at it
 // after the loader has closed its file.
 std::uint8_t lastOpenMode = 0;
@@ -61,6 +68,7 @@ int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint
         return e.number;
     }
     fd_ = opened.fd;
+    hostPath_ = std::move(hostPath);
     recordSize_ = recordSize;
     mode_ = openMode;
     lastOpenMode = openMode;
@@ -77,13 +85,19 @@ int RecordFile::read(std::span<std::uint8_t> record) {
     std::size_t total = 0;
     while (total < recordSize_) {
         std::size_t got = 0;
-        if (FileError e = host::read(fd_, scratch_.data() + total, recordSize_ - total, got)) return e.number;
+        if (FileError e = host::read(fd_, scratch_.data() + total, recordSize_ - total, got)) {
+            noteHostFailure(e.number, e.hostError, hostPath_);
+            return e.number;
+        }
         if (got == 0) break;
         total += got;
     }
     position_ += total;
     if (position_ > size_) size_ = position_;
-    if (total != recordSize_) return errReadPastEnd;
+    if (total != recordSize_) {
+        noteHostFailure(errReadPastEnd, 0, hostPath_, shortRecordReason(total, recordSize_));
+        return errReadPastEnd;
+    }
     std::copy_n(scratch_.begin(), recordSize_, record.begin());
     return 0;
 }
@@ -97,7 +111,10 @@ int RecordFile::readMany(std::span<std::uint8_t> buffer, std::size_t& records) {
     // inside a record is continued so that only the file's end can cut one.
     while (total < want) {
         std::size_t got = 0;
-        if (FileError e = host::read(fd_, buffer.data() + total, want - total, got)) return e.number;
+        if (FileError e = host::read(fd_, buffer.data() + total, want - total, got)) {
+            noteHostFailure(e.number, e.hostError, hostPath_);
+            return e.number;
+        }
         if (got == 0) break;
         total += got;
         if (total % recordSize_ == 0) break;
@@ -105,6 +122,9 @@ int RecordFile::readMany(std::span<std::uint8_t> buffer, std::size_t& records) {
     position_ += total;
     if (position_ > size_) size_ = position_;
     records = total / recordSize_;
+    // A user base without one whole record stops the run with 100: say why.
+    if (records == 0 && position_ < recordSize_)
+        noteHostFailure(errReadPastEnd, 0, hostPath_, shortRecordReason(position_, recordSize_));
     return 0;
 }
 

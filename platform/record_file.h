@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::string hostPath_;  // for the record of a failed read
     std::size_t recordSize_ = 0;
     std::uint8_t mode_ = 0;
     std::uint64_t position_ = 0;

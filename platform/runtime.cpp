@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 
 namespace platform {
 namespace {
@@ -78,6 +79,7 @@ extern "C" void onSignal(int signo) {
     runtime.endingSignal = signo;
     removePendingTempFiles();
     runHooksNow();
+    reportSignalEnd(signo);
     struct sigaction fallback{};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
@@ -141,6 +143,7 @@ void onAllocationFailure() {
     if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
         // Nobody to tell: the exit code says it.
     }
+    writeBareFailure(errHeapExhausted);
     std::_Exit(errHeapExhausted);
 }
 
@@ -205,6 +208,7 @@ void exitProgram(int code) {
         runHooksNow();
     }
     console::flush();
+    finishRunReport(code);
     endProcess(code);
 }
 
@@ -228,6 +232,7 @@ void runtimeError(int code, std::string_view place) {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
+    reportRuntimeFailure(code, place);
     endProcess(code);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include "platform/run_report.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,7 +81,9 @@ TextFile::TextFile(TextFile&& other) noexcept
       buffer_(std::move(other.buffer_)),
       readBuffer_(std::move(other.readBuffer_)),
       readPos_(other.readPos_),
-      readEof_(other.readEof_) {}
+      readEof_(other.readEof_),
+      hostPath_(std::move(other.hostPath_)),
+      bytesWritten_(other.bytesWritten_) {}
 
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
     if (this != &other) {
@@ -91,6 +95,8 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
         readBuffer_ = std::move(other.readBuffer_);
         readPos_ = other.readPos_;
         readEof_ = other.readEof_;
+        hostPath_ = std::move(other.hostPath_);
+        bytesWritten_ = other.bytesWritten_;
     }
     return *this;
 }
@@ -130,15 +136,27 @@ int TextFile::create(std::string_view dosPath, bool replaceAtClose) {
     std::string hostPath;
     if (int e = mapPath(dosPath, hostPath)) return e;
     if (replaceAtClose) {
-        if (FileError e = replacing_.open(hostPath)) return e.number;
+        if (FileError e = replacing_.open(hostPath)) {
+            noteHostFailure(e.number, e.hostError, hostPath);
+            return e.number;
+        }
     } else {
-        if (FileError injected = host::countCall()) return injected.number;
+        if (FileError injected = host::countCall()) {
+            noteHostFailure(injected.number, 0, hostPath);
+            return injected.number;
+        }
         int fd = createInPlace(hostPath);
-        if (fd < 0) return host::openError(-fd).number;
+        if (fd < 0) {
+            const FileError e = host::openError(-fd);
+            noteHostFailure(e.number, e.hostError, hostPath);
+            return e.number;
+        }
         fd_ = fd;
     }
     mode_ = Mode::writing;
     buffer_.clear();
+    hostPath_ = std::move(hostPath);
+    bytesWritten_ = 0;
     return 0;
 }
 
@@ -238,12 +256,14 @@ int TextFile::flushBuffer() {
     FileError e = replacing_.isOpen() ? replacing_.write(buffer_.data(), buffer_.size())
                                       : host::write(fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
+    if (e) noteHostFailure(e.number, e.hostError, hostPath_);
     return e.number;
 }
 
 int TextFile::write(std::string_view text) {
     if (mode_ != Mode::writing) return errAccessDenied;
     buffer_.append(text);
+    bytesWritten_ += text.size();
     if (buffer_.size() >= writeChunk) return flushBuffer();
     return 0;
 }
@@ -266,7 +286,9 @@ int TextFile::close() {
         if (e != 0) {
             replacing_.abandon();
         } else {
-            e = replacing_.commit().number;
+            const FileError committed = replacing_.commit();
+            if (committed) noteHostFailure(committed.number, committed.hostError, hostPath_);
+            e = committed.number;
         }
     } else {
         if (::close(fd_) != 0 && e == 0) e = errWriteFailure;

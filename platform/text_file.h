@@ -63,6 +63,10 @@ public:
     void abandon();
 
     bool isOpen() const { return fd_ >= 0 || replacing_.isOpen(); }
+    // The host path of the file created last, and the bytes written to it
+    // since (for the run's summary line).
+    const std::string& hostPath() const { return hostPath_; }
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
 
 private:
     enum class Mode : std::uint8_t { closed, reading, writing };
@@ -78,6 +82,8 @@ private:
     std::size_t readPos_ = 0;
     bool readEof_ = false;
     FileError openFailure_;
+    std::string hostPath_;
+    std::uint64_t bytesWritten_ = 0;
 };
 
 }  // namespace platform

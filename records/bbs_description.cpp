@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <random>
 #include <system_error>
 
 #include "records/bbs_config.h"
@@ -46,8 +47,25 @@ std::vector<std::string_view> cells(std::string_view line) {
     }
 }
 
+// Filled with blanks to `width` characters (UTF-8: continuation bytes take
+// no column).
 std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+    const std::size_t columns = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (columns < width) text.append(width - columns, ' ');
+    return text;
+}
+
+// A password is shown only as set or unset. A set one is a line the sample
+// maker reads, so a rebuilt tree has one set too: a placeholder of random
+// letters, so that no tree it makes shares a password known beforehand.
+constexpr std::string_view passwordSet = "set (not shown)";
+
+std::string placeholderPassword(std::size_t capacity) {
+    constexpr std::string_view letters = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::random_device random;
+    std::string text;
+    for (std::size_t i = 0; i < std::min<std::size_t>(capacity, 12); ++i) text += letters[random() % letters.size()];
     return text;
 }
 
@@ -55,8 +73,8 @@ std::string fieldLines(std::span<const std::uint8_t> record, std::span<const Fie
     std::string out;
     for (const Field& f : table) {
         if (f.secret) {
-            const bool set = record[f.offset] != 0;
-            out += "# " + padded(std::string(f.name), 17) + " " + (set ? "set" : "unset") + " (not shown)\n";
+            if (record[f.offset] != 0) out += padded(std::string(f.name), 17) + " " + std::string(passwordSet) + "\n";
+            else out += "# " + padded(std::string(f.name), 17) + " unset (not shown)\n";
         } else {
             const std::string value = fieldText(record, f);
             out += (value.empty() ? std::string(f.name) : padded(std::string(f.name), 17) + " " + value) + "\n";
@@ -99,8 +117,11 @@ struct Reader {
         const auto gap = line.find_first_of(" \t");
         const std::string_view name = line.substr(0, gap);
         const std::string_view value = gap == std::string_view::npos ? std::string_view() : trim(line.substr(gap));
-        for (const Field& f : table)
-            if (f.name == name) return setFieldFromText(record, f, value);
+        for (const Field& f : table) {
+            if (f.name != name) continue;
+            if (f.secret && value == passwordSet) return setFieldFromText(record, f, placeholderPassword(f.capacity));
+            return setFieldFromText(record, f, value);
+        }
         return "unknown field \"" + std::string(name) + "\"";
     }
 

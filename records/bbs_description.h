@@ -11,8 +11,11 @@
 // the rows that follow give; without it the columns are those of the sample
 // (userName | userLocation | upBytes | upFiles | calls, and node | weekCalls |
 // weekUpFiles | weekDnFiles | weekUpBytes | weekDnBytes | monthCalls). Lines
-// starting with '#' are comments. Passwords are written as comments that say
-// only whether one is set, so a tree rebuilt from the text has none.
+// starting with '#' are comments. Texts are UTF-8 and stand for their code
+// page 437 characters (a character CP437 lacks is an error); \xHH in quotes
+// is a CP437 byte. A password is never written: a set one is the line
+// "NAME set (not shown)", for which the reader stores a random placeholder,
+// and an unset one a comment, so text -> tree -> text gives the same text.
 #pragma once
 
 #include <cstdint>

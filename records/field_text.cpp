@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "platform/cp437.h"
 #include "records/bytes.h"
 
 namespace records {
@@ -14,6 +15,13 @@ namespace {
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
 bool plainByte(unsigned char c) { return c >= 0x20 && c <= 0x7E && c != '|'; }
+// CP437 letters, lines and signs, written as their UTF-8 characters; FFh is
+// a no-break space, unseen in the text, so it is escaped like the controls.
+bool glyphByte(unsigned char c) { return c >= 0x80 && c != 0xFF; }
+bool writtenAsIs(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return plainByte(c) || glyphByte(c);
+}
 
 // A text needs quotes when written as it is it would read back otherwise:
 // trimmed, split at "|", taken for a comment, a section, a quoted text or a
@@ -23,7 +31,7 @@ bool needsQuotes(std::string_view s) {
     if (s.front() == ' ' || s.back() == ' ') return true;
     if (s.front() == '#' || s.front() == '[' || s.front() == '"') return true;
     if (s.starts_with("columns")) return true;
-    return !std::all_of(s.begin(), s.end(), [](char c) { return plainByte(static_cast<unsigned char>(c)); });
+    return !std::all_of(s.begin(), s.end(), writtenAsIs);
 }
 
 int hexValue(char c) {
@@ -61,10 +69,75 @@ bool real(std::string_view value, double& out) {
     return !value.empty() && ec == std::errc() && end == last;
 }
 
+// The characters of a CP437 text in UTF-8, as the description holds them.
+std::string glyphs(std::string_view s) {
+    std::string out;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (glyphByte(c)) platform::appendUtf8(out, platform::cp437ToUnicode(c));
+        else out += ch;
+    }
+    return out;
+}
+
+// UTF-8 text to CP437, appended to `out`; what is wrong otherwise.
+std::string appendCp437(std::string_view utf8, std::string& out) {
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t start = at;
+        char32_t cp = 0;
+        if (!platform::decodeUtf8(utf8, at, cp)) {
+            const auto b = static_cast<unsigned char>(utf8[start]);
+            const std::string hex{hexDigits[b >> 4], hexDigits[b & 15]};
+            return "not UTF-8: byte " + hex + "h (a CP437 byte is written \\x" + hex + " inside quotes)";
+        }
+        // ASCII, controls included, is itself.
+        std::uint8_t byte = static_cast<std::uint8_t>(cp);
+        if (cp >= 0x80 && !platform::unicodeToCp437(cp, byte)) {
+            std::string code;
+            for (char32_t rest = cp; rest != 0 || code.size() < 4; rest >>= 4) code.insert(code.begin(), hexDigits[rest & 15]);
+            return "the character " + std::string(utf8.substr(start, at - start)) + " (U+" + code +
+                   ") is not in code page 437";
+        }
+        out += static_cast<char>(byte);
+    }
+    return {};
+}
+
+// readText with the reason of a refusal.
+std::string readTextWhy(std::string_view value, std::string& out) {
+    out.clear();
+    if (value.empty() || value.front() != '"') return appendCp437(value, out);
+    const std::string quoting = "a quoted text ends in \" and escapes only \\\\, \\\" and \\xHH: " + std::string(value);
+    if (value.size() < 2 || value.back() != '"') return quoting;
+    value = value.substr(1, value.size() - 2);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '"') return quoting;
+        if (value[i] != '\\') {
+            // A run of characters up to the next escape or quote.
+            const std::size_t end = value.find_first_of("\"\\", i);
+            const std::string_view run = value.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+            if (std::string why = appendCp437(run, out); !why.empty()) return why;
+            i += run.size() - 1;
+            continue;
+        }
+        if (++i == value.size()) return quoting;
+        if (value[i] == '"' || value[i] == '\\') {
+            out += value[i];
+        } else if (value[i] == 'x' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
+                   hexValue(value[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
+            i += 2;
+        } else {
+            return quoting;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string textValue(std::string_view s) {
-    if (!needsQuotes(s)) return std::string(s);
+    if (!needsQuotes(s)) return glyphs(s);
     std::string out = "\"";
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
@@ -73,6 +146,8 @@ std::string textValue(std::string_view s) {
             out += ch;
         } else if (plainByte(c)) {
             out += ch;
+        } else if (glyphByte(c)) {
+            platform::appendUtf8(out, platform::cp437ToUnicode(c));
         } else {
             out += "\\x";
             out += hexDigits[c >> 4];
@@ -82,33 +157,7 @@ std::string textValue(std::string_view s) {
     return out + '"';
 }
 
-bool readText(std::string_view value, std::string& out) {
-    out.clear();
-    if (value.empty() || value.front() != '"') {
-        out = value;
-        return true;
-    }
-    if (value.size() < 2 || value.back() != '"') return false;
-    value = value.substr(1, value.size() - 2);
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '"') return false;
-        if (value[i] != '\\') {
-            out += value[i];
-            continue;
-        }
-        if (++i == value.size()) return false;
-        if (value[i] == '"' || value[i] == '\\') {
-            out += value[i];
-        } else if (value[i] == 'x' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
-                   hexValue(value[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
+bool readText(std::string_view value, std::string& out) { return readTextWhy(value, out).empty(); }
 
 std::string fieldText(std::span<const std::uint8_t> r, const Field& f) {
     const std::size_t o = f.offset;
@@ -142,7 +191,7 @@ std::string setFieldFromText(std::span<std::uint8_t> r, const Field& f, std::str
     switch (f.kind) {
         case FieldKind::text: {
             std::string s;
-            if (!readText(value, s)) return "a quoted text ends in \" and escapes only \\\\, \\\" and \\xHH: " + std::string(value);
+            if (std::string why = readTextWhy(value, s); !why.empty()) return why;
             if (s.size() > f.capacity)
                 return "text longer than " + std::to_string(f.capacity) + " characters: \"" + std::string(value) + "\"";
             putU8(r, o, static_cast<std::uint8_t>(s.size()));
@@ -156,7 +205,8 @@ std::string setFieldFromText(std::span<std::uint8_t> r, const Field& f, std::str
             return {};
         case FieldKind::character: {
             std::string s;
-            if (!readText(value, s) || s.size() != 1) return "one character expected: \"" + std::string(value) + "\"";
+            if (std::string why = readTextWhy(value, s); !why.empty()) return why;
+            if (s.size() != 1) return "one character expected: \"" + std::string(value) + "\"";
             putU8(r, o, static_cast<std::uint8_t>(s[0]));
             return {};
         }

@@ -20,14 +20,15 @@ packages=()
 for purpose in "$@"; do
   case "$purpose" in
     sample) packages+=("${build[@]}") ;;
-    # libpng reads the renderers' pictures and the browser draws the web
-    # page, for the tests only; strace, mkfs.ext4 and mkfs.vfat show the
-    # chart's host calls and give it real file systems (as root).
-    test) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell strace e2fsprogs
-                     dosfstools) ;;
+    # libpng reads the renderers' pictures, the browser draws the web page
+    # and systemd-analyze checks the units, for the tests only; strace,
+    # mkfs.ext4 and mkfs.vfat show the chart's host calls and give it real
+    # file systems (as root).
+    test) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell systemd strace
+                     e2fsprogs dosfstools) ;;
     fuzz) packages+=("${build[@]}" clang libclang-rt-dev) ;;
     package) packages+=("${build[@]}" help2man dpkg-dev lintian) ;;
-    ci) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell clang libclang-rt-dev
+    ci) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell systemd clang libclang-rt-dev
                    dpkg-dev lintian strace e2fsprogs dosfstools) ;;
     *) echo "$0: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace serial {
@@ -31,7 +32,19 @@ std::uint16_t fossilPort(std::uint8_t portNumber) {
     return static_cast<std::uint16_t>(portNumber - 1);  // port 0 gives FFFFh
 }
 
-[[noreturn]] void fossilFailureScreen(machine::Screen& screen) {
+// Why the FOSSIL did not answer, for the failure line: the switch that
+// turned it off, or the host device behind the port that did not open.
+std::string fossilFailureDetail(std::uint8_t portNumber) {
+    if (platform::environment("TALLYROW_FOSSIL") == "absent") return "TALLYROW_FOSSIL=absent";
+    const std::string variable = "TALLYROW_FOSSIL_PORT" + std::to_string(fossilPort(portNumber));
+    const std::string device = platform::environment(variable);
+    if (device.empty()) return {};
+    return variable + "=" + platform::hostPathText(device) + " does not open as a serial device";
+}
+
+[[noreturn]] void fossilFailureScreen(machine::Screen& screen, std::uint8_t portNumber) {
+    platform::setExitFailure("the FOSSIL driver does not answer on port " + std::to_string(portNumber),
+                             fossilFailureDetail(portNumber));
     screen.videoMode3();
     std::string title(titleText);
     title += creditText;
@@ -77,7 +90,7 @@ void fossilCheckPresent(machine::Machine& pc, std::uint8_t portNumber) {
     r.dx = fossilPort(portNumber);
     callFossil(pc);
     if (r.ax == fossilSignature) return;
-    fossilFailureScreen(pc.screen);
+    fossilFailureScreen(pc.screen, portNumber);
 }
 
 void fossilSetLine(machine::Machine& pc, std::uint8_t portNumber, std::uint16_t baudRate, std::uint8_t dataBits,

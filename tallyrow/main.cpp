@@ -8,6 +8,7 @@
 #include "door/kit.h"
 #include "machine/machine.h"
 #include "platform/heap.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
 
@@ -45,6 +46,8 @@ constexpr const char* helpText =
     "                           with that error number (N:ERROR:ERRNO: with that\n"
     "                           host errno behind it; N:hold: waits there for\n"
     "                           a signal)\n"
+    "  TALLYROW_LOG             'summary': every run ends with one dated line on\n"
+    "                           standard error (the chart written, or the failure)\n"
     "  TERM                     dumb, or unset: the plain stream, as in a pipe\n"
     "  NO_COLOR                 set: the local screen is drawn without colours\n"
     "\n"
@@ -74,7 +77,9 @@ constexpr const char* helpText =
     "  101  run-time error: write failure\n"
     "  203  run-time error: out of memory (the kit's heap, or the host's)\n"
     "  204  run-time error: invalid heap release\n"
-    "A run-time error writes \"Runtime error N at PLACE\" to standard error.\n";
+    "A run-time error writes \"Runtime error N at PLACE\" to standard error.\n"
+    "Every run that ends with a status other than 0 ends with one line on\n"
+    "standard error: \"tallyrow: node N: WHAT: HOST PATH: REASON (exit N)\".\n";
 
 constexpr const char* versionText =
     "tallyrow (Tallyrow) " TALLYROW_VERSION "\n"
@@ -104,7 +109,11 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
     platform::installAllocationFailureStop();
-    if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) return outputFailed ? 1 : 0;
+    if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) {
+        if (outputFailed) platform::terminal::writeError("tallyrow: cannot write to standard output (exit 1)\n");
+        return outputFailed ? 1 : 0;
+    }
+    platform::startRunReport();
     platform::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands
     // until the process ends: the port's exit hook, run by exitProgram, a
@@ -115,7 +124,8 @@ int main(int argc, char** argv) {
     door::Invocation invocation{platform::environment("TOLVEN"), {}, platform::HeapArena::capacityFromEnvironment()};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
     const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation, pc);
-    chart::produceChart(*kit, invocation.argument(2));
+    const chart::ChartResult result = chart::produceChart(*kit, invocation.argument(2));
+    platform::setRunSummary(chart::chartSummary(result));
     door::doorShutdown(*kit);
     platform::exitProgram(0);
 }

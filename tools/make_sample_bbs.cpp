@@ -58,12 +58,15 @@ constexpr const char* sampleHelp =
     "  --help     display this help and exit\n"
     "  --version  output version information and exit\n"
     "\n"
-    "Exit status: 0 if OK, 1 if the description is wrong or the tree cannot be\n"
-    "written, 2 for a wrong command line.\n"
+    "Exit status:\n"
+    "  0  the tree was written\n"
+    "  1  the description is wrong, or the tree cannot be written\n"
+    "  2  wrong command line\n"
     "\n"
-    "Example (the description's paths are on drive C:):\n"
-    "  tallyrow-sample-bbs bbs.txt /tmp/bbs/TOLVEN\n"
-    "  TALLYROW_DRIVE_C=/tmp/bbs TOLVEN='C:\\TOLVEN' tallyrow 1\n";
+    "Examples:\n"
+    "  tallyrow-sample-bbs bbs.txt /tmp/bbs/TOLVEN  write the tree (its paths on C:)\n"
+    "  cd /tmp/bbs && TALLYROW_DRIVE_C=/tmp/bbs TOLVEN='C:\\TOLVEN' tallyrow 1\n"
+    "                                               make the chart of node 1 on it\n";
 
 constexpr const char* sampleVersion =
     "tallyrow-sample-bbs (Tallyrow) " TALLYROW_VERSION "\n"

@@ -97,8 +97,9 @@ TEST_F(ChartRun, ConsoleOfANormalRun) {
         std::vector<std::string> args;
         std::string console;
     } rows[] = {
-        {"chart named", {"1", "chart.pcb"}, "\nTrying To Create chart.pcb ...done!"},
-        {"default chart", {"1"}, "\nNo Output File Specified.\nUsing %TOLVEN% \\DATA\\TALROW.PCB ...done!"},
+        // A file or pipe gets the console's last line ended.
+        {"chart named", {"1", "chart.pcb"}, "\nTrying To Create chart.pcb ...done!\n"},
+        {"default chart", {"1"}, "\nNo Output File Specified.\nUsing %TOLVEN% \\DATA\\TALROW.PCB ...done!\n"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -129,7 +130,8 @@ TEST_F(ChartRun, WithoutFirstNodeFileTheConsoleLineStaysOpen) {
     someUsers();
     auto result = run({"1", "chart.pcb"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(afterBanner(result.out), "\nTrying To Create chart.pcb ...");
+    // No "done!" follows; the stream's line is ended at exit all the same.
+    EXPECT_EQ(afterBanner(result.out), "\nTrying To Create chart.pcb ...\n");
 }
 
 TEST_F(ChartRun, ChartToADevice) {
@@ -263,12 +265,15 @@ TEST(CommandLine, HelpAndVersion) {
         std::vector<std::string> args;
         int exitCode;
         std::string outStart;
+        std::string err = "";
     } rows[] = {
         {{"--help"}, 0, "Usage: tallyrow NODE [CHARTFILE]\n"},
         {{"--version"}, 0, "tallyrow (Tallyrow) " TALLYROW_PROJECT_VERSION "\nCopyright (C) "},
         // Anything else goes to the start-up as it stands: no node number.
-        {{"--help", "1"}, 1, "tOLvEN UART doorkit"},
-        {{"--version", "x"}, 1, "tOLvEN UART doorkit"},
+        {{"--help", "1"}, 1, "tOLvEN UART doorkit",
+         "tallyrow: no node number 1 to 225 on the command line, got \"--help\" (exit 1)\n"},
+        {{"--version", "x"}, 1, "tOLvEN UART doorkit",
+         "tallyrow: no node number 1 to 225 on the command line, got \"--version\" (exit 1)\n"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.args[0] + " " + std::to_string(r.args.size()));
@@ -278,7 +283,7 @@ TEST(CommandLine, HelpAndVersion) {
         auto result = testkit::run(testkit::tallyrowBinary(), r.args, options);
         EXPECT_EQ(result.exitCode, r.exitCode);
         EXPECT_EQ(result.out.rfind(r.outStart, 0), 0u) << result.out;
-        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.err, r.err);
     }
 }
 

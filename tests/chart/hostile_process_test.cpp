@@ -487,6 +487,10 @@ TEST_F(HostileProcess, EveryEndingSignalCleansUpAndEndsByIt) {
         running.send(signo);
         const Outcome o = running.finish();
         EXPECT_EQ(o.signal, signo) << describe(o);
+        // The last line on standard error names the signal.
+        EXPECT_TRUE(o.err.ends_with("\ntallyrow: node 3: ended by signal " + std::string(name) + " (exit " +
+                                    std::to_string(128 + signo) + ")\n"))
+            << o.err;
         EXPECT_EQ(changedFiles(before, testkit::treeListing(root())), "");
         EXPECT_TRUE(portOpened(trace()));
         EXPECT_TRUE(portRestored(trace())) << trace();

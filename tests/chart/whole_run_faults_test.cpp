@@ -154,9 +154,17 @@ TEST_F(WholeRunFaults, EveryHostFileCallFailingWithEveryError) {
                 after["TOLVEN/DATA/talrow.pcb"] = previousChart;
             } else {
                 ASSERT_TRUE(result.exitCode == error || result.exitCode == 2) << "exit code " << result.exitCode << ": " << result.err;
+                // The stop's line, the hints for optional files that were
+                // refused on the way, and last the failure line.
                 std::vector<std::string> err = lines(result.err);
-                ASSERT_EQ(err.size(), 1u) << result.err;
-                EXPECT_EQ(err[0].rfind("Runtime error " + std::to_string(result.exitCode) + " at ", 0), 0u) << result.err;
+                ASSERT_GE(err.size(), 2u) << result.err;
+                const std::string code = std::to_string(result.exitCode);
+                EXPECT_EQ(err[0].rfind("Runtime error " + code + " at ", 0), 0u) << result.err;
+                for (std::size_t k = 1; k + 1 < err.size(); ++k)
+                    EXPECT_NE(err[k].find(" exists but could not be opened for reading and writing: "),
+                              std::string::npos) << result.err;
+                EXPECT_EQ(err.back().rfind("tallyrow: node 3: run-time error " + code + " (", 0), 0u) << result.err;
+                EXPECT_TRUE(err.back().ends_with(" (exit " + code + ")")) << result.err;
                 EXPECT_EQ(testkit::readFile(chart()), previousChart);
                 ++outcomes["stop " + std::to_string(result.exitCode)];
             }

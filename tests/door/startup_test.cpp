@@ -38,6 +38,19 @@ const std::string messageA = " Set enviromentstring (e.g. SET TOLVEN=C:\\TOLVEN)
 const std::string messageB = " Nodenumber expected on Commandline [1-225]";
 std::string messageC(const std::string& path) { return " " + path + " does not exist!"; }
 
+// The one line on standard error that ends a failed start-up; `node` is the
+// number when the first argument is one, else "".
+std::string failureLine(const std::string& node, const std::string& what) {
+    return "tallyrow: " + (node.empty() ? std::string() : "node " + node + ": ") + what + " (exit 1)\n";
+}
+const std::string failureA =
+    "TOLVEN is not set: it names the BBS home directory, such as C:\\TOLVEN or a host path";
+std::string failureB(const std::vector<std::string>& args) {
+    std::string what = "no node number 1 to 225 on the command line";
+    if (!args.empty()) what += ", got \"" + args[0] + "\"";
+    return failureLine("", what);
+}
+
 std::set<std::string> listing(const fs::path& root) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -85,17 +98,17 @@ std::string describe(const std::string& tolven, const std::vector<std::string>& 
 }
 
 TEST_F(StartupRun, MissingHomeDirectoryComesFirst) {
-    struct Row { std::string tolven; std::vector<std::string> args; };
+    struct Row { std::string tolven; std::vector<std::string> args; std::string node; };
     const Row rows[] = {
-        {unset, {}},
-        {unset, {"3"}},
-        {unset, {"abc"}},
-        {"", {"3"}},
+        {unset, {}, ""},
+        {unset, {"3"}, "3"},
+        {unset, {"abc"}, ""},
+        {"", {"3"}, "3"},
     };
     writeConfig("CONFIG.3");
     for (const Row& r : rows) {
         SCOPED_TRACE(describe(r.tolven, r.args));
-        expectFailure(r.tolven, r.args, messageA);
+        expectFailure(r.tolven, r.args, messageA, failureLine(r.node, failureA));
     }
 }
 
@@ -105,37 +118,59 @@ TEST_F(StartupRun, NodeNumberOutsideOneTo225) {
     };
     for (const auto& args : rows) {
         SCOPED_TRACE(describe("C:\\TOLVEN", args));
-        expectFailure("C:\\TOLVEN", args, messageB);
+        expectFailure("C:\\TOLVEN", args, messageB, failureB(args));
     }
 }
 
 TEST_F(StartupRun, ConfigurationFileNotFound) {
-    struct Row { std::string tolven; std::vector<std::string> args; std::string shown; std::string err = ""; };
+    // Standard error names the host path looked for, the drive's variable
+    // and why the file is not there.
+    struct Row {
+        std::string tolven;
+        std::vector<std::string> args;
+        std::string shown;
+        std::string node;
+        std::string hostSide;  // after "does not exist: "
+        std::string err = "";  // lines before the failure line
+    };
     const std::string hintD =
         "tallyrow: drive D: is not mapped; set TALLYROW_DRIVE_D to the host directory that holds D:\\\n";
+    const std::string home = dir.str() + "/TOLVEN/";
+    const std::string drive = " (drive C: is TALLYROW_DRIVE_C=" + dir.str() + "): ";
+    const std::string absent = "No such file or directory";
+    const std::string unmappedD = "drive D: is not mapped, TALLYROW_DRIVE_D is not set";
     const Row rows[] = {
         // 1 and 225 pass the number check and reach the file check.
-        {"C:\\TOLVEN", {"1"}, "C:\\TOLVEN\\CONFIG.1"},
-        {"C:\\TOLVEN", {"225", "quick"}, "C:\\TOLVEN\\CONFIG.225"},
+        {"C:\\TOLVEN", {"1"}, "C:\\TOLVEN\\CONFIG.1", "1", home + "CONFIG.1" + drive + absent},
+        {"C:\\TOLVEN", {"225", "quick"}, "C:\\TOLVEN\\CONFIG.225", "225", home + "CONFIG.225" + drive + absent},
         // One trailing backslash is left out of the message.
-        {"C:\\TOLVEN\\", {"4"}, "C:\\TOLVEN\\CONFIG.4"},
-        {"C:\\TOLVEN\\\\", {"4"}, "C:\\TOLVEN\\\\CONFIG.4"},
+        {"C:\\TOLVEN\\", {"4"}, "C:\\TOLVEN\\CONFIG.4", "4", home + "CONFIG.4" + drive + absent},
+        {"C:\\TOLVEN\\\\", {"4"}, "C:\\TOLVEN\\\\CONFIG.4", "4", home + "CONFIG.4" + drive + absent},
         // The argument is used as typed: CONFIG.03 is looked for, not CONFIG.3.
-        {"C:\\TOLVEN", {"03"}, "C:\\TOLVEN\\CONFIG.03"},
-        {"C:\\TOLVEN", {" 3"}, "C:\\TOLVEN\\CONFIG. 3"},
-        {"C:\\TOLVEN", {"$3"}, "C:\\TOLVEN\\CONFIG.$3"},
+        {"C:\\TOLVEN", {"03"}, "C:\\TOLVEN\\CONFIG.03", "3", home + "CONFIG.03" + drive + absent},
+        {"C:\\TOLVEN", {" 3"}, "C:\\TOLVEN\\CONFIG. 3", "3", home + "CONFIG. 3" + drive + absent},
+        {"C:\\TOLVEN", {"$3"}, "C:\\TOLVEN\\CONFIG.$3", "3", home + "CONFIG.$3" + drive + absent},
         // A directory of that name is not a configuration file.
-        {"C:\\TOLVEN", {"7"}, "C:\\TOLVEN\\CONFIG.7"},
+        {"C:\\TOLVEN", {"7"}, "C:\\TOLVEN\\CONFIG.7", "7", home + "CONFIG.7" + drive + "a folder, not a file"},
+        // The drive's folder lacks the home directory: the first folder
+        // missing is named.
+        {"C:\\BBS\\TOLVEN", {"1"}, "C:\\BBS\\TOLVEN\\CONFIG.1", "1",
+         dir.str() + "/BBS/TOLVEN/CONFIG.1" + drive + "no folder " + dir.str() + "/BBS"},
         // A home directory on a drive without a mapping: the same screen, and
         // one line on standard error that names the variable to set.
-        {"D:\\TOLVEN", {"3"}, "D:\\TOLVEN\\CONFIG.3", hintD},
-        {"d:\\TOLVEN", {"3"}, "d:\\TOLVEN\\CONFIG.3", hintD},
+        {"D:\\TOLVEN", {"3"}, "D:\\TOLVEN\\CONFIG.3", "3", unmappedD, hintD},
+        {"d:\\TOLVEN", {"3"}, "d:\\TOLVEN\\CONFIG.3", "3", unmappedD, hintD},
     };
     writeConfig("CONFIG.3");
     fs::create_directories(dir.path() / "TOLVEN" / "CONFIG.7");
     for (const Row& r : rows) {
         SCOPED_TRACE(describe(r.tolven, r.args));
-        expectFailure(r.tolven, r.args, messageC(r.shown), r.err);
+        // The failure line names the file as the screen does, with one
+        // trailing backslash of the home directory left out.
+        std::string shownHome = r.tolven.ends_with('\\') ? r.tolven.substr(0, r.tolven.size() - 1) : r.tolven;
+        expectFailure(r.tolven, r.args, messageC(r.shown),
+                      r.err + failureLine(r.node, "configuration " + shownHome + "\\CONFIG." + r.args[0] +
+                                                      " does not exist: " + r.hostSide));
     }
 }
 

@@ -195,11 +195,17 @@ TEST(InspectRoundTrip, GeneratedTreesSurviveBothWays) {
             expectCoveredBytesEqual<records::NodeStats>(bytesOf(home / "DATA" / name), bytesOf(rebuilt / "DATA" / name),
                                                         name);
         }
-        // A rebuilt tree has no password at all.
+        // With the passwords too, the text comes back as it was.
+        EXPECT_EQ(second.out, first.out);
+        // A rebuilt tree has a password where the original had one, and
+        // never the original's.
         const Bytes rebuiltConfig = bytesOf(rebuilt / "CONFIG.1");
         for (const records::Field& f : records::fieldTable<records::BbsConfig>)
             if (f.secret) {
-                EXPECT_EQ(rebuiltConfig[f.offset], 0) << f.name;
+                EXPECT_EQ(rebuiltConfig[f.offset] != 0, config[f.offset] != 0) << f.name;
+                if (config[f.offset] != 0) {
+                    EXPECT_NE(records::fieldText(rebuiltConfig, f), records::fieldText(config, f)) << f.name;
+                }
             }
     }
 }
@@ -224,7 +230,7 @@ TEST(Inspect, PasswordsAreNeverPrinted) {
         }
     }
     const auto text = inspect(t.dir.path(), {"C:\\TOLVEN"});
-    EXPECT_NE(text.out.find("# systemPassword1   set (not shown)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nsystemPassword1   set (not shown)\n"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("# vipPassword       unset (not shown)"), std::string::npos);
     const auto json = inspect(t.dir.path(), {"--json", "C:\\TOLVEN"});
     EXPECT_NE(json.out.find("\"userPassword\":\"set\""), std::string::npos) << json.out;

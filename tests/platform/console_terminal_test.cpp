@@ -82,6 +82,19 @@ void runInTerminal(Ending ending) {
     for (int i = 2; i < exitLine; ++i) banner = banner || startsWith(lines[static_cast<std::size_t>(i)], "Tallyrow v1.0");
     EXPECT_TRUE(banner);
     int lastText = exitLine - 1;
+    if (ending != Ending::normal) {
+        // Standard error's lines come last: the run-time error's line, then
+        // the failure line (wrapped on the terminal when long); a signal's
+        // ending has the failure line only.
+        int failureLine = lastText;
+        while (failureLine > 2 && !startsWith(lines[static_cast<std::size_t>(failureLine)], "tallyrow: node 1: "))
+            --failureLine;
+        const std::string expected = ending == Ending::runtimeError ? "tallyrow: node 1: run-time error 100 "
+                                                                    : "tallyrow: node 1: ended by signal TERM";
+        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(failureLine)], expected))
+            << lines[static_cast<std::size_t>(failureLine)];
+        lastText = failureLine - 1;
+    }
     if (ending == Ending::runtimeError) {
         EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(lastText)], "Runtime error 100 "))
             << lines[static_cast<std::size_t>(lastText)];

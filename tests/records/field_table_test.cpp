@@ -227,8 +227,14 @@ TEST(FieldText, TextsReadBackUnchanged) {
         {"[BRACKET", "\"[BRACKET\""},
         {"\"QUOTED\" \\", "\"\\\"QUOTED\\\" \\\\\""},
         {"columns of text", "\"columns of text\""},
-        {std::string("CR\rLF\n\x1A\xDB", 8), "\"CR\\x0DLF\\x0A\\x1A\\xDB\""},
+        // CP437 characters are written as their UTF-8 form; the controls and
+        // FFh (a no-break space) as escapes.
+        {std::string("CR\rLF\n\x1A\xDB", 8), "\"CR\\x0DLF\\x0A\\x1A\u2588\""},
         {std::string("\0", 1), "\"\\x00\""},
+        {"M\x99WE", "M\u00D6WE"},
+        {"\xE1\x9B\xAB\xE0 \xC9\xCD\xBB", "\u00DF\u00A2\u00BD\u03B1 \u2554\u2550\u2557"},
+        {"\x7F\xFF", "\"\\x7F\\xFF\""},
+        {" \x8E", "\" \u00C4\""},
     };
     for (const TextRow& row : rows) {
         SCOPED_TRACE(row.written);
@@ -240,6 +246,41 @@ TEST(FieldText, TextsReadBackUnchanged) {
     std::string out;
     for (const char* bad : {"\"OPEN", "\"BAD \\q\"", "\"SHORT \\x4\"", "\"IN\"SIDE\""})
         EXPECT_FALSE(records::readText(bad, out)) << bad;
+    // A CP437 byte in an escape reads as itself, as older texts wrote it;
+    // the glyphs of the controls read as the control bytes.
+    struct ReadRow {
+        std::string written;
+        std::string characters;
+    } read[] = {
+        {"\"M\\x99WE\"", "M\x99WE"},
+        {"\u263A\u2302", "\x01\x7F"},
+        {"\"\u00D6\\x99\u00D6\"", "\x99\x99\x99"},
+    };
+    for (const ReadRow& row : read) {
+        SCOPED_TRACE(row.written);
+        ASSERT_TRUE(records::readText(row.written, out));
+        EXPECT_EQ(out, row.characters);
+    }
+}
+
+TEST(FieldText, TextsOutsideCodePage437AreRefusedByName) {
+    Bytes caller(records::DoorInfo::recordSize, 0);
+    const records::Field& name = records::fieldNamed<records::DoorInfo>("userName");
+    struct RefusedRow {
+        const char* value;
+        std::string message;
+    } rows[] = {
+        {"M\u00E3WE", "the character \u00E3 (U+00E3) is not in code page 437"},
+        {"\"\u20AC 5\"", "the character \u20AC (U+20AC) is not in code page 437"},
+        {"\U0001F600", "the character \U0001F600 (U+1F600) is not in code page 437"},
+        // Raw CP437 bytes are not UTF-8: the message says how to write them.
+        {"M\x99WE", "not UTF-8: byte 99h (a CP437 byte is written \\x99 inside quotes)"},
+        {"\"\xC3\"", "not UTF-8: byte C3h (a CP437 byte is written \\xC3 inside quotes)"},
+    };
+    for (const RefusedRow& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(records::setFieldFromText(caller, name, row.value), row.message);
+    }
 }
 
 TEST(FieldText, ValuesOutsideTheirKindAreRefused) {

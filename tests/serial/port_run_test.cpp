@@ -372,7 +372,7 @@ TEST(SerialRun, NoFossilEndsTheStartUpWithTheFailureScreen) {
     for (int i = 0; i < 76; ++i) rule += "\u2500";
     EXPECT_EQ(r.out, "tOLvEN BBS System v1.0 - door kit for the Tallyrow chart" + std::string(20, ' ') + "\n" + rule +
                          "\n\u25A0 BBS closed with errors.\n\u25A0 Fossil driver is not loaded.\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "tallyrow: node 1: the FOSSIL driver does not answer on port 2: TALLYROW_FOSSIL=absent (exit 1)\n");
     EXPECT_TRUE(fs::is_empty(bbs.dir.path() / "capture")) << "no capture file";
     EXPECT_FALSE(fs::exists(bbs.chart()));
     EXPECT_EQ(bbs.traceLines(), (Lines{"int14 AX=0400 DX=0001 -> AX=0400"}));

@@ -86,6 +86,11 @@ TEST(SampleTool, NamesTheLineOfAWrongDescription) {
         {"[users]\ncolumns userName | calls\nALPHA | 1 | 2\n", ":3: a user has 2 columns: userName | calls"},
         {"[nodes]\ncolumns weekCalls\n", ":2: the columns of [nodes] include node"},
         {"[caller]\nuserName \"OPEN\n", ":2: a quoted text ends in"},
+        // The text is UTF-8: a character code page 437 lacks, or bytes that
+        // are not UTF-8, are named with their line.
+        {"[users]\n# the sample's users\nJO\u00C3O | S\u00C3O PAULO | 1 | 1 | 1\n",
+         ":3: the character \u00C3 (U+00C3) is not in code page 437"},
+        {"[caller]\nuserLocation M\x99NCHEN\n", ":2: not UTF-8: byte 99h"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
@@ -100,6 +105,36 @@ TEST(SampleTool, NamesTheLineOfAWrongDescription) {
 }  // namespace
 
 namespace {
+
+// UTF-8 in the description is stored as code page 437, and comes back out of
+// the inspector as the same UTF-8; a set password is set in the tree.
+TEST(SampleTool, Utf8TextBecomesCodePage437AndPasswordsStaySet) {
+    testkit::TempDir dir;
+    const std::string description =
+        "[config]\n"
+        "dataPath          C:\\TOLVEN\\DATA\n"
+        "systemPassword1   set (not shown)\n"
+        "[caller]\n"
+        "userName          M\u00D6WE\n"
+        "userPassword      set (not shown)\n"
+        "[users]\n"
+        "M\u00D6WE | K\u00D6LN \u2591\u2592\u2593 | 1000 | 1 | 1\n";
+    dir.write("bbs.txt", description);
+    auto made = testkit::run(tool(), {(dir.path() / "bbs.txt").string(), (dir.path() / "TOLVEN").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string userBase = testkit::readFile(dir.path() / "TOLVEN" / "DATA" / "USERS.DAT");
+    const auto users = bytesOf(userBase);
+    EXPECT_EQ(records::textAt<30>(users, 0), "M\x99WE");
+    EXPECT_EQ(records::textAt<30>(users, 31), "K\x99LN \xB0\xB1\xB2");
+    const std::string door = testkit::readFile(dir.path() / "TOLVEN" / "DATA" / "TOLDOOR.1");
+    const auto caller = bytesOf(door);
+    EXPECT_EQ(records::textAt<30>(caller, 0), "M\x99WE");
+    EXPECT_NE(caller[124], 0) << "the caller's password is set";
+    const std::string configFile = testkit::readFile(dir.path() / "TOLVEN" / "CONFIG.1");
+    const auto config = bytesOf(configFile);
+    EXPECT_NE(config[1458], 0) << "the first system password is set";
+    EXPECT_NE(records::textAt<15>(config, 1458), "set (not shown)");
+}
 
 // A columns line chooses and orders the fields of the rows after it; quoted
 // texts keep what plain ones cannot.
