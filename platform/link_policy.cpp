@@ -10,15 +10,9 @@
 #include "platform/runtime.h"
 
 namespace platform::host {
-namespace {
 
-constexpr int maxLinks = 40;  // as the kernel's limit on a chain
-
-// The owners of the links from `path` on, and the name the chain ends at
-// (which need not exist). A name that cannot be looked at ends the chain:
-// the open that follows meets the same obstacle and says what it is.
 FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& finalName) {
-    for (int depth = 0; depth < maxLinks; ++depth) {
+    for (int depth = 0; depth < maxLinkChain; ++depth) {
         struct stat st{};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             finalName = path;
@@ -38,6 +32,8 @@ FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& f
     }
     return {errPathNotFound, ELOOP};
 }
+
+namespace {
 
 FileError check(const std::string& hostPath, LinkedFile& leadsTo, std::string& finalName) {
     leadsTo = LinkedFile{};

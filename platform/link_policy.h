@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/host_calls.h"
 
@@ -31,6 +32,14 @@ struct LinkedFile {
         return exists && device == openDevice && inode == openInode;
     }
 };
+
+constexpr int maxLinkChain = 40;  // as the kernel's limit on a chain
+
+// Follows the symbolic links from `path`: the owners of the links in turn,
+// and the name the chain ends at (which need not exist: a dangling link
+// names what a create makes). A name that cannot be looked at ends the
+// chain: the open that follows meets the same obstacle and says what it is.
+FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& finalName);
 
 // Checks the links from `hostPath` to the file it names against the policy
 // above; gives access denied (EACCES) for a link that may not be followed,

@@ -67,25 +67,9 @@ void unregisterTemp(int slot) {
 
 // Follows symbolic links from `path` to the name that is finally written;
 // that name need not exist yet (a dangling link creates its target).
-FileError resolveLinks(std::string path, std::string& resolved) {
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            resolved = path;
-            return {};
-        }
-        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-        ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-        if (n < 0) return host::openError(errno);
-        std::string link(target.data(), static_cast<std::size_t>(n));
-        if (!link.empty() && link[0] == '/') {
-            path = link;
-        } else {
-            std::size_t slash = path.rfind('/');
-            path = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
-        }
-    }
-    return {errPathNotFound, ELOOP};
+FileError resolveLinks(const std::string& path, std::string& resolved) {
+    std::vector<uid_t> owners;
+    return host::walkChain(path, owners, resolved);
 }
 
 // Room in a temporary name `.<stem>.<pid>.<16 hex digits>.tmp` for the stem,
