@@ -162,7 +162,8 @@ HistoryProblem HistoryFile::checkSchema(bool forWriting) {
     }
     if (schema != schemaVersion || tables != 2 || others != 0)
         return {HistoryProblem::Kind::unusable, path_ + ": an SQLite database, but not a Tallyrow history"};
-    if (forWriting) return prepare(insertRow_, "INSERT INTO counters VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (forWriting && insertRow_.get() == nullptr)
+        return prepare(insertRow_, "INSERT INTO counters VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
     return {};
 }
 
@@ -172,15 +173,21 @@ HistoryProblem HistoryFile::createSchema() {
     return prepare(insertRow_, "INSERT INTO counters VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
 }
 
+// The schema is looked at again inside the transaction: another run may
+// have made or changed it since the open.
 HistoryProblem HistoryFile::beginRead() {
     if (HistoryProblem p = execute("BEGIN", "reading")) return p;
     inTransaction_ = true;
-    return {};
+    fresh_ = false;
+    return checkSchema(false);
 }
 
 HistoryProblem HistoryFile::beginWrite() {
     if (HistoryProblem p = execute("BEGIN IMMEDIATE", "recording")) return p;
     inTransaction_ = true;
+    fresh_ = false;
+    insertRow_ = HistoryStatement();
+    if (HistoryProblem p = checkSchema(true)) return p;
     if (fresh_) return createSchema();
     return {};
 }
