@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "inspect/bbs_files.h"
+#include "inspect/history.h"
 #include "inspect/report.h"
 #include "platform/read_only_file.h"
 #include "platform/runtime.h"
@@ -35,6 +36,8 @@ constexpr const char* helpText =
     "  -r, --rank     every user with their place in the ranking, as the chart\n"
     "                 run computes it, and whether they make the chart's rows\n"
     "  -c, --check    list what is damaged and how the chart run will read it\n"
+    "      --history FILE  the snapshots of a tallyrow-top history instead: time,\n"
+    "                 users and the five totals of each\n"
     "  -h, --help     display this help and exit\n"
     "  -V, --version  output version information and exit\n"
     "\n"
@@ -65,6 +68,7 @@ struct Options {
     bool json = false;
     bool rank = false;
     bool check = false;
+    std::string history;  // --history FILE
     std::vector<std::string> operands;
 };
 
@@ -204,11 +208,18 @@ int main(int argc, char** argv) {
             o.rank = true;
         } else if (options && (a == "-c" || a == "--check")) {
             o.check = true;
+        } else if (options && a == "--history") {
+            if (++i >= argc || argv[i][0] == '\0') return usageError("--history needs a FILE");
+            o.history = argv[i];
         } else if (options && a.size() > 1 && a[0] == '-') {
             return usageError("unknown option '" + std::string(a) + "'");
         } else {
             o.operands.emplace_back(a);
         }
+    }
+    if (!o.history.empty()) {
+        if (!o.operands.empty() || o.rank || o.check) return usageError("--history FILE goes alone (or with --json)");
+        return inspect::showHistory(o.history, o.json);
     }
     if (o.operands.empty()) return usageError("no HOME or FILE given");
     if (o.operands.size() > 2) return usageError("too many operands");

@@ -38,6 +38,9 @@ struct SnapshotInfo {
     CounterSet totals{};     // each counter summed over the users (held at 2^63 - 1)
 };
 
+// A snapshot's time stamp as text: 2026-12-24T05:00:00Z.
+std::string utcTimeText(std::int64_t seconds);
+
 // Counters added to totals, each sum held at the 64-bit limits.
 CounterSet addTotals(const CounterSet& totals, const CounterSet& counters);
 

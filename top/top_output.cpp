@@ -7,6 +7,7 @@
 #include "chart/chart_text.h"
 #include "chart/rank_rows.h"
 #include "platform/cp437.h"
+#include "platform/history_file.h"
 
 namespace top {
 namespace {
@@ -141,31 +142,7 @@ std::vector<std::string> displayLines(const TopView& view, const chart::ColourCo
     return lines;
 }
 
-std::string isoTime(std::int64_t seconds) {
-    // Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
-    std::int64_t days = seconds / 86400;
-    std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    auto two = [](std::int64_t n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
-    std::string text = chart::padLeft(chart::numToText(year), 4);
-    for (char& ch : text)
-        if (ch == ' ') ch = '0';
-    text += "-" + two(month) + "-" + two(day) + "T" + two(rest / 3600) + ":" + two(rest / 60 % 60) + ":" +
-            two(rest % 60) + "Z";
-    return text;
-}
+std::string isoTime(std::int64_t seconds) { return platform::utcTimeText(seconds); }
 
 std::string jsonText(const TopView& view) {
     std::string out = "{\"key\":\"" + std::string(keyName(view.rules.key)) + "\",\"period\":{\"name\":\"";

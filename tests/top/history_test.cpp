@@ -238,3 +238,37 @@ TEST(TopHistory, APeriodWithoutASnapshotThatOldStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TopHistory, InspectListsTheSnapshots) {
+    toptest::TopBbs bbs;
+    bbs.setUsers({{"ONE", 100, 1, 2, 3, 4000.0}, {"TWO", 50, 1, 1, 1, 1e19}});
+    ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}, at(start)).exitCode, 0);
+    bbs.setUsers({{"ONE", 300, 2, 3, 4, 5000.0}});
+    ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}, at(start + 7 * day)).exitCode, 0);
+
+    const auto text = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history", bbs.history()});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "taken                    users          upBytes    upFiles      calls  downFiles           downBytes\n"
+              "2026-12-23T04:26:40Z        2              150          2          3          4 9223372036854775807\n"
+              "2026-12-30T04:26:40Z        1              300          2          3          4                5000\n");
+    const auto json = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--json", "--history", bbs.history()});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(json.out.substr(0, json.out.find('\n')),
+              "{\"snapshot\":1,\"taken\":\"2026-12-23T04:26:40Z\",\"users\":2,\"upBytes\":150,\"upFiles\":2,"
+              "\"calls\":3,\"downFiles\":4,\"downBytes\":9223372036854775807}");
+    // Reading only: a read-only history lists as well; what is no history
+    // does not.
+    std::filesystem::permissions(bbs.history(), std::filesystem::perms::owner_read);
+    EXPECT_EQ(testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history", bbs.history()}).out, text.out);
+    bbs.dir.write("other.db", "not a database at all, just text");
+    const auto refused = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history", (bbs.dir.path() / "other.db").string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("not an SQLite database"), std::string::npos) << refused.err;
+    EXPECT_EQ(testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history"}).exitCode, 2);
+    EXPECT_EQ(testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history", bbs.history(), "HOME"}).exitCode, 2);
+}
+
+}  // namespace
