@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -16,15 +17,38 @@ constexpr const char* schemaSql =
     "up_bytes INTEGER NOT NULL, up_files INTEGER NOT NULL, calls INTEGER NOT NULL, "
     "down_files INTEGER NOT NULL, down_bytes INTEGER NOT NULL);"
     "CREATE TABLE counters("
-    "snapshot INTEGER NOT NULL, slot INTEGER NOT NULL, name BLOB NOT NULL, "
-    "up_bytes INTEGER NOT NULL, up_files INTEGER NOT NULL, calls INTEGER NOT NULL, "
-    "down_files INTEGER NOT NULL, down_bytes INTEGER NOT NULL, "
-    "PRIMARY KEY(snapshot, slot)) WITHOUT ROWID;"
+    "snapshot INTEGER NOT NULL, first_slot INTEGER NOT NULL, users INTEGER NOT NULL, packed BLOB NOT NULL, "
+    "PRIMARY KEY(snapshot, first_slot)) WITHOUT ROWID;"
     "PRAGMA user_version = 1;";
 
-// A name longer than any record holds comes only from a damaged or hostile
-// database; its first bytes are enough to tell it from every real name.
-constexpr std::size_t nameLimit = 255;
+constexpr std::int64_t chunkUsers = 256;
+constexpr const char* insertChunkSql = "INSERT INTO counters VALUES (?1, ?2, ?3, ?4)";
+
+void appendNumber(std::string& out, std::uint64_t n) {
+    do {
+        unsigned char byte = n & 0x7F;
+        n >>= 7;
+        if (n != 0) byte |= 0x80;
+        out += static_cast<char>(byte);
+    } while (n != 0);
+}
+
+// One LEB128 number of at most 63 bits; false when the bytes end first or
+// the number is longer.
+bool readNumber(const std::string& in, std::size_t& offset, std::int64_t& n) {
+    std::uint64_t value = 0;
+    for (unsigned shift = 0; shift < 63; shift += 7) {
+        if (offset >= in.size()) return false;
+        const auto byte = static_cast<unsigned char>(in[offset++]);
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) {
+            if (value > static_cast<std::uint64_t>(INT64_MAX)) return false;
+            n = static_cast<std::int64_t>(value);
+            return true;
+        }
+    }
+    return false;
+}
 
 std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
@@ -45,7 +69,15 @@ HistoryStatement& HistoryStatement::operator=(HistoryStatement&& other) noexcept
     return *this;
 }
 
-bool SnapshotRows::next(CounterRow& row, HistoryProblem& problem) {
+bool SnapshotRows::damaged(HistoryProblem& problem, const char* what) {
+    problem.kind = HistoryProblem::Kind::unusable;
+    problem.message = path_ + ": damaged: " + what;
+    statement_ = HistoryStatement();
+    left_ = 0;
+    return false;
+}
+
+bool SnapshotRows::nextChunk(HistoryProblem& problem) {
     sqlite3_stmt* s = statement_.get();
     if (s == nullptr) return false;
     const int code = sqlite3_step(s);
@@ -54,17 +86,36 @@ bool SnapshotRows::next(CounterRow& row, HistoryProblem& problem) {
         return false;
     }
     if (code != SQLITE_ROW) {
-        problem.kind = (code == SQLITE_BUSY || code == SQLITE_LOCKED) ? HistoryProblem::Kind::busy
-                                                                       : HistoryProblem::Kind::unusable;
+        problem.kind = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED ? HistoryProblem::Kind::busy
+                                                                                    : HistoryProblem::Kind::unusable;
         problem.message = path_ + ": reading a snapshot: " + sqlite3_errmsg(db_);
         statement_ = HistoryStatement();
         return false;
     }
-    row.slot = sqlite3_column_int64(s, 0);
-    const auto* name = static_cast<const char*>(sqlite3_column_blob(s, 1));
-    const int length = sqlite3_column_bytes(s, 1);
-    row.name.assign(name != nullptr ? name : "", name != nullptr && length > 0 ? std::min<std::size_t>(length, nameLimit) : 0);
-    for (std::size_t i = 0; i < historyCounters; ++i) row.counters[i] = sqlite3_column_int64(s, static_cast<int>(i) + 2);
+    slot_ = sqlite3_column_int64(s, 0);
+    left_ = sqlite3_column_int64(s, 1);
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 2));
+    const int length = sqlite3_column_bytes(s, 2);
+    chunk_.assign(bytes != nullptr ? bytes : "", bytes != nullptr && length > 0 ? static_cast<std::size_t>(length) : 0);
+    offset_ = 0;
+    if (slot_ < 0 || left_ < 1 || left_ > chunkUsers || slot_ > INT64_MAX - chunkUsers)
+        return damaged(problem, "a chunk of users out of bounds");
+    return true;
+}
+
+bool SnapshotRows::next(CounterRow& row, HistoryProblem& problem) {
+    while (left_ == 0) {
+        if (!nextChunk(problem)) return false;
+    }
+    if (offset_ >= chunk_.size()) return damaged(problem, "a chunk holds fewer users than it says");
+    const auto nameLength = static_cast<unsigned char>(chunk_[offset_++]);
+    if (nameLength > chunk_.size() - offset_) return damaged(problem, "a name runs past its chunk");
+    row.name.assign(chunk_, offset_, nameLength);
+    offset_ += nameLength;
+    for (std::int64_t& counter : row.counters)
+        if (!readNumber(chunk_, offset_, counter)) return damaged(problem, "a counter runs past its chunk");
+    row.slot = slot_++;
+    if (--left_ == 0 && offset_ != chunk_.size()) return damaged(problem, "a chunk holds more than its users");
     return true;
 }
 
@@ -163,15 +214,14 @@ HistoryProblem HistoryFile::checkSchema(bool forWriting) {
     }
     if (schema != schemaVersion || tables != 2 || others != 0)
         return {HistoryProblem::Kind::unusable, path_ + ": an SQLite database, but not a Tallyrow history"};
-    if (forWriting && insertRow_.get() == nullptr)
-        return prepare(insertRow_, "INSERT INTO counters VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (forWriting && insertRow_.get() == nullptr) return prepare(insertRow_, insertChunkSql);
     return {};
 }
 
 HistoryProblem HistoryFile::createSchema() {
     if (HistoryProblem p = execute(schemaSql, "creating the history")) return p;
     fresh_ = false;
-    return prepare(insertRow_, "INSERT INTO counters VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    return prepare(insertRow_, insertChunkSql);
 }
 
 // The schema is looked at again inside the transaction: another run may
@@ -202,6 +252,8 @@ HistoryProblem HistoryFile::commit() {
 
 void HistoryFile::close() {
     insertRow_ = HistoryStatement();
+    chunk_.clear();
+    chunkUsers_ = 0;
     if (db_ != nullptr) {
         if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
@@ -249,19 +301,38 @@ HistoryProblem HistoryFile::addSnapshot(std::int64_t taken, std::int64_t& id) {
     return {};
 }
 
-HistoryProblem HistoryFile::addRow(std::int64_t snapshot, const CounterRow& row) {
+HistoryProblem HistoryFile::flushChunk() {
+    if (chunkUsers_ == 0) return {};
     sqlite3_stmt* s = insertRow_.get();
-    sqlite3_bind_int64(s, 1, snapshot);
-    sqlite3_bind_int64(s, 2, row.slot);
-    sqlite3_bind_blob(s, 3, row.name.data(), static_cast<int>(row.name.size()), SQLITE_STATIC);
-    for (std::size_t i = 0; i < historyCounters; ++i) sqlite3_bind_int64(s, static_cast<int>(i) + 4, row.counters[i]);
+    sqlite3_bind_int64(s, 1, chunkSnapshot_);
+    sqlite3_bind_int64(s, 2, chunkFirstSlot_);
+    sqlite3_bind_int64(s, 3, chunkUsers_);
+    sqlite3_bind_blob(s, 4, chunk_.data(), static_cast<int>(chunk_.size()), SQLITE_STATIC);
     const int code = sqlite3_step(s);
     sqlite3_reset(s);
+    chunk_.clear();
+    chunkUsers_ = 0;
     if (code != SQLITE_DONE) return problem(code, "recording");
     return {};
 }
 
+HistoryProblem HistoryFile::addRow(std::int64_t snapshot, const CounterRow& row) {
+    const bool follows = chunkUsers_ > 0 && snapshot == chunkSnapshot_ && row.slot == chunkFirstSlot_ + chunkUsers_;
+    if (!follows || chunkUsers_ == chunkUsers) {
+        if (HistoryProblem p = flushChunk()) return p;
+        chunkSnapshot_ = snapshot;
+        chunkFirstSlot_ = row.slot;
+    }
+    const std::size_t nameLength = std::min<std::size_t>(row.name.size(), 255);
+    chunk_ += static_cast<char>(nameLength);
+    chunk_.append(row.name, 0, nameLength);
+    for (std::int64_t counter : row.counters) appendNumber(chunk_, counter < 0 ? 0 : static_cast<std::uint64_t>(counter));
+    ++chunkUsers_;
+    return {};
+}
+
 HistoryProblem HistoryFile::finishSnapshot(std::int64_t snapshot, std::int64_t users, const CounterSet& totals) {
+    if (HistoryProblem p = flushChunk()) return p;
     HistoryStatement update;
     if (HistoryProblem p = prepare(update, "UPDATE snapshot SET users = ?2, up_bytes = ?3, up_files = ?4, calls = ?5, "
                                            "down_files = ?6, down_bytes = ?7 WHERE id = ?1"))
@@ -278,8 +349,8 @@ HistoryProblem HistoryFile::rows(std::int64_t snapshot, SnapshotRows& out) {
     out = SnapshotRows();
     out.path_ = path_;
     out.db_ = db_;
-    if (HistoryProblem p = prepare(out.statement_, "SELECT slot, name, up_bytes, up_files, calls, down_files, down_bytes "
-                                                   "FROM counters WHERE snapshot = ?1 ORDER BY slot"))
+    if (HistoryProblem p = prepare(out.statement_, "SELECT first_slot, users, packed FROM counters "
+                                                   "WHERE snapshot = ?1 ORDER BY first_slot"))
         return p;
     sqlite3_bind_int64(out.statement_.get(), 1, snapshot);
     return {};

@@ -1,5 +1,10 @@
 // The history of the user counters: an SQLite database of snapshots, each a
-// time stamp and every user's five counters. Used by tallyrow-top (which
+// time stamp and every user's five counters. The users of a snapshot are
+// stored in chunks of up to 256 consecutive slots, each chunk one row with
+// its users packed in a blob (per user: the name's length byte and bytes,
+// then the five counters as unsigned LEB128 numbers), which keeps a
+// snapshot of a million users to a few thousand rows and reading it back
+// close to the speed of reading the user base. Used by tallyrow-top (which
 // records and ranks) and tallyrow-inspect (which lists); the chart run never
 // links it. Every statement is prepared once with bound parameters, so
 // nothing read from a user base or a command line becomes SQL.
@@ -75,9 +80,16 @@ public:
 
 private:
     friend class HistoryFile;
+    bool nextChunk(HistoryProblem& problem);
+    bool damaged(HistoryProblem& problem, const char* what);
+
     HistoryStatement statement_;
     std::string path_;
     sqlite3* db_ = nullptr;
+    std::string chunk_;           // the packed users of the current chunk
+    std::size_t offset_ = 0;      // the next user's first byte in chunk_
+    std::int64_t slot_ = 0;       // the next user's slot
+    std::int64_t left_ = 0;       // users of the chunk not yet read
 };
 
 class HistoryFile {
@@ -129,12 +141,18 @@ private:
     HistoryProblem execute(const char* sql, const std::string& doing);
     HistoryProblem checkSchema(bool forWriting);
     HistoryProblem createSchema();
+    HistoryProblem flushChunk();
 
     sqlite3* db_ = nullptr;
     std::string path_;
     bool inTransaction_ = false;
     bool fresh_ = false;  // an empty database: the schema is made with the first snapshot
     HistoryStatement insertRow_;
+    // The chunk being recorded: users of consecutive slots, packed.
+    std::int64_t chunkSnapshot_ = 0;
+    std::int64_t chunkFirstSlot_ = 0;
+    std::int64_t chunkUsers_ = 0;
+    std::string chunk_;
 };
 
 }  // namespace platform

@@ -52,14 +52,16 @@ std::int64_t byteCount(double figure) {
     return static_cast<std::int64_t>(figure);
 }
 
+// Only the five fields are read: the pass looks at every record.
 Counters countersOf(const records::UserRecord& record) {
-    const records::UserFields f = record.fields();
+    using records::UserFields;
+    const auto bytes = record.bytes();
     Counters c;
-    c.upBytes = count(f.upBytes);
-    c.upFiles = count(f.upFiles);
-    c.calls = count(f.calls);
-    c.downFiles = count(f.downloadFiles);
-    c.downBytes = byteCount(f.downloadBytes);
+    c.upBytes = count(record.upBytes());
+    c.upFiles = count(record.upFiles());
+    c.calls = count(record.calls());
+    c.downFiles = count(records::i32At(bytes, records::fieldNamed<UserFields>("downloadFiles").offset));
+    c.downBytes = byteCount(records::doubleAt(bytes, records::fieldNamed<UserFields>("downloadBytes").offset));
     return c;
 }
 

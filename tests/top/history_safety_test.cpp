@@ -29,7 +29,8 @@ namespace {
 using toptest::User;
 
 constexpr const char* wholeSnapshots =
-    "SELECT count(*) FROM snapshot s WHERE s.users != (SELECT count(*) FROM counters c WHERE c.snapshot = s.id)";
+    "SELECT count(*) FROM snapshot s WHERE s.users != (SELECT coalesce(sum(users), 0) FROM counters c "
+    "WHERE c.snapshot = s.id)";
 constexpr const char* damage = "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check != 'ok'";
 
 std::vector<User> manyUsers(int n) {
@@ -192,7 +193,7 @@ TEST(TopHistorySafety, ConcurrentRecordingRunsTakeTurns) {
     EXPECT_EQ(again.out, "status 0\nstatus 0\nstatus 0\nstatus 0\nstatus 0\n") << again.err;
     EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 5);
     EXPECT_EQ(toptest::historyQuery(bbs.history(), wholeSnapshots), 0);
-    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM counters"), 5 * 20000);
+    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT sum(users) FROM counters"), 5 * 20000);
 }
 
 // What a killed or failed run may leave: the history with or without the

@@ -138,7 +138,7 @@ TEST(TopHistory, WeeksGiveTheWeeksRankingsAndMovement) {
             EXPECT_EQ(movesOf(rows), modelMovement(expected, before)) << result.out;
         }
         EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 6);
-        EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM counters"), 6 * 6 + 2);
+        EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT sum(users) FROM counters"), 6 * 6 + 2);
 
         // The month (30 days) at week 5 starts at the week-0 snapshot.
         const auto month = bbs.top({"--history", bbs.history(), "--json", "--by", key, "--top", "5", "--period",
