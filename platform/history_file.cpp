@@ -50,6 +50,15 @@ bool readNumber(const std::string& in, std::size_t& offset, std::int64_t& n) {
     return false;
 }
 
+// SQLite's reason can quote a hostile file's schema text: its control
+// bytes become blanks, so the message stays one line and moves no cursor.
+std::string reasonText(const char* reason) {
+    std::string text = reason != nullptr ? reason : "unknown error";
+    for (char& ch : text)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = ' ';
+    return text;
+}
+
 std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
     if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
@@ -88,7 +97,7 @@ bool SnapshotRows::nextChunk(HistoryProblem& problem) {
     if (code != SQLITE_ROW) {
         problem.kind = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED ? HistoryProblem::Kind::busy
                                                                                     : HistoryProblem::Kind::unusable;
-        problem.message = path_ + ": reading a snapshot: " + sqlite3_errmsg(db_);
+        problem.message = path_ + ": reading a snapshot: " + reasonText(sqlite3_errmsg(db_));
         statement_ = HistoryStatement();
         return false;
     }
@@ -126,7 +135,7 @@ HistoryProblem HistoryFile::problem(int code, const std::string& doing) const {
     const int primary = code & 0xFF;
     p.kind = (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) ? HistoryProblem::Kind::busy
                                                                   : HistoryProblem::Kind::unusable;
-    std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    std::string reason = reasonText(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
     if (p.kind == HistoryProblem::Kind::busy) reason += " (another run holds it)";
     p.message = path_ + ": " + doing + ": " + reason;
     return p;

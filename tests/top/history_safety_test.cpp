@@ -100,6 +100,13 @@ TEST(TopHistorySafety, UnusableDatabasesAreRefusedWithNothingWritten) {
              b.dir.write("top.db", bytes.substr(0, bytes.size() / 2 + 100));
          },
          {"--record"}, 74, "top.db"},
+        {"a schema text with a line end and an escape",
+         [](const toptest::TopBbs& b) {
+             recordedHistory(b);
+             runSql(b.history(), "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE TABLE "
+                                 "snapshot(' || char(10) || char(27) || '[2J' WHERE name = 'snapshot'");
+         },
+         {"--record"}, 74, "malformed"},
         {"read-only",
          [](const toptest::TopBbs& b) {
              recordedHistory(b);
@@ -126,6 +133,7 @@ TEST(TopHistorySafety, UnusableDatabasesAreRefusedWithNothingWritten) {
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("nothing written"), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.find('\x1B'), std::string::npos) << result.err;
         EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
         EXPECT_EQ(fs::exists(bbs.history()), existed);
         if (existed && fs::is_regular_file(bbs.history())) {
@@ -214,7 +222,7 @@ void expectWhole(const toptest::TopBbs& bbs, std::int64_t snapshotsBefore, const
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-TEST(TopHistorySafety, KilledAtRandomMomentsLeavesItWhole) {
+TEST(TopHistorySafety, KilledOrSignalledAtRandomMomentsLeavesItWhole) {
     toptest::TopBbs bbs;
     bbs.setUsers(manyUsers(40000));
     recordedHistory(bbs);
@@ -226,17 +234,55 @@ TEST(TopHistorySafety, KilledAtRandomMomentsLeavesItWhole) {
     const auto began = std::chrono::steady_clock::now();
     ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "timed.pcb"}).exitCode, 0);
     const double runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    for (int k = 0; k <= 12; ++k) {
-        const double delay = runSeconds * k / 10.0;
-        SCOPED_TRACE("killed after " + std::to_string(delay) + " s");
+    // SIGKILL, and ending signals the program handles (its handler leaves
+    // SQLite's journal to the next opener). Not INT: a background job of
+    // sh starts with it ignored.
+    const char* signals[] = {"KILL", "TERM", "HUP", "USR1"};
+    for (int k = 0; k <= 15; ++k) {
+        const double delay = runSeconds * k / 12.0;
+        const std::string signal = signals[k % 4];
+        SCOPED_TRACE("SIG" + signal + " after " + std::to_string(delay) + " s");
         bbs.dir.write("top.db", pristine);
         fs::remove(bbs.history() + "-journal");
         bbs.dir.write("out.pcb", "OLD");
         const auto result = shell(bbs, "\"$TOP\" --history \"$HISTORY\" --record 1 out.pcb & sleep " +
-                                           std::to_string(delay) + "; kill -9 $! 2>/dev/null; wait $!; echo $?");
+                                           std::to_string(delay) + "; kill -" + signal + " $! 2>/dev/null; wait $!; echo $?");
         ASSERT_EQ(result.exitCode, 0) << result.err;
         expectWhole(bbs, 1, "OLD", complete);
     }
+}
+
+// Fixed moments: the run held at each of its host file calls in turn (the
+// user base read inside the open transaction, OUT's writes before the
+// commit, its rename after it), then ended by a signal.
+TEST(TopHistorySafety, SignalledAtEveryHostFileCallLeavesItWhole) {
+    toptest::TopBbs bbs;
+    bbs.setUsers(manyUsers(300));
+    testkit::NodeStatsBuilder().weekUpBytes(5).writeTo(bbs.data() / "bbs1.dat");
+    recordedHistory(bbs);
+    const std::string pristine = testkit::readFile(bbs.history());
+    ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "out.pcb"}).exitCode, 0);
+    const std::string complete = testkit::readFile(bbs.dir.path() / "out.pcb");
+    int held = 0;
+    for (unsigned n = 1; n <= 40; ++n) {
+        const std::string signal = n % 2 == 0 ? "KILL" : "TERM";
+        SCOPED_TRACE("SIG" + signal + " at call " + std::to_string(n));
+        bbs.dir.write("top.db", pristine);
+        fs::remove(bbs.history() + "-journal");
+        bbs.dir.write("out.pcb", "OLD");
+        const auto result = shell(
+            bbs, "TALLYROW_FAIL_CALL=" + std::to_string(n) +
+                     ":hold \"$TOP\" --history \"$HISTORY\" --record 1 out.pcb 2>held.txt & "
+                     "i=0; while ! grep -q held held.txt 2>/dev/null && kill -0 $! 2>/dev/null && [ $i -lt 2000 ]; "
+                     "do sleep 0.01; i=$((i+1)); done; "
+                     "if grep -q held held.txt; then echo held; kill -" + signal + " $!; fi; wait $!; echo $?");
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        if (result.out.rfind("held\n", 0) != 0) break;  // past the run's last call
+        ++held;
+        EXPECT_NE(result.out, "held\n0\n");
+        expectWhole(bbs, 1, "OLD", complete);
+    }
+    EXPECT_GT(held, 10);
 }
 
 TEST(TopHistorySafety, EveryHostFileCallFailingLeavesItWhole) {
