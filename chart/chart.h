@@ -35,6 +35,9 @@ RankTable rankUserBase(const door::DoorKit& kit);
 // reads and stops as rankUserBase. The record's bytes last only for the call.
 using UserVisitor = std::function<void(std::size_t slot, const records::UserRecord& record)>;
 void readUserBase(const door::DoorKit& kit, const UserVisitor& visit);
+// The same, except that with allowEmpty a user base without one whole record
+// reads as no users instead of stopping the run.
+void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allowEmpty);
 
 // The console banner's lines (CP437): empty line, six logo lines, empty line,
 // the program and its makers.

@@ -75,7 +75,9 @@ std::vector<std::string> bannerLines() {
 }
 
 // The bytes after the last whole record are never looked at.
-void readUserBase(const door::DoorKit& kit, const UserVisitor& visit) {
+void readUserBase(const door::DoorKit& kit, const UserVisitor& visit) { readUserBase(kit, visit, false); }
+
+void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allowEmpty) {
     const std::string name = kit.bbsConfig.dataPath.str() + "\\USERS.DAT";
     platform::RecordFile users;
     if (int error = users.open(name, UserRecord::recordSize, kit.recordOpenMode); error != 0)
@@ -94,7 +96,7 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit) {
     }
     // The first record is read unconditionally, so a user base without one
     // whole record is a read past its end.
-    if (ranked == 0) platform::runtimeError(platform::errReadPastEnd, "read " + name);
+    if (ranked == 0 && !allowEmpty) platform::runtimeError(platform::errReadPastEnd, "read " + name);
     if (int error = users.close(); error != 0) platform::runtimeError(error, "close " + name);
 }
 

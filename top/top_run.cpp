@@ -245,7 +245,7 @@ void produceTopList(const TopOptions& o, door::DoorKit& kit) {
         top.figures = figures;
         top.value = value;
         list.offer(std::move(top));
-    });
+    }, /*allowEmpty=*/true);
     if (o.record) check(history.finishSnapshot(recording, users, totals));
     view.rows = list.rows();
 

@@ -200,14 +200,23 @@ TEST(TopRanking, ValuesOfDamagedAndHugeCounters) {
     }
 }
 
-TEST(TopRanking, AnEmptyUserBaseStopsAsTheChartDoes) {
-    toptest::TopBbs bbs;
-    bbs.dir.write("TOLVEN/DATA/USERS.DAT", std::string());
-    bbs.dir.write("out.pcb", "OLD");
-    const auto result = bbs.top({"1", "out.pcb"});
-    EXPECT_EQ(result.exitCode, 100);
-    EXPECT_NE(result.err.find("Runtime error 100"), std::string::npos) << result.err;
-    EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
+// The chart stops on a user base without a whole record; a list of it is
+// empty, and a snapshot of it holds no users.
+TEST(TopRanking, AUserBaseWithoutAWholeRecordGivesAnEmptyList) {
+    for (const std::string& bytes : {std::string(), std::string(999, 'x')}) {
+        SCOPED_TRACE(bytes.size());
+        toptest::TopBbs bbs;
+        bbs.dir.write("TOLVEN/DATA/USERS.DAT", bytes);
+        const auto json = bbs.top({"--json", "--history", bbs.history(), "--record", "1", "-"});
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_TRUE(toptest::jsonRows(json.out).empty());
+        EXPECT_NE(json.out.find("\"rows\":[]}"), std::string::npos) << json.out;
+        EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT users FROM snapshot"), 0);
+        const auto display = bbs.top({"1", "-"});
+        ASSERT_EQ(display.exitCode, 0) << display.err;
+        EXPECT_EQ(std::count(display.out.begin(), display.out.end(), '\n'), 5);
+        EXPECT_EQ(bbs.chart().exitCode, 100);
+    }
 }
 
 // Names built from every byte, some with the bytes the display file must
