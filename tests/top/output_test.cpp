@@ -160,6 +160,13 @@ TEST(TopOutput, TheViewerShowsTheList) {
     const auto shown = testkit::run(TALLYROW_VIEW_FOR_TOP, {(bbs.dir.path() / "list.pcb").string()}, options);
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     EXPECT_NE(shown.out.find("Top 11 Calls - All Time"), std::string::npos) << shown.out;
+    const auto exported = testkit::run(TALLYROW_VIEW_FOR_TOP,
+                                       {(bbs.dir.path() / "list.pcb").string(), "--ans", (bbs.dir.path() / "list.ans").string(),
+                                        "--html", (bbs.dir.path() / "list.html").string(), "--png",
+                                        (bbs.dir.path() / "list.png").string()});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_NE(testkit::readFile(bbs.dir.path() / "list.html").find("Top 11 Calls - All Time"), std::string::npos);
+    EXPECT_GT(std::filesystem::file_size(bbs.dir.path() / "list.png"), 0u);
 }
 
 TEST(TopOutput, RefusalsAndTheirStatus) {
