@@ -204,6 +204,20 @@ TEST(TopHistorySafety, ConcurrentRecordingRunsTakeTurns) {
     EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT sum(users) FROM counters"), 5 * 20000);
 }
 
+// With standard input, output and error closed at start, neither the
+// history nor OUT takes their descriptors.
+TEST(TopHistorySafety, ClosedStandardDescriptorsAreNotTheHistory) {
+    toptest::TopBbs bbs;
+    bbs.setUsers(manyUsers(50));
+    const auto result = shell(bbs, "\"$TOP\" --history \"$HISTORY\" --record 1 out.pcb <&- >&- 2>&-; echo $?; "
+                                   "\"$TOP\" --history \"$HISTORY\" --record --json 1 - <&- >&- 2>&-; echo $?");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "0\n0\n");
+    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 2);
+    EXPECT_EQ(toptest::historyQuery(bbs.history(), damage), 0);
+    EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb").rfind("@CLS@\r\n", 0), 0u);
+}
+
 // What a killed or failed run may leave: the history with or without the
 // new snapshot, whole either way; OUT as it was or the complete new list.
 void expectWhole(const toptest::TopBbs& bbs, std::int64_t snapshotsBefore, const std::string& previousOut,
