@@ -220,8 +220,10 @@ TEST(TopHistorySafety, ClosedStandardDescriptorsAreNotTheHistory) {
 
 // What a killed or failed run may leave: the history with or without the
 // new snapshot, whole either way; OUT as it was or the complete new list.
+// After SIGKILL a hidden temporary file of OUT may stay where the file
+// system has no unnamed ones (it never stands in a later run's way).
 void expectWhole(const toptest::TopBbs& bbs, std::int64_t snapshotsBefore, const std::string& previousOut,
-                 const std::string& completeOut) {
+                 const std::string& completeOut, bool killed = false) {
     const std::int64_t snapshots = toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot");
     EXPECT_TRUE(snapshots == snapshotsBefore || snapshots == snapshotsBefore + 1) << snapshots;
     EXPECT_EQ(toptest::historyQuery(bbs.history(), wholeSnapshots), 0);
@@ -232,6 +234,7 @@ void expectWhole(const toptest::TopBbs& bbs, std::int64_t snapshotsBefore, const
     if (out != previousOut) {
         EXPECT_EQ(snapshots, snapshotsBefore + 1);
     }
+    if (killed) return;
     for (const auto& entry : fs::directory_iterator(bbs.dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
@@ -262,7 +265,7 @@ TEST(TopHistorySafety, KilledOrSignalledAtRandomMomentsLeavesItWhole) {
         const auto result = shell(bbs, "\"$TOP\" --history \"$HISTORY\" --record 1 out.pcb & sleep " +
                                            std::to_string(delay) + "; kill -" + signal + " $! 2>/dev/null; wait $!; echo $?");
         ASSERT_EQ(result.exitCode, 0) << result.err;
-        expectWhole(bbs, 1, "OLD", complete);
+        expectWhole(bbs, 1, "OLD", complete, signal == "KILL");
     }
 }
 
@@ -294,7 +297,7 @@ TEST(TopHistorySafety, SignalledAtEveryHostFileCallLeavesItWhole) {
         if (result.out.rfind("held\n", 0) != 0) break;  // past the run's last call
         ++held;
         EXPECT_NE(result.out, "held\n0\n");
-        expectWhole(bbs, 1, "OLD", complete);
+        expectWhole(bbs, 1, "OLD", complete, signal == "KILL");
     }
     EXPECT_GT(held, 10);
 }
