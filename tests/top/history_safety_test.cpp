@@ -20,6 +20,7 @@
 #include "support/node_stats_builder.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 #include "top/top_bbs.h"
 
 namespace fs = std::filesystem;
@@ -141,6 +142,33 @@ TEST(TopHistorySafety, UnusableDatabasesAreRefusedWithNothingWritten) {
         }
         EXPECT_FALSE(fs::exists(bbs.history() + "-journal"));
     }
+}
+
+// A history in a directory that takes no new file (SQLite's journal has
+// nowhere to go) is refused when recording, with nothing written; reading it
+// still works. Checked as a user the permission bits bind.
+TEST(TopHistorySafety, AHistoryWhoseDirectoryTakesNoJournal) {
+    toptest::TopBbs bbs;
+    bbs.setUsers(manyUsers(20));
+    fs::create_directory(bbs.dir.path() / "locked");
+    const std::string history = (bbs.dir.path() / "locked" / "top.db").string();
+    ASSERT_EQ(bbs.top({"--history", history, "--record", "1", "-"}).exitCode, 0);
+    bbs.dir.write("out.pcb", "OLD");
+    const std::string before = testkit::readFile(history);
+    testkit::asUnprivilegedUser(bbs.dir.path(), [&] {
+        fs::permissions(bbs.dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        testkit::RunOptions options;
+        options.clearEnvironment = true;
+        options.workingDirectory = bbs.dir.str();
+        options.env = {{"TALLYROW_DRIVE_C", bbs.dir.str()}, {"TOLVEN", "C:\\TOLVEN"}};
+        const auto refused = testkit::run(TALLYROW_TOP_BINARY, {"--history", history, "--record", "1", "out.pcb"}, options);
+        EXPECT_EQ(refused.exitCode, 74) << refused.err;
+        EXPECT_NE(refused.err.find("nothing written"), std::string::npos) << refused.err;
+        EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
+        const auto read = testkit::run(TALLYROW_TOP_BINARY, {"--history", history, "1", "out.pcb"}, options);
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+    });
+    EXPECT_EQ(testkit::readFile(history), before);
 }
 
 // A connection of the test holds the database; the program waits, then
