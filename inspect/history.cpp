@@ -17,9 +17,12 @@ constexpr const char* totalNames[platform::historyCounters] = {"upBytes", "upFil
 std::string textLine(const platform::SnapshotInfo& s) {
     std::string line = platform::utcTimeText(s.taken) + chart::padLeft(chart::numToText(s.users), 9);
     const std::size_t widths[platform::historyCounters] = {16, 10, 10, 10, 19};
-    for (std::size_t i = 0; i < platform::historyCounters; ++i)
-        line += " " + chart::padLeft(chart::numToText(s.totals[i]), widths[i]);
-    return line + "\n";
+    for (std::size_t i = 0; i < platform::historyCounters; ++i) {
+        line += ' ';
+        line += chart::padLeft(chart::numToText(s.totals[i]), widths[i]);
+    }
+    line += '\n';
+    return line;
 }
 
 std::string jsonLine(const platform::SnapshotInfo& s) {

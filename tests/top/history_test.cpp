@@ -185,7 +185,7 @@ TEST(TopHistory, MovementMarksInTheDisplayFile) {
     toptest::TopBbs bbs;
     // Lifetime lists: the previous list is the one of the newest snapshot.
     std::vector<User> before, after;
-    for (int i = 0; i < 14; ++i) before.push_back({"U" + std::to_string(i), 1000 - i * 10});
+    for (int i = 0; i < 14; ++i) before.push_back({std::string("U").append(std::to_string(i)), 1000 - i * 10});
     after = before;
     after[13].upBytes = 5000;  // from place 14 to 1: up 13, too many for one digit
     after[2].upBytes = 985;    // from 3 to 4, behind U1 (990) and U13
