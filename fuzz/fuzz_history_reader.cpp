@@ -6,6 +6,7 @@
 //   - every counter read is 0 or more and every name at most 255 bytes;
 //   - a top list over a snapshot's rows holds at most its rows, largest
 //     value first;
+//   - a period's start, whatever the snapshots' times, is not after its end;
 //   - a problem names the file.
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "support/in_process.h"
 #include "top/counters.h"
 #include "top/top_list.h"
+#include "top/top_run.h"
 
 namespace {
 
@@ -46,6 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!p) p = history.snapshots(snapshots);
         if (p) checkProblem(p, path);
         for (std::size_t i = 0; !p && i < snapshots.size() && i < snapshotLimit; ++i) {
+            // A period's start among the earlier snapshots, whatever their times.
+            for (const std::int64_t days : {1, 7, 9999})
+                if (const auto start = top::periodStart(snapshots, i, snapshots[i].taken, days))
+                    check(start->taken <= snapshots[i].taken, "a period that starts after its end");
+            (void)platform::utcTimeText(snapshots[i].taken);
             const top::ListRules rules{static_cast<top::Key>(i % 6), 1 + i * 13 % top::maxRows, i % 2 == 1, nullptr};
             top::TopList list(rules);
             platform::SnapshotRows rows;

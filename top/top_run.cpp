@@ -154,7 +154,10 @@ std::optional<TopList> listAt(platform::HistoryFile& history, const std::vector<
 std::optional<platform::SnapshotInfo> periodStart(const std::vector<platform::SnapshotInfo>& snapshots,
                                                   std::size_t count, std::int64_t reference, std::int64_t days) {
     std::optional<platform::SnapshotInfo> start;
-    const std::int64_t latest = reference - days * secondsPerDay + periodSlackSeconds;
+    // A damaged history's time stamp can be anything: no time before the
+    // earliest one there is has a start.
+    std::int64_t latest = 0;
+    if (__builtin_sub_overflow(reference, days * secondsPerDay - periodSlackSeconds, &latest)) return start;
     for (std::size_t i = 0; i < count && i < snapshots.size(); ++i)
         if (snapshots[i].taken <= latest) start = snapshots[i];
     return start;

@@ -126,6 +126,11 @@ TEST(TopCounters, PeriodsAndTheirFirstSnapshot) {
         const auto start = top::periodStart(snapshots, r.count, r.reference, r.days);
         EXPECT_EQ(start ? start->taken : -1, r.expected);
     }
+    // A damaged history's times at the ends of the range.
+    const std::vector<platform::SnapshotInfo> extremes = {{1, std::numeric_limits<std::int64_t>::min(), 1, {}},
+                                                          {2, std::numeric_limits<std::int64_t>::max(), 1, {}}};
+    EXPECT_FALSE(top::periodStart(extremes, 2, std::numeric_limits<std::int64_t>::min(), 7));
+    EXPECT_EQ(top::periodStart(extremes, 2, std::numeric_limits<std::int64_t>::max(), 7)->id, 1);
 }
 
 }  // namespace
