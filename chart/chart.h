@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "chart/colour_codes.h"
 #include "chart/ranking.h"
 #include "door/kit.h"
+#include "records/user_record.h"
 
 namespace chart {
 
@@ -36,6 +38,15 @@ ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName);
 // Every whole record of USERS.DAT in the kit's data directory ranked, in file
 // order; a user base without one whole record stops the run with 100.
 RankTable rankUserBase(const door::DoorKit& kit);
+
+// Every whole record of USERS.DAT in the kit's data directory handed to
+// `visit` with its slot (0 for the first record), in file order; the same
+// reads and stops as rankUserBase. The record's bytes last only for the call.
+using UserVisitor = std::function<void(std::size_t slot, const records::UserRecord& record)>;
+void readUserBase(const door::DoorKit& kit, const UserVisitor& visit);
+// The same, except that with allowEmpty a user base without one whole record
+// reads as no users instead of stopping the run.
+void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allowEmpty);
 
 // The console banner's lines (CP437): empty line, six logo lines, empty line,
 // the program and its makers.

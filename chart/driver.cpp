@@ -77,7 +77,9 @@ std::vector<std::string> bannerLines() {
 }
 
 // The bytes after the last whole record are never looked at.
-RankTable rankUserBase(const door::DoorKit& kit) {
+void readUserBase(const door::DoorKit& kit, const UserVisitor& visit) { readUserBase(kit, visit, false); }
+
+void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allowEmpty) {
     const std::string name = kit.bbsConfig.dataPath.str() + "\\USERS.DAT";
     platform::RecordFile users;
     if (int error = users.open(name, UserRecord::recordSize, kit.recordOpenMode); error != 0)
@@ -85,20 +87,24 @@ RankTable rankUserBase(const door::DoorKit& kit) {
 
     auto buffer = std::make_unique<ReadBuffer>();
     const std::span<const std::uint8_t> batch(buffer->bytes);
-    RankTable table;
     std::size_t ranked = 0;
     for (;;) {
         std::size_t count = 0;
         if (int error = users.readMany(buffer->bytes, count); error != 0) platform::runtimeError(error, "read " + name);
         if (count == 0) break;
         for (std::size_t i = 0; i < count; ++i)
-            rankUser(table, UserRecord(batch.subspan(i * UserRecord::recordSize, UserRecord::recordSize)));
+            visit(ranked + i, UserRecord(batch.subspan(i * UserRecord::recordSize, UserRecord::recordSize)));
         ranked += count;
     }
     // The first record is read unconditionally, so a user base without one
     // whole record is a read past its end.
-    if (ranked == 0) platform::runtimeError(platform::errReadPastEnd, "read " + name);
+    if (ranked == 0 && !allowEmpty) platform::runtimeError(platform::errReadPastEnd, "read " + name);
     if (int error = users.close(); error != 0) platform::runtimeError(error, "close " + name);
+}
+
+RankTable rankUserBase(const door::DoorKit& kit) {
+    RankTable table;
+    readUserBase(kit, [&table](std::size_t, const UserRecord& record) { rankUser(table, record); });
     return table;
 }
 

@@ -80,15 +80,20 @@ std::vector<std::string> footerLines(const NodeTotals& t, const ColourCodes& c) 
     };
 }
 
-void writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::DoorKit& kit) {
-    if (!fileExists(statsFileName(kit, 1))) return;
-    NodeTotals totals;
+bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals) {
+    if (!fileExists(statsFileName(kit, 1))) return false;
     // A missing number ends the search: files after a gap are not read.
     for (int node = 1; node <= lastNode; ++node) {
         std::string name = statsFileName(kit, node);
         if (node > 1 && !fileExists(name)) break;
         totals.add(readNodeStats(name, kit.recordOpenMode));
     }
+    return true;
+}
+
+void writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::DoorKit& kit) {
+    NodeTotals totals;
+    if (!readNodeTotals(kit, totals)) return;
     for (const std::string& line : footerLines(totals, codes)) writeChartLine(file, line);
     // "done!" only once the footer is in the file: a full disk or a dead
     // pipe stops the run here instead.

@@ -32,6 +32,12 @@ struct NodeTotals {
 // The five footer lines for the given totals and codes.
 std::vector<std::string> footerLines(const NodeTotals& totals, const ColourCodes& codes);
 
+// False without bbs1.dat. Otherwise sums bbs1.dat, bbs2.dat, ... up to the
+// first missing number (255 at most) into `totals`; a file that is there but
+// fails to open or is shorter than one record stops the run with a run-time
+// error.
+bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals);
+
 // Without bbs1.dat nothing happens. Otherwise sums bbs1.dat, bbs2.dat, ... up
 // to the first missing number (255 at most), writes the footer and ends the
 // console line with "done!". A file that is there but fails to open or is

@@ -33,24 +33,34 @@ std::string shownAsText(std::string_view text) {
 
 }  // namespace
 
-std::string rankRowLine(std::size_t s, const RankEntry& e, const ColourCodes& c) {
-    std::string rank = s < 10 ? " " : "";
-    rank += numToText(static_cast<std::int64_t>(s));
+std::string rankRowNumbers(const RankEntry& e) {
     std::string bytes = groupThousands(cutTo(numToText(e.upBytes), 14), 14);
     // The files text is cut before grouping, so a mark pushes its last digit
     // out; the calls text is cut to three digits and never grouped.
     std::string files = groupThousands(cutTo(numToText(e.upFiles), 6), 6);
     std::string calls = cutTo(numToText(e.calls), 3);
+    std::string numbers = padLeft(bytes, 12);
+    numbers.append(" ").append(padLeft(files, 7)).append(" ").append(padLeft(calls, 5));
+    return numbers;
+}
 
-    std::string line = "  ";
+std::string rankRowLine(std::string_view lead, std::size_t s, const RankEntry& e, std::string_view numbers,
+                        const ColourCodes& c) {
+    std::string rank = s < 10 ? " " : "";
+    rank += numToText(static_cast<std::int64_t>(s));
+    std::string line(lead);
     line.append(c(4)).append(rank).append(c(9)).append(". ").append(c(5));
     line.append(padRight(shownAsText(e.userName.view()), 21)).append(" ");
     line.append(padRight(shownAsText(e.userLocation.view()), 22)).append(" ");
-    line.append(padLeft(bytes, 12)).append(" ");
-    line.append(padLeft(files, 7)).append(" ");
-    line.append(padLeft(calls, 5));
+    line.append(numbers);
     return line;
 }
+
+std::string rankRowLine(std::size_t s, const RankEntry& e, const ColourCodes& c) {
+    return rankRowLine("  ", s, e, rankRowNumbers(e), c);
+}
+
+std::string shownText(std::string_view text) { return shownAsText(text); }
 
 void writeRankRows(ChartFile& file, const RankTable& table, const ColourCodes& codes) {
     for (std::size_t s = 1; s <= shownSlots; ++s) {

@@ -18,6 +18,7 @@ if(TALLYROW_HELP2MAN)
   foreach(entry "tallyrow|weekly chart of a BBS's top uploaders"
                 "tallyrow-view|show a BBS display file as callers see it"
                 "tallyrow-inspect|show the BBS data a Tallyrow chart is made from"
+                "tallyrow-top|top lists of a BBS's users by any counter, over all time or a period"
                 "tallyrow-sample-bbs|write a made-up BBS to try the Tallyrow chart on")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)
@@ -118,8 +119,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "tallyrow-view shows such a file on a terminal as callers see it, or\n"
        "draws it as a PNG picture, ANSI art or a web page; tallyrow-inspect\n"
        "shows the BBS data the chart is made from as text that rebuilds the\n"
-       "same files; tallyrow-sample-bbs writes a made-up BBS to try the chart\n"
-       "on.")
+       "same files; tallyrow-top writes top lists by any counter, over all\n"
+       "time or a week or month of a recorded history; tallyrow-sample-bbs\n"
+       "writes a made-up BBS to try the chart on.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Directories 0755 and control files with Debian's permissions.
@@ -132,14 +134,15 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALLYROW_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The package needs the PNG renderer's shared library, libansilove1, besides
-# the C and C++ run-time libraries. Where dpkg-shlibdeps is at hand it names
-# them all, with the versions the programs were linked against.
+# The package needs the PNG renderer's shared library, libansilove1, and
+# tallyrow-top's libsqlite3-0, besides the C and C++ run-time libraries.
+# Where dpkg-shlibdeps is at hand it names them all, with the versions the
+# programs were linked against.
 find_program(TALLYROW_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TALLYROW_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libansilove1 (>= 1.3.1), libc6, libstdc++6, libgcc-s1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libansilove1 (>= 1.3.1), libsqlite3-0, libc6, libstdc++6, libgcc-s1")
 endif()
 # Everything cmake --install puts in place, and the package's own files.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};tallyrow;ALL;/" "${PROJECT_BINARY_DIR};tallyrow;debian;/")

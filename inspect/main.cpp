@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "inspect/bbs_files.h"
+#include "inspect/history.h"
 #include "inspect/report.h"
 #include "inspect/run_outcome.h"
 #include "platform/read_only_file.h"
@@ -45,6 +46,8 @@ constexpr const char* helpText =
     "                 'run: exit N, WHAT' (the chart's host path, or the\n"
     "                 message the run stops with); with CHARTFILE, of\n"
     "                 'tallyrow NODE CHARTFILE' (QUICK included)\n"
+    "      --history FILE  the snapshots of a tallyrow-top history instead: time,\n"
+    "                 users and the five totals of each\n"
     "  -h, --help     display this help and exit\n"
     "  -V, --version  output version information and exit\n"
     "\n"
@@ -79,6 +82,7 @@ struct Options {
     bool json = false;
     bool rank = false;
     bool check = false;
+    std::string history;  // --history FILE
     std::vector<std::string> operands;
 };
 
@@ -233,11 +237,18 @@ int main(int argc, char** argv) {
             o.rank = true;
         } else if (options && (a == "-c" || a == "--check")) {
             o.check = true;
+        } else if (options && a == "--history") {
+            if (++i >= argc || argv[i][0] == '\0') return usageError("--history needs a FILE");
+            o.history = argv[i];
         } else if (options && a.size() > 1 && a[0] == '-') {
             return usageError("unknown option " + platform::shownWord(a));
         } else {
             o.operands.emplace_back(a);
         }
+    }
+    if (!o.history.empty()) {
+        if (!o.operands.empty() || o.rank || o.check) return usageError("--history FILE goes alone (or with --json)");
+        return inspect::showHistory(o.history, o.json);
     }
     if (o.operands.empty()) return usageError("no HOME or FILE given");
     // --check takes the run's chart argument too: HOME NODE CHARTFILE.

@@ -2,7 +2,7 @@
 # The house has floors, and an include points only to its own folder or to a
 # floor below it:
 #
-#   tallyrow/ viewer/ inspect/       the programs
+#   tallyrow/ viewer/ inspect/ top/  the programs
 #   chart/                            the weekly chart
 #   door/                             start-up, set-up, door files, shutdown
 #   status/  serial/                  status bar; port drivers (side by side)
@@ -28,14 +28,19 @@
 #
 # Each folder's libraries link exactly the floors its files include: no floor
 # linked that no file includes, none included that is not linked.
+#
+# The counters' history is SQLite: <sqlite3.h> is included by
+# platform/history_file.cpp alone, and platform/history_file.h only by the
+# programs that use the history (top/, inspect/), so the chart run never
+# reaches it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A floor=(
   [platform]=0 [machine]=1 [records]=2 [text]=3 [status]=4 [serial]=4
-  [door]=5 [chart]=6 [tallyrow]=7 [viewer]=7 [inspect]=7
+  [door]=5 [chart]=6 [tallyrow]=7 [viewer]=7 [inspect]=7 [top]=7
 )
-product_folders=(platform machine records text status serial door chart tallyrow viewer inspect)
+product_folders=(platform machine records text status serial door chart tallyrow viewer inspect top)
 
 # Standard C++20 headers a floor above platform/ may include.
 declare -A allowed_header=()
@@ -83,6 +88,14 @@ for folder in "${product_folders[@]}"; do
 
     if [ "$folder" != platform ] && [ "$path" = platform/host_io.h ]; then
       report "$where includes platform/host_io.h, which is platform's own"
+    fi
+    if [ "$path" = sqlite3.h ] && [ "$file" != platform/history_file.cpp ]; then
+      report "$where: <sqlite3.h> belongs to platform/history_file.cpp alone"
+      continue
+    fi
+    if [ "$path" = platform/history_file.h ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
+       [ "$file" != platform/history_file.cpp ]; then
+      report "$where includes the history, which only top/ and inspect/ use"
     fi
 
     target=""
@@ -137,10 +150,10 @@ for folder in "${product_folders[@]}"; do
   [ -f "$folder/CMakeLists.txt" ] || continue
   linked=$(grep -oE 'tallyrow_[a-z]+' "$folder/CMakeLists.txt" | sed 's/^tallyrow_//' |
            grep -vxE "$folder|${folder}_sources|${folder}_include" | sort -u || true)
-  linked=$(for l in $linked; do [ -n "${floor[$l]+x}" ] && echo "$l"; done | sort -u)
+  linked=$(for l in $linked; do if [ -n "${floor[$l]+x}" ]; then echo "$l"; fi; done | sort -u)
   included=$(grep -rhoE "$include_line"'[[:space:]]*["<][a-z_]+/' "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' |
              sed -E 's/.*["<]//; s/\/$//' | sort -u |
-             while read -r f; do [ "$f" != "$folder" ] && [ -n "${floor[$f]+x}" ] && echo "$f"; done | sort -u || true)
+             while read -r f; do if [ "$f" != "$folder" ] && [ -n "${floor[$f]+x}" ]; then echo "$f"; fi; done | sort -u || true)
   if [ "$linked" != "$included" ]; then
     report "$folder/CMakeLists.txt links {$(echo $linked)} but its files include {$(echo $included)}"
   fi

@@ -43,6 +43,7 @@ max_len() {
     fuzz_string_table) echo 52000 ;;
     fuzz_whole_run) echo 65536 ;;
     fuzz_inspect_reader) echo 65536 ;;
+    fuzz_history_reader) echo 65536 ;;
     fuzz_talrow_ini) echo 2048 ;;
     fuzz_display_file) echo 8192 ;;
     *) echo 512 ;;

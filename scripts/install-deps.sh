@@ -15,7 +15,7 @@ if [ $# -eq 0 ]; then
   exit 2
 fi
 
-build=(cmake g++ make libansilove-dev)
+build=(cmake g++ make libansilove-dev libsqlite3-dev)
 packages=()
 for purpose in "$@"; do
   case "$purpose" in

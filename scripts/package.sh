@@ -39,7 +39,7 @@ if [ "$total" -eq 0 ] || [ "$fortified" -ne "$total" ]; then
 else
   echo "hardening: -D_FORTIFY_SOURCE in all $total compile commands"
 fi
-for program in tallyrow tallyrow-view tallyrow-inspect tallyrow-sample-bbs; do
+for program in tallyrow tallyrow-view tallyrow-inspect tallyrow-top tallyrow-sample-bbs; do
   file="$(find "$build" -type f -name "$program" -perm -u+x | head -n 1)"
   dynamic="$(readelf -d "$file")"
   headers="$(readelf -lW "$file")"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
+#include "platform/history_file.h"
 #include "support/bbs_config_builder.h"
 #include "support/bbs_tree.h"
 #include "support/door_info_builder.h"
@@ -304,6 +306,39 @@ void wholeRunSeeds() {
 
 }  // namespace
 
+// Histories as tallyrow-top writes them: empty, one small snapshot, two
+// snapshots of several chunks, names of every length.
+void historySeeds() {
+    const fs::path file = outDir / "history-seed.db";
+    auto make = [&](const std::string& name, int snapshots, int users) {
+        fs::remove(file);
+        platform::HistoryFile history;
+        if (history.open(file.string(), true, 0)) return;
+        for (int s = 0; s < snapshots; ++s) {
+            std::int64_t id = 0;
+            if (history.beginWrite() || history.addSnapshot(1798000000 + s * 604800, id)) return;
+            platform::CounterSet totals{};
+            for (int u = 0; u < users; ++u) {
+                platform::CounterRow row;
+                row.slot = u;
+                row.name = std::string(static_cast<std::size_t>(u % 31), static_cast<char>('A' + u % 26));
+                row.counters = {u * 1000LL * (s + 1), u % 7, u + s, u % 3, (1LL << (u % 63)) - 1};
+                totals = platform::addTotals(totals, row.counters);
+                if (history.addRow(id, row)) return;
+            }
+            if (history.finishSnapshot(id, users, totals) || history.commit()) return;
+        }
+        history.close();
+        std::ifstream in(file, std::ios::binary);
+        seed("fuzz_history_reader", name, std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    make("empty", 0, 0);
+    make("one-snapshot", 1, 3);
+    make("two-snapshots-chunks", 2, 600);
+    fs::remove(file);
+    seed("fuzz_history_reader", "not-sqlite", "SQLite format 3");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: tallyrow-fuzz-seeds OUTDIR\n", stderr);
@@ -314,5 +349,6 @@ int main(int argc, char** argv) {
     textSeeds();
     displaySeeds();
     wholeRunSeeds();
+    historySeeds();
     return 0;
 }

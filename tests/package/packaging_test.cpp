@@ -63,4 +63,27 @@ TEST(Packaging, DebianPackageDeclaresTheRendererLibrary) {
     EXPECT_NE(files.out.find("./usr/bin/tallyrow-inspect"), std::string::npos) << files.out;
 }
 
+TEST(Packaging, DebianPackageCarriesTheTopListsAndTheirLibrary) {
+    testkit::RunResult dpkgDeb = testkit::run("/bin/sh", {"-c", "command -v dpkg-deb"});
+    if (dpkgDeb.exitCode != 0) GTEST_SKIP() << "dpkg-deb is not installed";
+    if (!buildTreeWritable()) GTEST_SKIP() << "the build tree is not writable by this user";
+    testkit::TempDir out;
+    testkit::RunOptions inBuild;
+    inBuild.workingDirectory = TALLYROW_BUILD_DIR;
+    testkit::RunResult result = testkit::run(
+        TALLYROW_CPACK_COMMAND, {"-G", "DEB", "-B", out.str(), "--config", "CPackConfig.cmake"}, inBuild);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    fs::path deb;
+    for (const auto& entry : fs::directory_iterator(out.path()))
+        if (entry.path().extension() == ".deb") deb = entry.path();
+    ASSERT_FALSE(deb.empty()) << result.out;
+    testkit::RunResult fields = testkit::run("/bin/sh", {"-c", "dpkg-deb -f \"$0\" Depends", deb.string()});
+    EXPECT_NE(fields.out.find("libsqlite3-0"), std::string::npos) << fields.out;
+    testkit::RunResult files = testkit::run("/bin/sh", {"-c", "dpkg-deb -c \"$0\"", deb.string()});
+    EXPECT_NE(files.out.find("./usr/bin/tallyrow-top\n"), std::string::npos) << files.out;
+    if (TALLYROW_MAN_PAGES) {
+        EXPECT_NE(files.out.find("./usr/share/man/man1/tallyrow-top.1.gz"), std::string::npos) << files.out;
+    }
+}
+
 }  // namespace

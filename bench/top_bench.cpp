@@ -1,0 +1,229 @@
+// top_bench: what tallyrow-top costs on large user bases. For each size
+// (default 10^4, 10^5 and 10^6 users) it writes a BBS, warms the page cache
+// and prints the median wall time and peak memory of
+//   cat USERS.DAT > /dev/null          the floor: reading the file
+//   tallyrow-top 1 OUT                 the lifetime ranking
+//   tallyrow-top --record              one snapshot into a history holding one
+//   tallyrow-top --period week         the week's ranking against a snapshot
+// Aims: recording 10^6 users within 3 s, the period ranking within 2 times
+// the lifetime ranking, memory flat in the number of users apart from
+// SQLite's page cache (2 MiB by default).
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "records/bbs_config.h"
+#include "records/bytes.h"
+#include "records/user_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t recordTime = 1798000000;
+constexpr std::int64_t weekLater = recordTime + 7 * 86400;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "top_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void writeBytes(const fs::path& path, const std::uint8_t* data, std::size_t size, bool append) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);
+    if (fd < 0) fail("cannot create " + path.string());
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0) fail("cannot write " + path.string());
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+// Users with counters spread widely; `week` adds a week's growth to some.
+void writeUserBase(const fs::path& path, long count, int week) {
+    using U = records::UserFields;
+    auto at = [](std::string_view name) { return records::fieldNamed<U>(name).offset; };
+    constexpr long batch = 1000;
+    std::vector<std::uint8_t> buffer(batch * U::recordSize);
+    std::uint64_t seed = 0x9E3779B97F4A7C15ULL;
+    for (long done = 0; done < count;) {
+        const long n = std::min(batch, count - done);
+        std::fill(buffer.begin(), buffer.end(), 0);
+        for (long i = 0; i < n; ++i) {
+            std::span<std::uint8_t> r(buffer.data() + i * U::recordSize, U::recordSize);
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            const long user = done + i + 1;
+            const std::int32_t grown = (seed % 4 == 0) ? week * static_cast<std::int32_t>(seed % 100000) : 0;
+            records::putText(r, at("userName"), "USER " + std::to_string(user));
+            records::putText(r, at("userLocation"), "CITY " + std::to_string(user % 977));
+            records::putI32(r, at("upBytes"), static_cast<std::int32_t>((seed >> 34) + grown));
+            records::putI32(r, at("upFiles"), static_cast<std::int32_t>(seed % 5000 + grown % 7));
+            records::putI32(r, at("calls"), static_cast<std::int32_t>(seed % 900 + week));
+            records::putI32(r, at("downloadFiles"), static_cast<std::int32_t>(seed % 3000));
+            records::putDouble(r, at("downloadBytes"), static_cast<double>(seed % 100000000));
+        }
+        writeBytes(path, buffer.data(), static_cast<std::size_t>(n) * U::recordSize, done > 0);
+        done += n;
+    }
+}
+
+void writeBbs(const fs::path& home, long users, int week) {
+    const fs::path data = home / "DATA";
+    fs::create_directories(data);
+    using C = records::BbsConfig;
+    std::vector<std::uint8_t> config(C::recordSize, 0);
+    records::putText(config, records::fieldNamed<C>("dataPath").offset, data.string());
+    writeBytes(home / "CONFIG.1", config.data(), config.size(), false);
+    writeUserBase(data / "USERS.DAT", users, week);
+}
+
+void warm(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> buffer(1 << 20);
+    while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+}
+
+struct Run {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+Run timed(const std::vector<std::string>& argv, const fs::path& cwd, const std::vector<std::string>& env) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0) fail("fork failed");
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        if (::chdir(cwd.c_str()) != 0) _exit(126);
+        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        ::execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) fail("wait failed");
+    const auto stop = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail(argv[0] + " " + argv[1] + " failed (status " + std::to_string(status) + ")");
+    return {std::chrono::duration<double>(stop - start).count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+struct Figures {
+    double seconds = 0;  // median
+    double peakMiB = 0;  // largest
+};
+
+template <class Prepare>
+Figures measure(int reps, Prepare prepare, const std::vector<std::string>& argv, const fs::path& cwd,
+                const std::vector<std::string>& env) {
+    std::vector<double> times;
+    double peak = 0;
+    for (int r = 0; r < reps; ++r) {
+        prepare();
+        const Run run = timed(argv, cwd, env);
+        times.push_back(run.seconds);
+        peak = std::max(peak, run.peakMiB);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], peak};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<long> sizes = {10'000, 100'000, 1'000'000};
+    int reps = 3;
+    std::string parent = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+    std::string top = TALLYROW_TOP_BINARY;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) fail(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--sizes") {
+            sizes.clear();
+            std::string list = value();
+            for (std::size_t p = 0; p <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', p), list.size());
+                sizes.push_back(std::stol(list.substr(p, comma - p)));
+                p = comma + 1;
+            }
+        } else if (a == "--reps") {
+            reps = std::stoi(value());
+        } else if (a == "--dir") {
+            parent = value();
+        } else if (a == "--keep") {
+            keep = true;
+        } else if (a == "--top") {
+            top = value();
+        } else if (a == "--help") {
+            std::puts("Usage: top_bench [--sizes N,N,...] [--reps N] [--dir PARENT] [--keep] [--top PATH]\n"
+                      "Times tallyrow-top's recording and week ranking against cat of the user base.");
+            return 0;
+        } else {
+            fail("unknown argument " + a);
+        }
+    }
+    if (reps < 1) fail("--reps must be positive");
+
+    std::printf("%9s %10s %10s %18s %18s %18s %8s\n", "users", "MB", "cat s", "lifetime s/MiB", "record s/MiB",
+                "week s/MiB", "week/lt");
+    for (const long users : sizes) {
+        std::string templ = (fs::path(parent) / "tallyrow-top-bench-XXXXXX").string();
+        if (::mkdtemp(templ.data()) == nullptr) fail("cannot make a directory in " + parent);
+        const fs::path dir = templ, home = dir / "TOLVEN", base = home / "DATA" / "USERS.DAT";
+        const fs::path history = dir / "top.db", seeded = dir / "seeded.db";
+        const std::vector<std::string> env = {"TOLVEN=" + home.string(), "TALLYROW_TOP_TIME=" + std::to_string(weekLater)};
+        const std::vector<std::string> earlier = {"TOLVEN=" + home.string(),
+                                                  "TALLYROW_TOP_TIME=" + std::to_string(recordTime)};
+
+        // Last week's snapshot, then this week's user base.
+        writeBbs(home, users, 0);
+        timed({top, "--history", seeded.string(), "--record", "1", "/dev/null"}, dir, earlier);
+        writeBbs(home, users, 1);
+        warm(base);
+
+        const auto nothing = [] {};
+        const Figures cat = measure(reps, nothing, {"cat", base.string()}, dir, {});
+        const Figures lifetime = measure(reps, nothing, {top, "1", "/dev/null"}, dir, env);
+        const auto fresh = [&] { fs::copy_file(seeded, history, fs::copy_options::overwrite_existing); };
+        const Figures record = measure(reps, fresh, {top, "--history", history.string(), "--record", "1", "/dev/null"},
+                                       dir, env);
+        const Figures week = measure(reps, nothing,
+                                     {top, "--history", seeded.string(), "--period", "week", "1", "/dev/null"}, dir, env);
+        std::printf("%9ld %10.0f %10.3f %10.3f/%-7.1f %10.3f/%-7.1f %10.3f/%-7.1f %8.2f\n", users,
+                    static_cast<double>(users) * 1000 / 1e6, cat.seconds, lifetime.seconds, lifetime.peakMiB,
+                    record.seconds, record.peakMiB, week.seconds, week.peakMiB, week.seconds / lifetime.seconds);
+        std::fflush(stdout);
+        if (keep) {
+            std::printf("kept %s\n", dir.c_str());
+        } else {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    }
+    std::puts("aims: record 1000000 users within 3 s; week within 2 x lifetime; peak memory flat in the users");
+    return 0;
+}

@@ -1,0 +1,13 @@
+// tallyrow-inspect --history FILE: the snapshots of a tallyrow-top history.
+#pragma once
+
+#include <string>
+
+namespace inspect {
+
+// One line per snapshot, oldest first (time, users, the five totals), or
+// with json one object per line. Only reads. Returns the exit status: 0, or
+// 1 when the history cannot be read (the reason on standard error).
+int showHistory(const std::string& file, bool json);
+
+}  // namespace inspect

@@ -1,0 +1,140 @@
+#include "top/options.h"
+
+#include <string_view>
+
+namespace top {
+namespace {
+
+constexpr std::int64_t maxDays = 9999;
+
+// A whole number from 1 to `limit`, digits only.
+std::optional<std::int64_t> countIn(std::string_view text, std::int64_t limit) {
+    if (text.empty() || text.size() > 4) return std::nullopt;
+    std::int64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > limit) return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+std::optional<Period> periodNamed(const std::string& text) {
+    if (text == "week") return Period{"week", 7};
+    if (text == "month") return Period{"month", 30};
+    if (text.size() >= 2 && text.back() == 'd')
+        if (auto days = countIn(std::string_view(text).substr(0, text.size() - 1), maxDays))
+            return Period{text, *days};
+    return std::nullopt;
+}
+
+std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments, std::string& error) {
+    TopOptions o;
+    std::vector<std::string> operands;
+    bool options = true;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string a = arguments[i];
+        if (!options || a == "-" || a.empty() || a[0] != '-') {
+            operands.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options = false;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a = a.substr(0, eq);
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= arguments.size()) {
+                error = "option '" + a + "' needs a value";
+                return false;
+            }
+            value = arguments[++i];
+            return true;
+        };
+        auto noValue = [&]() -> bool {
+            if (hasValue) error = "option '" + a + "' takes no value";
+            return !hasValue;
+        };
+        if (a == "--help" || a == "-h") {
+            if (!noValue()) return std::nullopt;
+            o.help = true;
+        } else if (a == "--version" || a == "-V") {
+            if (!noValue()) return std::nullopt;
+            o.version = true;
+        } else if (a == "--by") {
+            if (!takeValue()) return std::nullopt;
+            const auto key = keyNamed(value);
+            if (!key) {
+                error = "--by takes up-bytes, up-files, calls, down-files, down-bytes or ratio, not '" + value + "'";
+                return std::nullopt;
+            }
+            o.key = *key;
+        } else if (a == "--top") {
+            if (!takeValue()) return std::nullopt;
+            const auto n = countIn(value, static_cast<std::int64_t>(maxRows));
+            if (!n) {
+                error = "--top takes a number from 1 to 99, not '" + value + "'";
+                return std::nullopt;
+            }
+            o.top = static_cast<std::size_t>(*n);
+        } else if (a == "--exclude") {
+            if (!takeValue()) return std::nullopt;
+            if (value.empty()) {
+                error = "--exclude needs a file name";
+                return std::nullopt;
+            }
+            o.excludeFile = value;
+        } else if (a == "--hide-zero") {
+            if (!noValue()) return std::nullopt;
+            o.hideZero = true;
+        } else if (a == "--json") {
+            if (!noValue()) return std::nullopt;
+            o.json = true;
+        } else if (a == "--history") {
+            if (!takeValue()) return std::nullopt;
+            if (value.empty()) {
+                error = "--history needs a file name";
+                return std::nullopt;
+            }
+            o.historyFile = value;
+        } else if (a == "--record") {
+            if (!noValue()) return std::nullopt;
+            o.record = true;
+        } else if (a == "--period") {
+            if (!takeValue()) return std::nullopt;
+            const auto period = periodNamed(value);
+            if (!period) {
+                error = "--period takes week, month or a number of days such as 30d (1d to 9999d), not '" + value +
+                        "'";
+                return std::nullopt;
+            }
+            o.period = *period;
+        } else {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    if (o.help || o.version) return o;
+    if (operands.size() != 2) {
+        error = operands.size() < 2 ? "NODE and OUT expected" : "too many operands";
+        return std::nullopt;
+    }
+    if ((o.record || !o.period.lifetime()) && o.historyFile.empty()) {
+        error = std::string(o.record ? "--record" : "--period") + " needs --history FILE";
+        return std::nullopt;
+    }
+    o.node = operands[0];
+    o.out = operands[1];
+    return o;
+}
+
+}  // namespace top

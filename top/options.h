@@ -1,0 +1,35 @@
+// The command line of tallyrow-top.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "top/counters.h"
+#include "top/top_output.h"
+
+namespace top {
+
+struct TopOptions {
+    Key key = Key::upBytes;
+    std::size_t top = 11;
+    std::string excludeFile;  // "" for none
+    bool hideZero = false;
+    bool json = false;
+    std::string historyFile;  // "" for none
+    bool record = false;
+    Period period;            // lifetime unless --period
+    std::string node;
+    std::string out;          // "-" for standard output
+    bool help = false;
+    bool version = false;
+};
+
+// "week" (7 days), "month" (30 days) or "<N>d" with N from 1 to 9999.
+std::optional<Period> periodNamed(const std::string& text);
+
+// The options, or the reason the command line is wrong in `error`.
+std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments, std::string& error);
+
+}  // namespace top

@@ -1,0 +1,79 @@
+// A top list: the users with the largest values of one key, in order, at
+// most 99 of them, built in one pass over the users in file order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/ranking.h"
+#include "top/counters.h"
+
+namespace top {
+
+constexpr std::size_t maxRows = 99;
+
+// A user is the pair (record slot, name): a slot reused by a new caller is a
+// new user.
+struct UserId {
+    std::int64_t slot = 0;
+    std::string name;  // the name's bytes as the record holds them
+    bool operator==(const UserId&) const = default;
+};
+
+// Handles left out of a list, one per line of the exclusion file: ";" starts
+// a comment, blanks around a handle are trimmed, letter case is ignored.
+class Exclusions {
+public:
+    // Adds the handle of one line of the file (nothing for an empty or
+    // comment-only line).
+    void addLine(std::string_view line);
+    bool excludes(std::string_view name) const;
+    bool empty() const { return handles_.empty(); }
+
+private:
+    std::set<std::string> handles_;  // trimmed, upper case
+};
+
+// Which users a list holds.
+struct ListRules {
+    Key key = Key::upBytes;
+    std::size_t top = 11;  // 1 to maxRows
+    bool hideZero = false;
+    const Exclusions* exclusions = nullptr;
+};
+
+struct TopRow {
+    UserId user;
+    chart::RankEntry entry;  // the record's fields, as the chart's rows take them
+    Counters figures;        // the counters ranked: lifetime, or the period's increase
+    Value value;
+};
+
+// Offered users enter when their value beats the last row, behind every row
+// with a value at least as large (ties stay in file order); the last row
+// falls out of a full list. Excluded users, and with hideZero users whose
+// value is 0, never enter.
+class TopList {
+public:
+    explicit TopList(const ListRules& rules) : rules_(rules) {}
+
+    // True when a user with this name and value would enter: the test made
+    // before anything of the record is copied.
+    bool wouldEnter(const Value& value, std::string_view name) const;
+    void offer(TopRow row);
+
+    const std::vector<TopRow>& rows() const { return rows_; }
+    // The place (1 for the first row) of a user, 0 when not in the list.
+    std::size_t placeOf(const UserId& user) const;
+    const ListRules& rules() const { return rules_; }
+
+private:
+    ListRules rules_;
+    std::vector<TopRow> rows_;
+};
+
+}  // namespace top

@@ -1,0 +1,175 @@
+#include "top/top_output.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "chart/chart_file.h"
+#include "chart/chart_text.h"
+#include "chart/rank_rows.h"
+#include "platform/cp437.h"
+#include "platform/history_file.h"
+
+namespace top {
+namespace {
+
+constexpr std::size_t titleWidth = 46;
+constexpr std::string_view titleCredit = "Tallyrow Authors - Top List";
+constexpr std::size_t creditWidth = 31;
+// Where the number columns start on a row and in the column header: after
+// "  ", the rank, ". ", the name (21) and a blank, the location (22) and a
+// blank.
+constexpr std::size_t numbersStart = 51;
+constexpr std::size_t numbersWidth = 26;
+
+struct Layout {
+    std::string_view label;    // in the title
+    std::string_view heading;  // the number columns' heading, 26 characters
+};
+
+Layout layoutOf(Key key) {
+    switch (key) {
+        case Key::upBytes: return {"Uploaded Bytes", "    Up!Bytes   Files Calls"};
+        case Key::upFiles: return {"Uploaded Files", "     Up!Files     Up!Bytes"};
+        case Key::calls: return {"Calls", "        Calls     Up!Bytes"};
+        case Key::downFiles: return {"Downloaded Files", "     Dn!Files     Dn!Bytes"};
+        case Key::downBytes: return {"Downloaded Bytes", "          Dn!Bytes   Files"};
+        case Key::ratio: return {"Upload/Download Ratio", "        Ratio     Up!Bytes"};
+    }
+    return {};
+}
+
+// The whole number, grouped with "." (columns narrower than it keep its end).
+std::string grouped(std::int64_t n) { return chart::groupThousands(chart::numToText(n), chart::maxTextLength); }
+
+// A ratio with two decimals, cut, not rounded: 1.234,56.
+std::string ratioText(const Value& v) {
+    const std::int64_t whole = v.numerator / v.denominator;
+    const std::int64_t rest = v.numerator % v.denominator;
+    __extension__ typedef unsigned __int128 Wide;
+    const auto hundredths = static_cast<int>(static_cast<Wide>(rest) * 100 / static_cast<Wide>(v.denominator));
+    std::string text = grouped(whole) + ",";
+    text += static_cast<char>('0' + hundredths / 10);
+    text += static_cast<char>('0' + hundredths % 10);
+    return text;
+}
+
+std::string periodLabel(const Period& p) {
+    if (p.lifetime()) return "All Time";
+    if (p.name == "week") return "This Week";
+    if (p.name == "month") return "This Month";
+    if (p.days == 1) return "Last Day";
+    return "Last " + chart::numToText(p.days) + " Days";
+}
+
+void appendJsonString(std::string& out, std::string_view cp437) {
+    const std::string utf8 = platform::cp437ToUtf8(chart::shownText(cp437), true);
+    out += '"';
+    for (unsigned char ch : utf8) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20 || ch == 0x7F) {
+            constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[ch >> 4];
+            out += hex[ch & 15];
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    out += '"';
+}
+
+std::string jsonValue(const Value& v) {
+    if (v.denominator == 1) return chart::numToText(v.numerator);
+    char buffer[64];
+    const double ratio = static_cast<double>(v.numerator) / static_cast<double>(v.denominator);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, ratio);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string titleText(const TopView& view) {
+    return "Top " + chart::numToText(static_cast<std::int64_t>(view.rules.top)) + " " +
+           std::string(layoutOf(view.rules.key).label) + " - " + periodLabel(view.period);
+}
+
+std::string movementMark(const Movement& m) {
+    switch (m.kind) {
+        case Movement::Kind::unknown: return "  ";
+        case Movement::Kind::fresh: return "* ";
+        case Movement::Kind::moved: break;
+    }
+    if (m.places == 0) return "  ";
+    std::string mark(1, m.places > 0 ? '\x18' : '\x19');
+    const int places = m.places > 0 ? m.places : -m.places;
+    mark += places <= 9 ? static_cast<char>('0' + places) : ' ';
+    return mark;
+}
+
+std::string numberColumns(const TopView& view, const TopRow& row) {
+    using chart::padLeft;
+    const Counters& f = row.figures;
+    switch (view.rules.key) {
+        case Key::upBytes: return chart::rankRowNumbers(row.entry);
+        case Key::upFiles: return padLeft(grouped(f.upFiles), 13) + " " + padLeft(grouped(f.upBytes), 12);
+        case Key::calls: return padLeft(grouped(f.calls), 13) + " " + padLeft(grouped(f.upBytes), 12);
+        case Key::downFiles: return padLeft(grouped(f.downFiles), 13) + " " + padLeft(grouped(f.downBytes), 12);
+        case Key::downBytes: return padLeft(grouped(f.downBytes), 18) + " " + padLeft(grouped(f.downFiles), 7);
+        case Key::ratio: return padLeft(ratioText(row.value), 13) + " " + padLeft(grouped(f.upBytes), 12);
+    }
+    return std::string(numbersWidth, ' ');
+}
+
+std::vector<std::string> displayLines(const TopView& view, const chart::ColourCodes& c) {
+    std::vector<std::string> lines = chart::chartHeaderLines(c);
+    std::string title;
+    title.append(c(1)).append(chart::padRight(titleText(view), titleWidth)).append("\xDD\xB0");
+    title.append(chart::padRight(titleCredit, creditWidth)).append(c(2));
+    lines[1] = title;
+    // The chart's column header up to the number columns, then this key's.
+    std::string& header = lines[3];
+    header = header.substr(0, numbersStart) + std::string(layoutOf(view.rules.key).heading) + " " +
+             std::string(c(3)) + " ";
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+        const Movement m = i < view.movement.size() ? view.movement[i] : Movement{};
+        lines.push_back(chart::rankRowLine(movementMark(m), i + 1, view.rows[i].entry,
+                                           numberColumns(view, view.rows[i]), c));
+    }
+    if (view.totals)
+        for (std::string& line : chart::footerLines(*view.totals, c)) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string isoTime(std::int64_t seconds) { return platform::utcTimeText(seconds); }
+
+std::string jsonText(const TopView& view) {
+    std::string out = "{\"key\":\"" + std::string(keyName(view.rules.key)) + "\",\"period\":{\"name\":\"";
+    out += view.period.lifetime() ? "lifetime" : view.period.name;
+    out += "\",\"days\":" + (view.period.lifetime() ? std::string("null") : chart::numToText(view.period.days));
+    out += ",\"since\":" + (view.since ? "\"" + isoTime(*view.since) + "\"" : std::string("null"));
+    out += ",\"until\":" + (view.until ? "\"" + isoTime(*view.until) + "\"" : std::string("null"));
+    out += "},\"rows\":[";
+    for (std::size_t i = 0; i < view.rows.size(); ++i) {
+        const TopRow& row = view.rows[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "{\"rank\":" + chart::numToText(static_cast<std::int64_t>(i + 1)) + ",\"name\":";
+        appendJsonString(out, row.entry.userName.view());
+        out += ",\"location\":";
+        appendJsonString(out, row.entry.userLocation.view());
+        out += ",\"value\":" + jsonValue(row.value);
+        out += ",\"upBytes\":" + chart::numToText(row.figures.upBytes);
+        out += ",\"upFiles\":" + chart::numToText(row.figures.upFiles);
+        out += ",\"calls\":" + chart::numToText(row.figures.calls);
+        out += ",\"downFiles\":" + chart::numToText(row.figures.downFiles);
+        out += ",\"downBytes\":" + chart::numToText(row.figures.downBytes);
+        const Movement m = i < view.movement.size() ? view.movement[i] : Movement{};
+        out += ",\"movement\":" +
+               (m.kind == Movement::Kind::moved ? chart::numToText(m.places) : std::string("null")) + "}";
+    }
+    out += view.rows.empty() ? "]}\n" : "\n]}\n";
+    return out;
+}
+
+}  // namespace top

@@ -1,0 +1,46 @@
+// The tallyrow-top run: the node's user base ranked by one counter, over its
+// lifetime or a period of the history, written as a display file or JSON.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "door/kit.h"
+#include "platform/history_file.h"
+#include "top/options.h"
+#include "top/top_list.h"
+
+namespace top {
+
+// Exit statuses besides the run-time errors the chart's readers stop with.
+enum ExitStatus : int {
+    exitStartup = 1,      // no TOLVEN, no node 1 to 225, no CONFIG.<node>
+    exitUsage = 64,       // wrong command line
+    exitNoBaseline = 65,  // --period: no snapshot that old in the history
+    exitHistory = 74,     // the history cannot be used (not one, damaged, newer, read-only, I/O)
+    exitBusy = 75,        // another run held the history past the wait
+};
+
+// How far a snapshot may be younger than the period and still count as its
+// start: a weekly job finds last week's snapshot though runs start a few
+// seconds apart.
+constexpr std::int64_t periodSlackSeconds = 3600;
+
+// The newest snapshot among the first `count` that is at least `days` days
+// (less the slack) older than `reference`; none for a lifetime.
+std::optional<platform::SnapshotInfo> periodStart(const std::vector<platform::SnapshotInfo>& snapshots,
+                                                  std::size_t count, std::int64_t reference, std::int64_t days);
+
+// The checks: TOLVEN set, NODE 1 to 225, CONFIG.<node> in the home
+// directory; then the configuration loaded into the kit. A failed check
+// ends the program with exitStartup.
+void topStartup(const TopOptions& options, door::DoorKit& kit);
+
+// The whole run after the start-up: the exclusions and colour codes read,
+// the user base ranked (and recorded with --record, in one transaction that
+// commits before OUT is put in place), OUT written. Stops the program on
+// every failure.
+void produceTopList(const TopOptions& options, door::DoorKit& kit);
+
+}  // namespace top
