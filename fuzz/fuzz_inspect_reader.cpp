@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string json;
     inspect::printJson(tree, [&](std::string_view s) { json += s; }, problems);
     const std::vector<std::string> damage = inspect::checkTree(tree);
-    const inspect::RunOutcome outcome = inspect::predictRun(tree);
+    const inspect::RunOutcome outcome = inspect::predictRun(tree, laid.settings);
     check(fuzz::snapshotFiles(root) == before, "the inspector changed the tree");
     std::vector<std::string> lines = damage;
     lines.insert(lines.end(), outcome.notes.begin(), outcome.notes.end());

@@ -216,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setup.arguments = laid.arguments;
     setup.heapBytes = fuzz::heapSizes[tree.heapChoice];
     setup.screenRows = (tree.flags & fuzz::BbsTree::tallScreen) ? 50 : 25;
+    setup.settings = laid.settings;
     machine::Machine& pc = fuzz::freshProgram(setup);
     const int error = fuzz::injectedErrors[tree.failError];
     const bool injected = error != 0;
@@ -225,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<inspect::RunOutcome> predicted;
     if (!injected && tree.heapChoice == 0 && !laid.home.empty() && laid.node && !setup.arguments.empty() &&
         setup.arguments.size() <= 2 && setup.arguments[0] == std::to_string(*laid.node))
-        predicted = inspect::predictRun(inspect::readTree(laid.home, *laid.node),
+        predicted = inspect::predictRun(inspect::readTree(laid.home, *laid.node), laid.settings,
                                         setup.arguments.size() > 1 ? setup.arguments[1] : std::string());
     if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
 

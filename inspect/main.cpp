@@ -8,8 +8,10 @@
 #include "inspect/history.h"
 #include "inspect/report.h"
 #include "inspect/run_outcome.h"
+#include "platform/files.h"
 #include "platform/read_only_file.h"
 #include "platform/runtime.h"
+#include "platform/settings.h"
 #include "platform/shown_name.h"
 #include "platform/terminal.h"
 
@@ -128,9 +130,10 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
 
 // The damage found, what the run meets and goes on with, and last the run's
 // outcome for the user who asks.
-int checkReport(const inspect::BbsTree& tree, const std::string& chartArgument, StandardOutput& out) {
+int checkReport(const inspect::BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument,
+                StandardOutput& out) {
     std::vector<std::string> found = inspect::checkTree(tree);
-    const inspect::RunOutcome outcome = inspect::predictRun(tree, chartArgument);
+    const inspect::RunOutcome outcome = inspect::predictRun(tree, settings, chartArgument);
     found.insert(found.end(), outcome.notes.begin(), outcome.notes.end());
     int status = report(found, out);
     out(inspect::runLine(outcome) + "\n");
@@ -163,7 +166,7 @@ int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     return 0;
 }
 
-int run(const Options& o) {
+int run(const Options& o, const platform::Settings& settings) {
     StandardOutput out;
     const inspect::Sink sink = [&out](std::string_view text) { out(text); };
     const std::string& home = o.operands[0];
@@ -201,7 +204,7 @@ int run(const Options& o) {
             node = firstNode(home);
         }
         const inspect::BbsTree tree = inspect::readTree(home, node);
-        if (o.check) return checkReport(tree, o.operands.size() > 2 ? o.operands[2] : std::string(), out);
+        if (o.check) return checkReport(tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), out);
         if (o.rank) {
             if (!tree.users) {
                 problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");
@@ -221,6 +224,10 @@ int run(const Options& o) {
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    // Every setting of the run, read here once and handed down in parts.
+    const platform::Settings settings = platform::readSettings();
+    platform::setDriveMap(settings.drives);
+    platform::setFailureSetting(settings.failCall);
     Options o;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -255,5 +262,5 @@ int main(int argc, char** argv) {
     if (o.operands.size() > (o.check ? 3 : 2)) return usageError("too many operands");
     if (o.rank && o.check) return usageError("--rank and --check go one at a time");
     if (o.check && o.json) return usageError("--check reports as text only");
-    return run(o);
+    return run(o, settings);
 }

@@ -26,6 +26,7 @@ namespace {
 // then, as in the run) and what it will do with the chart.
 struct RunState {
     const BbsTree& tree;
+    const platform::Settings& settings;  // the run's heap and FOSSIL
     std::string node;
     std::string chartArgument;  // the run's second argument, as given
     records::BbsConfig config{};
@@ -35,8 +36,8 @@ struct RunState {
     bool footer = false;
     std::vector<std::string> notes;
 
-    RunState(const BbsTree& t, const std::string& chart)
-        : tree(t), node(std::to_string(t.node)), chartArgument(chart) {}
+    RunState(const BbsTree& t, const platform::Settings& given, const std::string& chart)
+        : tree(t), settings(given), node(std::to_string(t.node)), chartArgument(chart) {}
     std::string inData(const std::string& name) const { return config.dataPath.str() + "\\" + name; }
 };
 
@@ -75,11 +76,11 @@ StepResult startupCheck(RunState& s) {
     return Stop{1, shown(name) + " does not exist!"};
 }
 
-StepResult heapBlocks(RunState&) {
+StepResult heapBlocks(RunState& s) {
     const std::size_t blocks[] = {records::DoorBlocks::blockSize, records::DoorState::blockSize,
                                   records::stringBlock1Size,      records::stringBlock2Size,
                                   records::stringBlock3Size,      records::stringBlock4Size};
-    std::size_t free = std::min(platform::HeapArena::capacityFromEnvironment(), platform::HeapArena::maximumCapacity);
+    std::size_t free = std::min(platform::HeapArena::capacityFromSetting(s.settings.heap), platform::HeapArena::maximumCapacity);
     for (std::size_t size : blocks) {
         if (size > free)
             return runtimeStop(platform::errHeapExhausted, "heap allocation of " + std::to_string(size) + " bytes");
@@ -139,10 +140,10 @@ StepResult fossilCheck(RunState& s) {
     constexpr std::uint8_t fossilDriver = 1;
     if (s.config.comBaudRate == 0 || s.config.comDriver != fossilDriver) return {};
     const Stop closed{1, "BBS closed with errors. Fossil driver is not loaded."};
-    if (platform::environment("TALLYROW_FOSSIL") == "absent") return closed;
+    if (s.settings.fossil.absent) return closed;
     // The FOSSIL numbers ports from 0; port 0 of the configuration is FFFFh.
     const auto port = static_cast<std::uint16_t>(s.config.comPort - 1);
-    const std::string device = platform::environment("TALLYROW_FOSSIL_PORT" + std::to_string(port));
+    const std::string& device = s.settings.fossil.device(port);
     if (!device.empty() && platform::pathInfo(device).kind != platform::PathKind::other) return closed;
     return {};
 }
@@ -265,8 +266,8 @@ constexpr std::array<Step, 11> steps{
 
 }  // namespace
 
-RunOutcome predictRun(const BbsTree& tree, const std::string& chartArgument) {
-    RunState s(tree, chartArgument);
+RunOutcome predictRun(const BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument) {
+    RunState s(tree, settings, chartArgument);
     RunOutcome outcome;
     for (Step step : steps) {
         if (StepResult stop = step(s)) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/runtime.h"
 
 namespace machine {
 namespace {
@@ -12,15 +11,11 @@ namespace {
 constexpr std::uint16_t fossilSignature = 0x1954;
 constexpr std::uint16_t fossilRevisionAndTop = 0x0505;  // BH revision 5, BL highest function 05h
 
-std::string deviceVariable(std::uint16_t port) {
-    return "TALLYROW_FOSSIL_PORT" + std::to_string(port);
-}
-
 }  // namespace
 
 // Function 04h: true when a FOSSIL answers for the port.
 bool FossilSubstitute::initialise(std::uint16_t port) {
-    std::string device = platform::environment(deviceVariable(port));
+    const std::string& device = settings_.device(port);
     if (device.empty()) return true;  // no host device: the substitute serves the port by itself
     if (lines_.count(port) != 0) return true;
     std::optional<platform::SerialLine> line = platform::SerialLine::open(device);
@@ -49,7 +44,7 @@ LineSettings fossilLineSettings(std::uint8_t lineByte) {
 void FossilSubstitute::call(Registers& r) {
     const std::uint16_t ax = r.ax;
     const std::uint8_t function = static_cast<std::uint8_t>(ax >> 8);
-    if (platform::environment("TALLYROW_FOSSIL") == "absent") return;
+    if (settings_.absent) return;
     switch (function) {
     case 0x00:
         setLine(r.dx, static_cast<std::uint8_t>(ax));

@@ -1,8 +1,9 @@
 // Software interrupt 14h, served by a FOSSIL substitute.
 //
 // Function 04h (initialise) answers AX = 1954h, BX = 0505h (revision 5,
-// functions up to 05h), unless TALLYROW_FOSSIL=absent: then nothing answers
-// and the registers come back unchanged. When TALLYROW_FOSSIL_PORT<n> names a
+// functions up to 05h), unless the settings say TALLYROW_FOSSIL=absent: then
+// nothing answers and the registers come back unchanged. When the setting
+// TALLYROW_FOSSIL_PORT<n> names a
 // host serial device or pseudo-terminal for FOSSIL port n (DX; 0 is the first
 // serial port), 04h opens it and answers 1954h only if it opens and is a
 // terminal device.
@@ -15,8 +16,10 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "platform/serial_line.h"
+#include "platform/settings.h"
 
 namespace machine {
 
@@ -35,13 +38,18 @@ class FossilSubstitute {
 public:
     // Serves one call; the machine traces it.
     void call(Registers& registers);
-    // Closes the host devices it opened.
+    // Closes the host devices it opened; the settings stay.
     void reset() { lines_.clear(); }
+
+    // Whether a FOSSIL answers, and the host device behind each port.
+    void configure(platform::FossilSettings settings) { settings_ = std::move(settings); }
+    const platform::FossilSettings& settings() const { return settings_; }
 
 private:
     bool initialise(std::uint16_t port);
     void setLine(std::uint16_t port, std::uint8_t lineByte);
 
+    platform::FossilSettings settings_;
     std::map<std::uint16_t, platform::SerialLine> lines_;  // by FOSSIL port number
 };
 

@@ -50,8 +50,7 @@ void IoTrace::emit(const char* text, std::size_t length) {
     if (capturing_) lines_.emplace_back(text, length);
     if (!looked_) {
         looked_ = true;
-        const std::string path = platform::environment("TALLYROW_IO_TRACE");
-        if (!path.empty()) file_ = platform::TraceFile(path.c_str());
+        if (!path_.empty()) file_ = platform::TraceFile(path_.c_str());
     }
     file_.append(std::string_view(text, length + 1));
 }

@@ -1,4 +1,5 @@
-// The hardware-level trace: with TALLYROW_IO_TRACE=FILE every port access,
+// The hardware-level trace: with a trace file set (TALLYROW_IO_TRACE=FILE)
+// every port access,
 // interrupt-flag change, vector call, delivered interrupt and FOSSIL call is
 // appended to FILE as one line, so a sysop can see what the drivers did.
 // The file is opened at the first event. Tests keep the lines in memory.
@@ -6,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/trace_file.h"
@@ -23,9 +25,11 @@ public:
     void irq(unsigned line);                                  // "irq 4"
     void int14(std::uint16_t ax, std::uint16_t dx, std::uint16_t axAfter);  // "int14 AX=0400 DX=0000 -> AX=1954"
 
-    // Closes the trace file (the next event opens it again from
-    // TALLYROW_IO_TRACE) and ends an in-memory capture.
+    // Closes the trace file (the next event opens it again) and ends an
+    // in-memory capture.
     void reset();
+    // The host file the lines are appended to, from the settings; "" for none.
+    void setFile(std::string hostPath) { path_ = std::move(hostPath); }
 
     // Tests: keep the lines in memory as well (whether or not a file is traced).
     void startCapture();
@@ -37,7 +41,8 @@ public:
 private:
     void emit(const char* text, std::size_t length);
 
-    bool looked_ = false;  // TALLYROW_IO_TRACE has been read
+    std::string path_;     // the trace file's host name, or ""
+    bool looked_ = false;  // the file has been opened if named
     platform::TraceFile file_;
     bool capturing_ = false;
     std::vector<std::string> lines_;

@@ -13,6 +13,11 @@ void Machine::reset() {
     screen.setTextAttribute(0x07);
 }
 
+void Machine::configure(const platform::Settings& settings) {
+    fossil.configure(settings.fossil);
+    trace.setFile(settings.ioTrace);
+}
+
 std::uint8_t Machine::inPort(std::uint16_t address) {
     const std::uint8_t value = bus.read(address);
     trace.inPort(address, value);

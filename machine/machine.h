@@ -17,6 +17,7 @@
 #include "machine/pic8259.h"
 #include "machine/screen.h"
 #include "machine/uart8250.h"
+#include "platform/settings.h"
 
 namespace machine {
 
@@ -31,6 +32,9 @@ public:
     // with the default handlers, no FOSSIL devices open, a clear register
     // block, the trace closed and not captured, a blank 25-row screen.
     void reset();
+    // The parts of the run's settings the machine takes: the FOSSIL's
+    // presence and devices, the trace file. They outlast a reset.
+    void configure(const platform::Settings& settings);
 
     // Port input and output, traced.
     std::uint8_t inPort(std::uint16_t address);

@@ -104,8 +104,8 @@ void Screen::reset(int rows) {
     markAllDirty();
 }
 
-void Screen::startup() {
-    const int rows = host::startup();
+void Screen::startup(const platform::ConsoleSettings& settings) {
+    const int rows = host::startup(settings);
     attribute_ = normalAttribute;
     reset(rows);
     present();

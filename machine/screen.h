@@ -41,8 +41,8 @@ public:
     void reset(int rows);
 
     // Console start-up: the host side chooses stream or terminal and the
-    // number of rows; the screen starts blank and is drawn.
-    void startup();
+    // number of rows from the settings; the screen starts blank and is drawn.
+    void startup(const platform::ConsoleSettings& settings);
     // In-memory screen only, no host output: for tests. rows is 25 or 50.
     void startupForTest(int rows);
 

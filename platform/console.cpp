@@ -13,7 +13,6 @@
 #include "platform/cp437.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
-#include "platform/terminal_kind.h"
 
 namespace platform::console {
 namespace {
@@ -126,8 +125,7 @@ void suspendHook(bool resuming) {
     s.suspended = 0;
 }
 
-int rowsFromEnvironment(int fallback) {
-    std::string rows = environment("TALLYROW_ROWS");
+int rowsFromSetting(const std::string& rows, int fallback) {
     if (rows == "25") return 25;
     if (rows == "50") return 50;
     return fallback;
@@ -135,23 +133,23 @@ int rowsFromEnvironment(int fallback) {
 
 }  // namespace
 
-int startup() {
+int startup(const ConsoleSettings& settings) {
     HostState& s = state();
     s = HostState{};
     s.drawn.fill(blank);
     int rows;
-    if (terminal::stdoutIsTerminal()) {
+    if (terminal::stdoutIsTerminal(settings)) {
         s.host = Host::terminal;
-        s.colours = coloursWanted();
+        s.colours = settings.colours;
         s.terminalSize = terminal::size();
         if (s.terminalSize.rows <= 0 || s.terminalSize.columns <= 0) s.terminalSize = terminal::Size{25, columns};
-        rows = rowsFromEnvironment(s.terminalSize.rows >= 50 ? 50 : 25);
+        rows = rowsFromSetting(settings.rows, s.terminalSize.rows >= 50 ? 50 : 25);
         terminal::beginSession();
         s.pending = std::string(ansi::reset) + "\x1b[H\x1b[2J";
         setSuspendHook(suspendHook);
     } else {
         s.host = Host::stream;
-        rows = rowsFromEnvironment(25);
+        rows = rowsFromSetting(settings.rows, 25);
     }
     addExitHook(exitHook);
     return rows;

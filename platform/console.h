@@ -9,17 +9,18 @@
 #include <string_view>
 
 #include "platform/ansi.h"
+#include "platform/settings.h"
 
 namespace platform::console {
 
 // Before start-up (in-process tests of other parts) text goes to the stream.
 enum class Host { none, stream, terminal };
 
-// Chooses the host side from standard output and the number of rows from
-// the terminal or TALLYROW_ROWS (25 or 50), which it returns; on a terminal
-// the session begins with the terminal cleared. Has shutdown() run at every
-// exit.
-int startup();
+// Chooses the host side from standard output and the settings' TERM, the
+// number of rows from the terminal or the settings' TALLYROW_ROWS (25 or 50),
+// which it returns, and the colours from NO_COLOR; on a terminal the session
+// begins with the terminal cleared. Has shutdown() run at every exit.
+int startup(const ConsoleSettings& settings);
 // No host output at all: for tests.
 void startupForTest();
 Host host();

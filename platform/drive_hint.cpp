@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/runtime.h"
+#include "platform/path_mapping.h"
 
 namespace platform {
 
@@ -11,9 +11,7 @@ std::string missingDriveVariable(std::string_view dosPath) {
     char letter = dosPath[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return {};
-    std::string variable = "TALLYROW_DRIVE_";
-    variable += letter;
-    return environment(variable).empty() ? variable : std::string();
+    return driveMap().root(letter).empty() ? DriveMap::variable(letter) : std::string();
 }
 
 void warnUnmappedDrive(std::string_view dosPath) {

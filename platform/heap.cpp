@@ -9,8 +9,7 @@
 
 namespace platform {
 
-std::size_t HeapArena::capacityFromEnvironment() {
-    std::string text = environment("TALLYROW_HEAP");
+std::size_t HeapArena::capacityFromSetting(const std::string& text) {
     if (text.empty() || text.size() > 12 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return defaultCapacity;

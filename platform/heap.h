@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <map>
 
 namespace platform {
@@ -19,8 +20,9 @@ public:
     // The DOS heap's figures are 32-bit; a larger capacity is taken as this.
     static constexpr std::size_t maximumCapacity = 0x7FFFFFFF;
 
-    // TALLYROW_HEAP (decimal bytes) when it is a number, else the default.
-    static std::size_t capacityFromEnvironment();
+    // The TALLYROW_HEAP setting (decimal bytes) when it is a number, else
+    // the default.
+    static std::size_t capacityFromSetting(const std::string& text);
 
     explicit HeapArena(std::size_t capacity = defaultCapacity);
     HeapArena(const HeapArena&) = delete;

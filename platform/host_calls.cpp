@@ -23,18 +23,15 @@ struct FailureSeam {
     int failError = 0;
     int failHostError = 0;  // the host's errno behind the injected error, or 0
     bool hold = false;  // the call waits for a signal instead of failing
-    bool environmentRead = false;
 };
 
-// The process's one seam: TALLYROW_FAIL_CALL reaches a whole run through the
-// environment, so the counter cannot belong to a single caller.
+// The seam of the run's file services.
 constinit FailureSeam seam{};
 
-// TALLYROW_FAIL_CALL=N:ERROR[:ERRNO], read once before the first counted call.
-void readFailureEnvironment() {
-    if (seam.environmentRead) return;
-    seam.environmentRead = true;
-    std::string value = environment("TALLYROW_FAIL_CALL");
+}  // namespace
+
+// TALLYROW_FAIL_CALL=N:ERROR[:ERRNO] or N:hold; anything else sets nothing.
+void setFailureSetting(const std::string& value) {
     if (value.empty()) return;
     char* end = nullptr;
     unsigned long n = std::strtoul(value.c_str(), &end, 10);
@@ -58,8 +55,6 @@ void readFailureEnvironment() {
     seam.failError = static_cast<int>(error);
     seam.failHostError = static_cast<int>(hostError);
 }
-
-}  // namespace
 
 bool meansAbsent(const FileError& error) {
     switch (error.number) {
@@ -89,14 +84,12 @@ std::string describe(const FileError& error) {
 void failHostCall(unsigned n, int error) { failHostCall(n, error, 0); }
 
 void failHostCall(unsigned n, int error, int hostError) {
-    readFailureEnvironment();
     seam.failAt = n == 0 ? 0 : seam.calls + n;
     seam.failError = error;
     seam.failHostError = hostError;
 }
 
 unsigned hostCallCount() {
-    readFailureEnvironment();
     return seam.calls;
 }
 
@@ -106,13 +99,11 @@ void resetFileServices() {
     seam.failError = 0;
     seam.failHostError = 0;
     seam.hold = false;
-    seam.environmentRead = false;
 }
 
 namespace host {
 
 FileError countCall() {
-    readFailureEnvironment();
     clearHostFailure();
     ++seam.calls;
     if (seam.failAt != 0 && seam.calls == seam.failAt) {

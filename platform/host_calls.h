@@ -37,17 +37,19 @@ std::string describe(const FileError& error);
 // open, read, write (including cutting a file), flush (fsync) and rename is
 // counted; the n-th one after the call to failHostCall (counted from 1) fails
 // with the given error number without reaching the host. The same comes from
-// TALLYROW_FAIL_CALL=N:ERROR in the environment, read at first use, so that
-// whole runs of the program can be tested. TALLYROW_FAIL_CALL=N:hold makes the
+// the setting TALLYROW_FAIL_CALL=N:ERROR, which main hands to
+// setFailureSetting, so that whole runs of the program can be tested.
+// TALLYROW_FAIL_CALL=N:hold makes the
 // n-th call write one line to standard error and wait until a signal ends the
 // run: a fixed moment for the signal tests. TALLYROW_FAIL_CALL=N:ERROR:ERRNO
 // (and the overload) also give the host's errno behind the error, as a real
 // failure carries it (N:5:5 is an I/O error, N:4:24 no descriptor left).
+void setFailureSetting(const std::string& value);
 void failHostCall(unsigned n, int error);
 void failHostCall(unsigned n, int error, int hostError);
 unsigned hostCallCount();
-// Fresh counter and seam (the environment is read again at next use). Pending
-// temporary files belong to live files and are kept.
+// Fresh counter and seam, nothing set to fail. Pending temporary files belong
+// to live files and are kept.
 void resetFileServices();
 
 }  // namespace platform

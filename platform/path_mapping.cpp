@@ -107,6 +107,10 @@ bool isDirectory(const std::string& path, int& hostError) {
 }  // namespace paths
 
 namespace {
+
+// The drive map of the run's file services.
+DriveMap drives;
+
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A path that does not map: the record of the failure names what was looked
@@ -121,6 +125,9 @@ int unmapped(std::string_view dosPath) {
     return errPathNotFound;
 }
 }  // namespace
+
+void setDriveMap(const DriveMap& map) { drives = map; }
+const DriveMap& driveMap() { return drives; }
 
 int mapPath(std::string_view dosPath, std::string& hostPath) {
     int ignored = 0;
@@ -139,9 +146,7 @@ int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
     bool rooted = false;
     if (dosPath.size() >= 2 && dosPath[1] == ':' &&
         ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
-        std::string variable = "TALLYROW_DRIVE_";
-        variable += foldCase(dosPath[0]);
-        current = environment(variable);
+        current = drives.root(dosPath[0]);
         if (current.empty()) return unmapped(dosPath);
         pos = 2;
         rooted = true;

@@ -7,10 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/settings.h"
+
 namespace platform {
 
+// The drive map the file services use, from the settings (set by main, by
+// tests for their own drives).
+void setDriveMap(const DriveMap& drives);
+const DriveMap& driveMap();
+
 // Maps a DOS path to a host path: '\' becomes '/', repeated separators act as
-// one, "X:" maps through TALLYROW_DRIVE_X ("C:NAME" is "C:\NAME"), a leading
+// one, "X:" maps through the drive map (TALLYROW_DRIVE_X) ("C:NAME" is "C:\NAME"), a leading
 // separator without a drive is host-absolute, anything else is relative to the
 // current directory. Each existing component is matched without regard to
 // case: the exact name first, else the first case-insensitive match in byte

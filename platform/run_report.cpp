@@ -247,7 +247,7 @@ PathLookup lookUpDosPath(std::string_view dosPath) {
         ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
         const char letter = foldCase(dosPath[0]);
         lookup.driveVariable = std::string("TALLYROW_DRIVE_") + letter;
-        lookup.driveValue = environment(lookup.driveVariable);
+        lookup.driveValue = driveMap().root(letter);
         if (lookup.driveValue.empty()) {
             lookup.missing = std::string("drive ") + letter + ": is not mapped, " + lookup.driveVariable +
                              " is not set";
@@ -311,10 +311,11 @@ void setRunNode(int node) {
     prefix.copy(r.prefix.data(), r.prefixLength);
 }
 
+void setSummaryLogging(bool on) { report().summary = on; }
+
 void startRunReport() {
     RunReport& r = report();
     r.active = true;
-    r.summary = environment("TALLYROW_LOG") == "summary";
     r.utcOffsetSeconds = currentUtcOffset();
     r.realTimeFirst = SIGRTMIN;
     setRunNode(r.node);

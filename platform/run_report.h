@@ -58,9 +58,12 @@ std::string describeMissingFile(std::string_view dosPath);
 // (0: not known, "tallyrow: "). Process-wide, as the failure line is written
 // by the run-time stop and the signal handler wherever the run stands.
 void setRunNode(int node);
-// Reads TALLYROW_LOG ("summary": dated lines) and the local time zone's
-// offset for the signal handler's date; the program's main calls it first.
+// Turns the report on and reads the local time zone's offset for the signal
+// handler's date; the program's main calls it first, before the settings are
+// read, so that even their allocation failing gets its failure line.
 void startRunReport();
+// Dated lines and the summary line, when the settings say TALLYROW_LOG=summary.
+void setSummaryLogging(bool on);
 bool summaryLogging();
 
 // The failure line: "tallyrow: node N: <what>[: <detail>] (exit N)", dated

@@ -149,11 +149,6 @@ void onAllocationFailure() {
 
 }  // namespace
 
-std::string environment(std::string_view name) {
-    const char* value = std::getenv(std::string(name).c_str());
-    return value != nullptr ? std::string(value) : std::string();
-}
-
 TimeOfDay timeOfDay() {
     std::time_t now = std::time(nullptr);
     std::tm local{};

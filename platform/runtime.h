@@ -1,5 +1,5 @@
-// Program-level services: environment, clock, exit and the run-time
-// error stop. Everything above platform/ reaches the process only through here.
+// Program-level services: clock, exit and the run-time error stop (the
+// environment is read by platform/settings.h alone). Everything above platform/ reaches the process only through here.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@ enum ErrorNumber : int {
     errWriteFailure = 101,
     errHeapExhausted = 203,
 };
-
-// Environment lookup; an absent variable gives "".
-std::string environment(std::string_view name);
 
 struct TimeOfDay {
     unsigned hours = 0, minutes = 0, seconds = 0;

@@ -1,7 +1,5 @@
 #include "platform/terminal.h"
 
-#include "platform/terminal_kind.h"
-
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -25,7 +23,9 @@ TerminalState& state() {
 }  // namespace
 
 // A terminal that says it takes no escape sequences gets the plain stream.
-bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1 && terminalTakesEscapes(); }
+bool stdoutIsTerminal(const ConsoleSettings& settings) {
+    return isatty(STDOUT_FILENO) == 1 && settings.terminalTakesEscapes;
+}
 
 Size size() {
     winsize ws{};

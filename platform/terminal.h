@@ -6,9 +6,13 @@
 
 #include <string_view>
 
+#include "platform/settings.h"
+
 namespace platform::terminal {
 
-bool stdoutIsTerminal();
+// True when standard output is a terminal that takes escape sequences (the
+// settings say so from TERM); any other gets the plain stream.
+bool stdoutIsTerminal(const ConsoleSettings& settings);
 
 struct Size {
     int rows = 0, columns = 0;  // 0 when unknown

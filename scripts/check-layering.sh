@@ -26,6 +26,9 @@
 # is made; and platform's own counted host calls (platform/host_io.h) stay
 # inside platform/.
 #
+# The environment is read in platform/settings.cpp alone: no getenv,
+# secure_getenv or environ anywhere else in the product folders.
+#
 # Each folder's libraries link exactly the floors its files include: no floor
 # linked that no file includes, none included that is not linked.
 #
@@ -140,6 +143,21 @@ for folder in "${product_folders[@]}"; do
           grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
   if [ -n "$calls" ]; then
     report "host file or environment calls above platform/ (in $folder/):"
+    echo "$calls"
+  fi
+done
+
+# Settings come from main: the environment is read in platform/settings.cpp
+# alone (readSettings, called by each program's main), in every product
+# folder, platform/ included. The harnesses on top (tests/, fuzz/, tools/,
+# bench/) may read their own variables.
+environment_calls='(^|[^[:alnum:]_.>])(std::|::)?(getenv|secure_getenv)[[:space:]]*\(|(^|[^[:alnum:]_.>])(::)?(environ|__environ)\b'
+for folder in "${product_folders[@]}"; do
+  [ -d "$folder" ] || continue
+  calls=$(grep -rnE "$environment_calls" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' |
+          grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | grep -v '^platform/settings\.cpp:' || true)
+  if [ -n "$calls" ]; then
+    report "environment read outside platform/settings.cpp:"
     echo "$calls"
   fi
 done

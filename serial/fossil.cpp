@@ -34,17 +34,19 @@ std::uint16_t fossilPort(std::uint8_t portNumber) {
 
 // Why the FOSSIL did not answer, for the failure line: the switch that
 // turned it off, or the host device behind the port that did not open.
-std::string fossilFailureDetail(std::uint8_t portNumber) {
-    if (platform::environment("TALLYROW_FOSSIL") == "absent") return "TALLYROW_FOSSIL=absent";
-    const std::string variable = "TALLYROW_FOSSIL_PORT" + std::to_string(fossilPort(portNumber));
-    const std::string device = platform::environment(variable);
+std::string fossilFailureDetail(const platform::FossilSettings& settings, std::uint8_t portNumber) {
+    if (settings.absent) return "TALLYROW_FOSSIL=absent";
+    const std::uint16_t port = fossilPort(portNumber);
+    const std::string& device = settings.device(port);
     if (device.empty()) return {};
-    return variable + "=" + platform::hostPathText(device) + " does not open as a serial device";
+    return platform::FossilSettings::variable(port) + "=" + platform::hostPathText(device) +
+           " does not open as a serial device";
 }
 
-[[noreturn]] void fossilFailureScreen(machine::Screen& screen, std::uint8_t portNumber) {
+[[noreturn]] void fossilFailureScreen(machine::Machine& pc, std::uint8_t portNumber) {
+    machine::Screen& screen = pc.screen;
     platform::setExitFailure("the FOSSIL driver does not answer on port " + std::to_string(portNumber),
-                             fossilFailureDetail(portNumber));
+                             fossilFailureDetail(pc.fossil.settings(), portNumber));
     screen.videoMode3();
     std::string title(titleText);
     title += creditText;
@@ -90,7 +92,7 @@ void fossilCheckPresent(machine::Machine& pc, std::uint8_t portNumber) {
     r.dx = fossilPort(portNumber);
     callFossil(pc);
     if (r.ax == fossilSignature) return;
-    fossilFailureScreen(pc.screen, portNumber);
+    fossilFailureScreen(pc, portNumber);
 }
 
 void fossilSetLine(machine::Machine& pc, std::uint8_t portNumber, std::uint16_t baudRate, std::uint8_t dataBits,

@@ -9,7 +9,9 @@
 #include "machine/machine.h"
 #include "platform/heap.h"
 #include "platform/run_report.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/settings.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -114,14 +116,20 @@ int main(int argc, char** argv) {
         return outputFailed ? 1 : 0;
     }
     platform::startRunReport();
+    // Every setting of the run, read here once and handed down in parts.
+    const platform::Settings settings = platform::readSettings();
+    platform::setSummaryLogging(settings.summaryLog);
+    platform::setDriveMap(settings.drives);
+    platform::setFailureSetting(settings.failCall);
     platform::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands
     // until the process ends: the port's exit hook, run by exitProgram, a
     // run-time stop or a signal, reaches it through serial's record of the
     // open port.
     static machine::Machine pc;
-    pc.screen.startup();
-    door::Invocation invocation{platform::environment("TOLVEN"), {}, platform::HeapArena::capacityFromEnvironment()};
+    pc.configure(settings);
+    pc.screen.startup(settings.console);
+    door::Invocation invocation{settings.tolven, {}, platform::HeapArena::capacityFromSetting(settings.heap)};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
     const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation, pc);
     const chart::ChartResult result = chart::produceChart(*kit, invocation.argument(2));

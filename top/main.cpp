@@ -6,7 +6,9 @@
 
 #include "door/kit.h"
 #include "machine/machine.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
+#include "platform/settings.h"
 #include "platform/terminal.h"
 #include "top/options.h"
 #include "top/top_run.h"
@@ -82,6 +84,10 @@ constexpr const char* versionText =
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    // Every setting of the run, read here once and handed down in parts.
+    const platform::Settings settings = platform::readSettings();
+    platform::setDriveMap(settings.drives);
+    platform::setFailureSetting(settings.failCall);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     const auto options = top::parseOptions(arguments, error);
@@ -95,8 +101,9 @@ int main(int argc, char** argv) {
     // The kit's readers take a machine; nothing here drives it or draws its
     // screen (OUT may be standard output).
     machine::Machine pc;
+    pc.configure(settings);
     door::DoorKit kit(pc);
-    top::topStartup(*options, kit);
-    top::produceTopList(*options, kit);
+    top::topStartup(*options, settings, kit);
+    top::produceTopList(*options, settings, kit);
     platform::exitProgram(0);
 }

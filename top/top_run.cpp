@@ -49,8 +49,7 @@ void check(const platform::HistoryProblem& p) {
     if (p) historyStop(p);
 }
 
-int waitMilliseconds() {
-    const std::string text = platform::environment("TALLYROW_HISTORY_WAIT");
+int waitMilliseconds(const std::string& text) {
     if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
         return defaultWaitMilliseconds;
     return std::stoi(text);
@@ -58,8 +57,7 @@ int waitMilliseconds() {
 
 // The time of the counters: TALLYROW_TOP_TIME (seconds since 1970, UTC) for
 // tests and re-runs, else the clock.
-std::int64_t runTime(platform::HistoryFile& history) {
-    const std::string text = platform::environment("TALLYROW_TOP_TIME");
+std::int64_t runTime(const std::string& text, platform::HistoryFile& history) {
     if (!text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos)
         return std::stoll(text);
     std::int64_t now = 0;
@@ -163,8 +161,8 @@ std::optional<platform::SnapshotInfo> periodStart(const std::vector<platform::Sn
     return start;
 }
 
-void topStartup(const TopOptions& o, door::DoorKit& kit) {
-    const std::string home = platform::environment("TOLVEN");
+void topStartup(const TopOptions& o, const platform::Settings& settings, door::DoorKit& kit) {
+    const std::string& home = settings.tolven;
     if (home.empty()) stop(exitStartup, "TOLVEN is not set (the BBS home directory, e.g. TOLVEN='C:\\TOLVEN')");
     const std::int16_t node = text::textToNumber(o.node);
     if (node < 1 || node > 225 || o.node.size() > 3) stop(exitStartup, "NODE is a number from 1 to 225: '" + o.node + "'");
@@ -175,7 +173,7 @@ void topStartup(const TopOptions& o, door::DoorKit& kit) {
     if (std::uint8_t error = door::loadBbsConfig(kit); error != 0) platform::runtimeError(error, "open " + config);
 }
 
-void produceTopList(const TopOptions& o, door::DoorKit& kit) {
+void produceTopList(const TopOptions& o, const platform::Settings& settings, door::DoorKit& kit) {
     const Exclusions exclusions = o.excludeFile.empty() ? Exclusions() : readExclusions(o.excludeFile);
     const chart::ColourCodes codes = o.json ? chart::defaultColourCodes() : chart::loadColourCodes();
     ListRules rules{o.key, o.top, o.hideZero, &exclusions};
@@ -191,12 +189,12 @@ void produceTopList(const TopOptions& o, door::DoorKit& kit) {
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
-        check(history.open(o.historyFile, o.record, waitMilliseconds()));
+        check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);
         check(o.record ? history.beginWrite() : history.beginRead());
         check(history.snapshots(snapshots));
-        now = runTime(history);
+        now = runTime(settings.topTime, history);
         view.until = now;
         if (!o.period.lifetime()) {
             start = periodStart(snapshots, snapshots.size(), now, o.period.days);

@@ -8,6 +8,7 @@
 
 #include "door/kit.h"
 #include "platform/history_file.h"
+#include "platform/settings.h"
 #include "top/options.h"
 #include "top/top_list.h"
 
@@ -32,15 +33,16 @@ constexpr std::int64_t periodSlackSeconds = 3600;
 std::optional<platform::SnapshotInfo> periodStart(const std::vector<platform::SnapshotInfo>& snapshots,
                                                   std::size_t count, std::int64_t reference, std::int64_t days);
 
-// The checks: TOLVEN set, NODE 1 to 225, CONFIG.<node> in the home
-// directory; then the configuration loaded into the kit. A failed check
-// ends the program with exitStartup.
-void topStartup(const TopOptions& options, door::DoorKit& kit);
+// The checks: TOLVEN set (in the settings), NODE 1 to 225, CONFIG.<node> in
+// the home directory; then the configuration loaded into the kit. A failed
+// check ends the program with exitStartup.
+void topStartup(const TopOptions& options, const platform::Settings& settings, door::DoorKit& kit);
 
 // The whole run after the start-up: the exclusions and colour codes read,
 // the user base ranked (and recorded with --record, in one transaction that
 // commits before OUT is put in place), OUT written. Stops the program on
-// every failure.
-void produceTopList(const TopOptions& options, door::DoorKit& kit);
+// every failure. The settings give the history's wait (TALLYROW_HISTORY_WAIT)
+// and the time of the counters (TALLYROW_TOP_TIME).
+void produceTopList(const TopOptions& options, const platform::Settings& settings, door::DoorKit& kit);
 
 }  // namespace top

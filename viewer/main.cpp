@@ -10,8 +10,8 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
+#include "platform/settings.h"
 #include "platform/terminal.h"
-#include "platform/terminal_kind.h"
 #include "viewer/ansi_export.h"
 #include "viewer/display_file.h"
 #include "viewer/html_export.h"
@@ -129,8 +129,8 @@ void resetTerminal() {
 // holds the whole screen.
 constexpr std::size_t outputPiece = 64 * 1024;
 
-int showOnStdout(const Options& options, const std::string& bytes) {
-    const bool terminal = platform::terminal::stdoutIsTerminal();
+int showOnStdout(const Options& options, const platform::ConsoleSettings& console, const std::string& bytes) {
+    const bool terminal = platform::terminal::stdoutIsTerminal(console);
     std::size_t width = 0;
     if (terminal) {
         int columns = platform::terminal::size().columns;
@@ -138,7 +138,7 @@ int showOnStdout(const Options& options, const std::string& bytes) {
         platform::installSignalHandlers();
         platform::addExitHook(resetTerminal);
     }
-    const bool colours = platform::coloursWanted();
+    const bool colours = console.colours;
     std::string out;
     bool ok = true;
     viewer::forEachScreenRow(bytes, [&](const viewer::ScreenRow& row) {
@@ -237,6 +237,9 @@ int makeExports(const Options& options, const std::string& bytes) {
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    // Every setting of the run, read here once.
+    const platform::Settings settings = platform::readSettings();
+    platform::setFailureSetting(settings.failCall);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     bool fileSeen = false;
@@ -311,5 +314,5 @@ int main(int argc, char** argv) {
                        " MiB before its end-of-file mark, the limit");
     }
     bool exporting = options.wantPng || options.wantAns || options.wantHtml;
-    return exporting ? makeExports(options, bytes) : showOnStdout(options, bytes);
+    return exporting ? makeExports(options, bytes) : showOnStdout(options, settings.console, bytes);
 }

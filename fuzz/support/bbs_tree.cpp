@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/files.h"
 #include "support/check.h"
 #include "support/in_process.h"
 #include "support/reference.h"
@@ -189,12 +190,13 @@ LaidOutTree layOut(const BbsTree& tree, const fs::path& root) {
     fs::create_directories(root / "CAP", ec);
     fs::current_path(root / "WORK", ec);
 
-    ::setenv("TALLYROW_DRIVE_C", root.c_str(), 1);
+    out.settings.drives.set('C', root.string());
+    platform::setDriveMap(out.settings.drives);
     static constexpr const char* tolvenForms[] = {"C:", "C:\\", nullptr};
     if (!(tree.flags & BbsTree::noTolven))
         out.home = tolvenForms[tree.tolvenForm] ? tolvenForms[tree.tolvenForm] : root.string();
-    if (tree.flags & BbsTree::fossilAbsent) ::setenv("TALLYROW_FOSSIL", "absent", 1);
-    else ::unsetenv("TALLYROW_FOSSIL");
+    out.settings.tolven = out.home;
+    out.settings.fossil.absent = (tree.flags & BbsTree::fossilAbsent) != 0;
 
     const std::string argument = tree.nodeArgument.value_or("1");
     if (!argument.empty()) out.arguments.push_back(argument);

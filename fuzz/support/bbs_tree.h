@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/settings.h"
+
 namespace fuzz {
 
 namespace tag {
@@ -90,6 +92,8 @@ struct LaidOutTree {
     std::optional<std::filesystem::path> chartFile;  // where a finished chart must be
     std::filesystem::path dataDirectory;
     bool hasColourFile = false;
+    // The run's settings: drive C: on the tree, TOLVEN, the FOSSIL's presence.
+    platform::Settings settings;
 };
 LaidOutTree layOut(const BbsTree& tree, const std::filesystem::path& root);
 

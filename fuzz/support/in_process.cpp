@@ -49,12 +49,6 @@ machine::Machine& freshProgram(const RunSetup& setup) {
     platform::runExitHooks();
     platform::setStopHandler(&throwStop);
 
-    // The environment the host contract reads on its own stays out of runs.
-    for (const char* name : {"TALLYROW_FAIL_CALL", "TALLYROW_IO_TRACE", "TALLYROW_HEAP", "TALLYROW_ROWS",
-                             "TALLYROW_FOSSIL_PORT0", "TALLYROW_FOSSIL_PORT1", "TALLYROW_FOSSIL_PORT2",
-                             "TALLYROW_FOSSIL_PORT3"})
-        ::unsetenv(name);
-
     platform::resetFileServices();
 
     // The input's own machine, kept until the next input replaces it so that
@@ -63,6 +57,7 @@ machine::Machine& freshProgram(const RunSetup& setup) {
     static std::unique_ptr<testkit::BindMachine> bound;
     bound.reset();
     pc = std::make_unique<machine::Machine>();
+    pc->configure(setup.settings);
     bound = std::make_unique<testkit::BindMachine>(*pc);
     pc->screen.startupForTest(setup.screenRows);
     return *pc;

@@ -12,6 +12,7 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "machine/machine.h"
+#include "platform/settings.h"
 
 namespace fuzz {
 
@@ -24,10 +25,11 @@ struct RunSetup {
     std::vector<std::string> arguments;  // after the program name
     std::size_t heapBytes = 0;           // the kit's heap; 0: the default 640 KiB
     int screenRows = 25;                 // 25 or 50
+    platform::Settings settings;         // what the machine takes of them
 };
 
 // Puts the process back to the state the program starts in: file services
-// (no failure armed), exit hooks, the environment the host reads on its own;
+// (no failure armed), exit hooks;
 // installs the throwing stop handler. Gives a fresh machine for the run, its
 // screen started in memory, which the console functions of
 // support/test_console.h read until the next call. The door kit is the

@@ -15,14 +15,12 @@
 
 namespace {
 
-using testkit::ScopedEnv;
 using Lines = std::vector<std::string>;
 
 
 class DoorShutdown : public ::testing::Test {
 protected:
     ~DoorShutdown() override { platform::runExitHooks(); }
-    ScopedEnv fossil_{"TALLYROW_FOSSIL", std::nullopt};
     testkit::FreshMachine machine_;
     door::DoorKit kit{machine_.pc()};
 };

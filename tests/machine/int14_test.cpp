@@ -13,7 +13,6 @@
 
 namespace {
 
-using testkit::ScopedEnv;
 using Lines = std::vector<std::string>;
 
 using testkit::PseudoTerminal;
@@ -29,14 +28,15 @@ machine::Registers call(testkit::FreshMachine& fresh, std::uint16_t ax, std::uin
 TEST(Int14, InitialiseAnswers1954UnlessAbsent) {
     testkit::FreshMachine machine;
     {
-        ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
         const auto r = call(machine, 0x0400, 0x0000);
         EXPECT_EQ(r.ax, 0x1954);
         EXPECT_EQ(r.bx, 0x0505);
         EXPECT_EQ(call(machine, 0x0400, 0xFFFF).ax, 0x1954) << "a port without a host device is served as well";
     }
     {
-        ScopedEnv fossil("TALLYROW_FOSSIL", "absent");
+        platform::FossilSettings absent;
+        absent.absent = true;
+        machine->fossil.configure(absent);
         EXPECT_EQ(call(machine, 0x0400, 0x0001).ax, 0x0400) << "nobody answers: registers come back unchanged";
     }
     EXPECT_EQ(machine.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=1954", "int14 AX=0400 DX=FFFF -> AX=1954",
@@ -45,11 +45,12 @@ TEST(Int14, InitialiseAnswers1954UnlessAbsent) {
 
 TEST(Int14, HostDeviceMustOpenForThePortToAnswer) {
     testkit::FreshMachine machine;
-    ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
     PseudoTerminal pty;
     ASSERT_FALSE(pty.slaveName().empty());
-    ScopedEnv port0("TALLYROW_FOSSIL_PORT0", pty.slaveName());
-    ScopedEnv port1("TALLYROW_FOSSIL_PORT1", "/nonexistent/ttyS9");
+    platform::FossilSettings fossil;
+    fossil.devices[0] = pty.slaveName();
+    fossil.devices[1] = "/nonexistent/ttyS9";
+    machine->fossil.configure(fossil);
     EXPECT_EQ(call(machine, 0x0400, 0).ax, 0x1954);
     EXPECT_NE(call(machine, 0x0400, 1).ax, 0x1954);
 }
@@ -76,9 +77,10 @@ TEST(Int14, SetLineProgramsTheOpenedDevice) {
     // without parity, so only those two are visible on it.
     PseudoTerminal pty;
     ASSERT_FALSE(pty.slaveName().empty());
-    ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
-    ScopedEnv port1("TALLYROW_FOSSIL_PORT1", pty.slaveName());
+    platform::FossilSettings fossil;
+    fossil.devices[1] = pty.slaveName();
     testkit::FreshMachine machine;
+    machine->fossil.configure(fossil);
     call(machine, 0x00E7, 1);  // before the initialise: no device open yet, nothing programmed
     termios before = pty.settings();
     EXPECT_NE(cfgetospeed(&before), B9600);

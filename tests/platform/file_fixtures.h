@@ -39,33 +39,31 @@ class Files : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::resetFileServices();
-        ::setenv("TALLYROW_DRIVE_C", tmp.str().c_str(), 1);
+        platform::DriveMap drives;
+        drives.set('C', tmp.str());
+        platform::setDriveMap(drives);
     }
     void TearDown() override {
-        ::unsetenv("TALLYROW_DRIVE_C");
+        platform::setDriveMap(platform::DriveMap{});
         platform::resetFileServices();
     }
     testkit::TempDir tmp;
 };
 
-class ScopedEnv {
+// Maps (or, with "", unmaps) one drive for a scope.
+class ScopedDrive {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        if (old != nullptr) old_ = old, hadOld_ = true;
-        ::setenv(name, value.c_str(), 1);
+    ScopedDrive(char letter, const std::string& hostDirectory) : saved_(platform::driveMap()) {
+        platform::DriveMap drives = saved_;
+        drives.set(letter, hostDirectory);
+        platform::setDriveMap(drives);
     }
-    ~ScopedEnv() {
-        if (hadOld_) ::setenv(name_, old_.c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedDrive() { platform::setDriveMap(saved_); }
+    ScopedDrive(const ScopedDrive&) = delete;
+    ScopedDrive& operator=(const ScopedDrive&) = delete;
 
 private:
-    const char* name_;
-    std::string old_;
-    bool hadOld_ = false;
+    platform::DriveMap saved_;
 };
 
 class ScopedCwd {
@@ -100,7 +98,7 @@ protected:
     }
 
     testkit::TempDir tmp;
-    ScopedEnv driveC{"TALLYROW_DRIVE_C", tmp.str()};
+    ScopedDrive driveC{'C', tmp.str()};
 };
 
 }  // namespace filetest

@@ -71,16 +71,12 @@ TEST(Heap, AReleaseOfAnUnknownBlockIsAnInvalidPointerOperation) {
     heap.release(a, 10);
 }
 
-TEST(Heap, CapacityFromTheEnvironment) {
+TEST(Heap, CapacityFromTheSetting) {
     using platform::HeapArena;
-    ::setenv("TALLYROW_HEAP", "4096", 1);
-    EXPECT_EQ(HeapArena(HeapArena::capacityFromEnvironment()).capacity(), 4096u);
-    ::setenv("TALLYROW_HEAP", "lots", 1);
-    EXPECT_EQ(HeapArena::capacityFromEnvironment(), HeapArena::defaultCapacity);
-    ::setenv("TALLYROW_HEAP", "99999999999", 1);
-    EXPECT_EQ(HeapArena(HeapArena::capacityFromEnvironment()).capacity(), 0x7FFFFFFFu);
-    ::unsetenv("TALLYROW_HEAP");
-    EXPECT_EQ(HeapArena::capacityFromEnvironment(), HeapArena::defaultCapacity);
+    EXPECT_EQ(HeapArena(HeapArena::capacityFromSetting("4096")).capacity(), 4096u);
+    EXPECT_EQ(HeapArena::capacityFromSetting("lots"), HeapArena::defaultCapacity);
+    EXPECT_EQ(HeapArena(HeapArena::capacityFromSetting("99999999999")).capacity(), 0x7FFFFFFFu);
+    EXPECT_EQ(HeapArena::capacityFromSetting(""), HeapArena::defaultCapacity);
 }
 
 }  // namespace

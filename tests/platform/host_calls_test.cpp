@@ -32,16 +32,15 @@ TEST_F(Files, SeamFailsTheNthCallWithTheChosenError) {
     EXPECT_EQ(platform::hostCallCount(), 4u);
 }
 
-TEST_F(Files, SeamComesFromTheEnvironment) {
+TEST_F(Files, SeamComesFromTheSetting) {
     tmp.write("USERS.DAT", records(2, 10));
-    ::setenv("TALLYROW_FAIL_CALL", "2:42", 1);
     platform::resetFileServices();
+    platform::setFailureSetting("2:42");
     std::vector<std::uint8_t> record(10);
     platform::RecordFile file;
     ASSERT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
     EXPECT_EQ(file.read(record), 42);
     EXPECT_EQ(file.read(record), 0);
-    ::unsetenv("TALLYROW_FAIL_CALL");
 }
 
 // Which failures of an open or search mean "not there" for an optional file,
@@ -75,8 +74,8 @@ TEST_F(Files, SeamGivesTheHostErrorBehindTheNumber) {
     EXPECT_EQ(file.openRead("C:\\MISSING.INI"), 2);
     EXPECT_TRUE(platform::meansAbsent(file.openFailure()));
 
-    ScopedEnv seam("TALLYROW_FAIL_CALL", "1:4:24");
     platform::resetFileServices();
+    platform::setFailureSetting("1:4:24");
     platform::RecordFile records;
     EXPECT_EQ(records.open("C:\\TALROW.INI", 1, platform::openModeCompatibility), 4);
     EXPECT_EQ(records.openFailure().hostError, EMFILE);

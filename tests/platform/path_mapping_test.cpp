@@ -13,8 +13,8 @@ using namespace filetest;
 using testkit::readFile;
 
 TEST_F(FilePaths, MapsDosPathsToHostPaths) {
-    ScopedEnv driveE("TALLYROW_DRIVE_E", tmp.str() + "/");
-    ScopedEnv unmapped("TALLYROW_DRIVE_D", "");
+    ScopedDrive driveE('E', tmp.str() + "/");
+    ScopedDrive unmapped('D', "");
     struct Row {
         const char* name;
         const char* dos;

@@ -10,7 +10,6 @@
 
 namespace {
 
-using testkit::ScopedEnv;
 using Lines = std::vector<std::string>;
 
 TEST(FossilDriver, LineByte) {
@@ -33,7 +32,6 @@ TEST(FossilDriver, LineByte) {
 }
 
 TEST(FossilDriver, CallsCarryThePortInDx) {
-    ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
     testkit::FreshMachine machine;
     serial::fossilCheckPresent(machine.pc(), 1);
     EXPECT_EQ(serial::fossilRegisters(machine.pc()).ax, 0x1954);
@@ -51,7 +49,6 @@ TEST(FossilDriver, CallsCarryThePortInDx) {
 }
 
 TEST(FossilDriver, RateZeroCallsNothingAndLeavesAClearBlock) {
-    ScopedEnv fossil("TALLYROW_FOSSIL", std::nullopt);
     testkit::FreshMachine machine;
     serial::fossilCheckPresent(machine.pc(), 1);
     machine.newTrace();
@@ -64,8 +61,10 @@ TEST(FossilDriver, RateZeroCallsNothingAndLeavesAClearBlock) {
 [[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
 
 TEST(FossilDriver, NoFossilShowsTheFailureScreenAndEndsWithCode1) {
-    ScopedEnv fossil("TALLYROW_FOSSIL", "absent");
     testkit::FreshMachine machine;
+    platform::FossilSettings absent;
+    absent.absent = true;
+    machine->fossil.configure(absent);
     machine->screen.startupForTest(50);
     machine->screen.setWindow(1, 3, 80, 50);
     machine->screen.setTextAttribute(0x1E);

@@ -14,7 +14,6 @@
 
 namespace {
 
-using testkit::ScopedEnv;
 using Lines = std::vector<std::string>;
 
 using testkit::serialConfig;
@@ -23,7 +22,6 @@ class PortLifecycle : public ::testing::Test {
 protected:
     ~PortLifecycle() override { platform::runExitHooks(); }
     serial::UartState& uartState() { return uart_; }
-    ScopedEnv fossil_{"TALLYROW_FOSSIL", std::nullopt};
     testkit::FreshMachine machine_;
     machine::Machine& pc = machine_.pc();
     serial::UartState uart_;

@@ -45,26 +45,6 @@ private:
     std::size_t seen_ = 0;
 };
 
-// Sets (or, with nullopt, removes) an environment variable for a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        apply(value);
-    }
-    ~ScopedEnv() { apply(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value) setenv(name_.c_str(), value->c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 // A configuration that selects a serial driver (1 FOSSIL, 2 UART) at a rate on
 // a port of the table, 8N1.
 inline records::BbsConfig serialConfig(std::uint8_t driver, std::int32_t rate, std::uint8_t port = 1) {

@@ -33,8 +33,9 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
                          const std::string& node) {
     const fs::path previous = fs::current_path();
     fs::current_path(workDir);
-    ::setenv("TALLYROW_DRIVE_C", driveC.c_str(), 1);
-    ::setenv("TOLVEN", tolven.c_str(), 1);
+    platform::DriveMap drives;
+    drives.set('C', driveC);
+    platform::setDriveMap(drives);
     platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
     platform::resetFileServices();
     machine::Machine pc;
@@ -53,8 +54,7 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     platform::runExitHooks();
     platform::resetFileServices();
     platform::setStopHandler(nullptr);
-    ::unsetenv("TALLYROW_DRIVE_C");
-    ::unsetenv("TOLVEN");
+    platform::setDriveMap(platform::DriveMap{});
     fs::current_path(previous);
     return calls;
 }
