@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 #include "platform/path_mapping.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // The outcome of a file service, and the failure seam that counts the host
-// calls behind every program file (the calls themselves: platform/host_io.h).
+// calls behind every program file (the calls themselves: platform/host_seam.h).
 // Host errors become the DOS error numbers the program reports
 // (platform/runtime.h); too many open files on the host gives 4, as on DOS.
 #pragma once
@@ -17,6 +17,7 @@ constexpr int errTooManyOpenFiles = 4;
 struct FileError {
     int number = 0;
     int hostError = 0;
+    bool injected = false;  // the failure seam gave it
     explicit operator bool() const { return number != 0; }
 };
 

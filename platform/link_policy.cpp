@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 #include "platform/runtime.h"
 
 namespace platform::host {

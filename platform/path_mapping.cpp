@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 #include "platform/run_report.h"
 #include "platform/runtime.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -79,11 +79,11 @@ int ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, s
     got = 0;
     if (fd_ < 0) return errAccessDenied;
     while (got < buffer.size()) {
-        const ssize_t n = ::pread(fd_, buffer.data() + got, buffer.size() - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return host::readError(errno).number;
+        std::size_t n = 0;
+        if (FileError e = host::uncounted::readAt(fd_, buffer.data() + got, buffer.size() - got, offset + got, n))
+            return e.number;
         if (n == 0) return errReadPastEnd;
-        got += static_cast<std::size_t>(n);
+        got += n;
     }
     return 0;
 }

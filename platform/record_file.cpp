@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 #include "platform/path_mapping.h"
 #include "platform/run_report.h"
 #include "platform/runtime.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 #include "platform/link_policy.h"
 #include "platform/runtime.h"
 
@@ -136,14 +136,11 @@ pid_t tempOwner(std::string_view name, std::string_view stem) {
 bool processGone(pid_t pid) {
     if (::kill(pid, 0) != 0) return errno == ESRCH;  // EPERM: another user's, alive
     const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
-    int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     char text[512];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0) return false;
+    const std::size_t got = host::uncounted::readProcessStatus(statPath, text, sizeof text - 1);
+    if (got == 0) return false;
     // "pid (command) S ...": the state follows the last ')'.
-    const std::string_view line(text, static_cast<std::size_t>(got));
+    const std::string_view line(text, got);
     const std::size_t close = line.rfind(')');
     if (close == std::string_view::npos || close + 2 >= line.size()) return false;
     const char state = line[close + 2];
@@ -155,7 +152,7 @@ bool processGone(pid_t pid) {
 // names them, whose process no longer exists. Another live run's files,
 // other names and other users' processes are left alone.
 void removeLeftovers(int dirFd, std::string_view base) {
-    int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int listFd = host::uncounted::openListing(dirFd);
     if (listFd < 0) return;
     DIR* dir = ::fdopendir(listFd);
     if (dir == nullptr) {
@@ -170,7 +167,7 @@ void removeLeftovers(int dirFd, std::string_view base) {
         if (!processGone(owner)) continue;
         struct stat st{};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        ::unlinkat(dirFd, entry->d_name, 0);
+        host::uncounted::unlinkAt(dirFd, entry->d_name);
     }
     ::closedir(dir);
 }
@@ -181,7 +178,7 @@ int createTemp(int dirFd, const std::string& base, std::string& temp, int& fd) {
     fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = tempName(base);
-        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = host::uncounted::createAt(dirFd, temp);
         if (fd >= 0) return 0;
         if (errno != EEXIST) return errno;
     }
@@ -196,7 +193,7 @@ constinit bool unnamedAllowed = true;  // allowUnnamedTempFiles, for tests
 // for that unless the process may use AT_EMPTY_PATH).
 int openUnnamed(int dirFd) {
     if (!unnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) return -1;
-    return ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return host::uncounted::createUnnamedAt(dirFd);
 }
 
 // The name to be written, as examined before anything is made.
@@ -298,9 +295,8 @@ FileError ReplacingFile::open(const std::string& hostPath) {
     if (FileError e = examineTarget(hostPath, target)) return e;
 
     if (target.kind == Target::Kind::direct) {
-        if (FileError injected = host::countCall()) return injected;
-        int fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return host::openError(errno);
+        int fd = -1;
+        if (FileError e = host::openForWriting(hostPath, fd)) return e;
         // What was opened is what was examined: a name swapped for a
         // regular file or a block device in between is refused.
         struct stat st{};
@@ -313,17 +309,10 @@ FileError ReplacingFile::open(const std::string& hostPath) {
         return {};
     }
 
-    if (FileError injected = host::countCall()) return injected;
     // Every name is made in the final name's directory, by its descriptor:
     // the rename at close stays on one file system, and no name depends on
     // the length of the directory's path.
-    dirFd_ = ::open(target.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    dirReadable_ = dirFd_ >= 0;
-    if (dirFd_ < 0 && errno == EACCES) dirFd_ = ::open(target.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd_ < 0) {
-        const int error = errno;
-        return error == ENOENT || error == ENOTDIR ? FileError{errPathNotFound, error} : host::openError(error);
-    }
+    if (FileError e = host::openDirectory(target.dir, dirFd_, dirReadable_)) return e;
     struct stat dirSt{};
     if (::fstat(dirFd_, &dirSt) != 0) {
         const int error = errno;
@@ -335,7 +324,7 @@ FileError ReplacingFile::open(const std::string& hostPath) {
 
     // The existing target itself, written in place and cut at commit.
     auto inPlace = [&](const std::string& path) -> FileError {
-        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        int fd = host::uncounted::openInPlace(path);
         if (fd < 0) {
             const int error = errno;
             abandon();
@@ -375,7 +364,7 @@ FileError ReplacingFile::open(const std::string& hostPath) {
         tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
             ::close(fd);
-            ::unlinkat(dirFd_, temp.c_str(), 0);
+            host::uncounted::unlinkAt(dirFd_, temp);
             abandon();
             return {errTooManyOpenFiles, EMFILE};
         }
@@ -412,16 +401,13 @@ FileError ReplacingFile::commit() {
     FileError e;
     if (mode_ == Mode::inPlace) {
         // What the old chart had beyond the new one's end goes.
-        e = host::countCall();
-        if (!e && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) e = {errWriteFailure, errno};
+        e = host::truncate(fd_, written_);
     }
     // The file's bytes on disk before it takes the final name.
-    if (mode_ != Mode::direct && !e) {
-        e = host::countCall();
-        if (!e && ::fsync(fd_) != 0) e = {errWriteFailure, errno};
-    }
+    if (mode_ != Mode::direct && !e) e = host::flush(fd_);
+    // The rename step, one counted call: the unnamed file's link to a
+    // temporary name (linkUnnamed), or the named file's rename below.
     const bool renames = mode_ == Mode::named || mode_ == Mode::unnamed;
-    if (renames && !e) e = host::countCall();
     if (mode_ == Mode::unnamed && !e) e = linkUnnamed();
     // Closed, and its failure seen, before the rename: a failed close leaves
     // the final name as it was, so the exit status says what it holds.
@@ -429,15 +415,13 @@ FileError ReplacingFile::commit() {
     fd_ = -1;
     bool renamed = false;
     if (renames && !e) {
-        if (::renameat(dirFd_, tempName_.c_str(), dirFd_, finalName_.c_str()) == 0) {
-            renamed = true;
-        } else {
-            e = host::renameError(errno);
-        }
+        e = mode_ == Mode::unnamed ? host::uncounted::renameAt(dirFd_, tempName_, finalName_)
+                                   : host::renameAt(dirFd_, tempName_, finalName_);
+        renamed = !e;
     }
     {
         SignalHold hold;
-        if (!renamed && tempSlot_ >= 0) ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        if (!renamed && tempSlot_ >= 0) host::uncounted::unlinkAt(dirFd_, tempName_);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
@@ -461,7 +445,8 @@ FileError ReplacingFile::syncDirectory() const {
         ::sync();
         return {};
     }
-    if (::fsync(dirFd_) != 0 && errno != EINVAL && errno != EROFS) return {errWriteFailure, errno};
+    const int error = host::uncounted::flushDirectory(dirFd_);
+    if (error != 0 && error != EINVAL && error != EROFS) return {errWriteFailure, error};
     return {};
 }
 
@@ -470,7 +455,7 @@ void ReplacingFile::abandon() {
     fd_ = -1;
     if (tempSlot_ >= 0) {
         SignalHold hold;
-        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        host::uncounted::unlinkAt(dirFd_, tempName_);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
@@ -484,19 +469,16 @@ void ReplacingFile::abandon() {
 // Gives the unnamed file a fresh temporary name beside the final one,
 // registered for removal from the moment it has it.
 FileError ReplacingFile::linkUnnamed() {
-    const std::string fdPath = "/proc/self/fd/" + std::to_string(fd_);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = tempName(finalName_);
         SignalHold hold;  // linked and registered as one step
         int slot = registerTemp(dirFd_, temp);
         if (slot < 0) return {errTooManyOpenFiles, EMFILE};
-        int r = ::linkat(fd_, "", dirFd_, temp.c_str(), AT_EMPTY_PATH);
-        if (r != 0 && errno != EEXIST) r = ::linkat(AT_FDCWD, fdPath.c_str(), dirFd_, temp.c_str(), AT_SYMLINK_FOLLOW);
-        if (r != 0) {
-            const int error = errno;
+        bool taken = false;
+        if (FileError e = host::linkAt(fd_, dirFd_, temp, taken)) {
             unregisterTemp(slot);
-            if (error == EEXIST) continue;
-            return host::renameError(error);
+            if (taken) continue;
+            return e;
         }
         tempSlot_ = slot;
         tempName_ = temp;

@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/host_seam.h"
 #include "platform/run_report.h"
 
 namespace platform {
@@ -235,7 +236,7 @@ void openClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lower descriptors are open, so the new one is `fd` itself.
-        int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        int opened = host::uncounted::openNullDevice(fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened < 0) std::_Exit(errAccessDenied);  // no safe way on: any file could become fd
         if (opened != fd) {
             ::dup2(opened, fd);
@@ -306,6 +307,14 @@ void setSuspendHook(SuspendHook hook) {
 }
 
 static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]));
+
+void waitForEndingSignal() {
+    sigset_t mask;
+    sigprocmask(SIG_BLOCK, nullptr, &mask);
+    for (int signo = 1; signo < NSIG; ++signo)
+        if (sigismember(&runtime.handled, signo) == 1) sigdelset(&mask, signo);
+    for (;;) sigsuspend(&mask);
+}
 
 SignalHold::SignalHold() : saved_{} {
     sigset_t* saved = reinterpret_cast<sigset_t*>(saved_);

@@ -93,6 +93,11 @@ void setSuspendHook(SuspendHook hook);
 // not block there, such as a flush of buffered console text).
 bool endingOnSignal();
 
+// Waits until a signal ends the process, the handled signals let through
+// even inside a SignalHold: the failure seam's hold, a fixed moment of the
+// run for the signal tests.
+[[noreturn]] void waitForEndingSignal();
+
 // Holds off the handled signals from construction to destruction, so that a
 // step and its registration for clean-up happen together (the temporary
 // file created and registered, the port programmed and its restore

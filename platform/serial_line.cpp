@@ -5,13 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/host_seam.h"
+
 namespace platform {
 
 std::optional<SerialLine> SerialLine::open(const std::string& hostPath) {
-    int fd;
-    do {
-        fd = ::open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = host::uncounted::openSerialDevice(hostPath);
     if (fd < 0) return std::nullopt;
     SerialLine line(fd);
     if (::isatty(fd) != 1) return std::nullopt;

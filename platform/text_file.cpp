@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 #include "platform/link_policy.h"
 #include "platform/path_mapping.h"
 #include "platform/runtime.h"
@@ -28,46 +28,6 @@ constexpr char endOfFileMark = '\x1A';
 void keep(std::string& line, const char* from, std::size_t count, std::size_t limit) {
     std::size_t room = line.size() < limit ? limit - line.size() : 0;
     line.append(from, count < room ? count : room);
-}
-
-// Creates or empties the host file for writing in place; gives the
-// descriptor or minus the host error. The open does not wait (a FIFO without
-// a reader is refused), and an existing file with no write permission bit is
-// refused whoever runs the program; a file this call creates is always
-// writable, as a DOS create is.
-int createInPlace(const std::string& hostPath) {
-    constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int fd;
-    do {
-        fd = ::open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    } while (fd < 0 && errno == EINTR);
-    const bool created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) {
-        host::LinkedFile linked;
-        if (FileError refused = host::checkLinks(hostPath, linked)) return -refused.hostError;
-        do {
-            fd = ::open(hostPath.c_str(), flags);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return -errno;
-        struct stat st{};
-        int e = ::fstat(fd, &st) != 0 ? errno : host::readOnlyAttribute(st.st_mode) ? EACCES : 0;
-        if (e == 0 && !linked.sameAs(st.st_dev, st.st_ino)) e = EACCES;  // a link changed since it was checked
-        if (e == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) e = errno;
-        if (e != 0) {
-            ::close(fd);
-            return -e;
-        }
-    }
-    if (fd < 0) return -errno;
-    if (created) {
-        // Readable and writable by its owner whatever the umask, so that the
-        // next run may open it again.
-        struct stat st{};
-        if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
-            ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
 }
 
 }  // namespace
@@ -141,14 +101,9 @@ int TextFile::create(std::string_view dosPath, bool replaceAtClose) {
             return e.number;
         }
     } else {
-        if (FileError injected = host::countCall()) {
-            noteHostFailure(injected.number, 0, hostPath);
-            return injected.number;
-        }
-        int fd = createInPlace(hostPath);
-        if (fd < 0) {
-            const FileError e = host::openError(-fd);
-            noteHostFailure(e.number, e.hostError, hostPath);
+        int fd = -1;
+        if (FileError e = host::createInPlace(hostPath, fd)) {
+            noteHostFailure(e.number, e.injected ? 0 : e.hostError, hostPath);
             return e.number;
         }
         fd_ = fd;
@@ -172,21 +127,12 @@ int TextFile::openAppend(std::string_view dosPath) {
         std::size_t window = size < appendWindow ? size : appendWindow;
         std::array<char, appendWindow> tail{};
         std::size_t got = 0;
-        int e = host::countCall().number;
-        if (e == 0) {
-            ssize_t n;
-            do {
-                n = ::pread(fd, tail.data(), window, static_cast<off_t>(size - window));
-            } while (n < 0 && errno == EINTR);
-            if (n < 0) e = host::readError(errno).number;
-            else got = static_cast<std::size_t>(n);
-        }
+        int e = host::readAt(fd, tail.data(), window, size - window, got).number;
         if (e == 0) {
             const void* mark = std::memchr(tail.data(), endOfFileMark, got);
             if (mark != nullptr) {
                 std::size_t cut = size - window + static_cast<std::size_t>(static_cast<const char*>(mark) - tail.data());
-                e = host::countCall().number;
-                if (e == 0 && ::ftruncate(fd, static_cast<off_t>(cut)) != 0) e = errWriteFailure;
+                e = host::truncate(fd, cut).number;
             }
         }
         if (e != 0) {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 
 namespace platform {
 

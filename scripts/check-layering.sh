@@ -23,11 +23,13 @@
 # <filesystem>, <iostream>, <thread> and <future> (viewer/ may also include
 # <ansilove.h>); no host file or environment call (fopen, fwrite, fprintf,
 # stdout, getenv, system, popen and the like, with or without std:: or ::)
-# is made; and platform's own counted host calls (platform/host_io.h) stay
-# inside platform/.
+# is made; and platform's host seam (platform/host_seam.h) stays inside
+# platform/.
 #
 # The environment is read in platform/settings.cpp alone: no getenv,
-# secure_getenv or environ anywhere else in the product folders.
+# secure_getenv or environ anywhere else in the product folders. The raw
+# host file calls are made in platform/host_seam.cpp alone, but for the
+# async-signal-safe paths named below.
 #
 # Each folder's libraries link exactly the floors its files include: no floor
 # linked that no file includes, none included that is not linked.
@@ -89,8 +91,8 @@ for folder in "${product_folders[@]}"; do
       continue
     fi
 
-    if [ "$folder" != platform ] && [ "$path" = platform/host_io.h ]; then
-      report "$where includes platform/host_io.h, which is platform's own"
+    if [ "$folder" != platform ] && [ "$path" = platform/host_seam.h ]; then
+      report "$where includes platform/host_seam.h, which is platform's own"
     fi
     if [ "$path" = sqlite3.h ] && [ "$file" != platform/history_file.cpp ]; then
       report "$where: <sqlite3.h> belongs to platform/history_file.cpp alone"
@@ -160,6 +162,52 @@ for folder in "${product_folders[@]}"; do
     report "environment read outside platform/settings.cpp:"
     echo "$calls"
   fi
+done
+
+# One host seam: the raw host file calls (written ::open and so on, as the
+# house writes host calls) are made in platform/host_seam.cpp alone, where
+# the failure seam counts them, in every product folder. The exceptions are
+# the async-signal-safe paths, which may run in a signal handler and so
+# cannot go through the seam's counting and allocation:
+#   platform/replace_at_close.cpp ::unlinkat  the signal handler's removal of
+#                                             the pending temporary files
+#   platform/terminal.cpp ::write             the terminal's writes, also from
+#                                             the exit hooks on a signal
+#   platform/run_report.cpp ::write           the failure line, written by the
+#                                             stop and the signal handler
+#   platform/runtime.cpp ::write              the stop's and the out-of-memory
+#                                             line, with nothing allocated
+#   platform/trace_file.cpp ::open ::write    the port trace (no program file),
+#                                             appended from the port's exit
+#                                             hook, which may run on a signal
+# SQLite's own I/O for the counters' history (platform/history_file.cpp) is
+# outside the seam: the library makes its calls itself.
+raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat)[[:space:]]*\('
+declare -A raw_call_exception=(
+  ["platform/replace_at_close.cpp unlinkat"]=1
+  ["platform/terminal.cpp write"]=1
+  ["platform/run_report.cpp write"]=1
+  ["platform/runtime.cpp write"]=1
+  ["platform/trace_file.cpp open"]=1
+  ["platform/trace_file.cpp write"]=1
+)
+for folder in "${product_folders[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS= read -r hit; do
+    [ -n "$hit" ] || continue
+    file=${hit%%:*}
+    [ "$file" = platform/host_seam.cpp ] && continue
+    rest=${hit#*:}
+    text=${rest#*:}
+    [[ $text =~ ^[[:space:]]*// ]] && continue
+    while [[ $text =~ $raw_calls ]]; do
+      call=${BASH_REMATCH[2]}
+      if [ -z "${raw_call_exception["$file $call"]+x}" ]; then
+        report "$file:${rest%%:*}: raw host call ::$call outside the host seam (platform/host_seam.cpp)"
+      fi
+      text=${text#*"::$call"}
+    done
+  done < <(grep -rnE "$raw_calls" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' || true)
 done
 
 # The floors a folder's CMakeLists.txt links (tallyrow_<folder> names, its own

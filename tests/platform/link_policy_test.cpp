@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_io.h"
+#include "platform/host_seam.h"
 #include "platform/link_policy.h"
 #include "platform/runtime.h"
 #include "support/temp_dir.h"

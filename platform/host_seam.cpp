@@ -1,0 +1,355 @@
+#include "platform/host_seam.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/link_policy.h"
+#include "platform/run_report.h"
+#include "platform/runtime.h"
+
+namespace platform {
+namespace {
+
+struct FailureSeam {
+    unsigned calls = 0;
+    unsigned failAt = 0;  // call number that fails; 0 = none
+    int failError = 0;
+    int failHostError = 0;  // the host's errno behind the injected error, or 0
+    bool hold = false;  // the call waits for a signal instead of failing
+};
+
+// The seam of the run's file services.
+constinit FailureSeam seam{};
+
+}  // namespace
+
+// TALLYROW_FAIL_CALL=N:ERROR[:ERRNO] or N:hold; anything else sets nothing.
+void setFailureSetting(const std::string& value) {
+    if (value.empty()) return;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != ':' || n == 0) return;
+    const char* errorText = end + 1;
+    if (std::strcmp(errorText, "hold") == 0) {
+        seam.failAt = static_cast<unsigned>(n);
+        seam.hold = true;
+        return;
+    }
+    long error = std::strtol(errorText, &end, 10);
+    if (end == errorText || error <= 0) return;
+    long hostError = 0;
+    if (*end == ':') {
+        const char* hostText = end + 1;
+        hostError = std::strtol(hostText, &end, 10);
+        if (end == hostText || hostError <= 0) return;
+    }
+    if (*end != '\0') return;
+    seam.failAt = static_cast<unsigned>(n);
+    seam.failError = static_cast<int>(error);
+    seam.failHostError = static_cast<int>(hostError);
+}
+
+void failHostCall(unsigned n, int error) { failHostCall(n, error, 0); }
+
+void failHostCall(unsigned n, int error, int hostError) {
+    seam.failAt = n == 0 ? 0 : seam.calls + n;
+    seam.failError = error;
+    seam.failHostError = hostError;
+}
+
+unsigned hostCallCount() {
+    return seam.calls;
+}
+
+void resetFileServices() {
+    seam.calls = 0;
+    seam.failAt = 0;
+    seam.failError = 0;
+    seam.failHostError = 0;
+    seam.hold = false;
+}
+
+namespace host {
+namespace {
+
+// Counts one host call; gives the error injected for it, or no error.
+FileError countCall() {
+    clearHostFailure();
+    ++seam.calls;
+    if (seam.failAt != 0 && seam.calls == seam.failAt) {
+        if (!seam.hold) return FileError{seam.failError, seam.failHostError, true};
+        // A fixed point of the run for the signal tests: say so on standard
+        // error, then wait for the signal that ends the run.
+        static constexpr char held[] = "tallyrow: held before a host file call\n";
+        if (::write(STDERR_FILENO, held, sizeof held - 1) < 0) {
+            // Nobody to tell: wait all the same.
+        }
+        waitForEndingSignal();
+    }
+    return {};
+}
+
+}  // namespace
+
+FileError read(int fd, void* into, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (FileError injected = countCall()) return injected;
+    ssize_t n;
+    do {
+        n = ::read(fd, into, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return readError(errno);
+    got = static_cast<std::size_t>(n);
+    return {};
+}
+
+FileError write(int fd, const void* from, std::size_t count) {
+    const char* at = static_cast<const char*>(from);
+    while (count > 0) {
+        if (FileError injected = countCall()) return injected;
+        ssize_t n = ::write(fd, at, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {errWriteFailure, n < 0 ? errno : ENOSPC};
+        at += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+bool readOnlyAttribute(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+FileError openExisting(const std::string& hostPath, int flags, Opened& opened, Accept accept) {
+    opened = Opened{};
+    if (FileError injected = countCall()) {
+        noteHostFailure(injected.number, 0, hostPath);
+        return injected;
+    }
+    // A FIFO opened for reading waits for a writer, and one opened for
+    // writing for a reader; O_NONBLOCK returns at once, and the kind is known
+    // before the first read.
+    const bool regularOnly = accept == Accept::regularOnly;
+    LinkedFile checked;
+    if (FileError e = checkLinks(hostPath, checked)) return e;
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const FileError e = openError(errno);
+        // Refused for writing a file with no write bit: the read-only
+        // attribute, whoever the host said no to.
+        struct stat found{};
+        const bool readOnly = e.hostError == EACCES && (flags & O_ACCMODE) != O_RDONLY &&
+                              ::stat(hostPath.c_str(), &found) == 0 && readOnlyAttribute(found.st_mode);
+        noteHostFailure(e.number, e.hostError, hostPath, readOnly ? "read-only (no write permission bit)" : "");
+        return e;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        noteHostFailure(errAccessDenied, e, hostPath);
+        return {errAccessDenied, e};
+    }
+    FileError refused;
+    if (!checked.sameAs(st.st_dev, st.st_ino)) {
+        refused = {errAccessDenied, EACCES};  // a link changed since it was checked
+    } else if (S_ISDIR(st.st_mode)) {
+        refused = {errAccessDenied, EISDIR};
+    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+        refused = {errAccessDenied, 0};
+    } else if ((flags & O_ACCMODE) != O_RDONLY && readOnlyAttribute(st.st_mode)) {
+        // The permission bits bind root as well, as DOS's attribute does.
+        refused = {errAccessDenied, EACCES};
+    } else if (regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        refused = {errAccessDenied, errno};
+    }
+    if (refused) {
+        ::close(fd);
+        noteHostFailure(refused.number, refused.hostError, hostPath,
+                        S_ISDIR(st.st_mode)      ? "a folder, not a file"
+                        : !S_ISREG(st.st_mode) && regularOnly ? "not a regular file"
+                        : refused.hostError == EACCES && readOnlyAttribute(st.st_mode)
+                            ? "read-only (no write permission bit)"
+                            : "");
+        return refused;
+    }
+    opened.fd = fd;
+    opened.regular = S_ISREG(st.st_mode);
+    opened.size = opened.regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return {};
+}
+
+FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
+    got = 0;
+    if (FileError injected = countCall()) return injected;
+    ssize_t n;
+    do {
+        n = ::pread(fd, into, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return readError(errno);
+    got = static_cast<std::size_t>(n);
+    return {};
+}
+
+FileError truncate(int fd, std::uint64_t length) {
+    if (FileError injected = countCall()) return injected;
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return {errWriteFailure, errno};
+    return {};
+}
+
+FileError flush(int fd) {
+    if (FileError injected = countCall()) return injected;
+    if (::fsync(fd) != 0) return {errWriteFailure, errno};
+    return {};
+}
+
+namespace {
+
+// createInPlace's host work: the descriptor or minus the host error.
+int makeInPlace(const std::string& hostPath) {
+    constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    } while (fd < 0 && errno == EINTR);
+    const bool created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        LinkedFile linked;
+        if (FileError refused = checkLinks(hostPath, linked)) return -refused.hostError;
+        do {
+            fd = ::open(hostPath.c_str(), flags);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -errno;
+        struct stat st{};
+        int e = ::fstat(fd, &st) != 0 ? errno : readOnlyAttribute(st.st_mode) ? EACCES : 0;
+        if (e == 0 && !linked.sameAs(st.st_dev, st.st_ino)) e = EACCES;  // a link changed since it was checked
+        if (e == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) e = errno;
+        if (e != 0) {
+            ::close(fd);
+            return -e;
+        }
+    }
+    if (fd < 0) return -errno;
+    if (created) {
+        // Readable and writable by its owner whatever the umask, so that the
+        // next run may open it again.
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+FileError createInPlace(const std::string& hostPath, int& fd) {
+    fd = -1;
+    if (FileError injected = countCall()) return injected;
+    const int made = makeInPlace(hostPath);
+    if (made < 0) return openError(-made);
+    fd = made;
+    return {};
+}
+
+FileError openForWriting(const std::string& hostPath, int& fd) {
+    fd = -1;
+    if (FileError injected = countCall()) return injected;
+    fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return openError(errno);
+    return {};
+}
+
+FileError openDirectory(const std::string& hostPath, int& fd, bool& listable) {
+    fd = -1;
+    listable = false;
+    if (FileError injected = countCall()) return injected;
+    fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = ::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR ? FileError{errPathNotFound, error} : openError(error);
+    }
+    return {};
+}
+
+FileError linkAt(int fd, int dirFd, const std::string& name, bool& exists) {
+    exists = false;
+    if (FileError injected = countCall()) return injected;
+    int r = ::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH);
+    if (r != 0 && errno != EEXIST) {
+        // Without the right to AT_EMPTY_PATH, the descriptor's /proc link.
+        const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
+        r = ::linkat(AT_FDCWD, fdPath.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (r == 0) return {};
+    exists = errno == EEXIST;
+    return renameError(errno);
+}
+
+FileError renameAt(int dirFd, const std::string& from, const std::string& to) {
+    if (FileError injected = countCall()) return injected;
+    return uncounted::renameAt(dirFd, from, to);
+}
+
+namespace uncounted {
+
+FileError renameAt(int dirFd, const std::string& from, const std::string& to) {
+    if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return renameError(errno);
+    return {};
+}
+
+int openInPlace(const std::string& hostPath) { return ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }
+
+int createAt(int dirFd, const std::string& name) {
+    return ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int createUnnamedAt(int dirFd) { return ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
+
+int openListing(int dirFd) { return ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+void unlinkAt(int dirFd, const std::string& name) { ::unlinkat(dirFd, name.c_str(), 0); }
+
+int flushDirectory(int dirFd) { return ::fsync(dirFd) != 0 ? errno : 0; }
+
+std::size_t readProcessStatus(const std::string& statPath, char* into, std::size_t room) {
+    const int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t got = ::read(fd, into, room);
+    ::close(fd);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
+    got = 0;
+    ssize_t n;
+    do {
+        n = ::pread(fd, into, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return readError(errno);
+    got = static_cast<std::size_t>(n);
+    return {};
+}
+
+int openSerialDevice(const std::string& hostPath) {
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int openNullDevice(int flags) { return ::open("/dev/null", flags); }
+
+}  // namespace uncounted
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,111 @@
+// The one host seam: every host call made for the program's files passes
+// through here, and only platform/host_seam.cpp makes the raw calls (the
+// layering check holds every other file to that, with the few
+// async-signal-safe paths it names). A counted call is counted by the
+// failure seam (platform/host_calls.h) before it reaches the host, and fails
+// there when the seam says so; an uncounted one (namespace uncounted) is a
+// clean-up or a look-aside whose failure the caller does not report, and so
+// is never made to fail. Inside platform/ only: the floors above reach files
+// through the services in platform/files.h. The history's SQLite does its
+// own I/O, outside the seam.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/host_calls.h"
+
+namespace platform::host {
+
+// Host errno to DOS error number, for an open, a read and a rename.
+FileError openError(int hostErrno);
+FileError readError(int hostErrno);
+FileError renameError(int hostErrno);
+
+// Reads up to `count` bytes, retrying an interrupted call: one counted call.
+FileError read(int fd, void* into, std::size_t count, std::size_t& got);
+// Reads up to `count` bytes at `offset` without moving the position: one
+// counted call.
+FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
+// Writes all of `count` bytes; every host write is one counted call.
+FileError write(int fd, const void* from, std::size_t count);
+// Cuts the file at `length`: one counted call (101 on failure).
+FileError truncate(int fd, std::uint64_t length);
+// The file's bytes to disk: one counted call (101 on failure).
+FileError flush(int fd);
+
+// What an open of an existing file found.
+struct Opened {
+    int fd = -1;
+    bool regular = false;
+    std::uint64_t size = 0;  // of a regular file
+};
+// What an open accepts besides a directory, which is always refused.
+enum class Accept : std::uint8_t {
+    anyFile,      // devices, FIFOs and sockets too; an open may wait for a FIFO's peer
+    regularOnly,  // opened without waiting, anything but a regular file refused with 5
+};
+// Opens an existing host file (flags as for open(2), close-on-exec added),
+// counting the call; a directory is refused with 5. An open for writing of a
+// file with no write permission bit (the DOS read-only attribute) gives 5
+// whoever runs the program.
+FileError openExisting(const std::string& hostPath, int flags, Opened& opened, Accept accept = Accept::anyFile);
+// True when the mode has no write permission bit: the DOS read-only attribute.
+bool readOnlyAttribute(unsigned mode);
+
+// Creates or empties a host file for writing in place, one counted call. The
+// open does not wait (a FIFO without a reader is refused), an existing file
+// with no write permission bit is refused whoever runs the program, and a
+// file this call creates is always writable, as a DOS create is. The error
+// carries the host's errno.
+FileError createInPlace(const std::string& hostPath, int& fd);
+// Opens a character device, FIFO or socket for writing as it is: one counted
+// call.
+FileError openForWriting(const std::string& hostPath, int& fd);
+// Opens the directory a replacing file is made in, by descriptor: one counted
+// call. A directory this process may not list is opened as a path only
+// (`listable` false). No such directory gives 3.
+FileError openDirectory(const std::string& hostPath, int& fd, bool& listable);
+// Gives an open unnamed file (O_TMPFILE) the name `name` in `dirFd`: one
+// counted call, the replacing file's rename step. `exists` tells a name
+// already taken.
+FileError linkAt(int fd, int dirFd, const std::string& name, bool& exists);
+// Renames `from` to `to` within `dirFd`: one counted call.
+FileError renameAt(int dirFd, const std::string& from, const std::string& to);
+
+// Calls the failure seam does not count: each says why.
+namespace uncounted {
+
+// Completes a rename step linkAt already counted.
+FileError renameAt(int dirFd, const std::string& from, const std::string& to);
+// Opens an existing file for writing in place, after the counted open of its
+// directory (the same step); gives the descriptor or -1 with errno set.
+int openInPlace(const std::string& hostPath);
+// Creates a new file in `dirFd` (O_EXCL, no link followed), inside the
+// counted open of its directory; the descriptor or -1 with errno set.
+int createAt(int dirFd, const std::string& name);
+// An unnamed file in `dirFd` (O_TMPFILE), inside the same step; -1 with
+// errno set where the file system gives none.
+int createUnnamedAt(int dirFd);
+// Opens `dirFd` again for listing its entries (the leftover sweep).
+int openListing(int dirFd);
+// Removes a name: a temporary file's clean-up, whose failure changes
+// nothing the run reports.
+void unlinkAt(int dirFd, const std::string& name);
+// The directory's entries to disk: 0 or the errno. Counted with the commit's
+// flush of the file, whose step it completes.
+int flushDirectory(int dirFd);
+// A process's status line from /proc (for the leftover sweep): the bytes
+// read, or 0.
+std::size_t readProcessStatus(const std::string& statPath, char* into, std::size_t room);
+// Reads at `offset` for the inspector, which reports no host call counts.
+FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
+// Opens a serial device or pseudo-terminal for the FOSSIL substitute (no
+// program file): the descriptor or -1.
+int openSerialDevice(const std::string& hostPath);
+// Opens /dev/null on a closed standard descriptor, before anything else.
+int openNullDevice(int flags);
+
+}  // namespace uncounted
+}  // namespace platform::host
