@@ -23,7 +23,10 @@ struct FailureSeam {
     bool hold = false;  // the call waits for a signal instead of failing
 };
 
-// The seam of the run's file services.
+// The failure seam of the run's file services, armed from the settings by
+// main or by a test. One per process because the file services, called from
+// every floor, take no host handle yet: it counts every counted call of the
+// run wherever it is made.
 constinit FailureSeam seam{};
 
 }  // namespace

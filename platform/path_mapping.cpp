@@ -108,7 +108,9 @@ bool isDirectory(const std::string& path, int& hostError) {
 
 namespace {
 
-// The drive map of the run's file services.
+// The drive map of the run's file services, from the settings (main sets
+// it). One per process because the file services, called from every floor,
+// take no host handle yet; the run report's hints read it too.
 DriveMap drives;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
