@@ -35,8 +35,9 @@ bool meansAbsent(const FileError& error);
 std::string describe(const FileError& error);
 
 // Failure seam for tests: every host call made for the program's files of kind
-// open, read, write (including cutting a file), flush (fsync) and rename is
-// counted; the n-th one after the call to failHostCall (counted from 1) fails
+// open, read, write (including cutting a file), flush (fsync) and rename (an
+// unnamed file's link to its temporary name is its rename step) is counted,
+// in platform/host_seam.cpp; the n-th one after the call to failHostCall (counted from 1) fails
 // with the given error number without reaching the host. The same comes from
 // the setting TALLYROW_FAIL_CALL=N:ERROR, which main hands to
 // setFailureSetting, so that whole runs of the program can be tested.

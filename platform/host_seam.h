@@ -93,8 +93,9 @@ int openListing(int dirFd);
 // Removes a name: a temporary file's clean-up, whose failure changes
 // nothing the run reports.
 void unlinkAt(int dirFd, const std::string& name);
-// The directory's entries to disk: 0 or the errno. Counted with the commit's
-// flush of the file, whose step it completes.
+// The directory's entries to disk after the rename: 0 or the errno. Its
+// failure is reported, but a replacing file's counted calls are its open,
+// its writes, its flush and its rename step, and this is none of them.
 int flushDirectory(int dirFd);
 // A process's status line from /proc (for the leftover sweep): the bytes
 // read, or 0.
