@@ -91,13 +91,19 @@ endif()
 set(TALLYROW_SYSTEMD_UNIT_DIR lib/systemd/system
     CACHE STRING "Directory of the systemd units, relative to the install prefix or absolute")
 set(service_in ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.service.in)
-set(service_out ${PROJECT_BINARY_DIR}/systemd/tallyrow@.service)
+# Written straight to where it is installed, so that installs running side
+# by side (packages made at once from one build) share no file.
 install(CODE "
   set(TALLYROW_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-  configure_file(\"${service_in}\" \"${service_out}\" @ONLY)
+  set(unit_dir \"${TALLYROW_SYSTEMD_UNIT_DIR}\")
+  if(NOT IS_ABSOLUTE \"\${unit_dir}\")
+    set(unit_dir \"\${CMAKE_INSTALL_PREFIX}/\${unit_dir}\")
+  endif()
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\")
+  configure_file(\"${service_in}\" \"\$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\")
 ")
-install(FILES ${service_out} ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.timer
-        DESTINATION ${TALLYROW_SYSTEMD_UNIT_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.timer DESTINATION ${TALLYROW_SYSTEMD_UNIT_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/systemd/node-1.env DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # A spelling on the status bar that is kept on purpose (see the file). For

@@ -67,16 +67,4 @@ FileError checkLinks(const std::string& hostPath) {
     return checkLinks(hostPath, leadsTo);
 }
 
-FileError checkLinksLeadTo(const std::string& hostPath, const std::string& resolved) {
-    LinkedFile leadsTo;
-    std::string finalName;
-    if (FileError e = check(hostPath, leadsTo, finalName)) return e;
-    struct stat st{};
-    const bool resolvedExists = ::stat(resolved.c_str(), &st) == 0;
-    const bool same = leadsTo.exists ? resolvedExists && leadsTo.sameAs(st.st_dev, st.st_ino)
-                                     : !resolvedExists && finalName == resolved;
-    if (!same) return {errAccessDenied, EACCES};
-    return {};
-}
-
 }  // namespace platform::host

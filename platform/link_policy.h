@@ -49,9 +49,4 @@ FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& f
 FileError checkLinks(const std::string& hostPath, LinkedFile& leadsTo);
 FileError checkLinks(const std::string& hostPath);
 
-// As above, and the chain must end at the name `resolved` (which a caller
-// that follows the links itself found before): a link changed in between is
-// refused.
-FileError checkLinksLeadTo(const std::string& hostPath, const std::string& resolved);
-
 }  // namespace platform::host

@@ -1,5 +1,6 @@
 #include "platform/run_report.h"
 
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/path_mapping.h"
 #include "platform/runtime.h"
+#include "platform/shown_name.h"
 
 namespace platform {
 namespace {
@@ -140,25 +142,6 @@ void writeHints() {
     r.hints.clear();
 }
 
-constexpr const char* hex = "0123456789ABCDEF";
-
-// The length of the valid UTF-8 sequence at `at`, 0 when there is none.
-std::size_t utf8Sequence(std::string_view s, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (length == 0 || at + length > s.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) return 0;
-    }
-    const unsigned char second = byte(at + 1);
-    if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
-    if (lead == 0xED && second >= 0xA0) return 0;  // surrogate
-    if (lead == 0xF0 && second < 0x90) return 0;  // overlong
-    if (lead == 0xF4 && second >= 0x90) return 0;  // beyond U+10FFFF
-    return length;
-}
-
 constexpr std::string_view signalName(int signo) {
     switch (signo) {
         case 1: return "HUP";
@@ -216,26 +199,7 @@ std::string absoluteHostPath(std::string_view hostPath) {
     return path;
 }
 
-std::string hostPathText(std::string_view hostPath) {
-    std::string out;
-    out.reserve(hostPath.size());
-    for (std::size_t i = 0; i < hostPath.size();) {
-        const unsigned char c = static_cast<unsigned char>(hostPath[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-            ++i;
-        } else if (std::size_t n = c >= 0x80 ? utf8Sequence(hostPath, i) : 0; n != 0) {
-            out.append(hostPath.substr(i, n));
-            i += n;
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-            ++i;
-        }
-    }
-    return out;
-}
+std::string hostPathText(std::string_view hostPath) { return shownName(hostPath); }
 
 PathLookup lookUpDosPath(std::string_view dosPath) {
     using namespace paths;

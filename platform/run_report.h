@@ -29,8 +29,8 @@ void noteHostFailure(int dosError, int hostErrno, std::string_view hostPath, std
 void clearHostFailure();
 const HostFailure& lastHostFailure();
 
-// A host path as it is printed on standard error: one line, every byte
-// below 20h, 7Fh and every byte that is not part of valid UTF-8 as \xHH.
+// A host path as it is printed on standard error: as every name in a
+// message is shown (shownName), always one line.
 std::string hostPathText(std::string_view hostPath);
 // A host path relative to the current directory made absolute, for logs.
 std::string absoluteHostPath(std::string_view hostPath);

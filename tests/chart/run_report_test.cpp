@@ -163,12 +163,12 @@ TEST(RunReport, EveryMisconfigurationEndsWithOneLineNamingTheHostSide) {
         // its glyph, as the stop's line shows it.
         {"control byte in the chart's folder", nullptr, {}, {"1", "C:\\W\x01" "B\\week.pcb"}, false, 3,
          {"Runtime error 3 at create C:\\W\u263AB\\week.pcb",
-          "tallyrow: node 1: run-time error 3 (path not found) at create C:\\W\u263AB\\week.pcb: <root>/W\\x01B/"
-          "week.pcb: no folder <root>/W\\x01B" + drive + " (exit 3)"}},
+          "tallyrow: node 1: run-time error 3 (path not found) at create C:\\W\u263AB\\week.pcb: \"<root>/W\\x01B/"
+          "week.pcb\": no folder \"<root>/W\\x01B\"" + drive + " (exit 3)"}},
         {"byte that is not UTF-8 in the chart's folder", nullptr, {}, {"1", "C:\\W\xFF" "B\\week.pcb"}, false, 3,
          {"Runtime error 3 at create C:\\W\u00A0B\\week.pcb",
-          "tallyrow: node 1: run-time error 3 (path not found) at create C:\\W\u00A0B\\week.pcb: <root>/W\\xFFB/"
-          "week.pcb: no folder <root>/W\\xFFB" + drive + " (exit 3)"}},
+          "tallyrow: node 1: run-time error 3 (path not found) at create C:\\W\u00A0B\\week.pcb: \"<root>/W\\xFFB/"
+          "week.pcb\": no folder \"<root>/W\\xFFB\"" + drive + " (exit 3)"}},
         // A relative name is shown from the working directory.
         {"relative chart in a folder that is not there", nullptr, {}, {"1", "WEB\\week.pcb"}, false, 3,
          {"Runtime error 3 at create WEB\\week.pcb",

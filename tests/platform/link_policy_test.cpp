@@ -55,21 +55,6 @@ TEST(LinkPolicy, OwnLinksAndTheKernelsOwnAreFollowed) {
     EXPECT_EQ(e.hostError, ELOOP);
 }
 
-// The opens check the file they opened is the one the links led to; a
-// caller that resolved the links itself must end where the check ends.
-TEST(LinkPolicy, ChainMustEndWhereTheCallerResolvedIt) {
-    testkit::TempDir dir;
-    const fs::path file = dir.write("file", "bytes");
-    const fs::path other = dir.write("other", "bytes");
-    fs::create_symlink(file, dir.path() / "link");
-    EXPECT_FALSE(platform::host::checkLinksLeadTo((dir.path() / "link").string(), file.string()));
-    EXPECT_EQ(platform::host::checkLinksLeadTo((dir.path() / "link").string(), other.string()).number,
-              platform::errAccessDenied);
-    const fs::path missing = dir.path() / "new";
-    EXPECT_FALSE(platform::host::checkLinksLeadTo(missing.string(), missing.string()));
-    EXPECT_EQ(platform::host::checkLinksLeadTo(missing.string(), file.string()).number, platform::errAccessDenied);
-}
-
 // Links given to another account (lchown), so root only.
 TEST(LinkPolicy, AnotherAccountsLinkLeadsOnlyToThatAccountsFiles) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another account needs root";
