@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int error = fuzz::injectedErrors[tree.failError];
     const bool injected = error != 0;
     // What tallyrow-inspect --check says this run will do, for a run it can
-    // foresee: no injected failure, the heap of the environment, the node
+    // foresee: no injected failure, the default heap, the node
     // number as the inspector spells it.
     std::optional<inspect::RunOutcome> predicted;
     if (!injected && tree.heapChoice == 0 && !laid.home.empty() && laid.node && !setup.arguments.empty() &&

@@ -1,5 +1,5 @@
 // The whole-run fuzz input: a BBS tree described as tagged chunks, and the
-// files and environment it becomes in a scratch directory.
+// files and settings it becomes in a scratch directory.
 //
 // Input bytes: a sequence of chunks, each a tag byte, a 16-bit little-endian
 // length and that many payload bytes (a chunk cut short by the end of the
@@ -83,8 +83,9 @@ std::string encodeTree(const BbsTree& tree);
 // 1 to 225 or when it is no number.
 std::optional<int> nodeNumberOf(std::string_view argument);
 
-// The tree laid out under `root` (emptied first), the environment set for it
-// and the current directory changed to root/WORK.
+// The tree laid out under `root` (emptied first), the settings made for it
+// (the file services' drive map set from them) and the current directory
+// changed to root/WORK.
 struct LaidOutTree {
     std::string home;  // the TOLVEN value the run is given; empty: unset
     std::vector<std::string> arguments;
