@@ -37,7 +37,7 @@ std::vector<std::string> chartHeaderLines(const ColourCodes& c) {
 }
 
 void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& kit, std::string_view chartName) {
-    codes = loadColourCodes();
+    codes = loadColourCodes(kit.host);
 
     std::string name(chartName);
     kit.pc.screen.writeLine();
@@ -54,7 +54,7 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
     }
 
     // Written beside its final name and put in place at close.
-    if (int error = file.create(name, /*replaceAtClose=*/true); error != 0)
+    if (int error = file.create(kit.host, name, /*replaceAtClose=*/true); error != 0)
         platform::runtimeError(error, "create " + name);
     for (const std::string& line : chartHeaderLines(codes)) writeChartLine(file, line);
 }

@@ -7,9 +7,9 @@
 
 namespace chart {
 
-bool fileExists(std::string_view name) {
+bool fileExists(platform::Host& host, std::string_view name) {
     platform::TextFile probe;
-    if (probe.openRead(name) != 0) {
+    if (probe.openRead(host, name) != 0) {
         // Only a file that is not there is absent; a probe the host could not
         // make would otherwise drop a node's totals or the colours unnoticed.
         const platform::FileError failure = probe.openFailure();

@@ -16,12 +16,12 @@ ColourCodes defaultColourCodes() {
     return c;
 }
 
-ColourCodes loadColourCodes() {
-    if (!fileExists("TALROW.INI")) return defaultColourCodes();
+ColourCodes loadColourCodes(platform::Host& host) {
+    if (!fileExists(host, "TALROW.INI")) return defaultColourCodes();
     // The probe's name and this one differ in case only; names are matched
     // without regard to case, so both find the same file.
     platform::TextFile ini;
-    if (int error = ini.openRead("talrow.ini"); error != 0) platform::runtimeError(error, "open TALROW.INI");
+    if (int error = ini.openRead(host, "talrow.ini"); error != 0) platform::runtimeError(error, "open TALROW.INI");
     ColourCodes c;
     std::string line;
     for (auto& code : c.codes) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/host.h"
 #include "records/counted_string.h"
 
 namespace chart {
@@ -28,6 +29,6 @@ ColourCodes defaultColourCodes();
 // four characters untrimmed; missing lines give empty codes (no defaults mix
 // in). Without the file, the defaults. A file that is there but fails to open
 // or read stops the run with a run-time error.
-ColourCodes loadColourCodes();
+ColourCodes loadColourCodes(platform::Host& host);
 
 }  // namespace chart

@@ -82,7 +82,7 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit) { readUser
 void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allowEmpty) {
     const std::string name = kit.bbsConfig.dataPath.str() + "\\USERS.DAT";
     platform::RecordFile users;
-    if (int error = users.open(name, UserRecord::recordSize, kit.recordOpenMode); error != 0)
+    if (int error = users.open(kit.host, name, UserRecord::recordSize, kit.recordOpenMode); error != 0)
         platform::runtimeError(error, "open " + name);
 
     auto buffer = std::make_unique<ReadBuffer>();

@@ -28,9 +28,9 @@ std::string statsFileName(const door::DoorKit& kit, int node) {
     return kit.bbsConfig.dataPath.str() + "\\bbs" + numToText(node) + ".dat";
 }
 
-records::NodeStats readNodeStats(const std::string& name, std::uint8_t openMode) {
+records::NodeStats readNodeStats(platform::Host& host, const std::string& name, std::uint8_t openMode) {
     platform::RecordFile file;
-    if (int error = file.open(name, records::NodeStats::recordSize, openMode); error != 0)
+    if (int error = file.open(host, name, records::NodeStats::recordSize, openMode); error != 0)
         platform::runtimeError(error, "open " + name);
     std::array<std::uint8_t, records::NodeStats::recordSize> record{};
     if (int error = file.read(record); error != 0) platform::runtimeError(error, "read " + name);
@@ -81,12 +81,12 @@ std::vector<std::string> footerLines(const NodeTotals& t, const ColourCodes& c) 
 }
 
 bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals) {
-    if (!fileExists(statsFileName(kit, 1))) return false;
+    if (!fileExists(kit.host, statsFileName(kit, 1))) return false;
     // A missing number ends the search: files after a gap are not read.
     for (int node = 1; node <= lastNode; ++node) {
         std::string name = statsFileName(kit, node);
-        if (node > 1 && !fileExists(name)) break;
-        totals.add(readNodeStats(name, kit.recordOpenMode));
+        if (node > 1 && !fileExists(kit.host, name)) break;
+        totals.add(readNodeStats(kit.host, name, kit.recordOpenMode));
     }
     return true;
 }

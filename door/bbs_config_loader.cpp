@@ -18,7 +18,7 @@ std::uint8_t loadBbsConfig(DoorKit& k) {
     name += k.nodeText;
 
     platform::RecordFile file;
-    int error = file.open(name, records::BbsConfig::recordSize, k.recordOpenMode);
+    int error = file.open(k.host, name, records::BbsConfig::recordSize, k.recordOpenMode);
     if (error != 0) {
         // Not there is skipped; an open the host could not make stops.
         if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "loadBbsConfig opening " + name);

@@ -22,7 +22,7 @@ constexpr std::uint8_t archiveAttribute = 0x20;
 // the run.
 bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     platform::RecordFile file;
-    if (int error = file.open(name, records::DoorInfo::recordSize, kit.recordOpenMode); error != 0) {
+    if (int error = file.open(kit.host, name, records::DoorInfo::recordSize, kit.recordOpenMode); error != 0) {
         if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "opening " + name);
         platform::warnRefusedOpen(name, error, "reading and writing");
         return false;
@@ -45,7 +45,7 @@ void loadDoorInfo(DoorKit& k) {
     const std::string second = dataPath + "\\SXDOOR." + node;
     std::uint32_t stamp = 0;
     platform::FileError failure;
-    if (!platform::findFirst(second, archiveAttribute, stamp, failure)) {
+    if (!platform::findFirst(k.host, second, archiveAttribute, stamp, failure)) {
         if (failure) platform::runtimeError(failure.number, "searching for " + second);
         return;
     }

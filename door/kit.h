@@ -31,6 +31,7 @@ struct Invocation {
 
 struct DoorKit {
     machine::Machine& pc;          // the emulated PC the kit drives
+    platform::Host& host;          // the host its files are on
     platform::HeapArena heap;      // the kit's blocks live here
     std::string home;              // the TOLVEN value, as given
     std::uint8_t NodeNumber = 0;   // 1 to 225, from the first argument
@@ -51,8 +52,9 @@ struct DoorKit {
         nodeText = text::numberToText(node, 0).str();
     }
 
-    explicit DoorKit(machine::Machine& machine, std::size_t heapBytes = platform::HeapArena::defaultCapacity)
-        : pc(machine), heap(heapBytes) {}
+    DoorKit(machine::Machine& machine, platform::Host& fileHost,
+            std::size_t heapBytes = platform::HeapArena::defaultCapacity)
+        : pc(machine), host(fileHost), heap(heapBytes) {}
     // The port's exit hook and the heap blocks refer to the kit where it
     // stands, so it never moves.
     DoorKit(const DoorKit&) = delete;

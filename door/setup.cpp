@@ -64,7 +64,7 @@ void setStartValues(DoorKit& k, records::DoorState& state) {
 void openCaptureFile(DoorKit& k) {
     k.recordOpenMode = platform::openModeDenyNone;
     const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + k.nodeText;
-    int error = fileFound(name) ? k.captureFile.openAppend(name) : k.captureFile.create(name);
+    int error = fileFound(k.host, name) ? k.captureFile.openAppend(k.host, name) : k.captureFile.create(k.host, name);
     if (error != 0) platform::runtimeError(error, "opening capture file " + name);
 }
 

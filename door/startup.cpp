@@ -39,7 +39,7 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
 // `detail` on standard error. When `checkedPath` lies on a DOS drive
 // without a host directory, one line on standard error, below the finished
 // screen, names the variable to set.
-[[noreturn]] void showStartupError(machine::Screen& screen, std::string_view message, std::string_view failure,
+[[noreturn]] void showStartupError(const platform::Host& host, machine::Screen& screen, std::string_view message, std::string_view failure,
                                    std::string_view detail = {}, std::string_view checkedPath = {}) {
     platform::setExitFailure(failure, detail);
     screen.clearScreen();
@@ -50,25 +50,25 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
     std::string line(1, cp437SmallSquare);
     line += message;
     screen.writeLine(line);
-    if (!platform::missingDriveVariable(checkedPath).empty()) {
+    if (!platform::missingDriveVariable(host, checkedPath).empty()) {
         screen.shutdown();
-        platform::warnUnmappedDrive(checkedPath);
+        platform::warnUnmappedDrive(host, checkedPath);
     }
     platform::exitProgram(1);
 }
 
 }  // namespace
 
-bool fileFound(std::string_view path) {
+bool fileFound(const platform::Host& host, std::string_view path) {
     std::uint32_t stamp = 0;
     platform::FileError failure;
-    if (platform::findFirst(path, searchArchive, stamp, failure)) return true;
+    if (platform::findFirst(host, path, searchArchive, stamp, failure)) return true;
     if (failure) platform::runtimeError(failure.number, "searching for " + std::string(path));
     return false;
 }
 
-std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc) {
-    auto kit = std::make_unique<DoorKit>(pc, invocation.heapBytes);
+std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc, platform::Host& host) {
+    auto kit = std::make_unique<DoorKit>(pc, host, invocation.heapBytes);
     doorStartup(invocation, *kit);
     return kit;
 }
@@ -81,19 +81,19 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
     if (nodeValid) platform::setRunNode(node);
 
     if (home.empty())
-        showStartupError(kit.pc.screen, messageNoHome,
+        showStartupError(kit.host, kit.pc.screen, messageNoHome,
                          "TOLVEN is not set: it names the BBS home directory, such as C:\\TOLVEN or a host path");
 
     if (!nodeValid) {
         std::string failure = "no node number 1 to 225 on the command line";
         if (!invocation.arguments.empty()) failure += ", got \"" + nodeArgument + "\"";
-        showStartupError(kit.pc.screen, messageNoNode, failure);
+        showStartupError(kit.host, kit.pc.screen, messageNoNode, failure);
     }
 
     // The check uses the home directory and the argument exactly as given; the
     // message shows the home directory without its trailing backslash.
     const std::string configName = "\\CONFIG." + nodeArgument;
-    if (!fileFound(home + configName)) {
+    if (!fileFound(kit.host, home + configName)) {
         // The name is shown as it is unless it holds bytes a terminal or the
         // plain stream would act on; then quoted, with those as \xHH.
         std::string name(text::withoutTrailingBackslash(home).view());
@@ -101,10 +101,10 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
         std::string message = " ";
         message += platform::shownName(name, platform::NameText::cp437);
         message += " does not exist!";
-        showStartupError(kit.pc.screen, message,
+        showStartupError(kit.host, kit.pc.screen, message,
                          "configuration " + std::string(text::withoutTrailingBackslash(home).view()) + configName +
                              " does not exist",
-                         platform::describeMissingFile(home + configName), home);
+                         platform::describeMissingFile(kit.host, home + configName), home);
     }
 
     kit.home = home;

@@ -38,7 +38,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
                              text::numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
                              k.nodeText;
     platform::RecordFile file;
-    if (int error = file.open(name, stringRecordSize, k.recordOpenMode); error != 0) {
+    if (int error = file.open(k.host, name, stringRecordSize, k.recordOpenMode); error != 0) {
         // Not there is skipped; an open the host could not make stops.
         if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "opening " + name);
         platform::warnRefusedOpen(name, error, "reading and writing");

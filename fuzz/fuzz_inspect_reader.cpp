@@ -65,14 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = fuzz::snapshotFiles(root);
 
     // Drive C: is the scratch directory, the home of the tree.
-    const inspect::BbsTree tree = inspect::readTree("C:", laid.node.value_or(1));
+    platform::Host host(laid.settings);
+    const inspect::BbsTree tree = inspect::readTree(host, "C:", laid.node.value_or(1));
     std::string text;
     inspect::Problems problems;
     inspect::printText(tree, [&](std::string_view s) { text += s; }, problems);
     std::string json;
     inspect::printJson(tree, [&](std::string_view s) { json += s; }, problems);
     const std::vector<std::string> damage = inspect::checkTree(tree);
-    const inspect::RunOutcome outcome = inspect::predictRun(tree, laid.settings);
+    const inspect::RunOutcome outcome = inspect::predictRun(host, tree, laid.settings);
     check(fuzz::snapshotFiles(root) == before, "the inspector changed the tree");
     std::vector<std::string> lines = damage;
     lines.insert(lines.end(), outcome.notes.begin(), outcome.notes.end());

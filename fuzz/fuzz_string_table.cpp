@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& dir = fuzz::scratchDirectory();
     fuzz::writeFile(dir / ("STRS" + std::to_string(table) + "." + std::to_string(node)), file);
 
-    door::DoorKit kit(fuzz::freshProgram({}));
+    door::DoorKit kit(fuzz::freshProgram({}), fuzz::programHost());
     kit.setNode(node);
     kit.doorInfo.stringTableNumber = table;
     kit.bbsConfig.stringTablePath.assign(dir.string());
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kit.doorBlocks = &blocks;
 
     const bool injected = failCall != 0 && failError != 0;
-    if (injected) platform::failHostCall(failCall, failError);
+    if (injected) kit.host.failCall(failCall, failError);
     int result = -1;
     std::optional<int> stop = fuzz::runStopping([&] { result = door::loadStringTable(kit); });
     kit.doorBlocks = nullptr;

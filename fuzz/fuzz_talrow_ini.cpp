@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::freshProgram({});
 
     chart::ColourCodes codes;
-    std::optional<int> stop = fuzz::runStopping([&] { codes = chart::loadColourCodes(); });
+    std::optional<int> stop = fuzz::runStopping([&] { codes = chart::loadColourCodes(fuzz::programHost()); });
     check(!stop, "a readable TALROW.INI stopped the run");
 
     std::vector<std::string> lines = fuzz::reference::textLines(bytes);

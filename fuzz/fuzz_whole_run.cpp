@@ -226,11 +226,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::optional<inspect::RunOutcome> predicted;
     if (!injected && tree.heapChoice == 0 && !laid.home.empty() && laid.node && !setup.arguments.empty() &&
         setup.arguments.size() <= 2 && setup.arguments[0] == std::to_string(*laid.node))
-        predicted = inspect::predictRun(inspect::readTree(laid.home, *laid.node), laid.settings,
+        predicted = inspect::predictRun(fuzz::programHost(), inspect::readTree(fuzz::programHost(), laid.home, *laid.node),
+                                        laid.settings,
                                         setup.arguments.size() > 1 ? setup.arguments[1] : std::string());
-    if (injected) platform::failHostCall(tree.failCall % 64 + 1, error);
+    if (injected) fuzz::programHost().failCall(tree.failCall % 64 + 1, error);
 
-    door::DoorKit kit(pc, setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
+    door::DoorKit kit(pc, fuzz::programHost(), setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
     chart::ChartResult made;
     const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit, made);
     static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/path_mapping.h"
+#include "platform/runtime.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/node_stats.h"
@@ -17,16 +18,17 @@ constexpr int lastNodeFile = 255;
 
 }  // namespace
 
-BbsFile look(FileKind kind, std::string name, int number) {
+BbsFile look(platform::Host& host, FileKind kind, std::string name, int number) {
     BbsFile f;
+    f.host = &host;
     f.kind = kind;
     f.name = std::move(name);
     f.number = number;
-    if (platform::mapPath(f.name, f.hostPath) != 0) f.hostPath.clear();
-    f.info = platform::pathInfo(f.name);
+    if (platform::mapPath(host, f.name, f.hostPath) != 0) f.hostPath.clear();
+    f.info = platform::pathInfo(host, f.name);
     if (!f.present()) return f;
     platform::ReadOnlyFile file;
-    f.openError = file.open(f.name);
+    f.openError = file.open(host, f.name);
     if (f.openError != 0) return f;
     std::vector<std::uint8_t> record(f.recordSize());
     std::size_t got = 0;
@@ -69,49 +71,49 @@ std::size_t BbsFile::recordSize() const {
 
 std::string joinDos(const std::string& directory, const std::string& name) { return directory + "\\" + name; }
 
-BbsTree readTree(const std::string& home, int node) {
+BbsTree readTree(platform::Host& host, const std::string& home, int node) {
     BbsTree tree;
     tree.home = home;
     tree.node = node;
     const std::string n = std::to_string(node);
-    tree.config = look(FileKind::config, joinDos(home, "CONFIG." + n), node);
+    tree.config = look(host, FileKind::config, joinDos(home, "CONFIG." + n), node);
     if (tree.config.record.empty()) return tree;
 
     const records::BbsConfig config = records::decodeBbsConfig(tree.config.record);
     const std::string data = config.dataPath.str();
-    tree.caller = look(FileKind::caller, joinDos(data, "TOLDOOR." + n), node);
+    tree.caller = look(host, FileKind::caller, joinDos(data, "TOLDOOR." + n), node);
     records::DoorInfo caller = records::decodeDoorInfo(tree.caller.record);
     if (config.useSxDoor) {
-        tree.sxDoor = look(FileKind::sxDoor, joinDos(data, "SXDOOR." + n), node);
+        tree.sxDoor = look(host, FileKind::sxDoor, joinDos(data, "SXDOOR." + n), node);
         // The run takes the second file over whenever it is there and opens:
         // no stamp is remembered before the first load.
         if (!tree.sxDoor->record.empty()) caller = records::decodeDoorInfo(tree.sxDoor->record);
     }
-    tree.users = look(FileKind::users, joinDos(data, "USERS.DAT"), 0);
+    tree.users = look(host, FileKind::users, joinDos(data, "USERS.DAT"), 0);
     for (int i = 1; i <= lastNodeFile; ++i) {
-        BbsFile f = look(FileKind::nodeStats, joinDos(data, "bbs" + std::to_string(i) + ".dat"), i);
+        BbsFile f = look(host, FileKind::nodeStats, joinDos(data, "bbs" + std::to_string(i) + ".dat"), i);
         if (f.present()) tree.nodeStats.push_back(std::move(f));
     }
-    tree.stringTable = look(FileKind::stringTable,
+    tree.stringTable = look(host, FileKind::stringTable,
                             joinDos(config.stringTablePath.str(),
                                     "STRS" + std::to_string(caller.stringTableNumber) + "." + n),
                             caller.stringTableNumber);
     return tree;
 }
 
-std::optional<BbsFile> readSingleFile(const std::string& path) {
+std::optional<BbsFile> readSingleFile(platform::Host& host, const std::string& path) {
     const auto cut = path.find_last_of("\\/:");
     const std::string name = upper(cut == std::string::npos ? path : path.substr(cut + 1));
-    if (name == "USERS.DAT") return look(FileKind::users, path, 0);
-    if (int n = numberAfter(name, "CONFIG."); n >= 1) return look(FileKind::config, path, n);
-    if (int n = numberAfter(name, "TOLDOOR."); n >= 1) return look(FileKind::caller, path, n);
-    if (int n = numberAfter(name, "SXDOOR."); n >= 1) return look(FileKind::sxDoor, path, n);
-    if (int n = numberAfter(name, "BBS", ".DAT"); n >= 1) return look(FileKind::nodeStats, path, n);
+    if (name == "USERS.DAT") return look(host, FileKind::users, path, 0);
+    if (int n = numberAfter(name, "CONFIG."); n >= 1) return look(host, FileKind::config, path, n);
+    if (int n = numberAfter(name, "TOLDOOR."); n >= 1) return look(host, FileKind::caller, path, n);
+    if (int n = numberAfter(name, "SXDOOR."); n >= 1) return look(host, FileKind::sxDoor, path, n);
+    if (int n = numberAfter(name, "BBS", ".DAT"); n >= 1) return look(host, FileKind::nodeStats, path, n);
     if (name.starts_with("STRS")) {
         const auto dot = name.find('.');
         if (dot != std::string::npos) {
             if (int n = numberAfter(name.substr(0, dot), "STRS"); n >= 0 && numberAfter(name, name.substr(0, dot + 1)) >= 1)
-                return look(FileKind::stringTable, path, n);
+                return look(host, FileKind::stringTable, path, n);
         }
     }
     return std::nullopt;
@@ -120,7 +122,8 @@ std::optional<BbsFile> readSingleFile(const std::string& path) {
 int forEachUser(const BbsFile& users,
                 const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each) {
     platform::ReadOnlyFile file;
-    if (int e = file.open(users.name)) return e;
+    if (users.host == nullptr) return platform::errAccessDenied;
+    if (int e = file.open(*users.host, users.name)) return e;
     constexpr std::size_t batch = 128;
     constexpr std::size_t size = records::UserRecord::recordSize;
     auto buffer = std::make_unique<std::array<std::uint8_t, batch * size>>();

@@ -22,6 +22,7 @@ enum class FileKind : std::uint8_t { config, caller, sxDoor, users, nodeStats, s
 // One file: its DOS name, what the host has there, and the first record when
 // the file holds a whole one.
 struct BbsFile {
+    platform::Host* host = nullptr;  // the host it was looked up on, read again through it
     FileKind kind = FileKind::config;
     std::string name;
     std::string hostPath;  // where the run's path mapping puts the name; empty when it maps nowhere
@@ -52,15 +53,15 @@ struct BbsTree {
 
 // Looks at the file named (a DOS path) and, when it is a regular file, reads
 // its first record.
-BbsFile look(FileKind kind, std::string name, int number);
+BbsFile look(platform::Host& host, FileKind kind, std::string name, int number);
 
 // Reads what the run reads from the tree under HOME for NODE.
-BbsTree readTree(const std::string& home, int node);
+BbsTree readTree(platform::Host& host, const std::string& home, int node);
 
 // A single file named on its own: the layout follows from its name
 // (CONFIG.<n>, TOLDOOR.<n>, SXDOOR.<n>, USERS.DAT, bbs<N>.dat,
 // STRS<n>.<m>, in any letter case). nullopt when the name says none.
-std::optional<BbsFile> readSingleFile(const std::string& path);
+std::optional<BbsFile> readSingleFile(platform::Host& host, const std::string& path);
 
 // Gives every whole record of USERS.DAT to `each` (counted from 1), in file
 // order, reading in batches. Returns 0 or the error of the open or a read.

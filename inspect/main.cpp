@@ -115,9 +115,9 @@ int nodeNumber(const std::string& text) {
 }
 
 // The lowest node with a CONFIG file, or 1 when there is none.
-int firstNode(const std::string& home) {
+int firstNode(platform::Host& host, const std::string& home) {
     for (int n = 1; n <= lastNode; ++n)
-        if (platform::pathInfo(inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
+        if (platform::pathInfo(host, inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
             platform::PathKind::regularFile)
             return n;
     return 1;
@@ -130,10 +130,10 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
 
 // The damage found, what the run meets and goes on with, and last the run's
 // outcome for the user who asks.
-int checkReport(const inspect::BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument,
+int checkReport(platform::Host& host, const inspect::BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument,
                 StandardOutput& out) {
     std::vector<std::string> found = inspect::checkTree(tree);
-    const inspect::RunOutcome outcome = inspect::predictRun(tree, settings, chartArgument);
+    const inspect::RunOutcome outcome = inspect::predictRun(host, tree, settings, chartArgument);
     found.insert(found.end(), outcome.notes.begin(), outcome.notes.end());
     int status = report(found, out);
     out(inspect::runLine(outcome) + "\n");
@@ -166,11 +166,11 @@ int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     return 0;
 }
 
-int run(const Options& o, const platform::Settings& settings) {
+int run(const Options& o, const platform::Settings& settings, platform::Host& host) {
     StandardOutput out;
     const inspect::Sink sink = [&out](std::string_view text) { out(text); };
     const std::string& home = o.operands[0];
-    const platform::PathInfo info = platform::pathInfo(home);
+    const platform::PathInfo info = platform::pathInfo(host, home);
     inspect::Problems problems;
     int status = 0;
 
@@ -184,7 +184,7 @@ int run(const Options& o, const platform::Settings& settings) {
     }
     if (info.kind == platform::PathKind::regularFile) {
         if (o.operands.size() > 1) return usageError("a NODE goes with a HOME directory, not with a file");
-        const auto file = inspect::readSingleFile(home);
+        const auto file = inspect::readSingleFile(host, home);
         if (!file)
             return usageError(platform::shownName(home) + ": the name tells no layout (CONFIG.n, TOLDOOR.n, "
                                                            "SXDOOR.n, USERS.DAT, bbsN.dat, STRSn.m)");
@@ -201,10 +201,10 @@ int run(const Options& o, const platform::Settings& settings) {
             node = nodeNumber(o.operands[1]);
             if (node == 0) return usageError("NODE is a number from 1 to 225: " + platform::shownWord(o.operands[1]));
         } else {
-            node = firstNode(home);
+            node = firstNode(host, home);
         }
-        const inspect::BbsTree tree = inspect::readTree(home, node);
-        if (o.check) return checkReport(tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), out);
+        const inspect::BbsTree tree = inspect::readTree(host, home, node);
+        if (o.check) return checkReport(host, tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), out);
         if (o.rank) {
             if (!tree.users) {
                 problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");
@@ -226,8 +226,8 @@ int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
     // Every setting of the run, read here once and handed down in parts.
     const platform::Settings settings = platform::readSettings();
-    platform::setDriveMap(settings.drives);
-    platform::setFailureSetting(settings.failCall);
+    // The host the files are looked at on: its drive map and failure seam.
+    platform::Host host(settings);
     Options o;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -262,5 +262,5 @@ int main(int argc, char** argv) {
     if (o.operands.size() > (o.check ? 3 : 2)) return usageError("too many operands");
     if (o.rank && o.check) return usageError("--rank and --check go one at a time");
     if (o.check && o.json) return usageError("--check reports as text only");
-    return run(o, settings);
+    return run(o, settings, host);
 }

@@ -11,6 +11,7 @@
 #include "chart/ranking.h"
 #include "platform/cp437.h"
 #include "platform/read_only_file.h"
+#include "platform/runtime.h"
 #include "platform/shown_name.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
@@ -494,7 +495,7 @@ void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Si
     std::string text;
     if (!json) text = "place | chart | record | upBytes     | userName\n";
     platform::ReadOnlyFile file;
-    if (!ranking.order.empty()) error = file.open(users.name);
+    if (!ranking.order.empty()) error = users.host != nullptr ? file.open(*users.host, users.name) : platform::errAccessDenied;
     // The names are read back a batch of places at a time, each batch in
     // file order.
     const Field& nameField = records::fieldNamed<records::UserFields>("userName");

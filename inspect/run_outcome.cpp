@@ -25,6 +25,7 @@ namespace {
 // What the run holds as it goes: the records it has loaded (all zeros until
 // then, as in the run) and what it will do with the chart.
 struct RunState {
+    platform::Host& host;                // the host the run's files are on
     const BbsTree& tree;
     const platform::Settings& settings;  // the run's heap and FOSSIL
     std::string node;
@@ -36,8 +37,8 @@ struct RunState {
     bool footer = false;
     std::vector<std::string> notes;
 
-    RunState(const BbsTree& t, const platform::Settings& given, const std::string& chart)
-        : tree(t), settings(given), node(std::to_string(t.node)), chartArgument(chart) {}
+    RunState(platform::Host& h, const BbsTree& t, const platform::Settings& given, const std::string& chart)
+        : host(h), tree(t), settings(given), node(std::to_string(t.node)), chartArgument(chart) {}
     std::string inData(const std::string& name) const { return config.dataPath.str() + "\\" + name; }
 };
 
@@ -53,15 +54,15 @@ Stop runtimeStop(int error, const std::string& place) {
     return {error, "Runtime error " + std::to_string(error) + " at " + place};
 }
 
-bool regularFile(const std::string& dosName) {
-    return platform::pathInfo(dosName).kind == platform::PathKind::regularFile;
+bool regularFile(const platform::Host& host, const std::string& dosName) {
+    return platform::pathInfo(host, dosName).kind == platform::PathKind::regularFile;
 }
 
 // A record file the run skips when it does not open. The damage list names
 // one that is missing, no regular file or read-only for everyone (no write
 // permission bit); this names what the running user's permissions refuse.
 void noteSkipped(RunState& s, const std::string& name, int error, std::string_view goesOn) {
-    const platform::PathInfo info = platform::pathInfo(name);
+    const platform::PathInfo info = platform::pathInfo(s.host, name);
     if (info.kind != platform::PathKind::regularFile || !info.writable) return;
     s.notes.push_back(shown(name) + ": cannot be opened for reading and writing by this user (error " +
                       std::to_string(error) + "); the run goes on " + std::string(goesOn));
@@ -91,7 +92,7 @@ StepResult heapBlocks(RunState& s) {
 
 StepResult loadConfig(RunState& s) {
     const BbsFile& f = s.tree.config;
-    if (int e = platform::recordOpenOutcome(f.name)) {
+    if (int e = platform::recordOpenOutcome(s.host, f.name)) {
         noteSkipped(s, f.name, e, "without it: no data path, so every data file is looked for in the root directory");
         return {};
     }
@@ -102,11 +103,11 @@ StepResult loadConfig(RunState& s) {
 
 // Reads a door record over the caller's; false when the file does not open.
 StepResult loadDoorRecord(RunState& s, FileKind kind, const std::string& name) {
-    if (int e = platform::recordOpenOutcome(name)) {
+    if (int e = platform::recordOpenOutcome(s.host, name)) {
         noteSkipped(s, name, e, "without this door record");
         return {};
     }
-    const BbsFile f = look(kind, name, 0);
+    const BbsFile f = look(s.host, kind, name, 0);
     if (f.record.empty()) return runtimeStop(platform::errReadPastEnd, "reading " + shown(name));
     s.caller = records::decodeDoorInfo(f.record);
     return {};
@@ -117,7 +118,7 @@ StepResult loadCaller(RunState& s) {
     const std::string second = s.inData("SXDOOR." + s.node);
     // The run takes the second file over when the search finds it: no stamp
     // is remembered before the first load.
-    if (s.config.useSxDoor && regularFile(second)) return loadDoorRecord(s, FileKind::sxDoor, second);
+    if (s.config.useSxDoor && regularFile(s.host, second)) return loadDoorRecord(s, FileKind::sxDoor, second);
     return {};
 }
 
@@ -125,11 +126,11 @@ StepResult loadStrings(RunState& s) {
     if (text::upperCase(s.chartArgument).view() == "QUICK") return {};
     const std::string name =
         s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) + "." + s.node;
-    if (int e = platform::recordOpenOutcome(name)) {
+    if (int e = platform::recordOpenOutcome(s.host, name)) {
         noteSkipped(s, name, e, "without the caller's string table");
         return {};
     }
-    const std::uint64_t records = platform::pathInfo(name).size / records::StringRecord::recordSize;
+    const std::uint64_t records = platform::pathInfo(s.host, name).size / records::StringRecord::recordSize;
     if (records < static_cast<std::uint64_t>(records::stringTableRequiredRecords))
         return runtimeStop(platform::errReadPastEnd,
                            "reading record " + std::to_string(records + 1) + " of " + shown(name));
@@ -144,22 +145,22 @@ StepResult fossilCheck(RunState& s) {
     // The FOSSIL numbers ports from 0; port 0 of the configuration is FFFFh.
     const auto port = static_cast<std::uint16_t>(s.config.comPort - 1);
     const std::string& device = s.settings.fossil.device(port);
-    if (!device.empty() && platform::pathInfo(device).kind != platform::PathKind::other) return closed;
+    if (!device.empty() && platform::pathInfo(s.host, device).kind != platform::PathKind::other) return closed;
     return {};
 }
 
 StepResult captureFile(RunState& s) {
     if (!s.caller.captureOn) return {};
     const std::string name = s.config.capturePath.str() + "\\TOLCAP." + s.node;
-    if (int e = platform::appendOrCreateOutcome(name, regularFile(name)))
+    if (int e = platform::appendOrCreateOutcome(s.host, name, regularFile(s.host, name)))
         return runtimeStop(e, "opening capture file " + shown(name));
     return {};
 }
 
 StepResult userBase(RunState& s) {
     const std::string name = s.inData("USERS.DAT");
-    if (int e = platform::recordOpenOutcome(name)) return runtimeStop(e, "open " + shown(name));
-    if (platform::pathInfo(name).size < records::UserRecord::recordSize)
+    if (int e = platform::recordOpenOutcome(s.host, name)) return runtimeStop(e, "open " + shown(name));
+    if (platform::pathInfo(s.host, name).size < records::UserRecord::recordSize)
         return runtimeStop(platform::errReadPastEnd, "read " + shown(name));
     return {};
 }
@@ -196,13 +197,13 @@ void noteColourCode(RunState& s, int k, const std::string& code) {
 }
 
 StepResult colourCodes(RunState& s) {
-    if (platform::textReadOutcome("TALROW.INI") != 0) {
-        if (platform::pathInfo("TALROW.INI").kind != platform::PathKind::missing)
+    if (platform::textReadOutcome(s.host, "TALROW.INI") != 0) {
+        if (platform::pathInfo(s.host, "TALROW.INI").kind != platform::PathKind::missing)
             s.notes.push_back("TALROW.INI: cannot be read by this user; the run uses the default colour codes");
         return {};
     }
     platform::TextFile ini;
-    if (int e = ini.openRead("talrow.ini")) return runtimeStop(e, "open TALROW.INI");
+    if (int e = ini.openRead(s.host, "talrow.ini")) return runtimeStop(e, "open TALROW.INI");
     std::string line;
     for (int k = 1; k <= 9; ++k) {
         int error = 0;
@@ -220,7 +221,7 @@ StepResult colourCodes(RunState& s) {
 
 StepResult chartCreate(RunState& s) {
     const std::string name = s.chartArgument.empty() ? s.inData("talrow.pcb") : s.chartArgument;
-    if (int e = platform::chartCreateOutcome(name, s.chartHost, s.inPlace))
+    if (int e = platform::chartCreateOutcome(s.host, name, s.chartHost, s.inPlace))
         return runtimeStop(e, "create " + shown(name));
     if (s.inPlace)
         s.notes.push_back(shown(s.chartHost) +
@@ -231,16 +232,16 @@ StepResult chartCreate(RunState& s) {
 
 StepResult nodeTotals(RunState& s) {
     auto statsName = [&s](int n) { return s.inData("bbs" + std::to_string(n) + ".dat"); };
-    if (platform::textReadOutcome(statsName(1)) != 0) {
+    if (platform::textReadOutcome(s.host, statsName(1)) != 0) {
         s.notes.push_back(shown(statsName(1)) + ": not there, so the chart has no footer");
         return {};
     }
     constexpr int lastNode = 255;
     for (int n = 1; n <= lastNode; ++n) {
         const std::string name = statsName(n);
-        if (n > 1 && platform::textReadOutcome(name) != 0) break;
-        if (int e = platform::recordOpenOutcome(name)) return runtimeStop(e, "open " + shown(name));
-        if (platform::pathInfo(name).size < records::NodeStats::recordSize)
+        if (n > 1 && platform::textReadOutcome(s.host, name) != 0) break;
+        if (int e = platform::recordOpenOutcome(s.host, name)) return runtimeStop(e, "open " + shown(name));
+        if (platform::pathInfo(s.host, name).size < records::NodeStats::recordSize)
             return runtimeStop(platform::errReadPastEnd, "read " + shown(name));
     }
     s.footer = true;
@@ -266,8 +267,9 @@ constexpr std::array<Step, 11> steps{
 
 }  // namespace
 
-RunOutcome predictRun(const BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument) {
-    RunState s(tree, settings, chartArgument);
+RunOutcome predictRun(platform::Host& host, const BbsTree& tree, const platform::Settings& settings,
+                      const std::string& chartArgument) {
+    RunState s(host, tree, settings, chartArgument);
     RunOutcome outcome;
     for (Step step : steps) {
         if (StepResult stop = step(s)) {

@@ -24,11 +24,13 @@ struct RunOutcome {
     std::vector<std::string> notes;
 };
 
-// `settings` are the run's (its heap, the FOSSIL's presence and devices);
+// `host` is the one the run's files are on, `settings` the run's (its heap,
+// the FOSSIL's presence and devices);
 // `chartArgument` is the run's second argument: empty for the chart in the
 // data directory, else the chart's name (QUICK in any letter case also skips
 // the string table).
-RunOutcome predictRun(const BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument = {});
+RunOutcome predictRun(platform::Host& host, const BbsTree& tree, const platform::Settings& settings,
+                      const std::string& chartArgument = {});
 
 // "run: exit N, <what>".
 std::string runLine(const RunOutcome& outcome);

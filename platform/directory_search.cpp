@@ -68,17 +68,18 @@ std::uint32_t packedStamp(std::time_t mtime) {
 
 }  // namespace
 
-bool findFirst(std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp) {
+bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp) {
     FileError ignored;
-    return findFirst(dosPath, attribute, stamp, ignored);
+    return findFirst(host, dosPath, attribute, stamp, ignored);
 }
 
-bool findFirst(std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp, FileError& failure) {
+bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp,
+               FileError& failure) {
     failure = {};
     int hostError = 0;
     auto failed = [&] {
         if (hostError == 0) return false;
-        failure = host::openError(hostError);
+        failure = seam::openError(hostError);
         return true;
     };
     // A status look-up of a name the search found.
@@ -101,7 +102,7 @@ bool findFirst(std::string_view dosPath, std::uint8_t attribute, std::uint32_t& 
 
     std::string dir;
     if (!dirPart.empty()) {
-        if (mapPath(dirPart, dir, hostError) != 0 || !paths::isDirectory(dir, hostError)) {
+        if (mapPath(host, dirPart, dir, hostError) != 0 || !paths::isDirectory(dir, hostError)) {
             failed();
             return false;
         }

@@ -6,16 +6,16 @@
 
 namespace platform {
 
-std::string missingDriveVariable(std::string_view dosPath) {
+std::string missingDriveVariable(const Host& host, std::string_view dosPath) {
     if (dosPath.size() < 2 || dosPath[1] != ':') return {};
     char letter = dosPath[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return {};
-    return driveMap().root(letter).empty() ? DriveMap::variable(letter) : std::string();
+    return host.drives().root(letter).empty() ? DriveMap::variable(letter) : std::string();
 }
 
-void warnUnmappedDrive(std::string_view dosPath) {
-    const std::string variable = missingDriveVariable(dosPath);
+void warnUnmappedDrive(const Host& host, std::string_view dosPath) {
+    const std::string variable = missingDriveVariable(host, dosPath);
     if (variable.empty()) return;
     const char letter = variable.back();
     std::string line = "tallyrow: drive ";

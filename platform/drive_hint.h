@@ -4,14 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace platform {
 
 // "TALLYROW_DRIVE_X" when `dosPath` starts with a drive letter X: whose
 // variable is unset or empty; "" otherwise.
-std::string missingDriveVariable(std::string_view dosPath);
+std::string missingDriveVariable(const Host& host, std::string_view dosPath);
 
 // Writes one line to standard error naming the variable to set, when
 // `dosPath` is on a drive without a mapping; nothing otherwise.
-void warnUnmappedDrive(std::string_view dosPath);
+void warnUnmappedDrive(const Host& host, std::string_view dosPath);
 
 }  // namespace platform

@@ -33,7 +33,7 @@ std::string describe(const FileError& error) {
     return "error " + std::to_string(error.number);
 }
 
-namespace host {
+namespace seam {
 
 FileError openError(int e) {
     switch (e) {
@@ -61,5 +61,5 @@ FileError renameError(int e) {
     }
 }
 
-}  // namespace host
+}  // namespace seam
 }  // namespace platform

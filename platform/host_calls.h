@@ -1,5 +1,6 @@
-// The outcome of a file service, and the failure seam that counts the host
-// calls behind every program file (the calls themselves: platform/host_seam.h).
+// The outcome of a file service (the failure seam that counts the host calls
+// behind every program file: platform/host.h; the calls themselves:
+// platform/host_seam.h).
 // Host errors become the DOS error numbers the program reports
 // (platform/runtime.h); too many open files on the host gives 4, as on DOS.
 #pragma once
@@ -33,25 +34,5 @@ bool meansAbsent(const FileError& error);
 // The host's reason as one line ("No such file or directory"); an injected
 // error reads "error N".
 std::string describe(const FileError& error);
-
-// Failure seam for tests: every host call made for the program's files of kind
-// open, read, write (including cutting a file), flush (fsync) and rename (an
-// unnamed file's link to its temporary name is its rename step) is counted,
-// in platform/host_seam.cpp; the n-th one after the call to failHostCall (counted from 1) fails
-// with the given error number without reaching the host. The same comes from
-// the setting TALLYROW_FAIL_CALL=N:ERROR, which main hands to
-// setFailureSetting, so that whole runs of the program can be tested.
-// TALLYROW_FAIL_CALL=N:hold makes the
-// n-th call write one line to standard error and wait until a signal ends the
-// run: a fixed moment for the signal tests. TALLYROW_FAIL_CALL=N:ERROR:ERRNO
-// (and the overload) also give the host's errno behind the error, as a real
-// failure carries it (N:5:5 is an I/O error, N:4:24 no descriptor left).
-void setFailureSetting(const std::string& value);
-void failHostCall(unsigned n, int error);
-void failHostCall(unsigned n, int error, int hostError);
-unsigned hostCallCount();
-// Fresh counter and seam, nothing set to fail. Pending temporary files belong
-// to live files and are kept.
-void resetFileServices();
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/host_seam.h"
 
+#include "platform/host.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,34 +15,18 @@
 #include "platform/runtime.h"
 
 namespace platform {
-namespace {
 
-struct FailureSeam {
-    unsigned calls = 0;
-    unsigned failAt = 0;  // call number that fails; 0 = none
-    int failError = 0;
-    int failHostError = 0;  // the host's errno behind the injected error, or 0
-    bool hold = false;  // the call waits for a signal instead of failing
-};
+Host::Host(const Settings& settings) : drives_(settings.drives) { setFailureSetting(settings.failCall); }
 
-// The failure seam of the run's file services, armed from the settings by
-// main or by a test. One per process because the file services, called from
-// every floor, take no host handle yet: it counts every counted call of the
-// run wherever it is made.
-constinit FailureSeam seam{};
-
-}  // namespace
-
-// TALLYROW_FAIL_CALL=N:ERROR[:ERRNO] or N:hold; anything else sets nothing.
-void setFailureSetting(const std::string& value) {
+void Host::setFailureSetting(const std::string& value) {
     if (value.empty()) return;
     char* end = nullptr;
     unsigned long n = std::strtoul(value.c_str(), &end, 10);
     if (end == value.c_str() || *end != ':' || n == 0) return;
     const char* errorText = end + 1;
     if (std::strcmp(errorText, "hold") == 0) {
-        seam.failAt = static_cast<unsigned>(n);
-        seam.hold = true;
+        failAt_ = calls_ + static_cast<unsigned>(n);
+        hold_ = true;
         return;
     }
     long error = std::strtol(errorText, &end, 10);
@@ -52,40 +38,30 @@ void setFailureSetting(const std::string& value) {
         if (end == hostText || hostError <= 0) return;
     }
     if (*end != '\0') return;
-    seam.failAt = static_cast<unsigned>(n);
-    seam.failError = static_cast<int>(error);
-    seam.failHostError = static_cast<int>(hostError);
+    failAt_ = calls_ + static_cast<unsigned>(n);
+    failError_ = static_cast<int>(error);
+    failHostError_ = static_cast<int>(hostError);
 }
 
-void failHostCall(unsigned n, int error) { failHostCall(n, error, 0); }
-
-void failHostCall(unsigned n, int error, int hostError) {
-    seam.failAt = n == 0 ? 0 : seam.calls + n;
-    seam.failError = error;
-    seam.failHostError = hostError;
+void Host::failCall(unsigned n, int error, int hostError) {
+    failAt_ = n == 0 ? 0 : calls_ + n;
+    failError_ = error;
+    failHostError_ = hostError;
 }
 
-unsigned hostCallCount() {
-    return seam.calls;
+void Host::resetCalls() {
+    calls_ = 0;
+    failAt_ = 0;
+    failError_ = 0;
+    failHostError_ = 0;
+    hold_ = false;
 }
 
-void resetFileServices() {
-    seam.calls = 0;
-    seam.failAt = 0;
-    seam.failError = 0;
-    seam.failHostError = 0;
-    seam.hold = false;
-}
-
-namespace host {
-namespace {
-
-// Counts one host call; gives the error injected for it, or no error.
-FileError countCall() {
+FileError Host::countCall() {
     clearHostFailure();
-    ++seam.calls;
-    if (seam.failAt != 0 && seam.calls == seam.failAt) {
-        if (!seam.hold) return FileError{seam.failError, seam.failHostError, true};
+    ++calls_;
+    if (failAt_ != 0 && calls_ == failAt_) {
+        if (!hold_) return FileError{failError_, failHostError_, true};
         // A fixed point of the run for the signal tests: say so on standard
         // error, then wait for the signal that ends the run.
         static constexpr char held[] = "tallyrow: held before a host file call\n";
@@ -97,11 +73,11 @@ FileError countCall() {
     return {};
 }
 
-}  // namespace
+namespace seam {
 
-FileError read(int fd, void* into, std::size_t count, std::size_t& got) {
+FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& got) {
     got = 0;
-    if (FileError injected = countCall()) return injected;
+    if (FileError injected = host.countCall()) return injected;
     ssize_t n;
     do {
         n = ::read(fd, into, count);
@@ -111,10 +87,10 @@ FileError read(int fd, void* into, std::size_t count, std::size_t& got) {
     return {};
 }
 
-FileError write(int fd, const void* from, std::size_t count) {
+FileError write(Host& host, int fd, const void* from, std::size_t count) {
     const char* at = static_cast<const char*>(from);
     while (count > 0) {
-        if (FileError injected = countCall()) return injected;
+        if (FileError injected = host.countCall()) return injected;
         ssize_t n = ::write(fd, at, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return {errWriteFailure, n < 0 ? errno : ENOSPC};
@@ -126,9 +102,9 @@ FileError write(int fd, const void* from, std::size_t count) {
 
 bool readOnlyAttribute(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-FileError openExisting(const std::string& hostPath, int flags, Opened& opened, Accept accept) {
+FileError openExisting(Host& host, const std::string& hostPath, int flags, Opened& opened, Accept accept) {
     opened = Opened{};
-    if (FileError injected = countCall()) {
+    if (FileError injected = host.countCall()) {
         noteHostFailure(injected.number, 0, hostPath);
         return injected;
     }
@@ -188,9 +164,9 @@ FileError openExisting(const std::string& hostPath, int flags, Opened& opened, A
     return {};
 }
 
-FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
+FileError readAt(Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
     got = 0;
-    if (FileError injected = countCall()) return injected;
+    if (FileError injected = host.countCall()) return injected;
     ssize_t n;
     do {
         n = ::pread(fd, into, count, static_cast<off_t>(offset));
@@ -200,14 +176,14 @@ FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, st
     return {};
 }
 
-FileError truncate(int fd, std::uint64_t length) {
-    if (FileError injected = countCall()) return injected;
+FileError truncate(Host& host, int fd, std::uint64_t length) {
+    if (FileError injected = host.countCall()) return injected;
     if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return {errWriteFailure, errno};
     return {};
 }
 
-FileError flush(int fd) {
-    if (FileError injected = countCall()) return injected;
+FileError flush(Host& host, int fd) {
+    if (FileError injected = host.countCall()) return injected;
     if (::fsync(fd) != 0) return {errWriteFailure, errno};
     return {};
 }
@@ -252,27 +228,27 @@ int makeInPlace(const std::string& hostPath) {
 
 }  // namespace
 
-FileError createInPlace(const std::string& hostPath, int& fd) {
+FileError createInPlace(Host& host, const std::string& hostPath, int& fd) {
     fd = -1;
-    if (FileError injected = countCall()) return injected;
+    if (FileError injected = host.countCall()) return injected;
     const int made = makeInPlace(hostPath);
     if (made < 0) return openError(-made);
     fd = made;
     return {};
 }
 
-FileError openForWriting(const std::string& hostPath, int& fd) {
+FileError openForWriting(Host& host, const std::string& hostPath, int& fd) {
     fd = -1;
-    if (FileError injected = countCall()) return injected;
+    if (FileError injected = host.countCall()) return injected;
     fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return openError(errno);
     return {};
 }
 
-FileError openDirectory(const std::string& hostPath, int& fd, bool& listable) {
+FileError openDirectory(Host& host, const std::string& hostPath, int& fd, bool& listable) {
     fd = -1;
     listable = false;
-    if (FileError injected = countCall()) return injected;
+    if (FileError injected = host.countCall()) return injected;
     fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     listable = fd >= 0;
     if (fd < 0 && errno == EACCES) fd = ::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -283,9 +259,9 @@ FileError openDirectory(const std::string& hostPath, int& fd, bool& listable) {
     return {};
 }
 
-FileError linkAt(int fd, int dirFd, const std::string& name, bool& exists) {
+FileError linkAt(Host& host, int fd, int dirFd, const std::string& name, bool& exists) {
     exists = false;
-    if (FileError injected = countCall()) return injected;
+    if (FileError injected = host.countCall()) return injected;
     int r = ::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH);
     if (r != 0 && errno != EEXIST) {
         // Without the right to AT_EMPTY_PATH, the descriptor's /proc link.
@@ -297,8 +273,8 @@ FileError linkAt(int fd, int dirFd, const std::string& name, bool& exists) {
     return renameError(errno);
 }
 
-FileError renameAt(int dirFd, const std::string& from, const std::string& to) {
-    if (FileError injected = countCall()) return injected;
+FileError renameAt(Host& host, int dirFd, const std::string& from, const std::string& to) {
+    if (FileError injected = host.countCall()) return injected;
     return uncounted::renameAt(dirFd, from, to);
 }
 
@@ -354,5 +330,5 @@ int openNullDevice(int flags) { return ::open("/dev/null", flags); }
 
 }  // namespace uncounted
 
-}  // namespace host
+}  // namespace seam
 }  // namespace platform

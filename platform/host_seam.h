@@ -2,8 +2,8 @@
 // through here, and only platform/host_seam.cpp makes the raw calls (the
 // layering check holds every other file to that, with the few
 // async-signal-safe paths it names). A counted call is counted by the
-// failure seam (platform/host_calls.h) before it reaches the host, and fails
-// there when the seam says so; an uncounted one (namespace uncounted) is a
+// failure seam of the Host it is made on (platform/host.h) before it reaches
+// the host, and fails there when the seam says so; an uncounted one (namespace uncounted) is a
 // clean-up or a look-aside whose failure the caller does not report, and so
 // is never made to fail. Inside platform/ only: the floors above reach files
 // through the services in platform/files.h. The history's SQLite does its
@@ -14,9 +14,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/host_calls.h"
 
-namespace platform::host {
+namespace platform::seam {
 
 // Host errno to DOS error number, for an open, a read and a rename.
 FileError openError(int hostErrno);
@@ -24,16 +25,16 @@ FileError readError(int hostErrno);
 FileError renameError(int hostErrno);
 
 // Reads up to `count` bytes, retrying an interrupted call: one counted call.
-FileError read(int fd, void* into, std::size_t count, std::size_t& got);
+FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& got);
 // Reads up to `count` bytes at `offset` without moving the position: one
 // counted call.
-FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
+FileError readAt(Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
 // Writes all of `count` bytes; every host write is one counted call.
-FileError write(int fd, const void* from, std::size_t count);
+FileError write(Host& host, int fd, const void* from, std::size_t count);
 // Cuts the file at `length`: one counted call (101 on failure).
-FileError truncate(int fd, std::uint64_t length);
+FileError truncate(Host& host, int fd, std::uint64_t length);
 // The file's bytes to disk: one counted call (101 on failure).
-FileError flush(int fd);
+FileError flush(Host& host, int fd);
 
 // What an open of an existing file found.
 struct Opened {
@@ -50,7 +51,7 @@ enum class Accept : std::uint8_t {
 // counting the call; a directory is refused with 5. An open for writing of a
 // file with no write permission bit (the DOS read-only attribute) gives 5
 // whoever runs the program.
-FileError openExisting(const std::string& hostPath, int flags, Opened& opened, Accept accept = Accept::anyFile);
+FileError openExisting(Host& host, const std::string& hostPath, int flags, Opened& opened, Accept accept = Accept::anyFile);
 // True when the mode has no write permission bit: the DOS read-only attribute.
 bool readOnlyAttribute(unsigned mode);
 
@@ -59,20 +60,20 @@ bool readOnlyAttribute(unsigned mode);
 // with no write permission bit is refused whoever runs the program, and a
 // file this call creates is always writable, as a DOS create is. The error
 // carries the host's errno.
-FileError createInPlace(const std::string& hostPath, int& fd);
+FileError createInPlace(Host& host, const std::string& hostPath, int& fd);
 // Opens a character device, FIFO or socket for writing as it is: one counted
 // call.
-FileError openForWriting(const std::string& hostPath, int& fd);
+FileError openForWriting(Host& host, const std::string& hostPath, int& fd);
 // Opens the directory a replacing file is made in, by descriptor: one counted
 // call. A directory this process may not list is opened as a path only
 // (`listable` false). No such directory gives 3.
-FileError openDirectory(const std::string& hostPath, int& fd, bool& listable);
+FileError openDirectory(Host& host, const std::string& hostPath, int& fd, bool& listable);
 // Gives an open unnamed file (O_TMPFILE) the name `name` in `dirFd`: one
 // counted call, the replacing file's rename step. `exists` tells a name
 // already taken.
-FileError linkAt(int fd, int dirFd, const std::string& name, bool& exists);
+FileError linkAt(Host& host, int fd, int dirFd, const std::string& name, bool& exists);
 // Renames `from` to `to` within `dirFd`: one counted call.
-FileError renameAt(int dirFd, const std::string& from, const std::string& to);
+FileError renameAt(Host& host, int dirFd, const std::string& from, const std::string& to);
 
 // Calls the failure seam does not count: each says why.
 namespace uncounted {
@@ -109,4 +110,4 @@ int openSerialDevice(const std::string& hostPath);
 int openNullDevice(int flags);
 
 }  // namespace uncounted
-}  // namespace platform::host
+}  // namespace platform::seam

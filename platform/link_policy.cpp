@@ -9,7 +9,7 @@
 #include "platform/host_seam.h"
 #include "platform/runtime.h"
 
-namespace platform::host {
+namespace platform::seam {
 
 FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& finalName) {
     for (int depth = 0; depth < maxLinkChain; ++depth) {
@@ -67,4 +67,4 @@ FileError checkLinks(const std::string& hostPath) {
     return checkLinks(hostPath, leadsTo);
 }
 
-}  // namespace platform::host
+}  // namespace platform::seam

@@ -20,7 +20,7 @@ bool writeBitSet(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) !=
 // What open(2) would say for these access bits, as a DOS error number.
 int accessOutcome(const std::string& hostPath, int bits) {
     if (::faccessat(AT_FDCWD, hostPath.c_str(), bits, AT_EACCESS) == 0) return 0;
-    return host::openError(errno).number;
+    return seam::openError(errno).number;
 }
 
 // The directory a host file is made in, with its trailing slash ("" for the
@@ -45,18 +45,18 @@ int resolveLinks(std::string path, std::string& resolved) {
         }
         std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-        if (n < 0) return host::openError(errno).number;
+        if (n < 0) return seam::openError(errno).number;
         const std::string link(target.data(), static_cast<std::size_t>(n));
         path = !link.empty() && link[0] == '/' ? link : directoryOf(path) + link;
     }
     return errPathNotFound;
 }
 
-int existingOutcome(std::string_view dosPath, bool write, bool regularOnly) {
+int existingOutcome(const Host& host, std::string_view dosPath, bool write, bool regularOnly) {
     std::string hostPath;
-    if (int e = mapPath(dosPath, hostPath)) return e;
+    if (int e = mapPath(host, dosPath, hostPath)) return e;
     struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0) return host::openError(errno).number;
+    if (::stat(hostPath.c_str(), &st) != 0) return seam::openError(errno).number;
     if (int e = accessOutcome(hostPath, write ? R_OK | W_OK : R_OK)) return e;
     if (S_ISDIR(st.st_mode)) return errAccessDenied;
     if (regularOnly && !S_ISREG(st.st_mode)) return errAccessDenied;
@@ -66,14 +66,14 @@ int existingOutcome(std::string_view dosPath, bool write, bool regularOnly) {
 
 }  // namespace
 
-int recordOpenOutcome(std::string_view dosPath) { return existingOutcome(dosPath, true, true); }
+int recordOpenOutcome(const Host& host, std::string_view dosPath) { return existingOutcome(host, dosPath, true, true); }
 
-int textReadOutcome(std::string_view dosPath) { return existingOutcome(dosPath, false, true); }
+int textReadOutcome(const Host& host, std::string_view dosPath) { return existingOutcome(host, dosPath, false, true); }
 
-int appendOrCreateOutcome(std::string_view dosPath, bool exists) {
-    if (exists) return existingOutcome(dosPath, true, false);
+int appendOrCreateOutcome(const Host& host, std::string_view dosPath, bool exists) {
+    if (exists) return existingOutcome(host, dosPath, true, false);
     std::string hostPath;
-    if (int e = mapPath(dosPath, hostPath)) return e;
+    if (int e = mapPath(host, dosPath, hostPath)) return e;
     struct stat st {};
     if (::stat(hostPath.c_str(), &st) == 0) {
         // There, but not a file the search finds: a device is opened as it
@@ -86,10 +86,10 @@ int appendOrCreateOutcome(std::string_view dosPath, bool exists) {
     return directoryTakesNewFile(hostPath) ? 0 : errAccessDenied;
 }
 
-int chartCreateOutcome(std::string_view dosPath, std::string& hostPath, bool& inPlace) {
+int chartCreateOutcome(const Host& host, std::string_view dosPath, std::string& hostPath, bool& inPlace) {
     inPlace = false;
     std::string mapped;
-    if (int e = mapPath(dosPath, mapped)) return e;
+    if (int e = mapPath(host, dosPath, mapped)) return e;
     // Named from the current directory, which a reader of the outcome may
     // not share.
     if (!mapped.starts_with('/')) {

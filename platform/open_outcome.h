@@ -9,22 +9,24 @@
 
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace platform {
 
 // A record file's open for reading and writing (RecordFile::open).
-int recordOpenOutcome(std::string_view dosPath);
+int recordOpenOutcome(const Host& host, std::string_view dosPath);
 
 // A text file's open for reading (TextFile::openRead: a regular file only).
-int textReadOutcome(std::string_view dosPath);
+int textReadOutcome(const Host& host, std::string_view dosPath);
 
 // A text file opened for appending when it exists, else created
 // (TextFile::openAppend and TextFile::create in place): the capture file.
-int appendOrCreateOutcome(std::string_view dosPath, bool exists);
+int appendOrCreateOutcome(const Host& host, std::string_view dosPath, bool exists);
 
 // The chart's create, written beside its name and renamed at close, or in
 // place where the directory takes no new file (TextFile::create with
 // replaceAtClose). `hostPath` receives the host file the chart ends up in
 // (a symbolic link's target); `inPlace` whether it is written in place.
-int chartCreateOutcome(std::string_view dosPath, std::string& hostPath, bool& inPlace);
+int chartCreateOutcome(const Host& host, std::string_view dosPath, std::string& hostPath, bool& inPlace);
 
 }  // namespace platform

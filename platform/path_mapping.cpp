@@ -108,17 +108,12 @@ bool isDirectory(const std::string& path, int& hostError) {
 
 namespace {
 
-// The drive map of the run's file services, from the settings (main sets
-// it). One per process because the file services, called from every floor,
-// take no host handle yet; the run report's hints read it too.
-DriveMap drives;
-
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A path that does not map: the record of the failure names what was looked
 // for and what is missing.
-int unmapped(std::string_view dosPath) {
-    const PathLookup lookup = lookUpDosPath(dosPath);
+int unmapped(const Host& host, std::string_view dosPath) {
+    const PathLookup lookup = lookUpDosPath(host, dosPath);
     std::string reason = lookup.missing.empty() ? std::string("path not found") : lookup.missing;
     if (!lookup.hostPath.empty() && !lookup.driveVariable.empty())
         reason += " (drive " + std::string(1, lookup.driveVariable.back()) + ": is " + lookup.driveVariable + "=" +
@@ -128,15 +123,12 @@ int unmapped(std::string_view dosPath) {
 }
 }  // namespace
 
-void setDriveMap(const DriveMap& map) { drives = map; }
-const DriveMap& driveMap() { return drives; }
-
-int mapPath(std::string_view dosPath, std::string& hostPath) {
+int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath) {
     int ignored = 0;
-    return mapPath(dosPath, hostPath, ignored);
+    return mapPath(host, dosPath, hostPath, ignored);
 }
 
-int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
+int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath, int& hostError) {
     using namespace paths;
     hostPath.clear();
     hostError = 0;
@@ -148,8 +140,8 @@ int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
     bool rooted = false;
     if (dosPath.size() >= 2 && dosPath[1] == ':' &&
         ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
-        current = drives.root(dosPath[0]);
-        if (current.empty()) return unmapped(dosPath);
+        current = host.drives().root(dosPath[0]);
+        if (current.empty()) return unmapped(host, dosPath);
         pos = 2;
         rooted = true;
     } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
@@ -164,18 +156,18 @@ int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError) {
         while (pos < dosPath.size() && !isSeparator(dosPath[pos])) ++pos;
         if (pos > start) components.push_back(dosPath.substr(start, pos - start));
     }
-    if (components.empty() && !rooted) return unmapped(dosPath);
+    if (components.empty() && !rooted) return unmapped(host, dosPath);
 
     for (std::size_t k = 0; k < components.size(); ++k) {
         std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
-        if (failed()) return host::openError(hostError).number;
+        if (failed()) return seam::openError(hostError).number;
         if (k + 1 == components.size()) {
             current = join(current, spelling ? *spelling : std::string(components[k]));
             break;
         }
-        if (!spelling) return unmapped(dosPath);
+        if (!spelling) return unmapped(host, dosPath);
         current = join(current, *spelling);
-        if (!isDirectory(current, hostError)) return failed() ? host::openError(hostError).number : unmapped(dosPath);
+        if (!isDirectory(current, hostError)) return failed() ? seam::openError(hostError).number : unmapped(host, dosPath);
     }
     hostPath = std::move(current);
     return 0;

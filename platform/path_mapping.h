@@ -7,29 +7,24 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings.h"
+#include "platform/host.h"
 
 namespace platform {
 
-// The drive map the file services use, from the settings (set by main, by
-// tests for their own drives).
-void setDriveMap(const DriveMap& drives);
-const DriveMap& driveMap();
-
 // Maps a DOS path to a host path: '\' becomes '/', repeated separators act as
-// one, "X:" maps through the drive map (TALLYROW_DRIVE_X) ("C:NAME" is "C:\NAME"), a leading
+// one, "X:" maps through the host's drive map (TALLYROW_DRIVE_X) ("C:NAME" is "C:\NAME"), a leading
 // separator without a drive is host-absolute, anything else is relative to the
 // current directory. Each existing component is matched without regard to
 // case: the exact name first, else the first case-insensitive match in byte
 // order. A last component that does not exist is kept as spelt. Returns 0 or
 // 3 (unmapped drive, empty path, missing or non-directory directory component).
-int mapPath(std::string_view dosPath, std::string& hostPath);
+int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath);
 // The same, telling a name that is not there from a lookup the host could not
 // make: when a directory read or a status look-up fails for another reason
 // than absence or permission (an I/O error, no descriptor left, no memory),
 // hostError is that errno and the result its error number (4 for no
 // descriptor, else 5); hostError is 0 otherwise.
-int mapPath(std::string_view dosPath, std::string& hostPath, int& hostError);
+int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath, int& hostError);
 
 // The pieces mapPath is made of, shared with the directory search.
 namespace paths {

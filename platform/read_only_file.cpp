@@ -25,15 +25,15 @@ int errorOf(int e) {
 
 }  // namespace
 
-PathInfo pathInfo(std::string_view dosPath) {
+PathInfo pathInfo(const Host& host, std::string_view dosPath) {
     PathInfo info;
-    std::string host;
-    if (int e = mapPath(dosPath, host)) {
+    std::string hostPath;
+    if (int e = mapPath(host, dosPath, hostPath)) {
         info.error = e;
         return info;
     }
     struct stat st{};
-    if (::stat(host.c_str(), &st) != 0) {
+    if (::stat(hostPath.c_str(), &st) != 0) {
         info.error = errorOf(errno);
         return info;
     }
@@ -47,12 +47,13 @@ PathInfo pathInfo(std::string_view dosPath) {
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
-int ReadOnlyFile::open(std::string_view dosPath) {
+int ReadOnlyFile::open(Host& host, std::string_view dosPath) {
     close();
+    host_ = &host;
     std::string hostPath;
-    if (int e = mapPath(dosPath, hostPath)) return e;
-    host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened, host::Accept::regularOnly)) return e.number;
+    if (int e = mapPath(host, dosPath, hostPath)) return e;
+    seam::Opened opened;
+    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) return e.number;
     fd_ = opened.fd;
     size_ = opened.size;
     return 0;
@@ -61,7 +62,7 @@ int ReadOnlyFile::open(std::string_view dosPath) {
 int ReadOnlyFile::read(std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
     if (fd_ < 0) return errAccessDenied;
-    return host::read(fd_, buffer.data(), buffer.size(), got).number;
+    return seam::read(*host_, fd_, buffer.data(), buffer.size(), got).number;
 }
 
 int ReadOnlyFile::readFull(std::span<std::uint8_t> buffer, std::size_t& got) {
@@ -80,7 +81,7 @@ int ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, s
     if (fd_ < 0) return errAccessDenied;
     while (got < buffer.size()) {
         std::size_t n = 0;
-        if (FileError e = host::uncounted::readAt(fd_, buffer.data() + got, buffer.size() - got, offset + got, n))
+        if (FileError e = seam::uncounted::readAt(fd_, buffer.data() + got, buffer.size() - got, offset + got, n))
             return e.number;
         if (n == 0) return errReadPastEnd;
         got += n;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include "platform/host.h"
 
 namespace platform {
 
@@ -23,7 +24,7 @@ struct PathInfo {
 };
 
 // Follows symbolic links; never opens the file.
-PathInfo pathInfo(std::string_view dosPath);
+PathInfo pathInfo(const Host& host, std::string_view dosPath);
 
 // A regular file opened for reading only. Closes on destruction.
 class ReadOnlyFile {
@@ -35,7 +36,7 @@ public:
 
     // Returns 0, or 2, 3, 4, 5 (also for anything but a regular file) as a
     // record file's open would.
-    int open(std::string_view dosPath);
+    int open(Host& host, std::string_view dosPath);
     // Reads up to buffer.size() bytes from the position; `got` is 0 at the
     // end. Returns 0 or 100 on a failed read.
     int read(std::span<std::uint8_t> buffer, std::size_t& got);
@@ -48,6 +49,7 @@ public:
     void close();
 
 private:
+    Host* host_ = nullptr;  // the host of the last open
     int fd_ = -1;
     std::uint64_t size_ = 0;
 };

@@ -17,7 +17,8 @@ namespace platform {
 RecordFile::~RecordFile() { close(); }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : host_(other.host_),
+      fd_(std::exchange(other.fd_, -1)),
       hostPath_(std::move(other.hostPath_)),
       recordSize_(other.recordSize_),
       mode_(other.mode_),
@@ -27,6 +28,7 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
         close();
+        host_ = other.host_;
         fd_ = std::exchange(other.fd_, -1);
         hostPath_ = std::move(other.hostPath_);
         recordSize_ = other.recordSize_;
@@ -49,8 +51,9 @@ std::uint8_t lastOpenMode = 0;
 
 std::uint8_t lastRecordOpenMode() { return lastOpenMode; }
 
-int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
+int RecordFile::open(Host& host, std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
     close();
+    host_ = &host;
     openFailure_ = {};
     if (recordSize == 0) return errAccessDenied;
     // Read and write as DOS opens record files; DOS sharing modes take no
@@ -58,12 +61,12 @@ int RecordFile::open(std::string_view dosPath, std::size_t recordSize, std::uint
     // ever, /dev/zero never end.
     std::string hostPath;
     int lookupError = 0;
-    if (int e = mapPath(dosPath, hostPath, lookupError)) {
+    if (int e = mapPath(host, dosPath, hostPath, lookupError)) {
         openFailure_ = {e, lookupError};
         return e;
     }
-    host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDWR, opened, host::Accept::regularOnly)) {
+    seam::Opened opened;
+    if (FileError e = seam::openExisting(host, hostPath, O_RDWR, opened, seam::Accept::regularOnly)) {
         openFailure_ = e;
         return e.number;
     }
@@ -85,7 +88,7 @@ int RecordFile::read(std::span<std::uint8_t> record) {
     std::size_t total = 0;
     while (total < recordSize_) {
         std::size_t got = 0;
-        if (FileError e = host::read(fd_, scratch_.data() + total, recordSize_ - total, got)) {
+        if (FileError e = seam::read(*host_, fd_, scratch_.data() + total, recordSize_ - total, got)) {
             noteHostFailure(e.number, e.hostError, hostPath_);
             return e.number;
         }
@@ -111,7 +114,7 @@ int RecordFile::readMany(std::span<std::uint8_t> buffer, std::size_t& records) {
     // inside a record is continued so that only the file's end can cut one.
     while (total < want) {
         std::size_t got = 0;
-        if (FileError e = host::read(fd_, buffer.data() + total, want - total, got)) {
+        if (FileError e = seam::read(*host_, fd_, buffer.data() + total, want - total, got)) {
             noteHostFailure(e.number, e.hostError, hostPath_);
             return e.number;
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/host_calls.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ public:
     // Opens the named file positioned at its first record; returns 0 or an
     // error number (2, 3, 5). recordSize must be at least 1. The open mode is
     // kept with the file.
-    int open(std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode);
+    int open(Host& host, std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode);
     // Why the last open failed, with the host's errno behind it (no error
     // after a successful one): platform::meansAbsent tells a file that is not
     // there from one the host could not open.
@@ -59,6 +60,7 @@ public:
     std::size_t recordSize() const { return recordSize_; }
 
 private:
+    Host* host_ = nullptr;  // the host of the last open
     int fd_ = -1;
     std::string hostPath_;  // for the record of a failed read
     std::size_t recordSize_ = 0;

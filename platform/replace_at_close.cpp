@@ -69,7 +69,7 @@ void unregisterTemp(int slot) {
 // that name need not exist yet (a dangling link creates its target).
 FileError resolveLinks(const std::string& path, std::string& resolved) {
     std::vector<uid_t> owners;
-    return host::walkChain(path, owners, resolved);
+    return seam::walkChain(path, owners, resolved);
 }
 
 // Room in a temporary name `.<stem>.<pid>.<16 hex digits>.tmp` for the stem,
@@ -137,7 +137,7 @@ bool processGone(pid_t pid) {
     if (::kill(pid, 0) != 0) return errno == ESRCH;  // EPERM: another user's, alive
     const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
     char text[512];
-    const std::size_t got = host::uncounted::readProcessStatus(statPath, text, sizeof text - 1);
+    const std::size_t got = seam::uncounted::readProcessStatus(statPath, text, sizeof text - 1);
     if (got == 0) return false;
     // "pid (command) S ...": the state follows the last ')'.
     const std::string_view line(text, got);
@@ -152,7 +152,7 @@ bool processGone(pid_t pid) {
 // names them, whose process no longer exists. Another live run's files,
 // other names and other users' processes are left alone.
 void removeLeftovers(int dirFd, std::string_view base) {
-    int listFd = host::uncounted::openListing(dirFd);
+    int listFd = seam::uncounted::openListing(dirFd);
     if (listFd < 0) return;
     DIR* dir = ::fdopendir(listFd);
     if (dir == nullptr) {
@@ -167,7 +167,7 @@ void removeLeftovers(int dirFd, std::string_view base) {
         if (!processGone(owner)) continue;
         struct stat st{};
         if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        host::uncounted::unlinkAt(dirFd, entry->d_name);
+        seam::uncounted::unlinkAt(dirFd, entry->d_name);
     }
     ::closedir(dir);
 }
@@ -178,7 +178,7 @@ int createTemp(int dirFd, const std::string& base, std::string& temp, int& fd) {
     fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = tempName(base);
-        fd = host::uncounted::createAt(dirFd, temp);
+        fd = seam::uncounted::createAt(dirFd, temp);
         if (fd >= 0) return 0;
         if (errno != EEXIST) return errno;
     }
@@ -193,7 +193,7 @@ constinit bool unnamedAllowed = true;  // allowUnnamedTempFiles, for tests
 // for that unless the process may use AT_EMPTY_PATH).
 int openUnnamed(int dirFd) {
     if (!unnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) return -1;
-    return host::uncounted::createUnnamedAt(dirFd);
+    return seam::uncounted::createUnnamedAt(dirFd);
 }
 
 // The name to be written, as examined before anything is made.
@@ -220,7 +220,7 @@ FileError examineTarget(const std::string& hostPath, Target& target) {
     target = Target{};
     // A link another account planted is refused before anything else is
     // looked at through it.
-    if (FileError e = host::checkLinks(hostPath)) return e;
+    if (FileError e = seam::checkLinks(hostPath)) return e;
     if (::stat(hostPath.c_str(), &target.st) == 0) {
         target.exists = true;
         if (S_ISDIR(target.st.st_mode)) return {errAccessDenied, EISDIR};
@@ -231,10 +231,10 @@ FileError examineTarget(const std::string& hostPath, Target& target) {
         }
         // No write permission bit is the DOS read-only attribute: refused
         // whoever runs the program, root included.
-        if (host::readOnlyAttribute(target.st.st_mode)) return {errAccessDenied, EACCES};
-        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return host::openError(errno);
+        if (seam::readOnlyAttribute(target.st.st_mode)) return {errAccessDenied, EACCES};
+        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return seam::openError(errno);
     } else if (errno != ENOENT) {
-        return host::openError(errno);
+        return seam::openError(errno);
     }
     std::string resolved;
     if (FileError e = resolveLinks(hostPath, resolved)) return e;
@@ -265,7 +265,8 @@ bool renameRefused(const struct stat& dir, const struct stat& file) {
 ReplacingFile::~ReplacingFile() { abandon(); }
 
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : host_(other.host_),
+      fd_(std::exchange(other.fd_, -1)),
       dirFd_(std::exchange(other.dirFd_, -1)),
       dirReadable_(other.dirReadable_),
       mode_(std::exchange(other.mode_, Mode::closed)),
@@ -277,6 +278,7 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     if (this != &other) {
         abandon();
+        host_ = other.host_;
         fd_ = std::exchange(other.fd_, -1);
         dirFd_ = std::exchange(other.dirFd_, -1);
         dirReadable_ = other.dirReadable_;
@@ -289,14 +291,15 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     return *this;
 }
 
-FileError ReplacingFile::open(const std::string& hostPath) {
+FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     abandon();
+    host_ = &host;
     Target target;
     if (FileError e = examineTarget(hostPath, target)) return e;
 
     if (target.kind == Target::Kind::direct) {
         int fd = -1;
-        if (FileError e = host::openForWriting(hostPath, fd)) return e;
+        if (FileError e = seam::openForWriting(host, hostPath, fd)) return e;
         // What was opened is what was examined: a name swapped for a
         // regular file or a block device in between is refused.
         struct stat st{};
@@ -312,7 +315,7 @@ FileError ReplacingFile::open(const std::string& hostPath) {
     // Every name is made in the final name's directory, by its descriptor:
     // the rename at close stays on one file system, and no name depends on
     // the length of the directory's path.
-    if (FileError e = host::openDirectory(target.dir, dirFd_, dirReadable_)) return e;
+    if (FileError e = seam::openDirectory(host, target.dir, dirFd_, dirReadable_)) return e;
     struct stat dirSt{};
     if (::fstat(dirFd_, &dirSt) != 0) {
         const int error = errno;
@@ -324,11 +327,11 @@ FileError ReplacingFile::open(const std::string& hostPath) {
 
     // The existing target itself, written in place and cut at commit.
     auto inPlace = [&](const std::string& path) -> FileError {
-        int fd = host::uncounted::openInPlace(path);
+        int fd = seam::uncounted::openInPlace(path);
         if (fd < 0) {
             const int error = errno;
             abandon();
-            return host::openError(error);
+            return seam::openError(error);
         }
         fd_ = fd;
         mode_ = Mode::inPlace;
@@ -350,7 +353,7 @@ FileError ReplacingFile::open(const std::string& hostPath) {
             // be written is then written in place, as a plain replace does.
             if (!target.exists) {
                 abandon();
-                return host::openError(error);
+                return seam::openError(error);
             }
             return inPlace(hostPath);
         }
@@ -359,12 +362,12 @@ FileError ReplacingFile::open(const std::string& hostPath) {
             if (error == ENOENT) return {errPathNotFound, ENOENT};
             if (error == EEXIST) return {errAccessDenied, EEXIST};
             if (error == ENAMETOOLONG) return {errPathNotFound, ENAMETOOLONG};
-            return host::openError(error);
+            return seam::openError(error);
         }
         tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
             ::close(fd);
-            host::uncounted::unlinkAt(dirFd_, temp);
+            seam::uncounted::unlinkAt(dirFd_, temp);
             abandon();
             return {errTooManyOpenFiles, EMFILE};
         }
@@ -391,7 +394,7 @@ FileError ReplacingFile::open(const std::string& hostPath) {
 
 FileError ReplacingFile::write(const void* bytes, std::size_t count) {
     if (fd_ < 0) return {errAccessDenied, EBADF};
-    FileError e = host::write(fd_, bytes, count);
+    FileError e = seam::write(*host_, fd_, bytes, count);
     if (!e) written_ += count;
     return e;
 }
@@ -401,10 +404,10 @@ FileError ReplacingFile::commit() {
     FileError e;
     if (mode_ == Mode::inPlace) {
         // What the old chart had beyond the new one's end goes.
-        e = host::truncate(fd_, written_);
+        e = seam::truncate(*host_, fd_, written_);
     }
     // The file's bytes on disk before it takes the final name.
-    if (mode_ != Mode::direct && !e) e = host::flush(fd_);
+    if (mode_ != Mode::direct && !e) e = seam::flush(*host_, fd_);
     // The rename step, one counted call: the unnamed file's link to a
     // temporary name (linkUnnamed), or the named file's rename below.
     const bool renames = mode_ == Mode::named || mode_ == Mode::unnamed;
@@ -415,13 +418,13 @@ FileError ReplacingFile::commit() {
     fd_ = -1;
     bool renamed = false;
     if (renames && !e) {
-        e = mode_ == Mode::unnamed ? host::uncounted::renameAt(dirFd_, tempName_, finalName_)
-                                   : host::renameAt(dirFd_, tempName_, finalName_);
+        e = mode_ == Mode::unnamed ? seam::uncounted::renameAt(dirFd_, tempName_, finalName_)
+                                   : seam::renameAt(*host_, dirFd_, tempName_, finalName_);
         renamed = !e;
     }
     {
         SignalHold hold;
-        if (!renamed && tempSlot_ >= 0) host::uncounted::unlinkAt(dirFd_, tempName_);
+        if (!renamed && tempSlot_ >= 0) seam::uncounted::unlinkAt(dirFd_, tempName_);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
@@ -445,7 +448,7 @@ FileError ReplacingFile::syncDirectory() const {
         ::sync();
         return {};
     }
-    const int error = host::uncounted::flushDirectory(dirFd_);
+    const int error = seam::uncounted::flushDirectory(dirFd_);
     if (error != 0 && error != EINVAL && error != EROFS) return {errWriteFailure, error};
     return {};
 }
@@ -455,7 +458,7 @@ void ReplacingFile::abandon() {
     fd_ = -1;
     if (tempSlot_ >= 0) {
         SignalHold hold;
-        host::uncounted::unlinkAt(dirFd_, tempName_);
+        seam::uncounted::unlinkAt(dirFd_, tempName_);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
@@ -475,7 +478,7 @@ FileError ReplacingFile::linkUnnamed() {
         int slot = registerTemp(dirFd_, temp);
         if (slot < 0) return {errTooManyOpenFiles, EMFILE};
         bool taken = false;
-        if (FileError e = host::linkAt(fd_, dirFd_, temp, taken)) {
+        if (FileError e = seam::linkAt(*host_, fd_, dirFd_, temp, taken)) {
             unregisterTemp(slot);
             if (taken) continue;
             return e;
@@ -487,16 +490,16 @@ FileError ReplacingFile::linkUnnamed() {
     return {errAccessDenied, EEXIST};
 }
 
-FileError writeFileReplacing(const std::string& hostPath, std::span<const std::uint8_t> bytes) {
+FileError writeFileReplacing(Host& host, const std::string& hostPath, std::span<const std::uint8_t> bytes) {
     ReplacingFile file;
-    if (FileError e = file.open(hostPath)) return e;
+    if (FileError e = file.open(host, hostPath)) return e;
     if (FileError e = file.write(bytes.data(), bytes.size())) return e;  // abandoned on the way out
     return file.commit();
 }
 
-FileError writeFileReplacing(const std::string& hostPath, std::string_view bytes) {
+FileError writeFileReplacing(Host& host, const std::string& hostPath, std::string_view bytes) {
     return writeFileReplacing(
-        hostPath, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        host, hostPath, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 void allowUnnamedTempFiles(bool allowed) { unnamedAllowed = allowed; }

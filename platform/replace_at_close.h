@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/host_calls.h"
 
 namespace platform {
@@ -44,7 +45,7 @@ public:
     // no new file or would refuse the rename (a sticky directory, a target
     // owned by another user). An existing target that may not be written
     // gives 5.
-    FileError open(const std::string& hostPath);
+    FileError open(Host& host, const std::string& hostPath);
     // Writes all bytes (each host write a counted call).
     FileError write(const void* bytes, std::size_t count);
     // Flushes the new file to disk, closes it (a failed close is a failed
@@ -65,6 +66,7 @@ public:
     bool replacing() const { return mode_ == Mode::named || mode_ == Mode::unnamed || mode_ == Mode::inPlace; }
 
 private:
+    Host* host_ = nullptr;  // the host of the last open
     enum class Mode : unsigned char {
         closed,
         direct,   // a device, FIFO or the like: written as it is
@@ -87,8 +89,8 @@ private:
 
 // Writes `bytes` as the host file `hostPath` in one go through a
 // ReplacingFile: the whole file or, on failure, the old one as it was.
-FileError writeFileReplacing(const std::string& hostPath, std::span<const std::uint8_t> bytes);
-FileError writeFileReplacing(const std::string& hostPath, std::string_view bytes);
+FileError writeFileReplacing(Host& host, const std::string& hostPath, std::span<const std::uint8_t> bytes);
+FileError writeFileReplacing(Host& host, const std::string& hostPath, std::string_view bytes);
 
 // Tests: with false, replacements use the named temporary file that hosts
 // without unnamed ones fall back to (true: the default).

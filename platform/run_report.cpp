@@ -201,7 +201,7 @@ std::string absoluteHostPath(std::string_view hostPath) {
 
 std::string hostPathText(std::string_view hostPath) { return shownName(hostPath); }
 
-PathLookup lookUpDosPath(std::string_view dosPath) {
+PathLookup lookUpDosPath(const Host& host, std::string_view dosPath) {
     using namespace paths;
     PathLookup lookup;
     std::string current;
@@ -211,7 +211,7 @@ PathLookup lookUpDosPath(std::string_view dosPath) {
         ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
         const char letter = foldCase(dosPath[0]);
         lookup.driveVariable = std::string("TALLYROW_DRIVE_") + letter;
-        lookup.driveValue = driveMap().root(letter);
+        lookup.driveValue = host.drives().root(letter);
         if (lookup.driveValue.empty()) {
             lookup.missing = std::string("drive ") + letter + ": is not mapped, " + lookup.driveVariable +
                              " is not set";
@@ -259,8 +259,8 @@ std::string describeLookup(const PathLookup& lookup) {
     return text;
 }
 
-std::string describeMissingFile(std::string_view dosPath) {
-    PathLookup lookup = lookUpDosPath(dosPath);
+std::string describeMissingFile(const Host& host, std::string_view dosPath) {
+    PathLookup lookup = lookUpDosPath(host, dosPath);
     if (lookup.missing.empty() && !lookup.hostPath.empty())
         lookup.missing = paths::isDirectory(lookup.hostPath) ? "a folder, not a file" : "not a regular file";
     return describeLookup(lookup);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
+
 namespace platform {
 
 // The last failed host file call: the DOS error number it gave, the host
@@ -45,14 +47,14 @@ struct PathLookup {
     std::string driveValue;     // its value, "" when unset
     std::string missing;        // "no folder /srv/bbs/TOLVEN", "drive C: is not mapped, ...", or ""
 };
-PathLookup lookUpDosPath(std::string_view dosPath);
+PathLookup lookUpDosPath(const Host& host, std::string_view dosPath);
 // The host side of a DOS path in one piece: "/srv/bbs/TOLVEN/CONFIG.1 (drive
 // C: is TALLYROW_DRIVE_C=/srv/bbs)", with ": <missing>" when a part is
 // missing; for an unmapped drive only why.
 std::string describeLookup(const PathLookup& lookup);
 // describeLookup of a DOS path that the directory search did not find,
 // saying why when the host path is there (a folder, a device).
-std::string describeMissingFile(std::string_view dosPath);
+std::string describeMissingFile(const Host& host, std::string_view dosPath);
 
 // The run the lines speak for: "tallyrow: node N: " once the node is known
 // (0: not known, "tallyrow: "). Process-wide, as the failure line is written

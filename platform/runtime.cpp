@@ -236,7 +236,7 @@ void openClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lower descriptors are open, so the new one is `fd` itself.
-        int opened = host::uncounted::openNullDevice(fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        int opened = seam::uncounted::openNullDevice(fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened < 0) std::_Exit(errAccessDenied);  // no safe way on: any file could become fd
         if (opened != fd) {
             ::dup2(opened, fd);

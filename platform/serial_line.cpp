@@ -10,7 +10,7 @@
 namespace platform {
 
 std::optional<SerialLine> SerialLine::open(const std::string& hostPath) {
-    const int fd = host::uncounted::openSerialDevice(hostPath);
+    const int fd = seam::uncounted::openSerialDevice(hostPath);
     if (fd < 0) return std::nullopt;
     SerialLine line(fd);
     if (::isatty(fd) != 1) return std::nullopt;

@@ -35,7 +35,8 @@ void keep(std::string& line, const char* from, std::size_t count, std::size_t li
 TextFile::~TextFile() { release(); }
 
 TextFile::TextFile(TextFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : host_(other.host_),
+      fd_(std::exchange(other.fd_, -1)),
       replacing_(std::move(other.replacing_)),
       mode_(std::exchange(other.mode_, Mode::closed)),
       buffer_(std::move(other.buffer_)),
@@ -48,6 +49,7 @@ TextFile::TextFile(TextFile&& other) noexcept
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
     if (this != &other) {
         release();
+        host_ = other.host_;
         fd_ = std::exchange(other.fd_, -1);
         replacing_ = std::move(other.replacing_);
         mode_ = std::exchange(other.mode_, Mode::closed);
@@ -69,17 +71,18 @@ void TextFile::release() {
     }
 }
 
-int TextFile::openRead(std::string_view dosPath) {
+int TextFile::openRead(Host& host, std::string_view dosPath) {
     release();
+    host_ = &host;
     openFailure_ = {};
     std::string hostPath;
     int lookupError = 0;
-    if (int e = mapPath(dosPath, hostPath, lookupError)) {
+    if (int e = mapPath(host, dosPath, hostPath, lookupError)) {
         openFailure_ = {e, lookupError};
         return e;
     }
-    host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened, host::Accept::regularOnly)) {
+    seam::Opened opened;
+    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) {
         openFailure_ = e;
         return e.number;
     }
@@ -91,18 +94,19 @@ int TextFile::openRead(std::string_view dosPath) {
     return 0;
 }
 
-int TextFile::create(std::string_view dosPath, bool replaceAtClose) {
+int TextFile::create(Host& host, std::string_view dosPath, bool replaceAtClose) {
     release();
+    host_ = &host;
     std::string hostPath;
-    if (int e = mapPath(dosPath, hostPath)) return e;
+    if (int e = mapPath(host, dosPath, hostPath)) return e;
     if (replaceAtClose) {
-        if (FileError e = replacing_.open(hostPath)) {
+        if (FileError e = replacing_.open(host, hostPath)) {
             noteHostFailure(e.number, e.hostError, hostPath);
             return e.number;
         }
     } else {
         int fd = -1;
-        if (FileError e = host::createInPlace(hostPath, fd)) {
+        if (FileError e = seam::createInPlace(host, hostPath, fd)) {
             noteHostFailure(e.number, e.injected ? 0 : e.hostError, hostPath);
             return e.number;
         }
@@ -115,24 +119,25 @@ int TextFile::create(std::string_view dosPath, bool replaceAtClose) {
     return 0;
 }
 
-int TextFile::openAppend(std::string_view dosPath) {
+int TextFile::openAppend(Host& host, std::string_view dosPath) {
     release();
+    host_ = &host;
     std::string hostPath;
-    if (int e = mapPath(dosPath, hostPath)) return e;
-    host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDWR, opened)) return e.number;
+    if (int e = mapPath(host, dosPath, hostPath)) return e;
+    seam::Opened opened;
+    if (FileError e = seam::openExisting(host, hostPath, O_RDWR, opened)) return e.number;
     int fd = opened.fd;
     if (opened.regular && opened.size > 0) {
         std::size_t size = static_cast<std::size_t>(opened.size);
         std::size_t window = size < appendWindow ? size : appendWindow;
         std::array<char, appendWindow> tail{};
         std::size_t got = 0;
-        int e = host::readAt(fd, tail.data(), window, size - window, got).number;
+        int e = seam::readAt(host, fd, tail.data(), window, size - window, got).number;
         if (e == 0) {
             const void* mark = std::memchr(tail.data(), endOfFileMark, got);
             if (mark != nullptr) {
                 std::size_t cut = size - window + static_cast<std::size_t>(static_cast<const char*>(mark) - tail.data());
-                e = host::truncate(fd, cut).number;
+                e = seam::truncate(host, fd, cut).number;
             }
         }
         if (e != 0) {
@@ -150,7 +155,7 @@ int TextFile::openAppend(std::string_view dosPath) {
 int TextFile::fillReadBuffer() {
     readBuffer_.resize(readChunk);
     std::size_t got = 0;
-    int e = host::read(fd_, readBuffer_.data(), readChunk, got).number;
+    int e = seam::read(*host_, fd_, readBuffer_.data(), readChunk, got).number;
     readBuffer_.resize(got);
     readPos_ = 0;
     if (e == 0 && got == 0) readEof_ = true;
@@ -200,7 +205,7 @@ bool TextFile::readLine(std::string& line, int& error, std::size_t limit) {
 int TextFile::flushBuffer() {
     if (buffer_.empty()) return 0;
     FileError e = replacing_.isOpen() ? replacing_.write(buffer_.data(), buffer_.size())
-                                      : host::write(fd_, buffer_.data(), buffer_.size());
+                                      : seam::write(*host_, fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
     if (e) noteHostFailure(e.number, e.hostError, hostPath_);
     return e.number;

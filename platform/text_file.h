@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/host_calls.h"
 #include "platform/replace_at_close.h"
 
@@ -25,7 +26,7 @@ public:
 
     // Opens a regular file for reading, without waiting. Returns 0 or an
     // error number (a directory, FIFO, device or socket gives 5).
-    int openRead(std::string_view dosPath);
+    int openRead(Host& host, std::string_view dosPath);
     // Why the last openRead failed, with the host's errno behind it (no error
     // after a successful one): platform::meansAbsent tells a file that is not
     // there from one the host could not open.
@@ -36,12 +37,12 @@ public:
     // over it, so the old file stays whole until then. Without replaceAtClose
     // the file is truncated and written in place (an existing one with no
     // write permission bit gives 5; a FIFO without a reader gives 5 at once).
-    int create(std::string_view dosPath, bool replaceAtClose = false);
+    int create(Host& host, std::string_view dosPath, bool replaceAtClose = false);
     // Opens an existing file for reading and writing, cuts an end-of-file mark
     // (1Ah) found in its last 128 bytes together with what follows, and
     // positions at the end. A file with no write permission bit gives 5,
     // whoever runs the program.
-    int openAppend(std::string_view dosPath);
+    int openAppend(Host& host, std::string_view dosPath);
 
     // Reads the next line without its CR LF or LF. Only the first `limit`
     // characters are kept; the rest of a longer line is skipped without being
@@ -72,6 +73,8 @@ private:
     enum class Mode : std::uint8_t { closed, reading, writing };
     int flushBuffer();
     int fillReadBuffer();
+
+    Host* host_ = nullptr;  // the host of the last open
     void release();
 
     int fd_ = -1;                // a file read, appended to or written in place

@@ -19,12 +19,12 @@ std::string unwritableKind(const std::string& hostPath) {
     return {};
 }
 
-FileError readUntilMark(const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
+FileError readUntilMark(Host& host, const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
                         bool& overLimit) {
     bytes.clear();
     overLimit = false;
-    host::Opened opened;
-    if (FileError e = host::openExisting(hostPath, O_RDONLY, opened)) return e;
+    seam::Opened opened;
+    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened)) return e;
     constexpr std::size_t chunk = 64 * 1024;
     FileError e;
     bool marked = false;
@@ -36,7 +36,7 @@ FileError readUntilMark(const std::string& hostPath, char mark, std::size_t limi
         const std::size_t want = limit - have < chunk ? limit - have + 1 : chunk;
         bytes.resize(have + want);
         std::size_t got = 0;
-        e = host::read(opened.fd, bytes.data() + have, want, got);
+        e = seam::read(host, opened.fd, bytes.data() + have, want, got);
         bytes.resize(have + got);
         if (e || got == 0) break;
         if (const void* at = std::memchr(bytes.data() + have, mark, got)) {

@@ -24,7 +24,7 @@ std::string unwritableKind(const std::string& hostPath);
 // of display are kept, and the mark after them: when the mark or the end of
 // the file comes later, reading stops one byte past the limit and
 // `overLimit` is set (bytes then holds the first `limit` bytes). A directory gives 5 with the host's "Is a directory".
-FileError readUntilMark(const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
+FileError readUntilMark(Host& host, const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
                         bool& overLimit);
 
 }  // namespace platform

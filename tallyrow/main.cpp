@@ -119,8 +119,6 @@ int main(int argc, char** argv) {
     // Every setting of the run, read here once and handed down in parts.
     const platform::Settings settings = platform::readSettings();
     platform::setSummaryLogging(settings.summaryLog);
-    platform::setDriveMap(settings.drives);
-    platform::setFailureSetting(settings.failCall);
     platform::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands
     // until the process ends: the port's exit hook, run by exitProgram, a
@@ -131,7 +129,9 @@ int main(int argc, char** argv) {
     pc.screen.startup(settings.console);
     door::Invocation invocation{settings.tolven, {}, platform::HeapArena::capacityFromSetting(settings.heap)};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
-    const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation, pc);
+    // The host the run's files are on: its drive map and failure seam.
+    platform::Host host(settings);
+    const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation, pc, host);
     const chart::ChartResult result = chart::produceChart(*kit, invocation.argument(2));
     platform::setRunSummary(chart::chartSummary(result));
     door::doorShutdown(*kit);

@@ -86,8 +86,6 @@ int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
     // Every setting of the run, read here once and handed down in parts.
     const platform::Settings settings = platform::readSettings();
-    platform::setDriveMap(settings.drives);
-    platform::setFailureSetting(settings.failCall);
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     const auto options = top::parseOptions(arguments, error);
@@ -102,7 +100,8 @@ int main(int argc, char** argv) {
     // screen (OUT may be standard output).
     machine::Machine pc;
     pc.configure(settings);
-    door::DoorKit kit(pc);
+    platform::Host host(settings);
+    door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
     top::produceTopList(*options, settings, kit);
     platform::exitProgram(0);

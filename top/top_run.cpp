@@ -65,10 +65,10 @@ std::int64_t runTime(const std::string& text, platform::HistoryFile& history) {
     return now;
 }
 
-Exclusions readExclusions(const std::string& name) {
+Exclusions readExclusions(platform::Host& host, const std::string& name) {
     Exclusions exclusions;
     platform::TextFile file;
-    if (int error = file.openRead(name); error != 0) platform::runtimeError(error, "open " + name);
+    if (int error = file.openRead(host, name); error != 0) platform::runtimeError(error, "open " + name);
     std::string line;
     int error = 0;
     while (file.readLine(line, error, 1024)) exclusions.addLine(line);
@@ -167,15 +167,15 @@ void topStartup(const TopOptions& o, const platform::Settings& settings, door::D
     const std::int16_t node = text::textToNumber(o.node);
     if (node < 1 || node > 225 || o.node.size() > 3) stop(exitStartup, "NODE is a number from 1 to 225: '" + o.node + "'");
     const std::string config = home + "\\CONFIG." + o.node;
-    if (!door::fileFound(config)) stop(exitStartup, config + " does not exist");
+    if (!door::fileFound(kit.host, config)) stop(exitStartup, config + " does not exist");
     kit.home = home;
     kit.setNode(static_cast<std::uint8_t>(node));
     if (std::uint8_t error = door::loadBbsConfig(kit); error != 0) platform::runtimeError(error, "open " + config);
 }
 
 void produceTopList(const TopOptions& o, const platform::Settings& settings, door::DoorKit& kit) {
-    const Exclusions exclusions = o.excludeFile.empty() ? Exclusions() : readExclusions(o.excludeFile);
-    const chart::ColourCodes codes = o.json ? chart::defaultColourCodes() : chart::loadColourCodes();
+    const Exclusions exclusions = o.excludeFile.empty() ? Exclusions() : readExclusions(kit.host, o.excludeFile);
+    const chart::ColourCodes codes = o.json ? chart::defaultColourCodes() : chart::loadColourCodes(kit.host);
     ListRules rules{o.key, o.top, o.hideZero, &exclusions};
     TopView view;
     view.rules = rules;
@@ -279,7 +279,7 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         if (!platform::terminal::writeAll(text)) platform::runtimeError(platform::errWriteFailure, "write standard output");
     } else {
         chart::ChartFile file;
-        if (int error = file.create(o.out, /*replaceAtClose=*/true); error != 0)
+        if (int error = file.create(kit.host, o.out, /*replaceAtClose=*/true); error != 0)
             platform::runtimeError(error, "create " + o.out);
         if (int error = file.write(text); error != 0) {
             file.abandon();

@@ -166,7 +166,7 @@ int refuseUnwritableTarget(const std::string& target) {
     return failure("cannot write " + platform::shownName(target) + ": not a regular file but " + kind);
 }
 
-int makePicture(const Options& options, const std::string& bytes) {
+int makePicture(platform::Host& host, const Options& options, const std::string& bytes) {
     // libansilove refuses an empty file as a memory error; say what it is.
     if (bytes.empty()) return failure("cannot draw " + platform::shownName(options.file) + ": the file is empty");
     // The renderer does not clear: every row of the file is a row of the
@@ -185,7 +185,7 @@ int makePicture(const Options& options, const std::string& bytes) {
     // Written beside its final name and renamed into place, as the chart is;
     // a signal on the way removes the temporary file.
     platform::installSignalHandlers();
-    if (platform::FileError e = platform::writeFileReplacing(options.png, std::span<const std::uint8_t>(png)))
+    if (platform::FileError e = platform::writeFileReplacing(host, options.png, std::span<const std::uint8_t>(png)))
         return failure("cannot write " + platform::shownName(options.png) + ": " + platform::describe(e));
     return 0;
 }
@@ -196,17 +196,17 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int writeExport(const std::string& target, const std::string& bytes) {
+int writeExport(platform::Host& host, const std::string& target, const std::string& bytes) {
     if (int status = refuseUnwritableTarget(target); status != 0) return status;
     platform::installSignalHandlers();
-    if (platform::FileError e = platform::writeFileReplacing(target, std::string_view(bytes)))
+    if (platform::FileError e = platform::writeFileReplacing(host, target, std::string_view(bytes)))
         return failure("cannot write " + platform::shownName(target) + ": " + platform::describe(e));
     return 0;
 }
 
-int makeExports(const Options& options, const std::string& bytes) {
+int makeExports(platform::Host& host, const Options& options, const std::string& bytes) {
     if (options.wantPng) {
-        if (int status = makePicture(options, bytes); status != 0) return status;
+        if (int status = makePicture(host, options, bytes); status != 0) return status;
     }
     if (!options.wantAns && !options.wantHtml) return 0;
     // The exports hold the whole screen, and the ANSI art's SAUCE record
@@ -222,11 +222,11 @@ int makeExports(const Options& options, const std::string& bytes) {
         platform::CalendarDate date = platform::today();
         viewer::AnsiArtInfo info{viewer::sauceText(title), viewer::sauceText(options.author),
                                  viewer::sauceText(options.group), date.year, date.month, date.day, options.ice};
-        if (int status = writeExport(options.ans, viewer::ansiArt(screen, info)); status != 0) return status;
+        if (int status = writeExport(host, options.ans, viewer::ansiArt(screen, info)); status != 0) return status;
     }
     if (options.wantHtml) {
         const std::string pageTitle = options.titleGiven ? title : viewer::fileNameTitle(title);
-        if (int status = writeExport(options.html, viewer::htmlPage(screen, options.ice, pageTitle)); status != 0) {
+        if (int status = writeExport(host, options.html, viewer::htmlPage(screen, options.ice, pageTitle)); status != 0) {
             return status;
         }
     }
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
     // Every setting of the run, read here once.
     const platform::Settings settings = platform::readSettings();
-    platform::setFailureSetting(settings.failCall);
+    platform::Host host(settings);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     bool fileSeen = false;
@@ -305,7 +305,7 @@ int main(int argc, char** argv) {
     bool overLimit = false;
     const bool fromStdin = options.file == "-";
     if (platform::FileError e =
-            platform::readUntilMark(fromStdin ? "/dev/stdin" : options.file, viewer::endOfFileMark, displayLimit,
+            platform::readUntilMark(host, fromStdin ? "/dev/stdin" : options.file, viewer::endOfFileMark, displayLimit,
                                     bytes, overLimit))
         return failure("cannot read " + platform::shownName(options.file) + ": " + platform::describe(e));
     if (overLimit) {
@@ -314,5 +314,5 @@ int main(int argc, char** argv) {
                        " MiB before its end-of-file mark, the limit");
     }
     bool exporting = options.wantPng || options.wantAns || options.wantHtml;
-    return exporting ? makeExports(options, bytes) : showOnStdout(options, settings.console, bytes);
+    return exporting ? makeExports(host, options, bytes) : showOnStdout(options, settings.console, bytes);
 }

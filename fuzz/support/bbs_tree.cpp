@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/files.h"
 #include "support/check.h"
 #include "support/in_process.h"
 #include "support/reference.h"
@@ -191,7 +190,6 @@ LaidOutTree layOut(const BbsTree& tree, const fs::path& root) {
     fs::current_path(root / "WORK", ec);
 
     out.settings.drives.set('C', root.string());
-    platform::setDriveMap(out.settings.drives);
     static constexpr const char* tolvenForms[] = {"C:", "C:\\", nullptr};
     if (!(tree.flags & BbsTree::noTolven))
         out.home = tolvenForms[tree.tolvenForm] ? tolvenForms[tree.tolvenForm] : root.string();

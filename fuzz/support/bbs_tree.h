@@ -84,8 +84,7 @@ std::string encodeTree(const BbsTree& tree);
 std::optional<int> nodeNumberOf(std::string_view argument);
 
 // The tree laid out under `root` (emptied first), the settings made for it
-// (the file services' drive map set from them) and the current directory
-// changed to root/WORK.
+// and the current directory changed to root/WORK.
 struct LaidOutTree {
     std::string home;  // the TOLVEN value the run is given; empty: unset
     std::vector<std::string> arguments;

@@ -43,13 +43,23 @@ bool documentedExitCode(int code) {
     }
 }
 
+namespace {
+std::unique_ptr<platform::Host>& host() {
+    static std::unique_ptr<platform::Host> made = std::make_unique<platform::Host>();
+    return made;
+}
+}  // namespace
+
+platform::Host& programHost() { return *host(); }
+
 machine::Machine& freshProgram(const RunSetup& setup) {
     // Hooks left by a run that threw past them (none should be) go first,
     // while the machine their port is on still stands.
     platform::runExitHooks();
     platform::setStopHandler(&throwStop);
 
-    platform::resetFileServices();
+    // The input's own host, from the settings: no failure armed.
+    host() = std::make_unique<platform::Host>(setup.settings);
 
     // The input's own machine, kept until the next input replaces it so that
     // the fuzzer can look at what the run left; the console functions read it.

@@ -25,16 +25,18 @@ struct RunSetup {
     std::vector<std::string> arguments;  // after the program name
     std::size_t heapBytes = 0;           // the kit's heap; 0: the default 640 KiB
     int screenRows = 25;                 // 25 or 50
-    platform::Settings settings;         // what the machine takes of them
+    platform::Settings settings;         // what the machine and the host take of them
 };
 
-// Puts the process back to the state the program starts in: file services
-// (no failure armed), exit hooks;
+// Puts the process back to the state the program starts in: a fresh host
+// from the settings (no failure armed, programHost), exit hooks;
 // installs the throwing stop handler. Gives a fresh machine for the run, its
 // screen started in memory, which the console functions of
 // support/test_console.h read until the next call. The door kit is the
 // run's own.
 machine::Machine& freshProgram(const RunSetup& setup);
+// The host freshProgram made last, kept until the next call.
+platform::Host& programHost();
 
 // Runs `body` and gives the exit code it ends with: the code of exitProgram
 // or of a run-time stop, or nullopt when `body` returns without ending.

@@ -30,7 +30,6 @@ namespace {
 class ChartFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::resetFileServices();
         kit.reset();
         platform::setStopHandler(throwStop);
         testkit::console::startupForTest(25);
@@ -70,14 +69,14 @@ protected:
 TEST_F(ChartFiles, FileExists) {
     tmp.write("there.txt", "x");
     fs::create_directories(tmp.path() / "adir");
-    EXPECT_TRUE(chart::fileExists("there.txt"));
-    EXPECT_TRUE(chart::fileExists((tmp.path() / "there.txt").string()));
-    EXPECT_FALSE(chart::fileExists("missing.txt"));
-    EXPECT_FALSE(chart::fileExists("nodir/there.txt"));
-    EXPECT_FALSE(chart::fileExists("adir"));
+    EXPECT_TRUE(chart::fileExists(kit.host(), "there.txt"));
+    EXPECT_TRUE(chart::fileExists(kit.host(), (tmp.path() / "there.txt").string()));
+    EXPECT_FALSE(chart::fileExists(kit.host(), "missing.txt"));
+    EXPECT_FALSE(chart::fileExists(kit.host(), "nodir/there.txt"));
+    EXPECT_FALSE(chart::fileExists(kit.host(), "adir"));
     // A failed probe leaves nothing behind: the next open works normally.
     platform::TextFile f;
-    EXPECT_EQ(f.openRead("there.txt"), 0);
+    EXPECT_EQ(f.openRead(kit.host(), "there.txt"), 0);
 }
 
 TEST_F(ChartFiles, ColourCodesFromTalrowIni) {
@@ -108,7 +107,7 @@ TEST_F(ChartFiles, ColourCodesFromTalrowIni) {
         SCOPED_TRACE(c.name);
         fs::remove(tmp.path() / "talrow.ini");
         if (!c.absent) tmp.write("talrow.ini", c.ini);
-        chart::ColourCodes codes = chart::loadColourCodes();
+        chart::ColourCodes codes = chart::loadColourCodes(kit.host());
         std::vector<std::string> got;
         for (std::size_t k = 1; k <= 9; ++k) got.emplace_back(codes(k));
         EXPECT_EQ(got, c.codes);
@@ -117,7 +116,7 @@ TEST_F(ChartFiles, ColourCodesFromTalrowIni) {
 
 TEST_F(ChartFiles, TalrowIniFoundWhateverItsCase) {
     tmp.write("TaLrOw.InI", "@XAB\n");
-    EXPECT_EQ(chart::loadColourCodes()(1), "@XAB");
+    EXPECT_EQ(chart::loadColourCodes(kit.host())(1), "@XAB");
 }
 
 // The whole chart of a small user base, byte for byte, default codes.

@@ -20,12 +20,12 @@ protected:
     void SetUp() override {
         home = dir.path() / "TOLVEN";
         fs::create_directories(home);
-        platform::resetFileServices();
+        kit.host.resetCalls();
         kit.home = home.string();
         kit.setNode(3);
     }
     void TearDown() override {
-        platform::resetFileServices();
+        kit.host.resetCalls();
     }
 
     // Marks the in-memory record so that a load that should leave it alone
@@ -42,7 +42,8 @@ protected:
     testkit::TempDir dir;
     fs::path home;
     testkit::FreshMachine machine_;
-    door::DoorKit kit{machine_.pc()};
+    platform::Host host_;
+    door::DoorKit kit{machine_.pc(), host_};
 };
 
 TEST_F(LoadBbsConfig, ExactAndLongerFilesLoadTheFirstRecord) {
@@ -87,7 +88,7 @@ TEST_F(LoadBbsConfig, OpenErrorIsReturnedAndTheRecordLeftAlone) {
 
     fs::remove(home / "CONFIG.3");
     testkit::BbsConfigBuilder().dataPath("C:\\BBS").writeTo(home / "CONFIG.3");
-    platform::failHostCall(1, platform::errAccessDenied);
+    kit.host.failCall(1, platform::errAccessDenied);
     EXPECT_EQ(door::loadBbsConfig(kit), platform::errAccessDenied);
     expectMarkKept();
 }
@@ -98,7 +99,7 @@ TEST_F(LoadBbsConfig, OpensInTheKitsRecordOpenMode) {
     testkit::BbsConfigBuilder().comDriver(1).writeTo(home / "CONFIG.3");
     for (std::uint8_t mode : {platform::openModeDenyNone, platform::openModeCompatibility}) {
         SCOPED_TRACE(int(mode));
-        platform::resetFileServices();
+        kit.host.resetCalls();
         kit.bbsConfig = {};
         kit.recordOpenMode = mode;
         EXPECT_EQ(door::loadBbsConfig(kit), 0);

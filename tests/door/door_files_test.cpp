@@ -122,7 +122,7 @@ TEST_F(DoorFiles, AnUnchangedOrUnfindableSxDoorIsNotReadAgain) {
     testkit::DoorInfoBuilder().userName("SECOND").write(data() / "SXDOOR.3");
     kit().bbsConfig.useSxDoor = true;
     std::uint32_t stamp = 0;
-    ASSERT_TRUE(platform::findFirst((data() / "SXDOOR.3").string(), 0x20, stamp));
+    ASSERT_TRUE(platform::findFirst(kit.host(), (data() / "SXDOOR.3").string(), 0x20, stamp));
     doorState.sxDoorStamp = stamp;
     door::loadDoorInfo(kit());
     EXPECT_EQ(kit().doorInfo.userName.str(), "MAIN") << "same stamp: the version in memory is current";

@@ -22,7 +22,8 @@ class DoorShutdown : public ::testing::Test {
 protected:
     ~DoorShutdown() override { platform::runExitHooks(); }
     testkit::FreshMachine machine_;
-    door::DoorKit kit{machine_.pc()};
+    platform::Host host_;
+    door::DoorKit kit{machine_.pc(), host_};
 };
 
 TEST_F(DoorShutdown, ReleasesEveryBlockAndClosesTheUart) {

@@ -224,7 +224,7 @@ protected:
     }
 
     void start(std::vector<std::string> args) {
-        kit = door::doorStartup(door::Invocation{(dir.path() / "TOLVEN").string(), std::move(args)}, pc);
+        kit = door::doorStartup(door::Invocation{(dir.path() / "TOLVEN").string(), std::move(args)}, pc, host);
     }
     // Shut down and dropped before the next start.
     void reset() {
@@ -234,6 +234,7 @@ protected:
 
     testkit::TempDir dir;
     machine::Machine pc;  // the case's own, outliving the kit and its port
+    platform::Host host;  // the case's own, no drive mapped
     std::unique_ptr<door::DoorKit> kit;
 };
 
@@ -263,12 +264,13 @@ TEST(FileFound, FindsRegularFilesOnly) {
     dir.write("CONFIG.1", "x");
     fs::create_directories(dir.path() / "CONFIG.2");
     const std::string base = dir.str();
-    EXPECT_TRUE(door::fileFound(base + "\\CONFIG.1"));
-    EXPECT_TRUE(door::fileFound(base + "\\config.1"));
-    EXPECT_TRUE(door::fileFound(base + "\\CONFIG.?"));
-    EXPECT_FALSE(door::fileFound(base + "\\CONFIG.2"));
-    EXPECT_FALSE(door::fileFound(base + "\\CONFIG.3"));
-    EXPECT_FALSE(door::fileFound(base + "\\MISSING\\CONFIG.1"));
+    const platform::Host host;
+    EXPECT_TRUE(door::fileFound(host, base + "\\CONFIG.1"));
+    EXPECT_TRUE(door::fileFound(host, base + "\\config.1"));
+    EXPECT_TRUE(door::fileFound(host, base + "\\CONFIG.?"));
+    EXPECT_FALSE(door::fileFound(host, base + "\\CONFIG.2"));
+    EXPECT_FALSE(door::fileFound(host, base + "\\CONFIG.3"));
+    EXPECT_FALSE(door::fileFound(host, base + "\\MISSING\\CONFIG.1"));
 }
 
 }  // namespace

@@ -38,31 +38,29 @@ inline bool runningAsRoot() { return ::geteuid() == 0; }
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::resetFileServices();
         platform::DriveMap drives;
         drives.set('C', tmp.str());
-        platform::setDriveMap(drives);
-    }
-    void TearDown() override {
-        platform::setDriveMap(platform::DriveMap{});
-        platform::resetFileServices();
+        fileHost.setDrives(drives);
     }
     testkit::TempDir tmp;
+    platform::Host fileHost;  // drive C: on tmp, nothing set to fail
 };
 
-// Maps (or, with "", unmaps) one drive for a scope.
+// Maps (or, with "", unmaps) one drive of a host for a scope.
 class ScopedDrive {
 public:
-    ScopedDrive(char letter, const std::string& hostDirectory) : saved_(platform::driveMap()) {
+    ScopedDrive(platform::Host& host, char letter, const std::string& hostDirectory)
+        : host_(host), saved_(host.drives()) {
         platform::DriveMap drives = saved_;
         drives.set(letter, hostDirectory);
-        platform::setDriveMap(drives);
+        host_.setDrives(drives);
     }
-    ~ScopedDrive() { platform::setDriveMap(saved_); }
+    ~ScopedDrive() { host_.setDrives(saved_); }
     ScopedDrive(const ScopedDrive&) = delete;
     ScopedDrive& operator=(const ScopedDrive&) = delete;
 
 private:
+    platform::Host& host_;
     platform::DriveMap saved_;
 };
 
@@ -98,7 +96,8 @@ protected:
     }
 
     testkit::TempDir tmp;
-    ScopedDrive driveC{'C', tmp.str()};
+    platform::Host fileHost;
+    ScopedDrive driveC{fileHost, 'C', tmp.str()};
 };
 
 }  // namespace filetest

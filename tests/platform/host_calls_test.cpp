@@ -22,23 +22,23 @@ TEST_F(Files, SeamFailsTheNthCallWithTheChosenError) {
     std::vector<std::uint8_t> record(10);
     platform::RecordFile file;
 
-    platform::failHostCall(1, 5);
-    EXPECT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
-    ASSERT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
+    fileHost.failCall(1, 5);
+    EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
 
-    platform::failHostCall(2, 100);
+    fileHost.failCall(2, 100);
     EXPECT_EQ(file.read(record), 0);
     EXPECT_EQ(file.read(record), 100);
-    EXPECT_EQ(platform::hostCallCount(), 4u);
+    EXPECT_EQ(fileHost.callCount(), 4u);
 }
 
 TEST_F(Files, SeamComesFromTheSetting) {
     tmp.write("USERS.DAT", records(2, 10));
-    platform::resetFileServices();
-    platform::setFailureSetting("2:42");
+    fileHost.resetCalls();
+    fileHost.setFailureSetting("2:42");
     std::vector<std::uint8_t> record(10);
     platform::RecordFile file;
-    ASSERT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
     EXPECT_EQ(file.read(record), 42);
     EXPECT_EQ(file.read(record), 0);
 }
@@ -67,19 +67,19 @@ TEST(MeansAbsent, OnlyAbsencePermissionAndNonFilesAreAbsence) {
 TEST_F(Files, SeamGivesTheHostErrorBehindTheNumber) {
     tmp.write("TALROW.INI", "@X1F\r\n");
     platform::TextFile file;
-    platform::failHostCall(1, 5, EIO);
-    EXPECT_EQ(file.openRead("C:\\TALROW.INI"), 5);
+    fileHost.failCall(1, 5, EIO);
+    EXPECT_EQ(file.openRead(fileHost, "C:\\TALROW.INI"), 5);
     EXPECT_EQ(file.openFailure().hostError, EIO);
     EXPECT_FALSE(platform::meansAbsent(file.openFailure()));
-    EXPECT_EQ(file.openRead("C:\\MISSING.INI"), 2);
+    EXPECT_EQ(file.openRead(fileHost, "C:\\MISSING.INI"), 2);
     EXPECT_TRUE(platform::meansAbsent(file.openFailure()));
 
-    platform::resetFileServices();
-    platform::setFailureSetting("1:4:24");
+    fileHost.resetCalls();
+    fileHost.setFailureSetting("1:4:24");
     platform::RecordFile records;
-    EXPECT_EQ(records.open("C:\\TALROW.INI", 1, platform::openModeCompatibility), 4);
+    EXPECT_EQ(records.open(fileHost, "C:\\TALROW.INI", 1, platform::openModeCompatibility), 4);
     EXPECT_EQ(records.openFailure().hostError, EMFILE);
-    ASSERT_EQ(records.open("C:\\TALROW.INI", 1, platform::openModeCompatibility), 0);
+    ASSERT_EQ(records.open(fileHost, "C:\\TALROW.INI", 1, platform::openModeCompatibility), 0);
     EXPECT_FALSE(records.openFailure());
 }
 
@@ -99,12 +99,12 @@ TEST_F(Files, ALookUpWithoutDescriptorsIsNoAbsence) {
     for (int fd; (fd = ::fcntl(base, F_DUPFD_CLOEXEC, 0)) >= 0;) held.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
     platform::TextFile text;
-    const int opened = text.openRead("C:\\data\\bbs2.dat");
+    const int opened = text.openRead(fileHost, "C:\\data\\bbs2.dat");
     const platform::FileError textFailure = text.openFailure();
     std::uint32_t stamp = 0;
     platform::FileError searchFailure;
-    const bool found = platform::findFirst("C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure);
-    const bool foundMissing = platform::findFirst("C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure);
+    const bool found = platform::findFirst(fileHost, "C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure);
+    const bool foundMissing = platform::findFirst(fileHost, "C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure);
     const platform::FileError missingFailure = searchFailure;
     for (int fd : held) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
@@ -118,10 +118,10 @@ TEST_F(Files, ALookUpWithoutDescriptorsIsNoAbsence) {
     EXPECT_EQ(missingFailure.hostError, EMFILE);
 
     // With descriptors again: found, and a missing name is plain absence.
-    EXPECT_TRUE(platform::findFirst("C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure));
-    EXPECT_FALSE(platform::findFirst("C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure));
+    EXPECT_TRUE(platform::findFirst(fileHost, "C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure));
+    EXPECT_FALSE(platform::findFirst(fileHost, "C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure));
     EXPECT_FALSE(searchFailure);
-    EXPECT_EQ(text.openRead("C:\\data\\bbs3.dat"), 2);
+    EXPECT_EQ(text.openRead(fileHost, "C:\\data\\bbs3.dat"), 2);
     EXPECT_TRUE(platform::meansAbsent(text.openFailure()));
 }
 

@@ -31,14 +31,14 @@ TEST(LinkPolicy, OwnLinksAndTheKernelsOwnAreFollowed) {
     fs::create_symlink(dir.path() / "missing", dir.path() / "dangling");
     for (const char* name : {"file", "link", "link-to-link", "relative", "dangling", "missing"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(platform::host::checkLinks((dir.path() / name).string()));
+        EXPECT_FALSE(platform::seam::checkLinks((dir.path() / name).string()));
     }
     // The kernel's descriptor links (/dev/stdin leads to one) name no file
     // by their text; what the open finds is checked instead.
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    platform::host::LinkedFile leadsTo;
-    EXPECT_FALSE(platform::host::checkLinks("/proc/self/fd/" + std::to_string(ends[0]), leadsTo));
+    platform::seam::LinkedFile leadsTo;
+    EXPECT_FALSE(platform::seam::checkLinks("/proc/self/fd/" + std::to_string(ends[0]), leadsTo));
     EXPECT_TRUE(leadsTo.exists);
     ::close(ends[0]);
     ::close(ends[1]);
@@ -50,7 +50,7 @@ TEST(LinkPolicy, OwnLinksAndTheKernelsOwnAreFollowed) {
         fs::create_symlink(previous, next);
         previous = next;
     }
-    platform::FileError e = platform::host::checkLinks(previous.string());
+    platform::FileError e = platform::seam::checkLinks(previous.string());
     EXPECT_EQ(e.number, platform::errPathNotFound);
     EXPECT_EQ(e.hostError, ELOOP);
 }
@@ -88,14 +88,15 @@ TEST(LinkPolicy, AnotherAccountsLinkLeadsOnlyToThatAccountsFiles) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        platform::FileError e = platform::host::checkLinks(row.path.string());
+        platform::FileError e = platform::seam::checkLinks(row.path.string());
         EXPECT_EQ(!e, row.followed);
         if (!row.followed) {
             EXPECT_EQ(e.number, platform::errAccessDenied);
             EXPECT_EQ(e.hostError, EACCES);
             // The open that would follow it is refused, the file unopened.
-            platform::host::Opened opened;
-            EXPECT_EQ(platform::host::openExisting(row.path.string(), O_RDONLY, opened).number,
+            platform::seam::Opened opened;
+            platform::Host host;
+            EXPECT_EQ(platform::seam::openExisting(host, row.path.string(), O_RDONLY, opened).number,
                       platform::errAccessDenied);
             EXPECT_EQ(opened.fd, -1);
         }

@@ -36,7 +36,7 @@ TEST_F(ReadOnlyFiles, OpensRegularFilesOnlyAndReadsThem) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         platform::ReadOnlyFile file;
-        EXPECT_EQ(file.open(r.path), r.error);
+        EXPECT_EQ(file.open(fileHost, r.path), r.error);
         if (r.error != 0) continue;
         EXPECT_EQ(file.size(), 6u);
         std::vector<std::uint8_t> bytes(4);
@@ -51,14 +51,14 @@ TEST_F(ReadOnlyFiles, OpensRegularFilesOnlyAndReadsThem) {
 TEST_F(ReadOnlyFiles, TheFailureSeamReachesOpenAndRead) {
     tmp.write("USERS.DAT", "ABCDEF");
     {
-        platform::failHostCall(1, 4);
+        fileHost.failCall(1, 4);
         platform::ReadOnlyFile file;
-        EXPECT_EQ(file.open("C:\\USERS.DAT"), 4);
+        EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT"), 4);
     }
     {
-        platform::failHostCall(2, 100);
+        fileHost.failCall(2, 100);
         platform::ReadOnlyFile file;
-        ASSERT_EQ(file.open("C:\\USERS.DAT"), 0);
+        ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT"), 0);
         std::vector<std::uint8_t> bytes(4);
         std::size_t got = 0;
         EXPECT_EQ(file.read(bytes, got), 100);

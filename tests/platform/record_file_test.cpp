@@ -17,7 +17,7 @@ using testkit::readFile;
 TEST_F(Files, RecordReadsWholeRecordsThenReportsReadPastEnd) {
     tmp.write("DATA/USERS.DAT", records(3, 10) + "tail");  // a partial fourth record
     platform::RecordFile file;
-    ASSERT_EQ(file.open("C:\\DATA\\users.dat", 10, platform::openModeDenyNone), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\users.dat", 10, platform::openModeDenyNone), 0);
     EXPECT_EQ(file.openMode(), platform::openModeDenyNone);
     EXPECT_EQ(file.recordSize(), 10u);
     std::vector<std::uint8_t> record(10);
@@ -34,7 +34,7 @@ TEST_F(Files, RecordReadsWholeRecordsThenReportsReadPastEnd) {
     EXPECT_EQ(file.close(), 0);
 
     tmp.write("DATA/SHORT.DAT", "12345");
-    ASSERT_EQ(file.open("C:\\DATA\\SHORT.DAT", 10, platform::openModeCompatibility), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\SHORT.DAT", 10, platform::openModeCompatibility), 0);
     EXPECT_EQ(file.openMode(), platform::openModeCompatibility);
     EXPECT_FALSE(file.moreRecords());
     EXPECT_EQ(file.read(record), 100);
@@ -43,7 +43,7 @@ TEST_F(Files, RecordReadsWholeRecordsThenReportsReadPastEnd) {
 TEST_F(Files, ReadManyFillsTheBufferAndIgnoresAPartialLastRecord) {
     tmp.write("USERS.DAT", records(5, 10) + "part");
     platform::RecordFile file;
-    ASSERT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
     std::vector<std::uint8_t> buffer(25);  // room for two records
     std::size_t count = 99;
     std::string seen;
@@ -58,16 +58,16 @@ TEST_F(Files, ReadManyFillsTheBufferAndIgnoresAPartialLastRecord) {
 TEST_F(Files, ReadManyMakesOneHostReadPerBuffer) {
     tmp.write("USERS.DAT", records(1000, 100));
     platform::RecordFile file;
-    ASSERT_EQ(file.open("C:\\USERS.DAT", 100, platform::openModeCompatibility), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 100, platform::openModeCompatibility), 0);
     std::vector<std::uint8_t> buffer(4096);  // 40 records
-    unsigned before = platform::hostCallCount();
+    unsigned before = fileHost.callCount();
     std::size_t total = 0, count = 0;
     do {
         ASSERT_EQ(file.readMany(buffer, count), 0);
         total += count;
     } while (count > 0);
     EXPECT_EQ(total, 1000u);
-    EXPECT_EQ(platform::hostCallCount() - before, 26u);  // 25 full buffers and the read at the end
+    EXPECT_EQ(fileHost.callCount() - before, 26u);  // 25 full buffers and the read at the end
 }
 
 TEST_F(Files, RecordOpenErrors) {
@@ -88,7 +88,7 @@ TEST_F(Files, RecordOpenErrors) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         platform::RecordFile file;
-        EXPECT_EQ(file.open(row.dos, 10, platform::openModeCompatibility), row.error);
+        EXPECT_EQ(file.open(fileHost, row.dos, 10, platform::openModeCompatibility), row.error);
         EXPECT_FALSE(file.isOpen());
     }
 }
@@ -96,9 +96,9 @@ TEST_F(Files, RecordOpenErrors) {
 TEST_F(Files, ReadOnlyRecordFileGivesAccessDenied) {
     fs::path p = tmp.write("USERS.DAT", records(1, 10));
     fs::permissions(p, fs::perms::owner_read);
-    testkit::asUnprivilegedUser(tmp.path(), [] {
+    testkit::asUnprivilegedUser(tmp.path(), [this] {
         platform::RecordFile file;
-        EXPECT_EQ(file.open("C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
+        EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
     });
 }
 

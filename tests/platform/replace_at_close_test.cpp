@@ -45,7 +45,7 @@ protected:
 TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
     platform::allowUnnamedTempFiles(false);
     platform::TextFile file;
-    ASSERT_EQ(file.create("C:\\DATA\\TALROW.PCB", true), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true), 0);
     ASSERT_EQ(file.write(std::string(100000, 'n')), 0);  // more than one buffer
     EXPECT_EQ(readFile(chart), "old chart");
     EXPECT_EQ(entries(chart.parent_path()).size(), 2u);  // the chart and the temporary file
@@ -58,21 +58,21 @@ TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
     platform::allowUnnamedTempFiles(false);
     {
         platform::TextFile file;
-        ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
+        ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
         ASSERT_EQ(file.write(std::string(50000, 'n')), 0);
         file.abandon();
         EXPECT_EQ(file.close(), 0);
     }
     {
         platform::TextFile file;
-        ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
+        ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
         ASSERT_EQ(file.write(std::string(50000, 'n')), 0);
     }
     {
         platform::TextFile moved;
         {
             platform::TextFile file;
-            ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
+            ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
             moved = std::move(file);
         }
         EXPECT_EQ(entries(chart.parent_path()).size(), 2u);
@@ -85,7 +85,7 @@ TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
 // new chart never shows a name before it is complete.
 TEST_F(ReplacingCreate, UnnamedFileShowsOnlyWhenComplete) {
     platform::TextFile file;
-    ASSERT_EQ(file.create("C:\\DATA\\TALROW.PCB", true), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true), 0);
     ASSERT_EQ(file.write(std::string(100000, 'n')), 0);
     EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
     EXPECT_EQ(readFile(chart), "old chart");
@@ -97,12 +97,12 @@ TEST_F(ReplacingCreate, UnnamedFileShowsOnlyWhenComplete) {
 TEST_F(ReplacingCreate, NewFileKeepsItsSpellingAndOldFileItsMode) {
     fs::permissions(chart, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     platform::TextFile file;
-    ASSERT_EQ(file.create("C:\\DATA\\TALROW.PCB", true), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true), 0);
     ASSERT_EQ(file.close(), 0);
     EXPECT_EQ(fs::status(chart).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    ASSERT_EQ(file.create("C:\\data\\Week.Pcb", true), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\data\\Week.Pcb", true), 0);
     ASSERT_EQ(file.write("w"), 0);
     ASSERT_EQ(file.close(), 0);
     EXPECT_EQ(entries(chart.parent_path()), (std::vector<std::string>{"Week.Pcb", "talrow.pcb"}));
@@ -112,6 +112,7 @@ TEST_F(ReplacingCreate, NewFileKeepsItsSpellingAndOldFileItsMode) {
 // place, as the other names under /dev are.
 TEST(ReplacingFileUnderDev, SharedMemoryFilesAreReplacedLikeOthers) {
     if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
+    platform::Host fileHost;
     char templ[] = "/dev/shm/tallyrow-test-XXXXXX";
     ASSERT_NE(::mkdtemp(templ), nullptr);
     const fs::path dir = templ;
@@ -120,7 +121,7 @@ TEST(ReplacingFileUnderDev, SharedMemoryFilesAreReplacedLikeOthers) {
     const auto before = fs::status(chart);
     struct stat old{};
     ASSERT_EQ(::stat(chart.c_str(), &old), 0);
-    EXPECT_FALSE(platform::writeFileReplacing(chart.string(), std::string_view("new chart")));
+    EXPECT_FALSE(platform::writeFileReplacing(fileHost, chart.string(), std::string_view("new chart")));
     struct stat now{};
     ASSERT_EQ(::stat(chart.c_str(), &now), 0);
     EXPECT_NE(now.st_ino, old.st_ino) << "replaced by a new file, not written in place";
@@ -133,13 +134,13 @@ TEST_F(ReplacingCreate, SymbolicLinkTargetIsReplaced) {
     fs::create_symlink("talrow.pcb", tmp.path() / "DATA/chart.lnk");
     fs::create_symlink(tmp.path() / "DATA/fresh.pcb", tmp.path() / "DATA/dangling.lnk");
     platform::TextFile file;
-    ASSERT_EQ(file.create("C:\\DATA\\CHART.LNK", true), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\CHART.LNK", true), 0);
     ASSERT_EQ(file.write("through the link"), 0);
     ASSERT_EQ(file.close(), 0);
     EXPECT_TRUE(fs::is_symlink(tmp.path() / "DATA/chart.lnk"));
     EXPECT_EQ(readFile(chart), "through the link");
 
-    ASSERT_EQ(file.create("C:\\DATA\\dangling.lnk", true), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\dangling.lnk", true), 0);
     ASSERT_EQ(file.write("made"), 0);
     ASSERT_EQ(file.close(), 0);
     EXPECT_TRUE(fs::is_symlink(tmp.path() / "DATA/dangling.lnk"));
@@ -163,7 +164,7 @@ TEST_F(ReplacingCreate, Errors) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         platform::TextFile file;
-        EXPECT_EQ(file.create(row.dos, true), row.error);
+        EXPECT_EQ(file.create(fileHost, row.dos, true), row.error);
         EXPECT_FALSE(file.isOpen());
     }
     EXPECT_EQ(entries(chart.parent_path()), (std::vector<std::string>{"DIR", "lost.lnk", "talrow.pcb"}));
@@ -193,11 +194,11 @@ TEST_F(ReplacingCreate, NamesOfEveryLengthWithEitherTemporaryFile) {
             const std::vector<std::string> before = entries(target.parent_path());
             {
                 platform::ReplacingFile file;
-                ASSERT_FALSE(file.open(target.string()));
+                ASSERT_FALSE(file.open(fileHost, target.string()));
                 ASSERT_FALSE(file.write("abandoned", 9));
             }
             EXPECT_EQ(entries(target.parent_path()), before);
-            EXPECT_FALSE(platform::writeFileReplacing(target.string(), std::string_view("chart")));
+            EXPECT_FALSE(platform::writeFileReplacing(fileHost, target.string(), std::string_view("chart")));
             EXPECT_EQ(readFile(target), "chart");
             std::vector<std::string> after = before;
             if (std::find(after.begin(), after.end(), target.filename().string()) == after.end()) {
@@ -212,7 +213,7 @@ TEST_F(ReplacingCreate, NamesOfEveryLengthWithEitherTemporaryFile) {
     for (const fs::path& target : {tmp.path() / "DATA" / std::string(256, 'n'),
                                    deep / std::string(20, 'x') / "talrow.pcb"}) {
         platform::ReplacingFile file;
-        EXPECT_EQ(file.open(target.string()).number, 3);
+        EXPECT_EQ(file.open(fileHost, target.string()).number, 3);
     }
     EXPECT_EQ(entries(tmp.path() / "DATA").size(), 5u);
 }
@@ -231,7 +232,7 @@ TEST_F(ReplacingCreate, SignalRemovesALongNamedTemporaryFile) {
             platform::installSignalHandlers();
             ::chdir((tmp.path() / "elsewhere").c_str());
             static platform::ReplacingFile file;
-            if (file.open(target.string())) std::_Exit(90);
+            if (file.open(fileHost, target.string())) std::_Exit(90);
             if (entries(deep).size() != 1) std::_Exit(91);
             std::raise(SIGTERM);
             std::_Exit(92);
@@ -243,9 +244,9 @@ TEST_F(ReplacingCreate, SignalRemovesALongNamedTemporaryFile) {
 
 TEST_F(ReplacingCreate, ReadOnlyTargetGivesAccessDenied) {
     fs::permissions(chart, fs::perms::owner_read);
-    testkit::asUnprivilegedUser(tmp.path(), [] {
+    testkit::asUnprivilegedUser(tmp.path(), [this] {
         platform::TextFile file;
-        EXPECT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 5);
+        EXPECT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 5);
     });
     EXPECT_EQ(readFile(chart), "old chart");
 }
@@ -254,7 +255,7 @@ TEST_F(ReplacingCreate, FullDeviceGivesWriteFailure) {
     for (bool replace : {true, false}) {
         SCOPED_TRACE(replace ? "replacing" : "in place");
         platform::TextFile file;
-        ASSERT_EQ(file.create("/dev/full", replace), 0);
+        ASSERT_EQ(file.create(fileHost, "/dev/full", replace), 0);
         int writeError = file.write("chart text");
         int closeError = file.close();
         EXPECT_TRUE(writeError == 101 || closeError == 101) << writeError << " " << closeError;
@@ -268,7 +269,7 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectly) {
     std::string received;
     std::thread reader([&] { received = readFile(fifo); });
     platform::TextFile file;
-    int error = file.create("C:\\DATA\\CHART.FIFO", true);
+    int error = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true);
     EXPECT_EQ(error, 0);
     if (error != 0) std::ofstream unblock(fifo);
     EXPECT_EQ(file.write("down the pipe"), 0);
@@ -280,7 +281,7 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectly) {
 
 TEST_F(ReplacingCreate, PlainCreateTruncatesInPlace) {
     platform::TextFile file;
-    ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb"), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb"), 0);
     EXPECT_EQ(readFile(chart), "");
     ASSERT_EQ(file.write("new"), 0);
     ASSERT_EQ(file.close(), 0);
@@ -291,18 +292,18 @@ TEST_F(ReplacingCreate, EveryFailingCallLeavesTheOldChart) {
     // A replacing create makes four counted calls: open, write, flush, rename.
     for (unsigned n = 1; n <= 4; ++n) {
         SCOPED_TRACE("call " + std::to_string(n));
-        platform::failHostCall(n, 101);
+        fileHost.failCall(n, 101);
         platform::TextFile file;
-        int error = file.create("C:\\DATA\\talrow.pcb", true);
+        int error = file.create(fileHost, "C:\\DATA\\talrow.pcb", true);
         if (error == 0) error = file.write("new chart");
         if (error == 0) error = file.close();
         EXPECT_EQ(error, 101);
         EXPECT_EQ(readFile(chart), "old chart");
         EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
     }
-    platform::failHostCall(5, 101);
+    fileHost.failCall(5, 101);
     platform::TextFile file;
-    ASSERT_EQ(file.create("C:\\DATA\\talrow.pcb", true), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
     ASSERT_EQ(file.write("new chart"), 0);
     EXPECT_EQ(file.close(), 0);
     EXPECT_EQ(readFile(chart), "new chart");
@@ -318,7 +319,7 @@ protected:
     // Starts a replacing create of the chart with some text written.
     void startChart() {
         static platform::TextFile file;  // never closed: the stop must clean up
-        if (file.create("C:\\DATA\\talrow.pcb", true) != 0) std::_Exit(90);
+        if (file.create(fileHost, "C:\\DATA\\talrow.pcb", true) != 0) std::_Exit(90);
         if (file.write(std::string(40000, 'h')) != 0) std::_Exit(91);
     }
     void expectOldChartOnly() {

@@ -16,10 +16,11 @@ using testkit::readFile;
 // ---------------------------------------------------------------------------
 // Reading text
 
-std::vector<std::string> readLines(const std::string& dos, std::size_t limit = std::string::npos) {
+std::vector<std::string> readLines(platform::Host& fileHost, const std::string& dos,
+                                   std::size_t limit = std::string::npos) {
     platform::TextFile file;
     std::vector<std::string> lines;
-    EXPECT_EQ(file.openRead(dos), 0);
+    EXPECT_EQ(file.openRead(fileHost, dos), 0);
     std::string line;
     int error = 0;
     while (file.readLine(line, error, limit)) lines.push_back(line);
@@ -57,7 +58,7 @@ TEST_F(Files, ReadLineSplitsCrLfAndLfLines) {
         SCOPED_TRACE(row.name);
         std::string name = std::string("T").append(std::to_string(n++)).append(".TXT");
         tmp.write(name, row.content);
-        EXPECT_EQ(readLines("C:\\" + name, row.limit), row.expected);
+        EXPECT_EQ(readLines(fileHost, "C:\\" + name, row.limit), row.expected);
     }
 }
 
@@ -68,7 +69,7 @@ TEST_F(Files, ReadLineWithLimitDoesNotHoldAVeryLongLine) {
     content.clear();
     content.shrink_to_fit();
     platform::TextFile file;
-    ASSERT_EQ(file.openRead("C:\\talrow.ini"), 0);
+    ASSERT_EQ(file.openRead(fileHost, "C:\\talrow.ini"), 0);
     std::string line;
     int error = 0;
     ASSERT_TRUE(file.readLine(line, error, 4));
@@ -83,9 +84,9 @@ TEST_F(Files, ReadLineWithLimitDoesNotHoldAVeryLongLine) {
 TEST_F(Files, OpenReadErrors) {
     fs::create_directories(tmp.path() / "DIR");
     platform::TextFile file;
-    EXPECT_EQ(file.openRead("C:\\NONE.INI"), 2);
-    EXPECT_EQ(file.openRead("C:\\NONE\\X.INI"), 3);
-    EXPECT_EQ(file.openRead("C:\\DIR"), 5);
+    EXPECT_EQ(file.openRead(fileHost, "C:\\NONE.INI"), 2);
+    EXPECT_EQ(file.openRead(fileHost, "C:\\NONE\\X.INI"), 3);
+    EXPECT_EQ(file.openRead(fileHost, "C:\\DIR"), 5);
     EXPECT_FALSE(file.isOpen());
 }
 
@@ -120,13 +121,13 @@ TEST_F(Files, OpenAppendCutsAnEndOfFileMarkInTheLast128Bytes) {
         std::string name = "TOLCAP." + std::to_string(++n);
         fs::path p = tmp.write(name, row.content);
         platform::TextFile file;
-        ASSERT_EQ(file.openAppend("C:\\tolcap." + std::to_string(n)), 0);
+        ASSERT_EQ(file.openAppend(fileHost, "C:\\tolcap." + std::to_string(n)), 0);
         EXPECT_EQ(file.write("NEW"), 0);
         EXPECT_EQ(file.close(), 0);
         EXPECT_EQ(readFile(p), row.expected);
     }
     platform::TextFile file;
-    EXPECT_EQ(file.openAppend("C:\\TOLCAP.99"), 2);
+    EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.99"), 2);
 }
 
 TEST_F(Files, AppendCutFailureIsReported) {
@@ -137,9 +138,9 @@ TEST_F(Files, AppendCutFailureIsReported) {
     };
     for (Row row : {Row{1, 5}, Row{2, 100}, Row{3, 101}}) {  // open, read the tail, cut
         SCOPED_TRACE(row.call);
-        platform::failHostCall(row.call, row.error);
+        fileHost.failCall(row.call, row.error);
         platform::TextFile file;
-        EXPECT_EQ(file.openAppend("C:\\TOLCAP.1"), row.error);
+        EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.1"), row.error);
         EXPECT_FALSE(file.isOpen());
     }
     EXPECT_EQ(readFile(p), "log\x1a");

@@ -22,12 +22,13 @@ constexpr char mark = 0x1A;
 constexpr std::size_t bigLimit = 16 * 1024 * 1024;
 
 TEST(ReadUntilMark, ReadsBytesAndExplainsFailures) {
+    platform::Host fileHost;
     testkit::TempDir dir;
     std::string data("A\0B\r\n\xFF", 6);
     dir.write("chart.pcb", data);
     std::string bytes;
     bool overLimit = true;
-    EXPECT_FALSE(platform::readUntilMark((dir.path() / "chart.pcb").string(), mark, bigLimit, bytes, overLimit));
+    EXPECT_FALSE(platform::readUntilMark(fileHost, (dir.path() / "chart.pcb").string(), mark, bigLimit, bytes, overLimit));
     EXPECT_EQ(bytes, data);
     EXPECT_FALSE(overLimit);
 
@@ -42,7 +43,7 @@ TEST(ReadUntilMark, ReadsBytesAndExplainsFailures) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        platform::FileError e = platform::readUntilMark(r.path, mark, bigLimit, bytes, overLimit);
+        platform::FileError e = platform::readUntilMark(fileHost, r.path, mark, bigLimit, bytes, overLimit);
         EXPECT_EQ(e.number, r.number);
         EXPECT_EQ(platform::describe(e), r.reason);
         EXPECT_EQ(bytes, "");
@@ -50,18 +51,20 @@ TEST(ReadUntilMark, ReadsBytesAndExplainsFailures) {
 }
 
 TEST(ReadUntilMark, NamesAreHostNamesNotDosNames) {
+    platform::Host fileHost;
     // No case folding and no backslash turned into a separator.
     testkit::TempDir dir;
     dir.write("Chart.pcb", "x");
     std::string bytes;
     bool overLimit = false;
-    EXPECT_EQ(platform::readUntilMark((dir.path() / "CHART.PCB").string(), mark, bigLimit, bytes, overLimit).number, 2);
-    EXPECT_EQ(platform::readUntilMark(dir.str() + "\\Chart.pcb", mark, bigLimit, bytes, overLimit).number, 2);
+    EXPECT_EQ(platform::readUntilMark(fileHost, (dir.path() / "CHART.PCB").string(), mark, bigLimit, bytes, overLimit).number, 2);
+    EXPECT_EQ(platform::readUntilMark(fileHost, dir.str() + "\\Chart.pcb", mark, bigLimit, bytes, overLimit).number, 2);
 }
 
 // The limit counts the display, not its mark: a display of exactly the limit
 // is read whole with its mark, one byte more is refused.
 TEST(ReadUntilMark, StopsAtTheMarkAndRefusesOnlyBeyondTheLimit) {
+    platform::Host fileHost;
     struct Row {
         const char* name;
         std::string content;
@@ -90,7 +93,7 @@ TEST(ReadUntilMark, StopsAtTheMarkAndRefusesOnlyBeyondTheLimit) {
         dir.write("chart.pcb", r.content);
         std::string bytes;
         bool overLimit = !r.overLimit;
-        EXPECT_FALSE(platform::readUntilMark((dir.path() / "chart.pcb").string(), mark, r.limit, bytes, overLimit));
+        EXPECT_FALSE(platform::readUntilMark(fileHost, (dir.path() / "chart.pcb").string(), mark, r.limit, bytes, overLimit));
         EXPECT_TRUE(bytes == r.kept) << bytes.size();
         EXPECT_EQ(overLimit, r.overLimit);
     }
@@ -102,7 +105,7 @@ TEST_F(WriteFileReplacing, BytesReplaceTheOldFileWhichKeepsItsMode) {
     fs::path png = tmp.write("pictures/chart.png", "old");
     ::chmod(png.c_str(), 0640);
     const std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x00, 0x1A, 0xFF};
-    EXPECT_FALSE(platform::writeFileReplacing(png.string(), std::span<const std::uint8_t>(bytes)));
+    EXPECT_FALSE(platform::writeFileReplacing(fileHost, png.string(), std::span<const std::uint8_t>(bytes)));
     EXPECT_EQ(readFile(png), std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(fs::status(png).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -110,7 +113,7 @@ TEST_F(WriteFileReplacing, BytesReplaceTheOldFileWhichKeepsItsMode) {
 
     // Text goes the same way, and a new file is made where none was.
     fs::path html = tmp.path() / "pictures" / "chart.html";
-    EXPECT_FALSE(platform::writeFileReplacing(html.string(), std::string_view("<pre>")));
+    EXPECT_FALSE(platform::writeFileReplacing(fileHost, html.string(), std::string_view("<pre>")));
     EXPECT_EQ(readFile(html), "<pre>");
 }
 
@@ -129,8 +132,8 @@ TEST_F(WriteFileReplacing, FailuresLeaveTheOldFileAndGiveTheHostReason) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        if (r.failCall != 0) platform::failHostCall(r.failCall, 101);
-        platform::FileError e = platform::writeFileReplacing(r.target, std::string_view("new"));
+        if (r.failCall != 0) fileHost.failCall(r.failCall, 101);
+        platform::FileError e = platform::writeFileReplacing(fileHost, r.target, std::string_view("new"));
         EXPECT_TRUE(e);
         EXPECT_EQ(platform::describe(e), r.reason);
         EXPECT_EQ(readFile(old), "previous picture");

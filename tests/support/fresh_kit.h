@@ -1,4 +1,5 @@
 // A door kit of the test's own: a fresh, zero-filled one on a fresh machine
+// and a fresh host
 // per test case, and again for each row of a table by reset(). While it lives
 // its machine is the one the console functions of test_console.h read.
 #pragma once
@@ -23,16 +24,19 @@ public:
 
     door::DoorKit& operator()() { return *kit_; }
     machine::Machine& pc() { return *pc_; }
+    platform::Host& host() { return *host_; }
     void reset() {
         kit_.reset();
         pc_ = std::make_unique<machine::Machine>();
         machineUnderTest() = pc_.get();
-        kit_ = std::make_unique<door::DoorKit>(*pc_);
+        host_ = std::make_unique<platform::Host>();
+        kit_ = std::make_unique<door::DoorKit>(*pc_, *host_);
     }
 
 private:
     machine::Machine* previous_;
     std::unique_ptr<machine::Machine> pc_;
+    std::unique_ptr<platform::Host> host_;  // no drive mapped, nothing set to fail
     std::unique_ptr<door::DoorKit> kit_;
 };
 

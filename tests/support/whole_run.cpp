@@ -35,26 +35,24 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     fs::current_path(workDir);
     platform::DriveMap drives;
     drives.set('C', driveC);
-    platform::setDriveMap(drives);
+    platform::Host host;
+    host.setDrives(drives);
     platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
-    platform::resetFileServices();
     machine::Machine pc;
     pc.screen.startupForTest(25);
     unsigned calls = 0;
     testing::internal::CaptureStdout();
     try {
-        const std::unique_ptr<door::DoorKit> kit = door::doorStartup(door::Invocation{tolven, {node}}, pc);
+        const std::unique_ptr<door::DoorKit> kit = door::doorStartup(door::Invocation{tolven, {node}}, pc, host);
         chart::produceChart(*kit, "");
-        calls = platform::hostCallCount();
+        calls = host.callCount();
         door::doorShutdown(*kit);
     } catch (const platform::ProgramStop& stop) {
         ADD_FAILURE() << "the in-process run stopped with " << stop.code;
     }
     testing::internal::GetCapturedStdout();
     platform::runExitHooks();
-    platform::resetFileServices();
     platform::setStopHandler(nullptr);
-    platform::setDriveMap(platform::DriveMap{});
     fs::current_path(previous);
     return calls;
 }

@@ -1,0 +1,56 @@
+// The host the file services work on: one object, made by each program's
+// main from the settings (a test makes its own per case), and handed to every
+// file service. It holds the drive map DOS paths go through and the failure
+// seam that counts, and may fail, every counted host file call
+// (platform/host_seam.cpp makes the calls).
+#pragma once
+
+#include <string>
+
+#include "platform/host_calls.h"
+#include "platform/settings.h"
+
+namespace platform {
+
+class Host {
+public:
+    // No drive mapped, nothing set to fail.
+    Host() = default;
+    // The drive map and the failure seam (TALLYROW_FAIL_CALL) of the settings.
+    explicit Host(const Settings& settings);
+
+    const DriveMap& drives() const { return drives_; }
+    void setDrives(const DriveMap& drives) { drives_ = drives; }
+
+    // Failure seam for tests: every host call made for the program's files
+    // of kind open, read, write (including cutting a file), flush (fsync) and
+    // rename (an unnamed file's link to its temporary name is its rename
+    // step) is counted; the n-th one after the call to failCall (counted from
+    // 1) fails with the given error number, and the host's errno behind it
+    // when given, without reaching the host. The setting
+    // TALLYROW_FAIL_CALL=N:ERROR[:ERRNO] does the same for whole runs of the
+    // program (N:5:5 is an I/O error, N:4:24 no descriptor left);
+    // TALLYROW_FAIL_CALL=N:hold makes the n-th call write one line to
+    // standard error and wait until a signal ends the run: a fixed moment for
+    // the signal tests.
+    void failCall(unsigned n, int error, int hostError = 0);
+    // Arms the seam from a TALLYROW_FAIL_CALL value; anything else sets nothing.
+    void setFailureSetting(const std::string& value);
+    unsigned callCount() const { return calls_; }
+    // Fresh counter and seam, nothing set to fail.
+    void resetCalls();
+
+    // Counts one host call; gives the error injected for it, or no error.
+    // For platform/host_seam.cpp, which makes the calls.
+    FileError countCall();
+
+private:
+    DriveMap drives_;
+    unsigned calls_ = 0;
+    unsigned failAt_ = 0;  // call number that fails; 0 = none
+    int failError_ = 0;
+    int failHostError_ = 0;  // the host's errno behind the injected error, or 0
+    bool hold_ = false;      // the call waits for a signal instead of failing
+};
+
+}  // namespace platform
