@@ -5,6 +5,7 @@
 // (platform/host_seam.cpp makes the calls).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/host_calls.h"
@@ -40,6 +41,16 @@ public:
     // Fresh counter and seam, nothing set to fail.
     void resetCalls();
 
+    // Tests: with false, replacing files use the named temporary file that
+    // hosts without unnamed ones fall back to (true: the default).
+    void allowUnnamedTempFiles(bool allowed) { unnamedAllowed_ = allowed; }
+    bool unnamedTempFilesAllowed() const { return unnamedAllowed_; }
+    // The DOS open mode of the record file opened last on this host (0
+    // before any), so a test can see which mode a loader used after it has
+    // closed its file.
+    std::uint8_t lastRecordOpenMode() const { return lastRecordOpenMode_; }
+    void noteRecordOpenMode(std::uint8_t mode) { lastRecordOpenMode_ = mode; }
+
     // Counts one host call; gives the error injected for it, or no error.
     // For platform/host_seam.cpp, which makes the calls.
     FileError countCall();
@@ -51,6 +62,8 @@ private:
     int failError_ = 0;
     int failHostError_ = 0;  // the host's errno behind the injected error, or 0
     bool hold_ = false;      // the call waits for a signal instead of failing
+    bool unnamedAllowed_ = true;
+    std::uint8_t lastRecordOpenMode_ = 0;
 };
 
 }  // namespace platform

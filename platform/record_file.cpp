@@ -43,13 +43,7 @@ namespace {
 std::string shortRecordReason(std::uint64_t bytes, std::size_t recordSize) {
     return std::to_string(bytes) + " bytes, shorter than one record of " + std::to_string(recordSize);
 }
-
-// The open mode of the record file opened last, for tests that look at it
-// after the loader has closed its file.
-std::uint8_t lastOpenMode = 0;
 }  // namespace
-
-std::uint8_t lastRecordOpenMode() { return lastOpenMode; }
 
 int RecordFile::open(Host& host, std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
     close();
@@ -74,7 +68,7 @@ int RecordFile::open(Host& host, std::string_view dosPath, std::size_t recordSiz
     hostPath_ = std::move(hostPath);
     recordSize_ = recordSize;
     mode_ = openMode;
-    lastOpenMode = openMode;
+    host.noteRecordOpenMode(openMode);
     position_ = 0;
     size_ = opened.size;
     return 0;

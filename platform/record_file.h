@@ -19,10 +19,6 @@ constexpr std::uint8_t openModeDenyNone = 0x42;       // read/write, deny none
 
 // A file of fixed-size records opened for reading and writing (the program only
 // reads them), with no lock. Holds the host descriptor; closes on destruction.
-// The DOS open mode of the record file opened last (0 before any), so a test
-// can see which mode a loader used after it has closed its file.
-std::uint8_t lastRecordOpenMode();
-
 class RecordFile {
 public:
     RecordFile() = default;

@@ -185,14 +185,12 @@ int createTemp(int dirFd, const std::string& base, std::string& temp, int& fd) {
     return EEXIST;
 }
 
-constinit bool unnamedAllowed = true;  // allowUnnamedTempFiles, for tests
-
 // An unnamed file in `dirFd` (O_TMPFILE), which disappears with its
 // descriptor whatever ends the process, SIGKILL included; -1 where the file
 // system or the host cannot give one and link it in later (/proc is needed
 // for that unless the process may use AT_EMPTY_PATH).
-int openUnnamed(int dirFd) {
-    if (!unnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) return -1;
+int openUnnamed(const Host& host, int dirFd) {
+    if (!host.unnamedTempFilesAllowed() || ::access("/proc/self/fd", X_OK) != 0) return -1;
     return seam::uncounted::createUnnamedAt(dirFd);
 }
 
@@ -341,7 +339,7 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     if (target.exists && renameRefused(dirSt, target.st)) return inPlace(hostPath);
 
     if (dirReadable_) removeLeftovers(dirFd_, target.base);
-    int fd = openUnnamed(dirFd_);
+    int fd = openUnnamed(host, dirFd_);
     Mode mode = Mode::unnamed;
     if (fd < 0) {
         mode = Mode::named;
@@ -501,8 +499,6 @@ FileError writeFileReplacing(Host& host, const std::string& hostPath, std::strin
     return writeFileReplacing(
         host, hostPath, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
-
-void allowUnnamedTempFiles(bool allowed) { unnamedAllowed = allowed; }
 
 void removePendingTempFiles() {
     for (PendingTemp& slot : pending.slots) {

@@ -92,10 +92,6 @@ private:
 FileError writeFileReplacing(Host& host, const std::string& hostPath, std::span<const std::uint8_t> bytes);
 FileError writeFileReplacing(Host& host, const std::string& hostPath, std::string_view bytes);
 
-// Tests: with false, replacements use the named temporary file that hosts
-// without unnamed ones fall back to (true: the default).
-void allowUnnamedTempFiles(bool allowed);
-
 // Removes every temporary file of a replacement still pending. The stop
 // paths (exitProgram, runtimeError, the signal handler) call it; safe in a
 // signal handler.

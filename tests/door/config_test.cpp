@@ -104,7 +104,7 @@ TEST_F(LoadBbsConfig, OpensInTheKitsRecordOpenMode) {
         kit.recordOpenMode = mode;
         EXPECT_EQ(door::loadBbsConfig(kit), 0);
         EXPECT_EQ(kit.bbsConfig.comDriver, 1);
-        EXPECT_EQ(platform::lastRecordOpenMode(), mode);
+        EXPECT_EQ(kit.host.lastRecordOpenMode(), mode);
     }
 }
 

@@ -35,7 +35,7 @@ protected:
         chart = tmp.write("DATA/talrow.pcb", "old chart");
     }
     void TearDown() override {
-        platform::allowUnnamedTempFiles(true);
+        fileHost.allowUnnamedTempFiles(true);
         Files::TearDown();
     }
     fs::path chart;
@@ -43,7 +43,7 @@ protected:
 
 // The named temporary file, as on a file system without unnamed ones.
 TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
-    platform::allowUnnamedTempFiles(false);
+    fileHost.allowUnnamedTempFiles(false);
     platform::TextFile file;
     ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true), 0);
     ASSERT_EQ(file.write(std::string(100000, 'n')), 0);  // more than one buffer
@@ -55,7 +55,7 @@ TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
 }
 
 TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
-    platform::allowUnnamedTempFiles(false);
+    fileHost.allowUnnamedTempFiles(false);
     {
         platform::TextFile file;
         ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
@@ -190,7 +190,7 @@ TEST_F(ReplacingCreate, NamesOfEveryLengthWithEitherTemporaryFile) {
             SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + ", name of " +
                          std::to_string(target.filename().string().size()) + ", path of " +
                          std::to_string(target.string().size()));
-            platform::allowUnnamedTempFiles(unnamed);
+            fileHost.allowUnnamedTempFiles(unnamed);
             const std::vector<std::string> before = entries(target.parent_path());
             {
                 platform::ReplacingFile file;
@@ -228,7 +228,7 @@ TEST_F(ReplacingCreate, SignalRemovesALongNamedTemporaryFile) {
     tmp.write("elsewhere/tmp", "not ours");
     EXPECT_EXIT(
         {
-            platform::allowUnnamedTempFiles(false);
+            fileHost.allowUnnamedTempFiles(false);
             platform::installSignalHandlers();
             ::chdir((tmp.path() / "elsewhere").c_str());
             static platform::ReplacingFile file;
@@ -354,7 +354,7 @@ TEST_F(StopPaths, SignalRemovesTheTemporaryFile) {
             SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + " temporary file, signal " + std::to_string(signo));
             EXPECT_EXIT(
                 {
-                    platform::allowUnnamedTempFiles(unnamed);
+                    fileHost.allowUnnamedTempFiles(unnamed);
                     platform::installSignalHandlers();
                     startChart();
                     std::raise(signo);
