@@ -1,10 +1,13 @@
-// DOS file services over the host file system, one header per concern:
+// DOS file services over the host file system, one header per concern; each
+// takes the platform::Host its files are on (host.h: the drive map and the
+// failure seam):
+//   host.h              the host: drive map, failure seam
 //   path_mapping.h      DOS paths to host paths, drive letters, letter case
 //   record_file.h       files of fixed-size records
 //   text_file.h         text files: read, create, append
 //   replace_at_close.h  files renamed into place when complete
 //   directory_search.h  find-first with the packed date-and-time stamp
-//   host_calls.h        file errors with the host reason, the failure seam
+//   host_calls.h        file errors with the host reason
 //   whole_file.h        whole files by host name, for the viewer
 //
 // Error numbers are the DOS ones the program reports (platform/runtime.h):
@@ -13,6 +16,7 @@
 #pragma once
 
 #include "platform/directory_search.h"
+#include "platform/host.h"
 #include "platform/host_calls.h"
 #include "platform/path_mapping.h"
 #include "platform/record_file.h"
