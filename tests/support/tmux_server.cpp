@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -26,7 +27,13 @@ TmuxServer::TmuxServer()
 }
 
 TmuxServer::~TmuxServer() {
-    if (available()) run({"kill-server"});
+    if (!available()) return;
+    run({"kill-server"});
+    // tmux leaves the socket of a killed server in its directory: it goes too.
+    const char* dir = std::getenv("TMUX_TMPDIR");
+    const std::string socketPath = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tmux-" +
+                                   std::to_string(::getuid()) + "/" + socket_;
+    ::unlink(socketPath.c_str());
 }
 
 RunResult TmuxServer::run(std::vector<std::string> args) const {
