@@ -20,12 +20,12 @@ packages=()
 for purpose in "$@"; do
   case "$purpose" in
     sample) packages+=("${build[@]}") ;;
-    # libpng reads the renderers' pictures and the browser draws the web
-    # page, for the tests only.
-    test) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell) ;;
+    # libpng reads the renderers' pictures, the browser draws the web page
+    # and strace shows a run's flushes before its renames, for the tests only.
+    test) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell strace) ;;
     fuzz) packages+=("${build[@]}" clang libclang-rt-dev) ;;
     package) packages+=("${build[@]}" help2man dpkg-dev lintian) ;;
-    ci) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell clang libclang-rt-dev
+    ci) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell strace clang libclang-rt-dev
                    dpkg-dev lintian) ;;
     *) echo "$0: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac
