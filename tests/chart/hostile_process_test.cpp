@@ -386,6 +386,44 @@ TEST_F(HostileProcess, DeadPipesAndTheFileSizeLimitAreWriteFailures) {
     }
 }
 
+// The bits of /proc/PID/status's shared pending set (ShdPnd).
+unsigned long long pendingSignals(pid_t pid) {
+    std::istringstream status(testkit::readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("ShdPnd:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+// Two ending signals at once: the run is stopped, both are sent, then it goes
+// on. The kernel hands over the first (the lower number, a fault before the
+// rest); its handler runs with every other signal held off, so the second
+// never starts a handler of its own inside it: the run ends by the first,
+// cleaned up once.
+TEST_F(HostileProcess, ASecondSignalWaitsForTheFirstsCleanUp) {
+    const unsigned create = chartCreateCall();
+    ASSERT_GT(create, 0u);
+    const auto before = testkit::treeListing(root());
+    struct Row {
+        int first, second;  // sent second, then first; `first` is delivered first
+    };
+    const std::vector<Row> rows{{SIGINT, SIGTERM}, {SIGHUP, SIGQUIT}, {SIGTERM, SIGRTMIN + 3}, {SIGSEGV, SIGHUP}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(strsignal(row.first)) + " with " + strsignal(row.second));
+        Running running(heldAt(create + 1));
+        ASSERT_TRUE(running.waitUntilHeld());
+        ASSERT_TRUE(running.stopAndWait());
+        running.send(row.second);
+        running.send(row.first);
+        const unsigned long long both = (1ull << (row.first - 1)) | (1ull << (row.second - 1));
+        EXPECT_EQ(pendingSignals(running.pid()) & both, both) << "both pending before the run goes on";
+        running.send(SIGCONT);
+        const Outcome o = running.finish();
+        EXPECT_EQ(o.signal, row.first) << describe(o);
+        EXPECT_EQ(changedFiles(before, testkit::treeListing(root())), "");
+        EXPECT_TRUE(portRestored(trace())) << trace();
+    }
+}
+
 // A run whose standard output is a full pipe nobody reads waits in its last
 // console flush; TERM still ends it, with the port restored.
 TEST_F(HostileProcess, TermEndsARunWaitingOnAFullStdoutPipe) {

@@ -50,7 +50,7 @@ void closeFd(int& fd) {
 Running::Running(const Launch& launch) { start(launch); }
 
 Running::~Running() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !reaped_) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
@@ -251,6 +251,20 @@ void Running::send(int signo) const {
     if (pid_ > 0) ::kill(pid_, signo);
 }
 
+bool Running::stopAndWait() {
+    if (pid_ <= 0 || reaped_) return false;
+    ::kill(pid_, SIGSTOP);
+    int status = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {
+    }
+    if (r != pid_) return false;
+    if (WIFSTOPPED(status)) return true;
+    reaped_ = true;
+    reapedStatus_ = status;
+    return false;
+}
+
 Outcome Running::finish() {
     if (pid_ <= 0) return outcome_;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
@@ -260,9 +274,10 @@ Outcome Running::finish() {
         // run has ended when its standard error has.
         if (keepsTerminal_ && errFd_ < 0) break;
     }
-    int status = 0;
-    pid_t done = 0;
-    while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    int status = reapedStatus_;
+    pid_t done = reaped_ ? pid_ : 0;
+    while (done == 0 && (done = ::waitpid(pid_, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (done == 0) {
         outcome_.timedOut = true;

@@ -81,6 +81,9 @@ public:
     bool waitUntil(const std::function<bool()>& ready, int seconds = 20);
 
     void send(int signo) const;
+    // Stops the run (SIGSTOP) and waits until it is stopped, so signals sent
+    // now stay pending together until SIGCONT; false when it ended instead.
+    bool stopAndWait();
 
     // Collects the rest of the output and the end; a run still going after
     // the launch's timeout is killed and counts as timed out.
@@ -97,6 +100,8 @@ private:
     std::size_t inputSent_ = 0;
     int timeoutSeconds_ = 20;
     std::unique_ptr<TempDir> privateCopy_;
+    bool reaped_ = false;  // the end was already collected (stopAndWait)
+    int reapedStatus_ = 0;
     Outcome outcome_;
 };
 
