@@ -3,6 +3,7 @@
 // new file whole or the old one. Seen on the real programs with strace.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -72,6 +73,9 @@ TEST(DurableWrite, TheNewFileIsFlushedBeforeItTakesTheName) {
         testkit::RunOptions options;
         options.workingDirectory = dir.str();
         options.env["TOLVEN"] = dir.str();
+        // A sanitizer build's leak check cannot run under ptrace.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
         const testkit::RunResult r = testkit::run(tracer, args, options);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(flushedBeforePlaced(testkit::readFile(log), row.target), "") << testkit::readFile(log);
