@@ -239,6 +239,31 @@ TEST(ChartLines, FooterDownloadLineUsesTheDownloadFields) {
     EXPECT_EQ(line, "| Total Dnload/Week:            <5 Bytes /     <6 Files   Calls/Month:     <7 |");
 }
 
+// The download line sums each of its three figures over the nodes, and only
+// its own fields: every node holds other values in the upload fields.
+TEST(ChartLines, FooterDownloadLineAddsUpOverNodes) {
+    struct Case {
+        const char* name;
+        std::vector<testkit::NodeStatsBuilder> nodes;
+        std::string line;
+    } cases[] = {
+        {"two nodes",
+         {testkit::NodeStatsBuilder().weekDnBytes(1000).weekDnFiles(20).monthCalls(300).weekUpBytes(9).weekUpFiles(9)
+              .weekCalls(9),
+          testkit::NodeStatsBuilder().weekDnBytes(234).weekDnFiles(3).monthCalls(45).weekUpBytes(8).weekUpFiles(8)
+              .weekCalls(8)},
+         "| Total Dnload/Week:        <1.234 Bytes /    <23 Files   Calls/Month:   <345 |"},
+        {"the second node alone",
+         {testkit::NodeStatsBuilder().weekUpBytes(5), testkit::NodeStatsBuilder().weekDnBytes(7).weekDnFiles(8)
+              .monthCalls(9)},
+         "| Total Dnload/Week:            <7 Bytes /     <8 Files   Calls/Month:     <9 |"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chart::footerLines(totalsOf(c.nodes), codesOf({}))[2], c.line);
+    }
+}
+
 TEST(ChartLines, Banner) {
     auto lines = chart::bannerLines();
     ASSERT_EQ(lines.size(), 9u);

@@ -96,9 +96,17 @@ void runInTerminal(Ending ending) {
         lastText = failureLine - 1;
     }
     if (ending == Ending::runtimeError) {
-        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(lastText)], "Runtime error 100 "))
-            << lines[static_cast<std::size_t>(lastText)];
-        --lastText;
+        // The stop line names the file with its path, so it may take more
+        // than one row of the terminal (a long TMPDIR): it is the rows from
+        // the one it starts on down to the shell's.
+        int errorRow = lastText;
+        while (errorRow > 2 && !startsWith(lines[static_cast<std::size_t>(errorRow)], "Runtime error 100 ")) --errorRow;
+        std::string stopLine;
+        for (int i = errorRow; i < exitLine; ++i) stopLine += lines[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(startsWith(stopLine, "Runtime error 100 ")) << stopLine;
+        EXPECT_NE(stopLine.find("USERS.DAT"), std::string::npos) << stopLine;
+        EXPECT_LE(exitLine - errorRow, static_cast<int>(stopLine.size() + 79) / 80) << "rows besides the stop line";
+        lastText = errorRow - 1;
     }
     EXPECT_FALSE(lines[static_cast<std::size_t>(lastText)].empty()) << "no gap above the shell's line";
 
