@@ -126,7 +126,8 @@ TEST(ChartLines, ControlBytesInUserTextsShowAsBlanks) {
     }
     // Each single byte below 20h and DEL, in name and location alike.
     for (int b = 0; b < 0x100; ++b) {
-        const std::string text = "A" + std::string(1, static_cast<char>(b)) + "Z";
+        std::string text = "AZ";
+        text.insert(text.begin() + 1, static_cast<char>(b));
         auto user = testkit::UserRecordBuilder().name(text).location(text).upBytes(5);
         const std::string bare = chart::rankRowLine(1, entryOf(user), none);
         ASSERT_EQ(bare.size(), 77u) << b;
