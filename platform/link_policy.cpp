@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -19,9 +20,16 @@ FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& f
             return {};
         }
         owners.push_back(st.st_uid);
-        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-        ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+        // A link's size is only a hint: the kernel's own links (/proc/self/fd/N)
+        // report 64 whatever they name, so the text is read until it fits.
+        std::vector<char> target(std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 255) + 1);
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        while (n >= 0 && static_cast<std::size_t>(n) == target.size() && target.size() <= 65536) {
+            target.resize(target.size() * 2);
+            n = ::readlink(path.c_str(), target.data(), target.size());
+        }
         if (n < 0) return openError(errno);
+        if (static_cast<std::size_t>(n) == target.size()) return {errPathNotFound, ENAMETOOLONG};
         std::string link(target.data(), static_cast<std::size_t>(n));
         if (!link.empty() && link[0] == '/') {
             path = link;

@@ -1,5 +1,6 @@
 #include "platform/open_outcome.h"
 
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/host_seam.h"
+#include "platform/link_policy.h"
 #include "platform/path_mapping.h"
 #include "platform/runtime.h"
 
@@ -35,21 +37,10 @@ bool directoryTakesNewFile(const std::string& hostPath) {
     return ::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// Follows symbolic links as the chart's replace does; 0 or 3.
-int resolveLinks(std::string path, std::string& resolved) {
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            resolved = path;
-            return 0;
-        }
-        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 2);
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-        if (n < 0) return seam::openError(errno).number;
-        const std::string link(target.data(), static_cast<std::size_t>(n));
-        path = !link.empty() && link[0] == '/' ? link : directoryOf(path) + link;
-    }
-    return errPathNotFound;
+// Follows symbolic links as the chart's replace does; 0 or its error.
+int resolveLinks(const std::string& path, std::string& resolved) {
+    std::vector<uid_t> owners;
+    return seam::walkChain(path, owners, resolved).number;
 }
 
 int existingOutcome(const Host& host, std::string_view dosPath, bool write, bool regularOnly) {

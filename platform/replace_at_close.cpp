@@ -106,7 +106,16 @@ std::string tempName(std::string_view base) {
         bits >>= 4;
     }
     hex[16] = '\0';
-    return "." + tempStem(base) + "." + std::to_string(::getpid()) + "." + hex + ".tmp";
+    // Appended piece by piece: GCC's Release build sees a false overlap
+    // (-Wrestrict) in a chain of operator+ on a temporary.
+    std::string name = ".";
+    name += tempStem(base);
+    name += '.';
+    name += std::to_string(::getpid());
+    name += '.';
+    name += hex;
+    name += ".tmp";
+    return name;
 }
 
 // The process number in `name` when it is a temporary name tempName gives

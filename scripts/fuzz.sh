@@ -6,7 +6,11 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS per target (default 60); TARGETs default to all (fuzz_*). Targets
-# run FUZZ_JOBS at a time (default 1). The working corpus grows in
+# run FUZZ_JOBS at a time (default 1). With FUZZ_WALL_SECONDS set, the time
+# per target is instead what fits all targets, FUZZ_JOBS at a time, into that
+# many seconds of fuzzing (at least 10 s each), however many cores there are.
+# The fuzzers' scratch directories go in a TMPDIR of this run's own, removed
+# at the end (libFuzzer's fork mode kills the workers that would remove them). The working corpus grows in
 # build-fuzz/corpus/<target>; each target prints one line (executions,
 # coverage, findings) as it finishes, also kept in build-fuzz/fuzz-summary.txt.
 #
@@ -23,7 +27,11 @@ jobs="${FUZZ_JOBS:-1}"
 build="$root/build-fuzz"
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --build --preset fuzz -j"${BUILD_JOBS:-$(nproc)}"
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tallyrow-fuzz-run.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
 
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -32,6 +40,13 @@ else
 fi
 
 bash scripts/fuzz-corpus.sh "$build/corpus-seeds" >/dev/null
+
+if [ -n "${FUZZ_WALL_SECONDS:-}" ]; then
+  rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
+  seconds=$(( FUZZ_WALL_SECONDS / rounds ))
+  [ "$seconds" -ge 10 ] || seconds=10
+  echo "fuzz: ${#targets[@]} targets, $jobs at a time, ${seconds}s each (about ${FUZZ_WALL_SECONDS}s in all)"
+fi
 
 # Input length bound per target: a little more than the largest meaningful input.
 max_len() {

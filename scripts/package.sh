@@ -59,11 +59,19 @@ for program in tallyrow tallyrow-view tallyrow-inspect tallyrow-top tallyrow-sam
 done
 
 echo "lintian --pedantic $(basename "$deb"):"
-# lintian advises against running as root; as root it runs as nobody.
+# lintian advises against running as root; as root it runs as nobody. It reads
+# a copy of the package in a fresh directory of its own, from there: nobody may
+# not reach the build tree (a clone in root's home, mode 0700).
 lintian=(lintian --pedantic --display-info --fail-on error,warning)
+check_dir="$(mktemp -d "${TMPDIR:-/tmp}/tallyrow-lintian.XXXXXX")"
+trap 'rm -rf "$check_dir"' EXIT
+cp "$deb" "$check_dir/"
+chmod 0755 "$check_dir"
+chmod 0644 "$check_dir/$(basename "$deb")"
 if [ "$(id -u)" -eq 0 ]; then
-  lintian=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp "${lintian[@]}")
+  chown nobody:nogroup "$check_dir"
+  lintian=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$check_dir" "${lintian[@]}")
 fi
-if ! "${lintian[@]}" "$deb"; then status=1; fi
+if ! (cd "$check_dir" && "${lintian[@]}" "$(basename "$deb")"); then status=1; fi
 echo "lintian: done"
 exit $status

@@ -126,7 +126,8 @@ TEST(ChartLines, ControlBytesInUserTextsShowAsBlanks) {
     }
     // Each single byte below 20h and DEL, in name and location alike.
     for (int b = 0; b < 0x100; ++b) {
-        const std::string text = "A" + std::string(1, static_cast<char>(b)) + "Z";
+        std::string text = "AZ";
+        text.insert(text.begin() + 1, static_cast<char>(b));
         auto user = testkit::UserRecordBuilder().name(text).location(text).upBytes(5);
         const std::string bare = chart::rankRowLine(1, entryOf(user), none);
         ASSERT_EQ(bare.size(), 77u) << b;
@@ -237,6 +238,31 @@ TEST(ChartLines, FooterDownloadLineUsesTheDownloadFields) {
     auto totals = totalsOf({testkit::NodeStatsBuilder().weekDnBytes(5).weekDnFiles(6).monthCalls(7).weekUpBytes(1)});
     std::string line = chart::footerLines(totals, codesOf({}))[2];
     EXPECT_EQ(line, "| Total Dnload/Week:            <5 Bytes /     <6 Files   Calls/Month:     <7 |");
+}
+
+// The download line sums each of its three figures over the nodes, and only
+// its own fields: every node holds other values in the upload fields.
+TEST(ChartLines, FooterDownloadLineAddsUpOverNodes) {
+    struct Case {
+        const char* name;
+        std::vector<testkit::NodeStatsBuilder> nodes;
+        std::string line;
+    } cases[] = {
+        {"two nodes",
+         {testkit::NodeStatsBuilder().weekDnBytes(1000).weekDnFiles(20).monthCalls(300).weekUpBytes(9).weekUpFiles(9)
+              .weekCalls(9),
+          testkit::NodeStatsBuilder().weekDnBytes(234).weekDnFiles(3).monthCalls(45).weekUpBytes(8).weekUpFiles(8)
+              .weekCalls(8)},
+         "| Total Dnload/Week:        <1.234 Bytes /    <23 Files   Calls/Month:   <345 |"},
+        {"the second node alone",
+         {testkit::NodeStatsBuilder().weekUpBytes(5), testkit::NodeStatsBuilder().weekDnBytes(7).weekDnFiles(8)
+              .monthCalls(9)},
+         "| Total Dnload/Week:            <7 Bytes /     <8 Files   Calls/Month:     <9 |"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(chart::footerLines(totalsOf(c.nodes), codesOf({}))[2], c.line);
+    }
 }
 
 TEST(ChartLines, Banner) {

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@
 
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
+#include "support/launcher.h"
 #include "support/node_stats_builder.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -51,226 +53,16 @@ namespace {
 
 const std::string previousChart = "PREVIOUS CHART\r\n";
 const std::string earlierCapture = "an earlier capture\r\n";
-constexpr const char* heldLine = "tallyrow: held before a host file call\n";
 
 // ---------------------------------------------------------------------------
 // One run of a program with the process set-up a case asks for.
 
-enum class Output {
-    collected,   // a pipe the test reads
-    fullPipe,    // a pipe filled up before the start and never read
-    deadReader,  // a pipe whose reading end is closed before the start
-    terminal,    // a pseudo-terminal (TERM=xterm), read by the test
-};
-
-struct Launch {
-    std::string program = testkit::tallyrowBinary();
-    std::vector<std::string> args;
-    std::map<std::string, std::string> env;  // the whole environment besides PATH
-    std::string workingDirectory;
-    std::set<int> closed;       // of 0, 1, 2: closed when the program starts
-    Output output = Output::collected;
-    std::vector<int> ignored;   // signals ignored when the program starts
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    bool unprivileged = false;  // as root: drop to nobody before the start
-    std::function<void()> inChild;  // runs in the child just before exec
-};
-
-struct Outcome {
-    int exitCode = -1;  // -1 when ended by a signal
-    int signal = 0;
-    bool timedOut = false;
-    std::string out, err;
-    bool echoAfter = true;  // terminal runs: ECHO set on the terminal after the end
-};
-
-class Running {
-public:
-    explicit Running(const Launch& launch) { start(launch); }
-    ~Running() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {outFd_, errFd_, keptFd_, slaveFd_})
-            if (fd >= 0) ::close(fd);
-    }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-    // Reads standard error until the run says it is held; false after 20 s.
-    bool waitUntilHeld() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (outcome_.err.find(heldLine) == std::string::npos) {
-            if (!pump(deadline)) return false;
-        }
-        return true;
-    }
-
-    void send(int signo) const { ::kill(pid_, signo); }
-
-    // Collects the rest of the output and the end; a run still going after
-    // 20 s is killed and counts as timed out.
-    Outcome finish() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (outFd_ >= 0 || errFd_ >= 0) {
-            if (!pump(deadline)) break;
-            // The test holds the terminal open, so it never ends by itself:
-            // the run has ended when its standard error has.
-            if (slaveFd_ >= 0 && errFd_ < 0) break;
-        }
-        int status = 0;
-        pid_t done = 0;
-        while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (done == 0) {
-            outcome_.timedOut = true;
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-        if (WIFEXITED(status)) outcome_.exitCode = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) outcome_.signal = WTERMSIG(status);
-        if (slaveFd_ >= 0) {
-            termios settings{};
-            outcome_.echoAfter = ::tcgetattr(slaveFd_, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
-        }
-        return outcome_;
-    }
-
-private:
-    void start(const Launch& launch) {
-        std::vector<std::string> envStrings;
-        if (const char* path = std::getenv("PATH")) envStrings.push_back(std::string("PATH=") + path);
-        for (const auto& [name, value] : launch.env) envStrings.push_back(name + "=" + value);
-        if (launch.output == Output::terminal) envStrings.push_back("TERM=xterm");
-        std::vector<char*> envp;
-        for (auto& s : envStrings) envp.push_back(s.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argStrings{launch.program};
-        argStrings.insert(argStrings.end(), launch.args.begin(), launch.args.end());
-        std::vector<char*> argv;
-        for (auto& s : argStrings) argv.push_back(s.data());
-        argv.push_back(nullptr);
-
-        int errPipe[2];
-        ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
-        int outPipe[2] = {-1, -1};
-        int master = -1, slave = -1;
-        if (launch.output == Output::terminal) {
-            winsize size{};
-            size.ws_row = 25;
-            size.ws_col = 80;
-            ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-            ::fcntl(master, F_SETFD, FD_CLOEXEC);
-            ::fcntl(master, F_SETFL, O_NONBLOCK);
-            ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-        } else {
-            ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
-            if (launch.output == Output::fullPipe) {
-                ::fcntl(outPipe[1], F_SETFL, O_NONBLOCK);
-                const std::string block(4096, 'x');
-                while (::write(outPipe[1], block.data(), block.size()) > 0) {
-                }
-                ::fcntl(outPipe[1], F_SETFL, 0);
-            }
-            if (launch.output == Output::deadReader) {
-                ::close(outPipe[0]);
-                outPipe[0] = -1;
-            }
-        }
-
-        std::fflush(stdout);
-        pid_ = ::fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            if (launch.output == Output::terminal) {
-                ::setsid();
-                ::ioctl(slave, TIOCSCTTY, 0);
-                ::dup2(slave, 0);
-                ::dup2(slave, 1);
-            } else {
-                int in = ::open("/dev/null", O_RDONLY);
-                ::dup2(in, 0);
-                ::dup2(outPipe[1], 1);
-            }
-            ::dup2(errPipe[1], 2);
-            for (int signo = 1; signo < NSIG; ++signo) ::signal(signo, SIG_DFL);
-            for (int signo : launch.ignored) ::signal(signo, SIG_IGN);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            if (launch.fileSizeLimit != RLIM_INFINITY) {
-                rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            if (launch.unprivileged && !testkit::dropPrivileges()) ::_exit(125);
-            if (!launch.workingDirectory.empty() && ::chdir(launch.workingDirectory.c_str()) != 0) ::_exit(126);
-            if (launch.inChild) launch.inChild();
-            for (int fd : launch.closed) ::close(fd);
-            ::execve(launch.program.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(errPipe[1]);
-        errFd_ = errPipe[0];
-        if (launch.output == Output::terminal) {
-            outFd_ = master;
-            slaveFd_ = slave;  // kept: its settings are looked at after the end
-        } else {
-            ::close(outPipe[1]);
-            if (launch.output == Output::fullPipe) {
-                keptFd_ = outPipe[0];  // open, so the pipe stays full rather than broken
-            } else if (outPipe[0] >= 0) {
-                outFd_ = outPipe[0];
-            }
-        }
-    }
-
-    // One round of reading whatever is there; false at the deadline.
-    bool pump(std::chrono::steady_clock::time_point deadline) {
-        const int ms = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
-        if (ms <= 0) return false;
-        pollfd fds[2];
-        int n = 0;
-        if (outFd_ >= 0) fds[n++] = {outFd_, POLLIN, 0};
-        if (errFd_ >= 0) fds[n++] = {errFd_, POLLIN, 0};
-        if (n == 0) return true;
-        if (::poll(fds, static_cast<nfds_t>(n), ms) <= 0) return errno == EINTR;
-        for (int i = 0; i < n; ++i) {
-            if (fds[i].revents == 0) continue;
-            char buf[65536];
-            ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
-            const bool isOut = fds[i].fd == outFd_;
-            if (got > 0) {
-                (isOut ? outcome_.out : outcome_.err).append(buf, static_cast<std::size_t>(got));
-                continue;
-            }
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            // End of the stream (a terminal reports EIO once its last user is gone).
-            ::close(fds[i].fd);
-            (isOut ? outFd_ : errFd_) = -1;
-        }
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int outFd_ = -1, errFd_ = -1, keptFd_ = -1, slaveFd_ = -1;
-    Outcome outcome_;
-};
-
-Outcome runToEnd(const Launch& launch) {
-    Running running(launch);
-    return running.finish();
-}
-
-std::string describe(const Outcome& o) {
-    std::ostringstream text;
-    text << "exit " << o.exitCode << ", signal " << o.signal << (o.timedOut ? ", timed out" : "") << "\nstderr: " << o.err;
-    return text.str();
-}
+using testkit::describe;
+using testkit::Launch;
+using testkit::Outcome;
+using testkit::Output;
+using testkit::Running;
+using testkit::runToEnd;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -601,21 +393,56 @@ TEST_F(HostileProcess, DeadPipesAndTheFileSizeLimitAreWriteFailures) {
     }
 }
 
+// The bits of /proc/PID/status's shared pending set (ShdPnd).
+unsigned long long pendingSignals(pid_t pid) {
+    std::istringstream status(testkit::readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("ShdPnd:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+// Two ending signals at once: the run is stopped, both are sent, then it goes
+// on. The kernel hands over the first (the lower number, a fault before the
+// rest); its handler runs with every other signal held off, so the second
+// never starts a handler of its own inside it: the run ends by the first,
+// cleaned up once.
+TEST_F(HostileProcess, ASecondSignalWaitsForTheFirstsCleanUp) {
+    const unsigned create = chartCreateCall();
+    ASSERT_GT(create, 0u);
+    const auto before = testkit::treeListing(root());
+    struct Row {
+        int first, second;  // sent second, then first; `first` is delivered first
+    };
+    const std::vector<Row> rows{{SIGINT, SIGTERM}, {SIGHUP, SIGQUIT}, {SIGTERM, SIGRTMIN + 3}, {SIGSEGV, SIGHUP}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(strsignal(row.first)) + " with " + strsignal(row.second));
+        Running running(heldAt(create + 1));
+        ASSERT_TRUE(running.waitUntilHeld());
+        ASSERT_TRUE(running.stopAndWait());
+        running.send(row.second);
+        running.send(row.first);
+        const unsigned long long both = (1ull << (row.first - 1)) | (1ull << (row.second - 1));
+        EXPECT_EQ(pendingSignals(running.pid()) & both, both) << "both pending before the run goes on";
+        running.send(SIGCONT);
+        const Outcome o = running.finish();
+        EXPECT_EQ(o.signal, row.first) << describe(o);
+        EXPECT_EQ(changedFiles(before, testkit::treeListing(root())), "");
+        EXPECT_TRUE(portRestored(trace())) << trace();
+    }
+}
+
 // A run whose standard output is a full pipe nobody reads waits in its last
 // console flush; TERM still ends it, with the port restored.
 TEST_F(HostileProcess, TermEndsARunWaitingOnAFullStdoutPipe) {
     Launch l = launch();
     l.output = Output::fullPipe;
     Running running(l);
-    // Waits until the run sits in a pipe write (or, where the kernel does not
-    // tell, until the trace shows the chart done and the run still there).
-    const std::string wchan = "/proc/" + std::to_string(running.pid()) + "/wchan";
-    for (int i = 0; i < 2000; ++i) {
-        std::string where = fs::exists(wchan) ? testkit::readFile(wchan) : std::string();
-        if (where.find("pipe") != std::string::npos) break;
-        if ((where.empty() || where == "0") && testkit::readFile(chart()) != previousChart) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // Waits until the kernel shows the run blocked in a write to fd 1.
+    const bool blocked = running.waitUntil([&] {
+        const testkit::BlockedCall call = testkit::blockedCall(running.pid());
+        return call.number == SYS_write && call.firstArgument == 1;
+    });
+    ASSERT_TRUE(blocked) << "the run never blocked writing to its standard output";
     running.send(SIGTERM);
     const Outcome o = running.finish();
     EXPECT_FALSE(o.timedOut) << "the handler waited on the pipe";

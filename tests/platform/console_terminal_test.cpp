@@ -82,6 +82,7 @@ void runInTerminal(Ending ending) {
     for (int i = 2; i < exitLine; ++i) banner = banner || startsWith(lines[static_cast<std::size_t>(i)], "Tallyrow v1.0");
     EXPECT_TRUE(banner);
     int lastText = exitLine - 1;
+    int stderrEnd = exitLine;  // the row after the run-time error's line
     if (ending != Ending::normal) {
         // Standard error's lines come last: the run-time error's line, then
         // the failure line (wrapped on the terminal when long); a signal's
@@ -94,11 +95,20 @@ void runInTerminal(Ending ending) {
         EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(failureLine)], expected))
             << lines[static_cast<std::size_t>(failureLine)];
         lastText = failureLine - 1;
+        stderrEnd = failureLine;
     }
     if (ending == Ending::runtimeError) {
-        EXPECT_TRUE(startsWith(lines[static_cast<std::size_t>(lastText)], "Runtime error 100 "))
-            << lines[static_cast<std::size_t>(lastText)];
-        --lastText;
+        // The stop line names the file with its path, so it may take more
+        // than one row of the terminal (a long TMPDIR): it is the rows from
+        // the one it starts on down to the shell's.
+        int errorRow = lastText;
+        while (errorRow > 2 && !startsWith(lines[static_cast<std::size_t>(errorRow)], "Runtime error 100 ")) --errorRow;
+        std::string stopLine;
+        for (int i = errorRow; i < stderrEnd; ++i) stopLine += lines[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(startsWith(stopLine, "Runtime error 100 ")) << stopLine;
+        EXPECT_NE(stopLine.find("USERS.DAT"), std::string::npos) << stopLine;
+        EXPECT_LE(stderrEnd - errorRow, static_cast<int>(stopLine.size() + 79) / 80) << "rows besides the stop line";
+        lastText = errorRow - 1;
     }
     EXPECT_FALSE(lines[static_cast<std::size_t>(lastText)].empty()) << "no gap above the shell's line";
 

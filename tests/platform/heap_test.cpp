@@ -1,7 +1,10 @@
 // The kit's heap arena: DOS sizes charged, first fit, exhaustion stops the run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/heap.h"
 #include "platform/runtime.h"
@@ -53,6 +56,42 @@ TEST(Heap, AFreedHoleIsReusedFirstFitAndFragmentationCounts) {
     heap.release(b, 100);
     heap.release(d, 100);
     EXPECT_EQ(heap.largestFree(), 300u);
+}
+
+// Every order of releasing three neighbouring blocks: each released range
+// joins the free ranges on both sides of it, so the free space is one range
+// again at the end, and after each step the largest free range is what the
+// blocks released so far make together.
+TEST(Heap, ReleasedRangesMergeWithTheFreeRangesOnBothSides) {
+    struct Row {
+        std::array<int, 3> order;      // blocks 0, 1, 2 at offsets 0, 100, 200
+        std::array<std::size_t, 3> largest;  // after each release (50 bytes free at the end from the start)
+    };
+    const std::vector<Row> rows{
+        {{0, 1, 2}, {100, 200, 350}},  // each one after the free range before it
+        {{2, 1, 0}, {150, 250, 350}},  // each one before the free range after it
+        {{0, 2, 1}, {100, 150, 350}},  // the last one between two free ranges
+        {{2, 0, 1}, {150, 150, 350}},
+        {{1, 0, 2}, {100, 200, 350}},
+        {{1, 2, 0}, {100, 250, 350}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.order[0]) + std::to_string(row.order[1]) + std::to_string(row.order[2]));
+        platform::HeapArena heap(350);
+        std::array<void*, 3> blocks{heap.allocate(100), heap.allocate(100), heap.allocate(100)};
+        for (std::size_t step = 0; step < 3; ++step) {
+            heap.release(blocks[static_cast<std::size_t>(row.order[step])], 100);
+            EXPECT_EQ(heap.largestFree(), row.largest[step]) << "after step " << step + 1;
+        }
+        StopThrows stops;
+        try {
+            void* whole = heap.allocate(350);
+            EXPECT_EQ(heap.freeBytes(), 0u);
+            heap.release(whole, 350);
+        } catch (const platform::ProgramStop& stop) {
+            ADD_FAILURE() << "the whole arena does not fit: stop " << stop.code;
+        }
+    }
 }
 
 TEST(Heap, AReleaseOfAnUnknownBlockIsAnInvalidPointerOperation) {

@@ -21,6 +21,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The kernel's own links report a size of 64 whatever they name: a chain
+// through /proc/self/fd/N to a file with a long path ends at that whole path.
+TEST(LinkPolicy, KernelLinksToLongPathsAreReadWhole) {
+    testkit::TempDir dir;
+    const fs::path file = dir.write(std::string(120, 'd') + "/" + std::string(100, 'e') + "/redirected.pcb", "bytes");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const std::string& link : {"/proc/self/fd/" + std::to_string(fd), std::string("/dev/fd/") + std::to_string(fd)}) {
+        SCOPED_TRACE(link);
+        std::vector<uid_t> owners;
+        std::string finalName;
+        EXPECT_FALSE(platform::seam::walkChain(link, owners, finalName));
+        EXPECT_EQ(finalName, file.string());
+        EXPECT_FALSE(platform::seam::checkLinks(link));
+    }
+    ::close(fd);
+}
+
 // Links of the running user, whoever runs the suite.
 TEST(LinkPolicy, OwnLinksAndTheKernelsOwnAreFollowed) {
     testkit::TempDir dir;

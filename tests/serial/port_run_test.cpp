@@ -24,6 +24,7 @@
 #include "support/pseudo_terminal.h"
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
+#include "support/launcher.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/user_record_builder.h"
@@ -213,39 +214,16 @@ TEST(SerialRun, RunTimeErrorStopClosesThePort) {
 // wait status.
 int runAndSignal(const SerialBbs& bbs, int signo, const std::function<bool()>& ready) {
     bbs.writeFiles();
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    for (const auto& entry : bbs.environment()) {
-        const std::string prefix = entry.first + "=";
-        std::erase_if(envStrings, [&prefix](const std::string& s) { return s.rfind(prefix, 0) == 0; });
-        if (entry.second != "\x01unset") envStrings.push_back(prefix + entry.second);
-    }
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string program = testkit::tallyrowBinary();
-    std::string node = "1";
-    char* argv[] = {program.data(), node.data(), nullptr};
-    const std::string cwd = bbs.dir.str();
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        execve(program.c_str(), argv, envp.data());
-        _exit(127);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ready() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, signo);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    testkit::Launch launch;
+    launch.args = {"1"};
+    launch.env = bbs.environment();
+    launch.inheritEnvironment = true;
+    launch.workingDirectory = bbs.dir.str();
+    launch.output = testkit::Output::discarded;
+    testkit::Running running(launch);
+    running.waitUntil(ready, 30);
+    running.send(signo);
+    return running.finish().waitStatus;
 }
 
 TEST(SerialRun, SignalClosesThePort) {

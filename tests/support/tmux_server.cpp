@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -19,14 +20,25 @@ int nextServer() {
 
 TmuxServer::TmuxServer()
     // A fresh socket per server: one still shutting down after kill-server
-    // would refuse a new session on the same socket.
-    : socket_("tallyrow-test-" + std::to_string(::getpid()) + "-" + std::to_string(nextServer())) {
+    // would refuse a new session on the same socket. The clock keeps it apart
+    // from one an earlier process of the same number left behind.
+    : socket_("tallyrow-test-" + std::to_string(::getpid()) + "-" + std::to_string(nextServer()) + "-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007)) {
     RunResult which = testkit::run("/bin/sh", {"-c", "command -v tmux"});
     if (which.exitCode == 0 && !which.out.empty()) binary_ = which.out.substr(0, which.out.find('\n'));
 }
 
 TmuxServer::~TmuxServer() {
-    if (available()) run({"kill-server"});
+    if (!available()) return;
+    run({"kill-server"});
+    // tmux leaves the socket of a killed server in its directory: it goes too.
+    ::unlink(socketPath().c_str());
+}
+
+std::string TmuxServer::socketPath() const {
+    const char* dir = std::getenv("TMUX_TMPDIR");
+    return std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tmux-" + std::to_string(::getuid()) + "/" +
+           socket_;
 }
 
 RunResult TmuxServer::run(std::vector<std::string> args) const {

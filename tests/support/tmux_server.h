@@ -19,6 +19,8 @@ public:
     TmuxServer& operator=(const TmuxServer&) = delete;
 
     bool available() const { return !binary_.empty(); }
+    // Where the server's socket is while it runs.
+    std::string socketPath() const;
     RunResult run(std::vector<std::string> args) const;
     // The text of a pane, a line each; with escapes, its attributes as SGR
     // sequences too.

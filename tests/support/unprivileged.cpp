@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 
 #include <gtest/gtest.h>
 
@@ -54,11 +55,21 @@ void asUnprivilegedUser(const std::filesystem::path& tree, const std::function<v
             std::fflush(stdout);
             ::_exit(3);
         }
-        body();
+        // Nothing may unwind out of the child: the parent's objects (the
+        // temporary tree among them) are the parent's to clean up, so an
+        // exception ends the child here, and every end is an _exit.
+        bool thrown = false;
+        try {
+            body();
+        } catch (const std::exception& e) {
+            std::printf("the unprivileged part threw: %s\n", e.what());
+            thrown = true;
+        } catch (...) {
+            std::fputs("the unprivileged part threw\n", stdout);
+            thrown = true;
+        }
         std::fflush(stdout);
-        // _exit: the parent's objects (the temporary tree among them) are the
-        // parent's to clean up.
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        ::_exit(thrown || ::testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

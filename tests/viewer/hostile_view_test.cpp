@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/subprocess.h"
@@ -187,20 +186,22 @@ TEST(HostileView, PlantedLinksLeadOnlyToTheirOwnersFiles) {
 }
 
 // A writer that keeps the FIFO open after the mark: reading past the mark
-// would wait for ever.
+// would wait for ever. The test's end opens it read-write, which never waits
+// for the viewer, and the run is bounded: a viewer that does not open it, or
+// reads on, fails the case instead of hanging it.
 TEST(HostileView, ReadsNoFurtherThanTheMark) {
     testkit::TempDir dir;
     const fs::path fifo = dir.path() / "display";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    int writer = -1;
-    std::thread feed([&] {
-        writer = ::open(fifo.c_str(), O_WRONLY);
-        const std::string text("@X1FHello\r\n\x1A" "after", 17);
-        if (writer >= 0) (void)!::write(writer, text.data(), text.size());
-    });
-    testkit::RunResult r = view({fifo.string()});
-    feed.join();
-    if (writer >= 0) ::close(writer);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string text("@X1FHello\r\n\x1A" "after", 17);
+    ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    testkit::RunOptions options;
+    options.timeoutSeconds = 20;
+    testkit::RunResult r = testkit::run(TALLYROW_VIEW_BINARY, {fifo.string()}, options);
+    ::close(writer);
+    EXPECT_EQ(r.signal, 0) << "still reading after the mark";
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "Hello\n");
 }
