@@ -155,19 +155,21 @@ TEST(TopHistorySafety, AHistoryWhoseDirectoryTakesNoJournal) {
     ASSERT_EQ(bbs.top({"--history", history, "--record", "1", "-"}).exitCode, 0);
     bbs.dir.write("out.pcb", "OLD");
     const std::string before = testkit::readFile(history);
-    testkit::asUnprivilegedUser(bbs.dir.path(), [&] {
-        fs::permissions(bbs.dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-        testkit::RunOptions options;
-        options.clearEnvironment = true;
-        options.workingDirectory = bbs.dir.str();
-        options.env = {{"TALLYROW_DRIVE_C", bbs.dir.str()}, {"TOLVEN", "C:\\TOLVEN"}};
-        const auto refused = testkit::run(TALLYROW_TOP_BINARY, {"--history", history, "--record", "1", "out.pcb"}, options);
-        EXPECT_EQ(refused.exitCode, 74) << refused.err;
-        EXPECT_NE(refused.err.find("nothing written"), std::string::npos) << refused.err;
-        EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
-        const auto read = testkit::run(TALLYROW_TOP_BINARY, {"--history", history, "1", "out.pcb"}, options);
-        EXPECT_EQ(read.exitCode, 0) << read.err;
-    });
+    // The tree is the unprivileged user's, the folder it may not write to;
+    // the program runs as that user from a copy it may reach.
+    testkit::handOverTree(bbs.dir.path());
+    fs::permissions(bbs.dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    testkit::RunOptions options;
+    options.clearEnvironment = true;
+    options.workingDirectory = bbs.dir.str();
+    options.env = {{"TALLYROW_DRIVE_C", bbs.dir.str()}, {"TOLVEN", "C:\\TOLVEN"}};
+    options.unprivileged = true;
+    const auto refused = testkit::run(TALLYROW_TOP_BINARY, {"--history", history, "--record", "1", "out.pcb"}, options);
+    EXPECT_EQ(refused.exitCode, 74) << refused.err;
+    EXPECT_NE(refused.err.find("nothing written"), std::string::npos) << refused.err;
+    EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
+    const auto read = testkit::run(TALLYROW_TOP_BINARY, {"--history", history, "1", "out.pcb"}, options);
+    EXPECT_EQ(read.exitCode, 0) << read.err;
     EXPECT_EQ(testkit::readFile(history), before);
 }
 
