@@ -323,7 +323,8 @@ TEST(TopHistorySafety, SignalledAtEveryHostFileCallLeavesItWhole) {
                      "i=0; while ! grep -q held held.txt 2>/dev/null && kill -0 $! 2>/dev/null && [ $i -lt 2000 ]; "
                      "do sleep 0.01; i=$((i+1)); done; "
                      "if grep -q held held.txt; then echo held; kill -" + signal + " $!; fi; wait $!; echo $?");
-        ASSERT_EQ(result.exitCode, 0) << result.err;
+        ASSERT_EQ(result.exitCode, 0) << result.err << "\nshell's output: " << result.out
+                                      << "\nthe run's standard error: " << testkit::readFile(bbs.dir.path() / "held.txt");
         if (result.out.rfind("held\n", 0) != 0) break;  // past the run's last call
         ++held;
         EXPECT_NE(result.out, "held\n0\n");
