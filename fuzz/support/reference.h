@@ -94,12 +94,13 @@ inline std::string padLeft(std::string_view s, std::size_t w) {
 
 inline std::string cutTo(std::string_view s, std::size_t c) { return std::string(s.substr(0, std::min(s.size(), c))); }
 
-// A user's text as a row shows it: CR, LF and 1Ah become blanks, "@" the
-// CP437 feminine ordinal A6h.
+// A user's text as a row shows it: every control byte (00h-1Fh, 7Fh)
+// becomes a blank, "@" the CP437 feminine ordinal A6h.
 inline std::string shownOnOneLine(std::string_view text) {
     std::string shown(text);
     for (char& ch : shown) {
-        if (ch == '\r' || ch == '\n' || ch == '\x1A') ch = ' ';
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7F) ch = ' ';
         if (ch == '@') ch = '\xA6';
     }
     return shown;
