@@ -314,14 +314,18 @@ TEST(TopHistorySafety, SignalledAtEveryHostFileCallLeavesItWhole) {
     for (unsigned n = 1; n <= 40; ++n) {
         const std::string signal = n % 2 == 0 ? "KILL" : "TERM";
         SCOPED_TRACE("SIG" + signal + " at call " + std::to_string(n));
+        // The shell waits as long as the run lives without holding (on a
+        // loaded machine it may take long to get there): a cap would leave
+        // it waiting on a held run that nobody signals. The last run's line
+        // goes first, so that it is never taken for this one's.
         bbs.dir.write("top.db", pristine);
         fs::remove(bbs.history() + "-journal");
+        fs::remove(bbs.dir.path() / "held.txt");
         bbs.dir.write("out.pcb", "OLD");
         const auto result = shell(
             bbs, "TALLYROW_FAIL_CALL=" + std::to_string(n) +
                      ":hold \"$TOP\" --history \"$HISTORY\" --record 1 out.pcb 2>held.txt & "
-                     "i=0; while ! grep -q held held.txt 2>/dev/null && kill -0 $! 2>/dev/null && [ $i -lt 2000 ]; "
-                     "do sleep 0.01; i=$((i+1)); done; "
+                     "while ! grep -q held held.txt 2>/dev/null && kill -0 $! 2>/dev/null; do sleep 0.01; done; "
                      "if grep -q held held.txt; then echo held; kill -" + signal + " $!; fi; wait $!; echo $?");
         ASSERT_EQ(result.exitCode, 0) << result.err << "\nshell's output: " << result.out
                                       << "\nthe run's standard error: " << testkit::readFile(bbs.dir.path() / "held.txt");
