@@ -95,7 +95,8 @@ for target in "${targets[@]}"; do
     [ -e "$hex" ] || continue
     hex_to_bin "$hex" > "$replay/$(basename "$hex" .hex)"
   done
-  if ! (cd "$replay" && "$build/fuzz/$target" -close_fd_mask=3 -timeout=30 ./* > "$build/replay-$target.log" 2>&1); then
+  # Absolute names: a target runs each case in a working directory of its own.
+  if ! (cd "$replay" && "$build/fuzz/$target" -close_fd_mask=3 -timeout=30 "$replay"/* > "$build/replay-$target.log" 2>&1); then
     echo "regression input of $target fails again; see $build/replay-$target.log"
     tail -n 30 "$build/replay-$target.log"
     status=1
