@@ -167,13 +167,7 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
 FileError readAt(Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
     got = 0;
     if (FileError injected = host.countCall()) return injected;
-    ssize_t n;
-    do {
-        n = ::pread(fd, into, count, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return readError(errno);
-    got = static_cast<std::size_t>(n);
-    return {};
+    return uncounted::readAt(fd, into, count, offset, got);
 }
 
 FileError truncate(Host& host, int fd, std::uint64_t length) {
