@@ -21,7 +21,7 @@ static_assert(columnHeader.size() == 78);
 
 // A failed chart write or close stops the run. The half-written chart is
 // dropped first, so the previous chart stays as it was.
-[[noreturn]] void chartFileFailed(ChartFile& file, int error, std::string_view what) {
+[[noreturn]] void chartFileFailed(ChartFile& file, const platform::FileError& error, std::string_view what) {
     file.abandon();
     platform::runtimeError(error, std::string(what) + " chart file");
 }
@@ -54,7 +54,7 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
     }
 
     // Written beside its final name and put in place at close.
-    if (int error = file.create(kit.host, name, /*replaceAtClose=*/true); error != 0)
+    if (platform::FileError error = file.create(kit.host, name, /*replaceAtClose=*/true))
         platform::runtimeError(error, "create " + name);
     for (const std::string& line : chartHeaderLines(codes)) writeChartLine(file, line);
 }
@@ -62,15 +62,15 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
 void writeChartLine(ChartFile& file, std::string_view line) {
     std::string text(line);
     text += "\r\n";
-    if (int error = file.write(text); error != 0) chartFileFailed(file, error, "write");
+    if (platform::FileError error = file.write(text)) chartFileFailed(file, error, "write");
 }
 
 void flushChartFile(ChartFile& file) {
-    if (int error = file.flush(); error != 0) chartFileFailed(file, error, "write");
+    if (platform::FileError error = file.flush()) chartFileFailed(file, error, "write");
 }
 
 void closeChartFile(ChartFile& file) {
-    if (int error = file.close(); error != 0) chartFileFailed(file, error, "close");
+    if (platform::FileError error = file.close()) chartFileFailed(file, error, "close");
 }
 
 }  // namespace chart

@@ -9,11 +9,10 @@ namespace chart {
 
 bool fileExists(platform::Host& host, std::string_view name) {
     platform::TextFile probe;
-    if (probe.openRead(host, name) != 0) {
+    if (platform::FileError failure = probe.openRead(host, name)) {
         // Only a file that is not there is absent; a probe the host could not
         // make would otherwise drop a node's totals or the colours unnoticed.
-        const platform::FileError failure = probe.openFailure();
-        if (!platform::meansAbsent(failure)) platform::runtimeError(failure.number, "open " + std::string(name));
+        if (!platform::meansAbsent(failure)) platform::runtimeError(failure, "open " + std::string(name));
         return false;
     }
     // The probe only reads; a failing close of it changes nothing on disk.

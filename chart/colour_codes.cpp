@@ -21,17 +21,17 @@ ColourCodes loadColourCodes(platform::Host& host) {
     // The probe's name and this one differ in case only; names are matched
     // without regard to case, so both find the same file.
     platform::TextFile ini;
-    if (int error = ini.openRead(host, "talrow.ini"); error != 0) platform::runtimeError(error, "open TALROW.INI");
+    if (platform::FileError error = ini.openRead(host, "talrow.ini")) platform::runtimeError(error, "open TALROW.INI");
     ColourCodes c;
     std::string line;
     for (auto& code : c.codes) {
-        int error = 0;
+        platform::FileError error;
         bool more = ini.readLine(line, error, 4);
-        if (error != 0) platform::runtimeError(error, "read TALROW.INI");
+        if (error) platform::runtimeError(error, "read TALROW.INI");
         if (!more) break;
         code.assign(line);
     }
-    if (int error = ini.close(); error != 0) platform::runtimeError(error, "close TALROW.INI");
+    if (platform::FileError error = ini.close()) platform::runtimeError(error, "close TALROW.INI");
     return c;
 }
 

@@ -82,7 +82,7 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit) { readUser
 void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allowEmpty) {
     const std::string name = kit.bbsConfig.dataPath.str() + "\\USERS.DAT";
     platform::RecordFile users;
-    if (int error = users.open(kit.host, name, UserRecord::recordSize, kit.recordOpenMode); error != 0)
+    if (platform::FileError error = users.open(kit.host, name, UserRecord::recordSize, kit.recordOpenMode))
         platform::runtimeError(error, "open " + name);
 
     auto buffer = std::make_unique<ReadBuffer>();
@@ -90,7 +90,7 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allow
     std::size_t ranked = 0;
     for (;;) {
         std::size_t count = 0;
-        if (int error = users.readMany(buffer->bytes, count); error != 0) platform::runtimeError(error, "read " + name);
+        if (platform::FileError error = users.readMany(buffer->bytes, count)) platform::runtimeError(error, "read " + name);
         if (count == 0) break;
         for (std::size_t i = 0; i < count; ++i)
             visit(ranked + i, UserRecord(batch.subspan(i * UserRecord::recordSize, UserRecord::recordSize)));
@@ -98,8 +98,8 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allow
     }
     // The first record is read unconditionally, so a user base without one
     // whole record is a read past its end.
-    if (ranked == 0 && !allowEmpty) platform::runtimeError(platform::errReadPastEnd, "read " + name);
-    if (int error = users.close(); error != 0) platform::runtimeError(error, "close " + name);
+    if (ranked == 0 && !allowEmpty) platform::runtimeError(users.pastTheEnd(), "read " + name);
+    if (platform::FileError error = users.close()) platform::runtimeError(error, "close " + name);
 }
 
 RankTable rankUserBase(const door::DoorKit& kit) {

@@ -30,11 +30,11 @@ std::string statsFileName(const door::DoorKit& kit, int node) {
 
 records::NodeStats readNodeStats(platform::Host& host, const std::string& name, std::uint8_t openMode) {
     platform::RecordFile file;
-    if (int error = file.open(host, name, records::NodeStats::recordSize, openMode); error != 0)
+    if (platform::FileError error = file.open(host, name, records::NodeStats::recordSize, openMode))
         platform::runtimeError(error, "open " + name);
     std::array<std::uint8_t, records::NodeStats::recordSize> record{};
-    if (int error = file.read(record); error != 0) platform::runtimeError(error, "read " + name);
-    if (int error = file.close(); error != 0) platform::runtimeError(error, "close " + name);
+    if (platform::FileError error = file.read(record)) platform::runtimeError(error, "read " + name);
+    if (platform::FileError error = file.close()) platform::runtimeError(error, "close " + name);
     return records::decodeNodeStats(record);
 }
 

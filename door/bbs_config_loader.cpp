@@ -18,21 +18,18 @@ std::uint8_t loadBbsConfig(DoorKit& k) {
     name += k.nodeText;
 
     platform::RecordFile file;
-    int error = file.open(k.host, name, records::BbsConfig::recordSize, k.recordOpenMode);
-    if (error != 0) {
+    if (platform::FileError error = file.open(k.host, name, records::BbsConfig::recordSize, k.recordOpenMode)) {
         // Not there is skipped; an open the host could not make stops.
-        if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "loadBbsConfig opening " + name);
+        if (!platform::meansAbsent(error)) platform::runtimeError(error, "loadBbsConfig opening " + name);
         // Skipped, as a missing one is; but one that is there and was refused
         // (a cron user who may not write it) is named on standard error.
         platform::warnRefusedOpen(name, error, "reading and writing");
-        return static_cast<std::uint8_t>(error);
+        return static_cast<std::uint8_t>(error.number);
     }
 
     std::vector<std::uint8_t> record(records::BbsConfig::recordSize);
-    error = file.read(record);
-    if (error != 0) platform::runtimeError(error, "loadBbsConfig reading " + name);
-    error = file.close();
-    if (error != 0) platform::runtimeError(error, "loadBbsConfig closing " + name);
+    if (platform::FileError error = file.read(record)) platform::runtimeError(error, "loadBbsConfig reading " + name);
+    if (platform::FileError error = file.close()) platform::runtimeError(error, "loadBbsConfig closing " + name);
 
     k.bbsConfig = records::decodeBbsConfig(record);
     return 0;

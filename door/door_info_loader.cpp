@@ -22,14 +22,14 @@ constexpr std::uint8_t archiveAttribute = 0x20;
 // the run.
 bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     platform::RecordFile file;
-    if (int error = file.open(kit.host, name, records::DoorInfo::recordSize, kit.recordOpenMode); error != 0) {
-        if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "opening " + name);
+    if (platform::FileError error = file.open(kit.host, name, records::DoorInfo::recordSize, kit.recordOpenMode)) {
+        if (!platform::meansAbsent(error)) platform::runtimeError(error, "opening " + name);
         platform::warnRefusedOpen(name, error, "reading and writing");
         return false;
     }
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
-    if (int error = file.read(record); error != 0) platform::runtimeError(error, "reading " + name);
-    if (int error = file.close(); error != 0) platform::runtimeError(error, "closing " + name);
+    if (platform::FileError error = file.read(record)) platform::runtimeError(error, "reading " + name);
+    if (platform::FileError error = file.close()) platform::runtimeError(error, "closing " + name);
     kit.doorInfo = records::decodeDoorInfo(record);
     return true;
 }
@@ -46,7 +46,7 @@ void loadDoorInfo(DoorKit& k) {
     std::uint32_t stamp = 0;
     platform::FileError failure;
     if (!platform::findFirst(k.host, second, archiveAttribute, stamp, failure)) {
-        if (failure) platform::runtimeError(failure.number, "searching for " + second);
+        if (failure) platform::runtimeError(failure, "searching for " + second);
         return;
     }
     records::DoorState& state = *k.doorBlocks->doorState;

@@ -64,8 +64,9 @@ void setStartValues(DoorKit& k, records::DoorState& state) {
 void openCaptureFile(DoorKit& k) {
     k.recordOpenMode = platform::openModeDenyNone;
     const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + k.nodeText;
-    int error = fileFound(k.host, name) ? k.captureFile.openAppend(k.host, name) : k.captureFile.create(k.host, name);
-    if (error != 0) platform::runtimeError(error, "opening capture file " + name);
+    platform::FileError error =
+        fileFound(k.host, name) ? k.captureFile.openAppend(k.host, name) : k.captureFile.create(k.host, name);
+    if (error) platform::runtimeError(error, "opening capture file " + name);
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ bool fileFound(const platform::Host& host, std::string_view path) {
     std::uint32_t stamp = 0;
     platform::FileError failure;
     if (platform::findFirst(host, path, searchArchive, stamp, failure)) return true;
-    if (failure) platform::runtimeError(failure.number, "searching for " + std::string(path));
+    if (failure) platform::runtimeError(failure, "searching for " + std::string(path));
     return false;
 }
 

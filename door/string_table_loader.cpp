@@ -38,26 +38,26 @@ std::uint8_t loadStringTable(DoorKit& k) {
                              text::numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
                              k.nodeText;
     platform::RecordFile file;
-    if (int error = file.open(k.host, name, stringRecordSize, k.recordOpenMode); error != 0) {
+    if (platform::FileError error = file.open(k.host, name, stringRecordSize, k.recordOpenMode)) {
         // Not there is skipped; an open the host could not make stops.
-        if (!platform::meansAbsent(file.openFailure())) platform::runtimeError(error, "opening " + name);
+        if (!platform::meansAbsent(error)) platform::runtimeError(error, "opening " + name);
         platform::warnRefusedOpen(name, error, "reading and writing");
-        return static_cast<std::uint8_t>(error);
+        return static_cast<std::uint8_t>(error.number);
     }
     const records::DoorBlocks& blocks = *k.doorBlocks;
     for (int i = 1; i <= 150; ++i) {
-        if (int error = file.read(recordPlace(blocks, i)); error != 0) {
+        if (platform::FileError error = file.read(recordPlace(blocks, i))) {
             platform::runtimeError(error, "reading record " + std::to_string(i) + " of " + name);
         }
     }
     std::uint8_t result = 0;
     for (int i = 151; i <= 200; ++i) {
-        if (file.read(recordPlace(blocks, i)) != 0) {
+        if (file.read(recordPlace(blocks, i))) {
             result = 1;
             break;
         }
     }
-    if (int error = file.close(); error != 0) platform::runtimeError(error, "closing " + name);
+    if (platform::FileError error = file.close()) platform::runtimeError(error, "closing " + name);
     return result;
 }
 

@@ -24,15 +24,15 @@ BbsFile look(platform::Host& host, FileKind kind, std::string name, int number) 
     f.kind = kind;
     f.name = std::move(name);
     f.number = number;
-    if (platform::mapPath(host, f.name, f.hostPath) != 0) f.hostPath.clear();
+    if (platform::mapPath(host, f.name, f.hostPath)) f.hostPath.clear();
     f.info = platform::pathInfo(host, f.name);
     if (!f.present()) return f;
     platform::ReadOnlyFile file;
-    f.openError = file.open(host, f.name);
+    f.openError = file.open(host, f.name).number;
     if (f.openError != 0) return f;
     std::vector<std::uint8_t> record(f.recordSize());
     std::size_t got = 0;
-    if (file.readFull(record, got) == 0) f.record = std::move(record);
+    if (!file.readFull(record, got)) f.record = std::move(record);
     return f;
 }
 
@@ -123,7 +123,7 @@ int forEachUser(const BbsFile& users,
                 const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each) {
     platform::ReadOnlyFile file;
     if (users.host == nullptr) return platform::errAccessDenied;
-    if (int e = file.open(*users.host, users.name)) return e;
+    if (platform::FileError e = file.open(*users.host, users.name)) return e.number;
     constexpr std::size_t batch = 128;
     constexpr std::size_t size = records::UserRecord::recordSize;
     auto buffer = std::make_unique<std::array<std::uint8_t, batch * size>>();
@@ -131,7 +131,7 @@ int forEachUser(const BbsFile& users,
     std::size_t held = 0;
     for (;;) {
         std::size_t got = 0;
-        if (int e = file.read(std::span(*buffer).subspan(held), got)) return e;
+        if (platform::FileError e = file.read(std::span(*buffer).subspan(held), got)) return e.number;
         held += got;
         const std::size_t whole = held / size;
         for (std::size_t i = 0; i < whole; ++i) each(++number, std::span(*buffer).subspan(i * size, size));

@@ -335,7 +335,7 @@ std::string controlBytes(Record r, const Field& field) {
 void checkUsers(const BbsFile& f, std::vector<std::string>& found) {
     if (!f.present()) {
         found.push_back(shown(f) + ": not there; the run stops with run-time error " +
-                        std::to_string(f.info.error != 0 ? f.info.error : 2));
+                        std::to_string(f.info.error ? f.info.error.number : 2));
         return;
     }
     checkRecordFile(f, found);
@@ -495,7 +495,7 @@ void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Si
     std::string text;
     if (!json) text = "place | chart | record | upBytes     | userName\n";
     platform::ReadOnlyFile file;
-    if (!ranking.order.empty()) error = users.host != nullptr ? file.open(*users.host, users.name) : platform::errAccessDenied;
+    if (!ranking.order.empty()) error = users.host != nullptr ? file.open(*users.host, users.name).number : platform::errAccessDenied;
     // The names are read back a batch of places at a time, each batch in
     // file order.
     const Field& nameField = records::fieldNamed<records::UserFields>("userName");
@@ -512,7 +512,7 @@ void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Si
         for (const auto& [record, i] : byRecord) {
             std::size_t got = 0;
             const std::uint64_t at = (std::uint64_t{record} - 1) * records::UserRecord::recordSize + nameField.offset;
-            if ((error = file.readAt(at, raw, got)) != 0) break;
+            if ((error = file.readAt(at, raw, got).number) != 0) break;
             const std::size_t length = std::min<std::size_t>(raw[0], nameField.capacity);
             names[i].assign(reinterpret_cast<const char*>(raw.data() + 1), length);
         }

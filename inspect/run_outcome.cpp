@@ -203,12 +203,12 @@ StepResult colourCodes(RunState& s) {
         return {};
     }
     platform::TextFile ini;
-    if (int e = ini.openRead(s.host, "talrow.ini")) return runtimeStop(e, "open TALROW.INI");
+    if (platform::FileError e = ini.openRead(s.host, "talrow.ini")) return runtimeStop(e.number, "open TALROW.INI");
     std::string line;
     for (int k = 1; k <= 9; ++k) {
-        int error = 0;
+        platform::FileError error;
         if (!ini.readLine(line, error, 4)) {
-            if (error != 0) return runtimeStop(error, "read TALROW.INI");
+            if (error) return runtimeStop(error.number, "read TALROW.INI");
             s.notes.push_back("TALROW.INI: " + std::to_string(k - 1) + " lines, so codes " + std::to_string(k) +
                               " to 9 are empty");
             break;

@@ -102,7 +102,12 @@ bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribut
 
     std::string dir;
     if (!dirPart.empty()) {
-        if (mapPath(host, dirPart, dir, hostError) != 0 || !paths::isDirectory(dir, hostError)) {
+        if (FileError e = mapPath(host, dirPart, dir)) {
+            hostError = e.hostError;
+            failed();
+            return false;
+        }
+        if (!paths::isDirectory(dir, hostError)) {
             failed();
             return false;
         }

@@ -28,6 +28,18 @@ bool meansAbsent(const FileError& error) {
     }
 }
 
+FileError located(FileError error, std::string_view hostPath, std::string_view reason) {
+    error.hostPath.assign(hostPath);
+    if (!reason.empty()) {
+        error.reason.assign(reason);
+    } else if (error.hostError != 0) {
+        error.reason = std::strerror(error.hostError);
+    } else {
+        error.reason = "error " + std::to_string(error.number) + " (injected)";
+    }
+    return error;
+}
+
 std::string describe(const FileError& error) {
     if (error.hostError != 0) return std::strerror(error.hostError);
     return "error " + std::to_string(error.number);

@@ -6,21 +6,30 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 constexpr int errTooManyOpenFiles = 4;
 
-// A file service's outcome: the DOS error number the program reports (0 on
-// success) and the host's errno behind it, kept for programs that name host
-// files and show the host's reason (0 when the failure seam injected the
-// error or no host call failed).
+// A file service's outcome, the one error type of every file service: the
+// DOS error number the program reports (0 on success), the host's errno
+// behind it (0 when the failure seam injected the error or the refusal was
+// the program's own), and, once the service knows the host file it failed
+// on, that file and the failure in words for the run's report (the host
+// path and reason of the failure line; both empty otherwise).
 struct FileError {
     int number = 0;
     int hostError = 0;
     bool injected = false;  // the failure seam gave it
+    std::string hostPath{};
+    std::string reason{};
     explicit operator bool() const { return number != 0; }
 };
+
+// The error with the host file it was met on: `reason` when given, else the
+// host's (strerror), else "error N (injected)".
+FileError located(FileError error, std::string_view hostPath, std::string_view reason = {});
 
 // True when a failed open or search means the file is simply not there, as
 // the program looks for an optional file: no such file (2), no such path (3),

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/link_policy.h"
-#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -58,7 +58,6 @@ void Host::resetCalls() {
 }
 
 FileError Host::countCall() {
-    clearHostFailure();
     ++calls_;
     if (failAt_ != 0 && calls_ == failAt_) {
         if (!hold_) return FileError{failError_, failHostError_, true};
@@ -104,10 +103,7 @@ bool readOnlyAttribute(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IW
 
 FileError openExisting(Host& host, const std::string& hostPath, int flags, Opened& opened, Accept accept) {
     opened = Opened{};
-    if (FileError injected = host.countCall()) {
-        noteHostFailure(injected.number, 0, hostPath);
-        return injected;
-    }
+    if (FileError injected = host.countCall()) return located(std::move(injected), hostPath);
     // A FIFO opened for reading waits for a writer, and one opened for
     // writing for a reader; O_NONBLOCK returns at once, and the kind is known
     // before the first read.
@@ -119,21 +115,19 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
         fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        const FileError e = openError(errno);
+        FileError e = openError(errno);
         // Refused for writing a file with no write bit: the read-only
         // attribute, whoever the host said no to.
         struct stat found{};
         const bool readOnly = e.hostError == EACCES && (flags & O_ACCMODE) != O_RDONLY &&
                               ::stat(hostPath.c_str(), &found) == 0 && readOnlyAttribute(found.st_mode);
-        noteHostFailure(e.number, e.hostError, hostPath, readOnly ? "read-only (no write permission bit)" : "");
-        return e;
+        return located(std::move(e), hostPath, readOnly ? "read-only (no write permission bit)" : "");
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
-        noteHostFailure(errAccessDenied, e, hostPath);
-        return {errAccessDenied, e};
+        return located({errAccessDenied, e}, hostPath);
     }
     FileError refused;
     if (!checked.sameAs(st.st_dev, st.st_ino)) {
@@ -150,13 +144,12 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
     }
     if (refused) {
         ::close(fd);
-        noteHostFailure(refused.number, refused.hostError, hostPath,
-                        S_ISDIR(st.st_mode)      ? "a folder, not a file"
-                        : !S_ISREG(st.st_mode) && regularOnly ? "not a regular file"
-                        : refused.hostError == EACCES && readOnlyAttribute(st.st_mode)
-                            ? "read-only (no write permission bit)"
-                            : "");
-        return refused;
+        const char* why = S_ISDIR(st.st_mode)                   ? "a folder, not a file"
+                          : !S_ISREG(st.st_mode) && regularOnly ? "not a regular file"
+                          : refused.hostError == EACCES && readOnlyAttribute(st.st_mode)
+                              ? "read-only (no write permission bit)"
+                              : "";
+        return located(std::move(refused), hostPath, why);
     }
     opened.fd = fd;
     opened.regular = S_ISREG(st.st_mode);

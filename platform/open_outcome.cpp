@@ -45,7 +45,7 @@ int resolveLinks(const std::string& path, std::string& resolved) {
 
 int existingOutcome(const Host& host, std::string_view dosPath, bool write, bool regularOnly) {
     std::string hostPath;
-    if (int e = mapPath(host, dosPath, hostPath)) return e;
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e.number;
     struct stat st {};
     if (::stat(hostPath.c_str(), &st) != 0) return seam::openError(errno).number;
     if (int e = accessOutcome(hostPath, write ? R_OK | W_OK : R_OK)) return e;
@@ -64,7 +64,7 @@ int textReadOutcome(const Host& host, std::string_view dosPath) { return existin
 int appendOrCreateOutcome(const Host& host, std::string_view dosPath, bool exists) {
     if (exists) return existingOutcome(host, dosPath, true, false);
     std::string hostPath;
-    if (int e = mapPath(host, dosPath, hostPath)) return e;
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e.number;
     struct stat st {};
     if (::stat(hostPath.c_str(), &st) == 0) {
         // There, but not a file the search finds: a device is opened as it
@@ -80,7 +80,7 @@ int appendOrCreateOutcome(const Host& host, std::string_view dosPath, bool exist
 int chartCreateOutcome(const Host& host, std::string_view dosPath, std::string& hostPath, bool& inPlace) {
     inPlace = false;
     std::string mapped;
-    if (int e = mapPath(host, dosPath, mapped)) return e;
+    if (FileError e = mapPath(host, dosPath, mapped)) return e.number;
     // Named from the current directory, which a reader of the outcome may
     // not share.
     if (!mapped.starts_with('/')) {

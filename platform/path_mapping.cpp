@@ -110,31 +110,24 @@ namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A path that does not map: the record of the failure names what was looked
-// for and what is missing.
-int unmapped(const Host& host, std::string_view dosPath) {
+// A path that does not map: the error names what was looked for and what
+// is missing.
+FileError unmapped(const Host& host, std::string_view dosPath) {
     const PathLookup lookup = lookUpDosPath(host, dosPath);
     std::string reason = lookup.missing.empty() ? std::string("path not found") : lookup.missing;
     if (!lookup.hostPath.empty() && !lookup.driveVariable.empty())
         reason += " (drive " + std::string(1, lookup.driveVariable.back()) + ": is " + lookup.driveVariable + "=" +
                   hostPathText(lookup.driveValue) + ")";
-    noteHostFailure(errPathNotFound, 0, lookup.hostPath, reason);
-    return errPathNotFound;
+    return located({errPathNotFound, 0}, lookup.hostPath, reason);
 }
 }  // namespace
 
-int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath) {
-    int ignored = 0;
-    return mapPath(host, dosPath, hostPath, ignored);
-}
-
-int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath, int& hostError) {
+FileError mapPath(const Host& host, std::string_view dosPath, std::string& hostPath) {
     using namespace paths;
     hostPath.clear();
-    hostError = 0;
     // A look-up the host could not make stops the mapping with its own error.
+    int hostError = 0;
     auto failed = [&] { return hostError != 0; };
-    clearHostFailure();
     std::string current;
     std::size_t pos = 0;
     bool rooted = false;
@@ -160,17 +153,17 @@ int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath, i
 
     for (std::size_t k = 0; k < components.size(); ++k) {
         std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
-        if (failed()) return seam::openError(hostError).number;
+        if (failed()) return seam::openError(hostError);
         if (k + 1 == components.size()) {
             current = join(current, spelling ? *spelling : std::string(components[k]));
             break;
         }
         if (!spelling) return unmapped(host, dosPath);
         current = join(current, *spelling);
-        if (!isDirectory(current, hostError)) return failed() ? seam::openError(hostError).number : unmapped(host, dosPath);
+        if (!isDirectory(current, hostError)) return failed() ? seam::openError(hostError) : unmapped(host, dosPath);
     }
     hostPath = std::move(current);
-    return 0;
+    return {};
 }
 
 }  // namespace platform

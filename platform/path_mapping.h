@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host_calls.h"
 
 namespace platform {
 
@@ -16,15 +17,13 @@ namespace platform {
 // separator without a drive is host-absolute, anything else is relative to the
 // current directory. Each existing component is matched without regard to
 // case: the exact name first, else the first case-insensitive match in byte
-// order. A last component that does not exist is kept as spelt. Returns 0 or
-// 3 (unmapped drive, empty path, missing or non-directory directory component).
-int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath);
-// The same, telling a name that is not there from a lookup the host could not
-// make: when a directory read or a status look-up fails for another reason
+// order. A last component that does not exist is kept as spelt. Fails with
+// 3 (unmapped drive, empty path, missing or non-directory directory
+// component; the error names the host path looked for and what is missing),
+// or, when a directory read or a status look-up fails for another reason
 // than absence or permission (an I/O error, no descriptor left, no memory),
-// hostError is that errno and the result its error number (4 for no
-// descriptor, else 5); hostError is 0 otherwise.
-int mapPath(const Host& host, std::string_view dosPath, std::string& hostPath, int& hostError);
+// with that errno (4 for no descriptor, else 5).
+FileError mapPath(const Host& host, std::string_view dosPath, std::string& hostPath);
 
 // The pieces mapPath is made of, shared with the directory search.
 namespace paths {

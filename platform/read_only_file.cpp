@@ -5,36 +5,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/host_seam.h"
 #include "platform/runtime.h"
 
 namespace platform {
-namespace {
-
-int errorOf(int e) {
-    switch (e) {
-        case ENOENT: return errFileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP: return errPathNotFound;
-        default: return errAccessDenied;
-    }
-}
-
-}  // namespace
-
 PathInfo pathInfo(const Host& host, std::string_view dosPath) {
     PathInfo info;
     std::string hostPath;
-    if (int e = mapPath(host, dosPath, hostPath)) {
-        info.error = e;
+    if (FileError e = mapPath(host, dosPath, hostPath)) {
+        info.error = std::move(e);
         return info;
     }
     struct stat st{};
     if (::stat(hostPath.c_str(), &st) != 0) {
-        info.error = errorOf(errno);
+        // As an open would fail; too many open files cannot happen here.
+        const int e = errno;
+        info.error = seam::openError(e);
+        if (info.error.number != errFileNotFound && info.error.number != errPathNotFound) info.error = {errAccessDenied, e};
         return info;
     }
     info.kind = S_ISREG(st.st_mode) ? PathKind::regularFile
@@ -47,46 +37,46 @@ PathInfo pathInfo(const Host& host, std::string_view dosPath) {
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
-int ReadOnlyFile::open(Host& host, std::string_view dosPath) {
+FileError ReadOnlyFile::open(Host& host, std::string_view dosPath) {
     close();
     host_ = &host;
     std::string hostPath;
-    if (int e = mapPath(host, dosPath, hostPath)) return e;
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
     seam::Opened opened;
-    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) return e.number;
+    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     size_ = opened.size;
-    return 0;
+    return {};
 }
 
-int ReadOnlyFile::read(std::span<std::uint8_t> buffer, std::size_t& got) {
+FileError ReadOnlyFile::read(std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
-    if (fd_ < 0) return errAccessDenied;
-    return seam::read(*host_, fd_, buffer.data(), buffer.size(), got).number;
+    if (fd_ < 0) return {errAccessDenied};
+    return seam::read(*host_, fd_, buffer.data(), buffer.size(), got);
 }
 
-int ReadOnlyFile::readFull(std::span<std::uint8_t> buffer, std::size_t& got) {
+FileError ReadOnlyFile::readFull(std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
     while (got < buffer.size()) {
         std::size_t n = 0;
-        if (int e = read(buffer.subspan(got), n)) return e;
-        if (n == 0) return errReadPastEnd;
+        if (FileError e = read(buffer.subspan(got), n)) return e;
+        if (n == 0) return {errReadPastEnd};
         got += n;
     }
-    return 0;
+    return {};
 }
 
-int ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got) {
+FileError ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
-    if (fd_ < 0) return errAccessDenied;
+    if (fd_ < 0) return {errAccessDenied};
     while (got < buffer.size()) {
         std::size_t n = 0;
         if (FileError e = seam::uncounted::readAt(fd_, buffer.data() + got, buffer.size() - got, offset + got, n))
-            return e.number;
-        if (n == 0) return errReadPastEnd;
+            return e;
+        if (n == 0) return {errReadPastEnd};
         got += n;
     }
-    return 0;
+    return {};
 }
 
 void ReadOnlyFile::close() {

@@ -9,7 +9,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+
 #include "platform/host.h"
+#include "platform/host_calls.h"
 
 namespace platform {
 
@@ -20,7 +22,7 @@ struct PathInfo {
     PathKind kind = PathKind::missing;
     std::uint64_t size = 0;  // bytes of a regular file
     bool writable = false;   // any write permission bit (the DOS read-only attribute is its absence)
-    int error = 0;           // for `missing`: 2 file not found or 3 path not found
+    FileError error;         // for `missing`: 2 file not found, 3 path not found, 5 the host would not look
 };
 
 // Follows symbolic links; never opens the file.
@@ -34,17 +36,17 @@ public:
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    // Returns 0, or 2, 3, 4, 5 (also for anything but a regular file) as a
+    // Fails with 2, 3, 4, 5 (also for anything but a regular file) as a
     // record file's open would.
-    int open(Host& host, std::string_view dosPath);
+    FileError open(Host& host, std::string_view dosPath);
     // Reads up to buffer.size() bytes from the position; `got` is 0 at the
-    // end. Returns 0 or 100 on a failed read.
-    int read(std::span<std::uint8_t> buffer, std::size_t& got);
-    // Fills the buffer whole, or returns 100 with what was there in `got`.
-    int readFull(std::span<std::uint8_t> buffer, std::size_t& got);
+    // end. Fails with 100 on a failed read.
+    FileError read(std::span<std::uint8_t> buffer, std::size_t& got);
+    // Fills the buffer whole, or fails with 100 with what was there in `got`.
+    FileError readFull(std::span<std::uint8_t> buffer, std::size_t& got);
     // Fills the buffer from `offset` on without moving the position, or
-    // returns 100 with what was there in `got`.
-    int readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got);
+    // fails with 100 with what was there in `got`.
+    FileError readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got);
     std::uint64_t size() const { return size_; }
     void close();
 

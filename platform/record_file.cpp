@@ -9,7 +9,6 @@
 
 #include "platform/host_seam.h"
 #include "platform/path_mapping.h"
-#include "platform/run_report.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -45,25 +44,17 @@ std::string shortRecordReason(std::uint64_t bytes, std::size_t recordSize) {
 }
 }  // namespace
 
-int RecordFile::open(Host& host, std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
+FileError RecordFile::open(Host& host, std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode) {
     close();
     host_ = &host;
-    openFailure_ = {};
-    if (recordSize == 0) return errAccessDenied;
+    if (recordSize == 0) return {errAccessDenied};
     // Read and write as DOS opens record files; DOS sharing modes take no
     // host lock. Only a regular file is a record file: a FIFO would wait for
     // ever, /dev/zero never end.
     std::string hostPath;
-    int lookupError = 0;
-    if (int e = mapPath(host, dosPath, hostPath, lookupError)) {
-        openFailure_ = {e, lookupError};
-        return e;
-    }
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
     seam::Opened opened;
-    if (FileError e = seam::openExisting(host, hostPath, O_RDWR, opened, seam::Accept::regularOnly)) {
-        openFailure_ = e;
-        return e.number;
-    }
+    if (FileError e = seam::openExisting(host, hostPath, O_RDWR, opened, seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     hostPath_ = std::move(hostPath);
     recordSize_ = recordSize;
@@ -71,47 +62,40 @@ int RecordFile::open(Host& host, std::string_view dosPath, std::size_t recordSiz
     host.noteRecordOpenMode(openMode);
     position_ = 0;
     size_ = opened.size;
-    return 0;
+    return {};
 }
 
-int RecordFile::read(std::span<std::uint8_t> record) {
-    if (fd_ < 0 || record.size() < recordSize_) return errAccessDenied;
+FileError RecordFile::read(std::span<std::uint8_t> record) {
+    if (fd_ < 0 || record.size() < recordSize_) return {errAccessDenied};
     // The record is read aside and handed over only when whole: a short read
     // leaves the caller's buffer as it was.
     scratch_.resize(recordSize_);
     std::size_t total = 0;
     while (total < recordSize_) {
         std::size_t got = 0;
-        if (FileError e = seam::read(*host_, fd_, scratch_.data() + total, recordSize_ - total, got)) {
-            noteHostFailure(e.number, e.hostError, hostPath_);
-            return e.number;
-        }
+        if (FileError e = seam::read(*host_, fd_, scratch_.data() + total, recordSize_ - total, got))
+            return located(std::move(e), hostPath_);
         if (got == 0) break;
         total += got;
     }
     position_ += total;
     if (position_ > size_) size_ = position_;
-    if (total != recordSize_) {
-        noteHostFailure(errReadPastEnd, 0, hostPath_, shortRecordReason(total, recordSize_));
-        return errReadPastEnd;
-    }
+    if (total != recordSize_) return located({errReadPastEnd}, hostPath_, shortRecordReason(total, recordSize_));
     std::copy_n(scratch_.begin(), recordSize_, record.begin());
-    return 0;
+    return {};
 }
 
-int RecordFile::readMany(std::span<std::uint8_t> buffer, std::size_t& records) {
+FileError RecordFile::readMany(std::span<std::uint8_t> buffer, std::size_t& records) {
     records = 0;
-    if (fd_ < 0) return errAccessDenied;
+    if (fd_ < 0) return {errAccessDenied};
     std::size_t want = buffer.size() / recordSize_ * recordSize_;
     std::size_t total = 0;
     // A regular file delivers the whole request in one read; a read that ends
     // inside a record is continued so that only the file's end can cut one.
     while (total < want) {
         std::size_t got = 0;
-        if (FileError e = seam::read(*host_, fd_, buffer.data() + total, want - total, got)) {
-            noteHostFailure(e.number, e.hostError, hostPath_);
-            return e.number;
-        }
+        if (FileError e = seam::read(*host_, fd_, buffer.data() + total, want - total, got))
+            return located(std::move(e), hostPath_);
         if (got == 0) break;
         total += got;
         if (total % recordSize_ == 0) break;
@@ -119,20 +103,23 @@ int RecordFile::readMany(std::span<std::uint8_t> buffer, std::size_t& records) {
     position_ += total;
     if (position_ > size_) size_ = position_;
     records = total / recordSize_;
+    return {};
+}
+
+FileError RecordFile::pastTheEnd() const {
     // A user base without one whole record stops the run with 100: say why.
-    if (records == 0 && position_ < recordSize_)
-        noteHostFailure(errReadPastEnd, 0, hostPath_, shortRecordReason(position_, recordSize_));
-    return 0;
+    if (position_ < recordSize_) return located({errReadPastEnd}, hostPath_, shortRecordReason(position_, recordSize_));
+    return {errReadPastEnd};
 }
 
 bool RecordFile::moreRecords() const {
     return fd_ >= 0 && position_ + recordSize_ <= size_;
 }
 
-int RecordFile::close() {
+FileError RecordFile::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    return 0;
+    return {};
 }
 
 }  // namespace platform

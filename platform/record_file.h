@@ -28,28 +28,27 @@ public:
     RecordFile(RecordFile&& other) noexcept;
     RecordFile& operator=(RecordFile&& other) noexcept;
 
-    // Opens the named file positioned at its first record; returns 0 or an
-    // error number (2, 3, 5). recordSize must be at least 1. The open mode is
-    // kept with the file.
-    int open(Host& host, std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode);
-    // Why the last open failed, with the host's errno behind it (no error
-    // after a successful one): platform::meansAbsent tells a file that is not
-    // there from one the host could not open.
-    const FileError& openFailure() const { return openFailure_; }
+    // Opens the named file positioned at its first record; fails with 2, 3,
+    // 5 (or 4, 5 when the host could not look: platform::meansAbsent tells a
+    // file that is not there from one the host could not open). recordSize
+    // must be at least 1. The open mode is kept with the file.
+    FileError open(Host& host, std::string_view dosPath, std::size_t recordSize, std::uint8_t openMode);
     // Reads the next whole record into the first recordSize bytes of `record`
-    // (which must hold that many). Returns 0, 100 when fewer than recordSize
-    // bytes remain, or another error number.
-    int read(std::span<std::uint8_t> record);
+    // (which must hold that many). Fails with 100 when fewer than recordSize
+    // bytes remain, or with another error number.
+    FileError read(std::span<std::uint8_t> record);
     // Reads up to `buffer.size() / recordSize` whole records, normally in one
-    // host read straight into `buffer`; returns 0 or an error number and sets
-    // `records` to the count read (0 at the end of the file; a partial record
-    // at the end is not counted).
-    int readMany(std::span<std::uint8_t> buffer, std::size_t& records);
+    // host read straight into `buffer`, and sets `records` to the count read
+    // (0 at the end of the file; a partial record at the end is not counted).
+    FileError readMany(std::span<std::uint8_t> buffer, std::size_t& records);
+    // The read past the end (100) of a file read to its end without a whole
+    // record, saying how short it is when it was shorter than one record.
+    FileError pastTheEnd() const;
     // True when the file, as large as it was at open, holds a further whole
     // record after the position.
     bool moreRecords() const;
-    // Closes the file; returns 0. Safe on a closed file.
-    int close();
+    // Closes the file. Safe on a closed file; never fails.
+    FileError close();
 
     bool isOpen() const { return fd_ >= 0; }
     std::uint8_t openMode() const { return mode_; }
@@ -58,13 +57,12 @@ public:
 private:
     Host* host_ = nullptr;  // the host of the last open
     int fd_ = -1;
-    std::string hostPath_;  // for the record of a failed read
+    std::string hostPath_;  // named by a failed read
     std::size_t recordSize_ = 0;
     std::uint8_t mode_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t size_ = 0;
     std::vector<std::uint8_t> scratch_;  // a record read aside until it is whole
-    FileError openFailure_;
 };
 
 }  // namespace platform

@@ -23,8 +23,9 @@
 namespace platform {
 namespace {
 
-// The report is the process's own: the run-time stop, the file services and
-// the signal handler reach it from any floor and at any moment, and only
+// The report is the process's own: the run-time stop, the start-up screens'
+// endings and the signal handler reach it from any floor and at any moment
+// (the file services hand their errors up and never touch it), and only
 // the tallyrow program turns it on (startRunReport), so the other programs
 // and in-process tests write nothing through it. The prefix and the time
 // zone offset are kept in fixed storage for the signal handler.
@@ -36,7 +37,6 @@ struct RunReport {
     std::array<char, 32> prefix{};  // "tallyrow: node 225: "
     std::size_t prefixLength = 0;
     int node = 0;
-    HostFailure lastFailure;
     std::vector<std::string> hints;  // written when the run ends, below the screen
     bool failureSet = false;
     std::string failureWhat, failureDetail;
@@ -170,25 +170,6 @@ constexpr std::string_view signalName(int signo) {
 
 }  // namespace
 
-void noteHostFailure(int dosError, int hostErrno, std::string_view hostPath, std::string_view reason) {
-    HostFailure& f = report().lastFailure;
-    f.present = true;
-    f.dosError = dosError;
-    f.hostErrno = hostErrno;
-    f.hostPath.assign(hostPath);
-    if (!reason.empty()) {
-        f.reason.assign(reason);
-    } else if (hostErrno != 0) {
-        f.reason = std::strerror(hostErrno);
-    } else {
-        f.reason = "error " + std::to_string(dosError) + " (injected)";
-    }
-}
-
-void clearHostFailure() { report().lastFailure.present = false; }
-
-const HostFailure& lastHostFailure() { return report().lastFailure; }
-
 std::string absoluteHostPath(std::string_view hostPath) {
     if (hostPath.empty() || hostPath.front() == '/') return std::string(hostPath);
     std::array<char, 4096> cwd{};
@@ -309,17 +290,16 @@ void writeBareFailure(int exitCode) {
     writeAllToStderr(line, n);
 }
 
-void reportRuntimeFailure(int code, std::string_view place) try {
+void reportRuntimeFailure(int code, std::string_view place, const FileError* failure) try {
     if (!report().active) return;
     std::string what = "run-time error " + std::to_string(code);
     if (std::string_view name = errorName(code); !name.empty()) what += " (" + std::string(name) + ")";
     what += " at ";
     what += place;
     std::string detail;
-    const HostFailure& f = lastHostFailure();
-    if (f.present && f.dosError == code) {
-        if (!f.hostPath.empty()) detail = hostPathText(absoluteHostPath(f.hostPath)) + ": ";
-        detail += f.reason;
+    if (failure != nullptr && failure->number == code && !failure->reason.empty()) {
+        if (!failure->hostPath.empty()) detail = hostPathText(absoluteHostPath(failure->hostPath)) + ": ";
+        detail += failure->reason;
     }
     reportFailure(code, what, detail);
 } catch (const std::bad_alloc&) {
@@ -420,17 +400,16 @@ std::string_view errorName(int code) {
     }
 }
 
-void warnRefusedOpen(std::string_view dosName, int error, std::string_view openedFor) {
+void warnRefusedOpen(std::string_view dosName, const FileError& error, std::string_view openedFor) {
     RunReport& r = report();
-    if (!r.active || error == 0 || error == errFileNotFound || error == errPathNotFound) return;
-    const HostFailure& f = lastHostFailure();
-    if (!f.present || f.dosError != error) return;
+    if (!r.active || !error || error.number == errFileNotFound || error.number == errPathNotFound) return;
+    if (error.reason.empty()) return;
     std::string hint(r.prefix.data(), r.prefixLength);
     hint += cp437ToUtf8(dosName, true);
-    if (!f.hostPath.empty()) hint += " (" + hostPathText(absoluteHostPath(f.hostPath)) + ")";
+    if (!error.hostPath.empty()) hint += " (" + hostPathText(absoluteHostPath(error.hostPath)) + ")";
     hint += " exists but could not be opened for ";
     hint += openedFor;
-    hint += ": " + f.reason + "; it is skipped\n";
+    hint += ": " + error.reason + "; it is skipped\n";
     if (summaryLogging()) hint = localTimestamp() + " " + hint;
     r.hints.push_back(std::move(hint));
 }

@@ -1,35 +1,17 @@
 // What a run says on standard error for the sysop's logs: one failure line
 // for every run that ends with a non-zero status, hints about files that
 // exist but were refused, and the dated summary line of TALLYROW_LOG=summary.
-// The host's side of a failure (host path, the host's reason) comes from the
-// record of the last failed host file call, kept like DOS's extended error
-// information, so the file services keep their DOS error numbers.
+// The host's side of a failure (host path, the host's reason) comes with the
+// file service's error (platform::FileError).
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/host_calls.h"
 
 namespace platform {
-
-// The last failed host file call: the DOS error number it gave, the host
-// path it was made on ("" when not known), the host's errno (0 when the
-// failure seam injected the error or the refusal was the program's own) and
-// the reason as one line ("Permission denied", "not a regular file").
-struct HostFailure {
-    bool present = false;
-    int dosError = 0;
-    int hostErrno = 0;
-    std::string hostPath;
-    std::string reason;
-};
-
-// Kept by the file services: noted when a host call fails, cleared when the
-// next file service begins, so a stop reads the failure behind it only.
-void noteHostFailure(int dosError, int hostErrno, std::string_view hostPath, std::string_view reason = {});
-void clearHostFailure();
-const HostFailure& lastHostFailure();
 
 // A host path as it is printed on standard error: as every name in a
 // message is shown (shownName), always one line.
@@ -73,8 +55,8 @@ bool summaryLogging();
 // shown as on the screen); `detail` is already printable.
 void reportFailure(int exitCode, std::string_view what, std::string_view detail = {});
 // The failure line of a run-time error stop, with the host path and reason of
-// the failed call behind it when the record holds one for this error.
-void reportRuntimeFailure(int code, std::string_view place);
+// the failed file service behind it when there is one and it names them.
+void reportRuntimeFailure(int code, std::string_view place, const FileError* failure = nullptr);
 // The failure line made without the heap ("ended (exit N)"), for a stop that
 // has no memory left to say more.
 void writeBareFailure(int exitCode);
@@ -100,7 +82,7 @@ std::string_view errorName(int code);
 // refused at its open: "tallyrow: node N: C:\TOLVEN\CONFIG.1
 // (/srv/bbs/TOLVEN/CONFIG.1) exists but could not be opened for reading and
 // writing: Permission denied; it is skipped". Nothing when the open failed
-// because the file is not there (2, 3) or the record holds nothing for it.
-void warnRefusedOpen(std::string_view dosName, int error, std::string_view openedFor);
+// because the file is not there (2, 3) or the error names no host file.
+void warnRefusedOpen(std::string_view dosName, const FileError& error, std::string_view openedFor);
 
 }  // namespace platform

@@ -208,7 +208,9 @@ void exitProgram(int code) {
     endProcess(code);
 }
 
-void runtimeError(int code, std::string_view place) {
+namespace {
+
+[[noreturn]] void stopWithError(int code, std::string_view place, const FileError* failure) {
     console::flush();
     {
         SignalHold hold;
@@ -228,9 +230,15 @@ void runtimeError(int code, std::string_view place) {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    reportRuntimeFailure(code, place);
+    reportRuntimeFailure(code, place, failure);
     endProcess(code);
 }
+
+}  // namespace
+
+void runtimeError(int code, std::string_view place) { stopWithError(code, place, nullptr); }
+
+void runtimeError(const FileError& error, std::string_view place) { stopWithError(error.number, place, &error); }
 
 void openClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_calls.h"
+
 namespace platform {
 
 // Error numbers as the program reports them (exit codes of a run-time stop).
@@ -54,6 +56,9 @@ void setStopHandler(StopHandler handler);  // nullptr restores the default
 // The run-time error stop: console flushed, "Runtime error N at <place>" on
 // standard error, pending temporary files removed, exit hooks run, exit code N.
 [[noreturn]] void runtimeError(int code, std::string_view place);
+// The same for a failed file service: its number is the code, and the
+// failure line names the host file and reason it carries.
+[[noreturn]] void runtimeError(const FileError& error, std::string_view place);
 
 // Opens each of standard input, output and error that is closed on
 // /dev/null, so that no file the program opens later takes descriptor 0, 1 or

@@ -1,7 +1,5 @@
 #include "platform/text_file.h"
 
-#include "platform/run_report.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/host_seam.h"
@@ -71,44 +70,34 @@ void TextFile::release() {
     }
 }
 
-int TextFile::openRead(Host& host, std::string_view dosPath) {
+FileError TextFile::openRead(Host& host, std::string_view dosPath) {
     release();
     host_ = &host;
-    openFailure_ = {};
     std::string hostPath;
-    int lookupError = 0;
-    if (int e = mapPath(host, dosPath, hostPath, lookupError)) {
-        openFailure_ = {e, lookupError};
-        return e;
-    }
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
     seam::Opened opened;
-    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) {
-        openFailure_ = e;
-        return e.number;
-    }
+    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     mode_ = Mode::reading;
     readBuffer_.clear();
     readPos_ = 0;
     readEof_ = false;
-    return 0;
+    return {};
 }
 
-int TextFile::create(Host& host, std::string_view dosPath, bool replaceAtClose) {
+FileError TextFile::create(Host& host, std::string_view dosPath, bool replaceAtClose) {
     release();
     host_ = &host;
     std::string hostPath;
-    if (int e = mapPath(host, dosPath, hostPath)) return e;
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
     if (replaceAtClose) {
-        if (FileError e = replacing_.open(host, hostPath)) {
-            noteHostFailure(e.number, e.hostError, hostPath);
-            return e.number;
-        }
+        if (FileError e = replacing_.open(host, hostPath)) return located(std::move(e), hostPath);
     } else {
         int fd = -1;
         if (FileError e = seam::createInPlace(host, hostPath, fd)) {
-            noteHostFailure(e.number, e.injected ? 0 : e.hostError, hostPath);
-            return e.number;
+            // An injected failure is named as one, whatever errno it carries.
+            const std::string why = e.injected ? "error " + std::to_string(e.number) + " (injected)" : std::string();
+            return located(std::move(e), hostPath, why);
         }
         fd_ = fd;
     }
@@ -116,31 +105,31 @@ int TextFile::create(Host& host, std::string_view dosPath, bool replaceAtClose) 
     buffer_.clear();
     hostPath_ = std::move(hostPath);
     bytesWritten_ = 0;
-    return 0;
+    return {};
 }
 
-int TextFile::openAppend(Host& host, std::string_view dosPath) {
+FileError TextFile::openAppend(Host& host, std::string_view dosPath) {
     release();
     host_ = &host;
     std::string hostPath;
-    if (int e = mapPath(host, dosPath, hostPath)) return e;
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
     seam::Opened opened;
-    if (FileError e = seam::openExisting(host, hostPath, O_RDWR, opened)) return e.number;
+    if (FileError e = seam::openExisting(host, hostPath, O_RDWR, opened)) return e;
     int fd = opened.fd;
     if (opened.regular && opened.size > 0) {
         std::size_t size = static_cast<std::size_t>(opened.size);
         std::size_t window = size < appendWindow ? size : appendWindow;
         std::array<char, appendWindow> tail{};
         std::size_t got = 0;
-        int e = seam::readAt(host, fd, tail.data(), window, size - window, got).number;
-        if (e == 0) {
+        FileError e = seam::readAt(host, fd, tail.data(), window, size - window, got);
+        if (!e) {
             const void* mark = std::memchr(tail.data(), endOfFileMark, got);
             if (mark != nullptr) {
                 std::size_t cut = size - window + static_cast<std::size_t>(static_cast<const char*>(mark) - tail.data());
-                e = seam::truncate(host, fd, cut).number;
+                e = seam::truncate(host, fd, cut);
             }
         }
-        if (e != 0) {
+        if (e) {
             ::close(fd);
             return e;
         }
@@ -149,24 +138,24 @@ int TextFile::openAppend(Host& host, std::string_view dosPath) {
     fd_ = fd;
     mode_ = Mode::writing;
     buffer_.clear();
-    return 0;
+    return {};
 }
 
-int TextFile::fillReadBuffer() {
+FileError TextFile::fillReadBuffer() {
     readBuffer_.resize(readChunk);
     std::size_t got = 0;
-    int e = seam::read(*host_, fd_, readBuffer_.data(), readChunk, got).number;
+    FileError e = seam::read(*host_, fd_, readBuffer_.data(), readChunk, got);
     readBuffer_.resize(got);
     readPos_ = 0;
-    if (e == 0 && got == 0) readEof_ = true;
+    if (!e && got == 0) readEof_ = true;
     return e;
 }
 
-bool TextFile::readLine(std::string& line, int& error, std::size_t limit) {
+bool TextFile::readLine(std::string& line, FileError& error, std::size_t limit) {
     line.clear();
-    error = 0;
+    error = {};
     if (mode_ != Mode::reading) {
-        error = errAccessDenied;
+        error = {errAccessDenied};
         return false;
     }
     bool consumed = false;
@@ -174,8 +163,8 @@ bool TextFile::readLine(std::string& line, int& error, std::size_t limit) {
     for (;;) {
         if (readPos_ >= readBuffer_.size()) {
             if (readEof_) break;
-            if (int e = fillReadBuffer()) {
-                error = e;
+            if (FileError e = fillReadBuffer()) {
+                error = std::move(e);
                 line.clear();
                 return false;
             }
@@ -202,47 +191,45 @@ bool TextFile::readLine(std::string& line, int& error, std::size_t limit) {
     return consumed;
 }
 
-int TextFile::flushBuffer() {
-    if (buffer_.empty()) return 0;
+FileError TextFile::flushBuffer() {
+    if (buffer_.empty()) return {};
     FileError e = replacing_.isOpen() ? replacing_.write(buffer_.data(), buffer_.size())
                                       : seam::write(*host_, fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (e) noteHostFailure(e.number, e.hostError, hostPath_);
-    return e.number;
+    if (e) return located(std::move(e), hostPath_);
+    return {};
 }
 
-int TextFile::write(std::string_view text) {
-    if (mode_ != Mode::writing) return errAccessDenied;
+FileError TextFile::write(std::string_view text) {
+    if (mode_ != Mode::writing) return {errAccessDenied};
     buffer_.append(text);
     bytesWritten_ += text.size();
     if (buffer_.size() >= writeChunk) return flushBuffer();
-    return 0;
+    return {};
 }
 
-int TextFile::flush() {
-    if (mode_ != Mode::writing) return 0;
+FileError TextFile::flush() {
+    if (mode_ != Mode::writing) return {};
     return flushBuffer();
 }
 
-int TextFile::close() {
-    if (!isOpen()) return 0;
+FileError TextFile::close() {
+    if (!isOpen()) return {};
     if (mode_ != Mode::writing) {
         ::close(fd_);
         fd_ = -1;
         mode_ = Mode::closed;
-        return 0;
+        return {};
     }
-    int e = flushBuffer();
+    FileError e = flushBuffer();
     if (replacing_.isOpen()) {
-        if (e != 0) {
+        if (e) {
             replacing_.abandon();
-        } else {
-            const FileError committed = replacing_.commit();
-            if (committed) noteHostFailure(committed.number, committed.hostError, hostPath_);
-            e = committed.number;
+        } else if (FileError committed = replacing_.commit()) {
+            e = located(std::move(committed), hostPath_);
         }
     } else {
-        if (::close(fd_) != 0 && e == 0) e = errWriteFailure;
+        if (::close(fd_) != 0 && !e) e = {errWriteFailure, errno};
         fd_ = -1;
     }
     mode_ = Mode::closed;

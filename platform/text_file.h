@@ -24,40 +24,37 @@ public:
     TextFile(TextFile&& other) noexcept;
     TextFile& operator=(TextFile&& other) noexcept;
 
-    // Opens a regular file for reading, without waiting. Returns 0 or an
-    // error number (a directory, FIFO, device or socket gives 5).
-    int openRead(Host& host, std::string_view dosPath);
-    // Why the last openRead failed, with the host's errno behind it (no error
-    // after a successful one): platform::meansAbsent tells a file that is not
-    // there from one the host could not open.
-    const FileError& openFailure() const { return openFailure_; }
+    // Opens a regular file for reading, without waiting (a directory, FIFO,
+    // device or socket gives 5): platform::meansAbsent tells a file that is
+    // not there from one the host could not open.
+    FileError openRead(Host& host, std::string_view dosPath);
     // Creates a file, replacing one of that name. With replaceAtClose the text
     // goes through a ReplacingFile (platform/replace_at_close.h): a temporary
     // file beside the final name, which close() flushes to disk and renames
     // over it, so the old file stays whole until then. Without replaceAtClose
     // the file is truncated and written in place (an existing one with no
     // write permission bit gives 5; a FIFO without a reader gives 5 at once).
-    int create(Host& host, std::string_view dosPath, bool replaceAtClose = false);
+    FileError create(Host& host, std::string_view dosPath, bool replaceAtClose = false);
     // Opens an existing file for reading and writing, cuts an end-of-file mark
     // (1Ah) found in its last 128 bytes together with what follows, and
     // positions at the end. A file with no write permission bit gives 5,
     // whoever runs the program.
-    int openAppend(Host& host, std::string_view dosPath);
+    FileError openAppend(Host& host, std::string_view dosPath);
 
     // Reads the next line without its CR LF or LF. Only the first `limit`
     // characters are kept; the rest of a longer line is skipped without being
     // held. Returns false at the end of the file (line then empty) or on an
-    // error, whose number goes to `error` (0 otherwise).
-    bool readLine(std::string& line, int& error, std::size_t limit = std::string::npos);
-    // Writes text (buffered); returns 0 or an error number (101 on a full disk).
-    int write(std::string_view text);
-    // Hands what is buffered to the host now; returns 0 or an error number
-    // (101 on a full disk or a dead pipe).
-    int flush();
-    // Writes what is buffered, completes a replacing create, closes. Returns 0
-    // or an error number; after a failure a replacing create leaves the old
-    // file as it was. Safe on a closed file.
-    int close();
+    // error, which goes to `error` (no error otherwise).
+    bool readLine(std::string& line, FileError& error, std::size_t limit = std::string::npos);
+    // Writes text (buffered); fails with 101 on a full disk.
+    FileError write(std::string_view text);
+    // Hands what is buffered to the host now; fails with 101 on a full disk
+    // or a dead pipe.
+    FileError flush();
+    // Writes what is buffered, completes a replacing create, closes. After a
+    // failure a replacing create leaves the old file as it was. Safe on a
+    // closed file.
+    FileError close();
     // Closes without completing: a replacing create is dropped and its
     // temporary file removed, the final name untouched; buffered text of any
     // other file is discarded.
@@ -71,8 +68,8 @@ public:
 
 private:
     enum class Mode : std::uint8_t { closed, reading, writing };
-    int flushBuffer();
-    int fillReadBuffer();
+    FileError flushBuffer();
+    FileError fillReadBuffer();
 
     Host* host_ = nullptr;  // the host of the last open
     void release();
@@ -84,7 +81,6 @@ private:
     std::string readBuffer_;  // one host read of a file opened for reading
     std::size_t readPos_ = 0;
     bool readEof_ = false;
-    FileError openFailure_;
     std::string hostPath_;
     std::uint64_t bytesWritten_ = 0;
 };

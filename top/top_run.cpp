@@ -68,12 +68,12 @@ std::int64_t runTime(const std::string& text, platform::HistoryFile& history) {
 Exclusions readExclusions(platform::Host& host, const std::string& name) {
     Exclusions exclusions;
     platform::TextFile file;
-    if (int error = file.openRead(host, name); error != 0) platform::runtimeError(error, "open " + name);
+    if (platform::FileError error = file.openRead(host, name)) platform::runtimeError(error, "open " + name);
     std::string line;
-    int error = 0;
+    platform::FileError error;
     while (file.readLine(line, error, 1024)) exclusions.addLine(line);
-    if (error != 0) platform::runtimeError(error, "read " + name);
-    if (int e = file.close(); e != 0) platform::runtimeError(e, "close " + name);
+    if (error) platform::runtimeError(error, "read " + name);
+    if (platform::FileError e = file.close()) platform::runtimeError(e, "close " + name);
     return exclusions;
 }
 
@@ -279,9 +279,9 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         if (!platform::terminal::writeAll(text)) platform::runtimeError(platform::errWriteFailure, "write standard output");
     } else {
         chart::ChartFile file;
-        if (int error = file.create(kit.host, o.out, /*replaceAtClose=*/true); error != 0)
+        if (platform::FileError error = file.create(kit.host, o.out, /*replaceAtClose=*/true))
             platform::runtimeError(error, "create " + o.out);
-        if (int error = file.write(text); error != 0) {
+        if (platform::FileError error = file.write(text)) {
             file.abandon();
             platform::runtimeError(error, "write " + o.out);
         }

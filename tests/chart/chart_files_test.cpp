@@ -76,7 +76,7 @@ TEST_F(ChartFiles, FileExists) {
     EXPECT_FALSE(chart::fileExists(kit.host(), "adir"));
     // A failed probe leaves nothing behind: the next open works normally.
     platform::TextFile f;
-    EXPECT_EQ(f.openRead(kit.host(), "there.txt"), 0);
+    EXPECT_EQ(f.openRead(kit.host(), "there.txt").number, 0);
 }
 
 TEST_F(ChartFiles, ColourCodesFromTalrowIni) {

@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "file_fixtures.h"
@@ -23,12 +25,12 @@ TEST_F(Files, SeamFailsTheNthCallWithTheChosenError) {
     platform::RecordFile file;
 
     fileHost.failCall(1, 5);
-    EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
-    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
+    EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 5);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 0);
 
     fileHost.failCall(2, 100);
-    EXPECT_EQ(file.read(record), 0);
-    EXPECT_EQ(file.read(record), 100);
+    EXPECT_EQ(file.read(record).number, 0);
+    EXPECT_EQ(file.read(record).number, 100);
     EXPECT_EQ(fileHost.callCount(), 4u);
 }
 
@@ -38,9 +40,9 @@ TEST_F(Files, SeamComesFromTheSetting) {
     fileHost.setFailureSetting("2:42");
     std::vector<std::uint8_t> record(10);
     platform::RecordFile file;
-    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
-    EXPECT_EQ(file.read(record), 42);
-    EXPECT_EQ(file.read(record), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 0);
+    EXPECT_EQ(file.read(record).number, 42);
+    EXPECT_EQ(file.read(record).number, 0);
 }
 
 // Which failures of an open or search mean "not there" for an optional file,
@@ -68,19 +70,34 @@ TEST_F(Files, SeamGivesTheHostErrorBehindTheNumber) {
     tmp.write("TALROW.INI", "@X1F\r\n");
     platform::TextFile file;
     fileHost.failCall(1, 5, EIO);
-    EXPECT_EQ(file.openRead(fileHost, "C:\\TALROW.INI"), 5);
-    EXPECT_EQ(file.openFailure().hostError, EIO);
-    EXPECT_FALSE(platform::meansAbsent(file.openFailure()));
-    EXPECT_EQ(file.openRead(fileHost, "C:\\MISSING.INI"), 2);
-    EXPECT_TRUE(platform::meansAbsent(file.openFailure()));
+    const platform::FileError failed = file.openRead(fileHost, "C:\\TALROW.INI");
+    EXPECT_EQ(failed.number, 5);
+    EXPECT_EQ(failed.hostError, EIO);
+    EXPECT_EQ(failed.hostPath, (tmp.path() / "TALROW.INI").string());
+    EXPECT_EQ(failed.reason, std::strerror(EIO));
+    EXPECT_FALSE(platform::meansAbsent(failed));
+    const platform::FileError missing = file.openRead(fileHost, "C:\\MISSING.INI");
+    EXPECT_EQ(missing.number, 2);
+    EXPECT_EQ(missing.hostError, ENOENT);
+    EXPECT_TRUE(platform::meansAbsent(missing));
 
     fileHost.resetCalls();
     fileHost.setFailureSetting("1:4:24");
     platform::RecordFile records;
-    EXPECT_EQ(records.open(fileHost, "C:\\TALROW.INI", 1, platform::openModeCompatibility), 4);
-    EXPECT_EQ(records.openFailure().hostError, EMFILE);
-    ASSERT_EQ(records.open(fileHost, "C:\\TALROW.INI", 1, platform::openModeCompatibility), 0);
-    EXPECT_FALSE(records.openFailure());
+    const platform::FileError injected = records.open(fileHost, "C:\\TALROW.INI", 1, platform::openModeCompatibility);
+    EXPECT_EQ(injected.number, 4);
+    EXPECT_EQ(injected.hostError, EMFILE);
+    EXPECT_TRUE(injected.injected);
+    EXPECT_FALSE(records.open(fileHost, "C:\\TALROW.INI", 1, platform::openModeCompatibility));
+
+    // A record file shorter than a record says so, naming the host file.
+    tmp.write("SHORT.DAT", "abc");
+    ASSERT_FALSE(records.open(fileHost, "C:\\SHORT.DAT", 10, platform::openModeCompatibility));
+    std::array<std::uint8_t, 10> record{};
+    const platform::FileError shortRead = records.read(record);
+    EXPECT_EQ(shortRead.number, 100);
+    EXPECT_EQ(shortRead.hostPath, (tmp.path() / "SHORT.DAT").string());
+    EXPECT_EQ(shortRead.reason, "3 bytes, shorter than one record of 10");
 }
 
 // With no descriptor left the case-insensitive look-up cannot list the
@@ -99,8 +116,7 @@ TEST_F(Files, ALookUpWithoutDescriptorsIsNoAbsence) {
     for (int fd; (fd = ::fcntl(base, F_DUPFD_CLOEXEC, 0)) >= 0;) held.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
     platform::TextFile text;
-    const int opened = text.openRead(fileHost, "C:\\data\\bbs2.dat");
-    const platform::FileError textFailure = text.openFailure();
+    const platform::FileError textFailure = text.openRead(fileHost, "C:\\data\\bbs2.dat");
     std::uint32_t stamp = 0;
     platform::FileError searchFailure;
     const bool found = platform::findFirst(fileHost, "C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure);
@@ -109,7 +125,7 @@ TEST_F(Files, ALookUpWithoutDescriptorsIsNoAbsence) {
     for (int fd : held) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
-    EXPECT_EQ(opened, 4);
+    EXPECT_EQ(textFailure.number, 4);
     EXPECT_EQ(textFailure.hostError, EMFILE);
     EXPECT_FALSE(platform::meansAbsent(textFailure));
     EXPECT_FALSE(found);
@@ -121,8 +137,9 @@ TEST_F(Files, ALookUpWithoutDescriptorsIsNoAbsence) {
     EXPECT_TRUE(platform::findFirst(fileHost, "C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure));
     EXPECT_FALSE(platform::findFirst(fileHost, "C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure));
     EXPECT_FALSE(searchFailure);
-    EXPECT_EQ(text.openRead(fileHost, "C:\\data\\bbs3.dat"), 2);
-    EXPECT_TRUE(platform::meansAbsent(text.openFailure()));
+    const platform::FileError absent = text.openRead(fileHost, "C:\\data\\bbs3.dat");
+    EXPECT_EQ(absent.number, 2);
+    EXPECT_TRUE(platform::meansAbsent(absent));
 }
 
 }  // namespace

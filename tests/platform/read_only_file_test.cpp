@@ -36,14 +36,14 @@ TEST_F(ReadOnlyFiles, OpensRegularFilesOnlyAndReadsThem) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         platform::ReadOnlyFile file;
-        EXPECT_EQ(file.open(fileHost, r.path), r.error);
+        EXPECT_EQ(file.open(fileHost, r.path).number, r.error);
         if (r.error != 0) continue;
         EXPECT_EQ(file.size(), 6u);
         std::vector<std::uint8_t> bytes(4);
         std::size_t got = 0;
-        EXPECT_EQ(file.readFull(bytes, got), 0);
+        EXPECT_EQ(file.readFull(bytes, got).number, 0);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "ABCD");
-        EXPECT_EQ(file.readFull(bytes, got), 100);  // two bytes left
+        EXPECT_EQ(file.readFull(bytes, got).number, 100);  // two bytes left
         EXPECT_EQ(got, 2u);
     }
 }
@@ -53,15 +53,15 @@ TEST_F(ReadOnlyFiles, TheFailureSeamReachesOpenAndRead) {
     {
         fileHost.failCall(1, 4);
         platform::ReadOnlyFile file;
-        EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT"), 4);
+        EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT").number, 4);
     }
     {
         fileHost.failCall(2, 100);
         platform::ReadOnlyFile file;
-        ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT"), 0);
+        ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT").number, 0);
         std::vector<std::uint8_t> bytes(4);
         std::size_t got = 0;
-        EXPECT_EQ(file.read(bytes, got), 100);
+        EXPECT_EQ(file.read(bytes, got).number, 100);
         EXPECT_EQ(got, 0u);
     }
 }

@@ -17,38 +17,38 @@ using testkit::readFile;
 TEST_F(Files, RecordReadsWholeRecordsThenReportsReadPastEnd) {
     tmp.write("DATA/USERS.DAT", records(3, 10) + "tail");  // a partial fourth record
     platform::RecordFile file;
-    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\users.dat", 10, platform::openModeDenyNone), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\users.dat", 10, platform::openModeDenyNone).number, 0);
     EXPECT_EQ(file.openMode(), platform::openModeDenyNone);
     EXPECT_EQ(file.recordSize(), 10u);
     std::vector<std::uint8_t> record(10);
     for (char expected : {'A', 'B', 'C'}) {
         EXPECT_TRUE(file.moreRecords());
-        ASSERT_EQ(file.read(record), 0);
+        ASSERT_EQ(file.read(record).number, 0);
         EXPECT_EQ(record, std::vector<std::uint8_t>(10, static_cast<std::uint8_t>(expected)));
     }
     EXPECT_FALSE(file.moreRecords());
     // The partial record never reaches the caller's buffer.
-    EXPECT_EQ(file.read(record), 100);
+    EXPECT_EQ(file.read(record).number, 100);
     EXPECT_EQ(record, std::vector<std::uint8_t>(10, 'C'));
-    EXPECT_EQ(file.close(), 0);
-    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(file.close().number, 0);
+    EXPECT_EQ(file.close().number, 0);
 
     tmp.write("DATA/SHORT.DAT", "12345");
-    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\SHORT.DAT", 10, platform::openModeCompatibility), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\SHORT.DAT", 10, platform::openModeCompatibility).number, 0);
     EXPECT_EQ(file.openMode(), platform::openModeCompatibility);
     EXPECT_FALSE(file.moreRecords());
-    EXPECT_EQ(file.read(record), 100);
+    EXPECT_EQ(file.read(record).number, 100);
 }
 
 TEST_F(Files, ReadManyFillsTheBufferAndIgnoresAPartialLastRecord) {
     tmp.write("USERS.DAT", records(5, 10) + "part");
     platform::RecordFile file;
-    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 0);
     std::vector<std::uint8_t> buffer(25);  // room for two records
     std::size_t count = 99;
     std::string seen;
     for (std::size_t expected : {2u, 2u, 1u, 0u, 0u}) {
-        ASSERT_EQ(file.readMany(buffer, count), 0);
+        ASSERT_EQ(file.readMany(buffer, count).number, 0);
         EXPECT_EQ(count, expected);
         for (std::size_t r = 0; r < count; ++r) seen += static_cast<char>(buffer[r * 10]);
     }
@@ -58,12 +58,12 @@ TEST_F(Files, ReadManyFillsTheBufferAndIgnoresAPartialLastRecord) {
 TEST_F(Files, ReadManyMakesOneHostReadPerBuffer) {
     tmp.write("USERS.DAT", records(1000, 100));
     platform::RecordFile file;
-    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 100, platform::openModeCompatibility), 0);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 100, platform::openModeCompatibility).number, 0);
     std::vector<std::uint8_t> buffer(4096);  // 40 records
     unsigned before = fileHost.callCount();
     std::size_t total = 0, count = 0;
     do {
-        ASSERT_EQ(file.readMany(buffer, count), 0);
+        ASSERT_EQ(file.readMany(buffer, count).number, 0);
         total += count;
     } while (count > 0);
     EXPECT_EQ(total, 1000u);
@@ -88,7 +88,7 @@ TEST_F(Files, RecordOpenErrors) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         platform::RecordFile file;
-        EXPECT_EQ(file.open(fileHost, row.dos, 10, platform::openModeCompatibility), row.error);
+        EXPECT_EQ(file.open(fileHost, row.dos, 10, platform::openModeCompatibility).number, row.error);
         EXPECT_FALSE(file.isOpen());
     }
 }
@@ -98,7 +98,7 @@ TEST_F(Files, ReadOnlyRecordFileGivesAccessDenied) {
     fs::permissions(p, fs::perms::owner_read);
     testkit::asUnprivilegedUser(tmp.path(), [this] {
         platform::RecordFile file;
-        EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility), 5);
+        EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 5);
     });
 }
 

@@ -45,11 +45,11 @@ protected:
 TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
     fileHost.allowUnnamedTempFiles(false);
     platform::TextFile file;
-    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true), 0);
-    ASSERT_EQ(file.write(std::string(100000, 'n')), 0);  // more than one buffer
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true).number, 0);
+    ASSERT_EQ(file.write(std::string(100000, 'n')).number, 0);  // more than one buffer
     EXPECT_EQ(readFile(chart), "old chart");
     EXPECT_EQ(entries(chart.parent_path()).size(), 2u);  // the chart and the temporary file
-    ASSERT_EQ(file.close(), 0);
+    ASSERT_EQ(file.close().number, 0);
     EXPECT_EQ(readFile(chart), std::string(100000, 'n'));
     EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
 }
@@ -58,21 +58,21 @@ TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
     fileHost.allowUnnamedTempFiles(false);
     {
         platform::TextFile file;
-        ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
-        ASSERT_EQ(file.write(std::string(50000, 'n')), 0);
+        ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
+        ASSERT_EQ(file.write(std::string(50000, 'n')).number, 0);
         file.abandon();
-        EXPECT_EQ(file.close(), 0);
+        EXPECT_EQ(file.close().number, 0);
     }
     {
         platform::TextFile file;
-        ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
-        ASSERT_EQ(file.write(std::string(50000, 'n')), 0);
+        ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
+        ASSERT_EQ(file.write(std::string(50000, 'n')).number, 0);
     }
     {
         platform::TextFile moved;
         {
             platform::TextFile file;
-            ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
+            ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
             moved = std::move(file);
         }
         EXPECT_EQ(entries(chart.parent_path()).size(), 2u);
@@ -85,11 +85,11 @@ TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
 // new chart never shows a name before it is complete.
 TEST_F(ReplacingCreate, UnnamedFileShowsOnlyWhenComplete) {
     platform::TextFile file;
-    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true), 0);
-    ASSERT_EQ(file.write(std::string(100000, 'n')), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true).number, 0);
+    ASSERT_EQ(file.write(std::string(100000, 'n')).number, 0);
     EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
     EXPECT_EQ(readFile(chart), "old chart");
-    ASSERT_EQ(file.close(), 0);
+    ASSERT_EQ(file.close().number, 0);
     EXPECT_EQ(readFile(chart), std::string(100000, 'n'));
     EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
 }
@@ -97,14 +97,14 @@ TEST_F(ReplacingCreate, UnnamedFileShowsOnlyWhenComplete) {
 TEST_F(ReplacingCreate, NewFileKeepsItsSpellingAndOldFileItsMode) {
     fs::permissions(chart, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     platform::TextFile file;
-    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true), 0);
-    ASSERT_EQ(file.close(), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true).number, 0);
+    ASSERT_EQ(file.close().number, 0);
     EXPECT_EQ(fs::status(chart).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    ASSERT_EQ(file.create(fileHost, "C:\\data\\Week.Pcb", true), 0);
-    ASSERT_EQ(file.write("w"), 0);
-    ASSERT_EQ(file.close(), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\data\\Week.Pcb", true).number, 0);
+    ASSERT_EQ(file.write("w").number, 0);
+    ASSERT_EQ(file.close().number, 0);
     EXPECT_EQ(entries(chart.parent_path()), (std::vector<std::string>{"Week.Pcb", "talrow.pcb"}));
 }
 
@@ -134,15 +134,15 @@ TEST_F(ReplacingCreate, SymbolicLinkTargetIsReplaced) {
     fs::create_symlink("talrow.pcb", tmp.path() / "DATA/chart.lnk");
     fs::create_symlink(tmp.path() / "DATA/fresh.pcb", tmp.path() / "DATA/dangling.lnk");
     platform::TextFile file;
-    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\CHART.LNK", true), 0);
-    ASSERT_EQ(file.write("through the link"), 0);
-    ASSERT_EQ(file.close(), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\CHART.LNK", true).number, 0);
+    ASSERT_EQ(file.write("through the link").number, 0);
+    ASSERT_EQ(file.close().number, 0);
     EXPECT_TRUE(fs::is_symlink(tmp.path() / "DATA/chart.lnk"));
     EXPECT_EQ(readFile(chart), "through the link");
 
-    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\dangling.lnk", true), 0);
-    ASSERT_EQ(file.write("made"), 0);
-    ASSERT_EQ(file.close(), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\dangling.lnk", true).number, 0);
+    ASSERT_EQ(file.write("made").number, 0);
+    ASSERT_EQ(file.close().number, 0);
     EXPECT_TRUE(fs::is_symlink(tmp.path() / "DATA/dangling.lnk"));
     EXPECT_EQ(readFile(tmp.path() / "DATA/fresh.pcb"), "made");
 }
@@ -164,7 +164,7 @@ TEST_F(ReplacingCreate, Errors) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         platform::TextFile file;
-        EXPECT_EQ(file.create(fileHost, row.dos, true), row.error);
+        EXPECT_EQ(file.create(fileHost, row.dos, true).number, row.error);
         EXPECT_FALSE(file.isOpen());
     }
     EXPECT_EQ(entries(chart.parent_path()), (std::vector<std::string>{"DIR", "lost.lnk", "talrow.pcb"}));
@@ -246,7 +246,7 @@ TEST_F(ReplacingCreate, ReadOnlyTargetGivesAccessDenied) {
     fs::permissions(chart, fs::perms::owner_read);
     testkit::asUnprivilegedUser(tmp.path(), [this] {
         platform::TextFile file;
-        EXPECT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 5);
+        EXPECT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 5);
     });
     EXPECT_EQ(readFile(chart), "old chart");
 }
@@ -255,9 +255,9 @@ TEST_F(ReplacingCreate, FullDeviceGivesWriteFailure) {
     for (bool replace : {true, false}) {
         SCOPED_TRACE(replace ? "replacing" : "in place");
         platform::TextFile file;
-        ASSERT_EQ(file.create(fileHost, "/dev/full", replace), 0);
-        int writeError = file.write("chart text");
-        int closeError = file.close();
+        ASSERT_EQ(file.create(fileHost, "/dev/full", replace).number, 0);
+        int writeError = file.write("chart text").number;
+        int closeError = file.close().number;
         EXPECT_TRUE(writeError == 101 || closeError == 101) << writeError << " " << closeError;
         EXPECT_TRUE(writeError == 0 || writeError == 101);
     }
@@ -269,11 +269,11 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectly) {
     std::string received;
     std::thread reader([&] { received = readFile(fifo); });
     platform::TextFile file;
-    int error = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true);
+    int error = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true).number;
     EXPECT_EQ(error, 0);
     if (error != 0) std::ofstream unblock(fifo);
-    EXPECT_EQ(file.write("down the pipe"), 0);
-    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(file.write("down the pipe").number, 0);
+    EXPECT_EQ(file.close().number, 0);
     reader.join();
     EXPECT_EQ(received, "down the pipe");
     EXPECT_TRUE(fs::is_fifo(fifo));
@@ -281,10 +281,10 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectly) {
 
 TEST_F(ReplacingCreate, PlainCreateTruncatesInPlace) {
     platform::TextFile file;
-    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb"), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb").number, 0);
     EXPECT_EQ(readFile(chart), "");
-    ASSERT_EQ(file.write("new"), 0);
-    ASSERT_EQ(file.close(), 0);
+    ASSERT_EQ(file.write("new").number, 0);
+    ASSERT_EQ(file.close().number, 0);
     EXPECT_EQ(readFile(chart), "new");
 }
 
@@ -294,18 +294,18 @@ TEST_F(ReplacingCreate, EveryFailingCallLeavesTheOldChart) {
         SCOPED_TRACE("call " + std::to_string(n));
         fileHost.failCall(n, 101);
         platform::TextFile file;
-        int error = file.create(fileHost, "C:\\DATA\\talrow.pcb", true);
-        if (error == 0) error = file.write("new chart");
-        if (error == 0) error = file.close();
+        int error = file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number;
+        if (error == 0) error = file.write("new chart").number;
+        if (error == 0) error = file.close().number;
         EXPECT_EQ(error, 101);
         EXPECT_EQ(readFile(chart), "old chart");
         EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
     }
     fileHost.failCall(5, 101);
     platform::TextFile file;
-    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true), 0);
-    ASSERT_EQ(file.write("new chart"), 0);
-    EXPECT_EQ(file.close(), 0);
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
+    ASSERT_EQ(file.write("new chart").number, 0);
+    EXPECT_EQ(file.close().number, 0);
     EXPECT_EQ(readFile(chart), "new chart");
 }
 
@@ -319,8 +319,8 @@ protected:
     // Starts a replacing create of the chart with some text written.
     void startChart() {
         static platform::TextFile file;  // never closed: the stop must clean up
-        if (file.create(fileHost, "C:\\DATA\\talrow.pcb", true) != 0) std::_Exit(90);
-        if (file.write(std::string(40000, 'h')) != 0) std::_Exit(91);
+        if (file.create(fileHost, "C:\\DATA\\talrow.pcb", true)) std::_Exit(90);
+        if (file.write(std::string(40000, 'h'))) std::_Exit(91);
     }
     void expectOldChartOnly() {
         EXPECT_EQ(readFile(chart), "old chart");

@@ -20,12 +20,12 @@ std::vector<std::string> readLines(platform::Host& fileHost, const std::string& 
                                    std::size_t limit = std::string::npos) {
     platform::TextFile file;
     std::vector<std::string> lines;
-    EXPECT_EQ(file.openRead(fileHost, dos), 0);
+    EXPECT_EQ(file.openRead(fileHost, dos).number, 0);
     std::string line;
-    int error = 0;
+    platform::FileError error;
     while (file.readLine(line, error, limit)) lines.push_back(line);
-    EXPECT_EQ(error, 0);
-    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(error.number, 0);
+    EXPECT_EQ(file.close().number, 0);
     return lines;
 }
 
@@ -69,24 +69,24 @@ TEST_F(Files, ReadLineWithLimitDoesNotHoldAVeryLongLine) {
     content.clear();
     content.shrink_to_fit();
     platform::TextFile file;
-    ASSERT_EQ(file.openRead(fileHost, "C:\\talrow.ini"), 0);
+    ASSERT_EQ(file.openRead(fileHost, "C:\\talrow.ini").number, 0);
     std::string line;
-    int error = 0;
+    platform::FileError error;
     ASSERT_TRUE(file.readLine(line, error, 4));
     EXPECT_EQ(line, "yyyy");
     EXPECT_LT(line.capacity(), 1024u);
     ASSERT_TRUE(file.readLine(line, error, 4));
     EXPECT_EQ(line, "seco");
     EXPECT_FALSE(file.readLine(line, error, 4));
-    EXPECT_EQ(error, 0);
+    EXPECT_EQ(error.number, 0);
 }
 
 TEST_F(Files, OpenReadErrors) {
     fs::create_directories(tmp.path() / "DIR");
     platform::TextFile file;
-    EXPECT_EQ(file.openRead(fileHost, "C:\\NONE.INI"), 2);
-    EXPECT_EQ(file.openRead(fileHost, "C:\\NONE\\X.INI"), 3);
-    EXPECT_EQ(file.openRead(fileHost, "C:\\DIR"), 5);
+    EXPECT_EQ(file.openRead(fileHost, "C:\\NONE.INI").number, 2);
+    EXPECT_EQ(file.openRead(fileHost, "C:\\NONE\\X.INI").number, 3);
+    EXPECT_EQ(file.openRead(fileHost, "C:\\DIR").number, 5);
     EXPECT_FALSE(file.isOpen());
 }
 
@@ -121,13 +121,13 @@ TEST_F(Files, OpenAppendCutsAnEndOfFileMarkInTheLast128Bytes) {
         std::string name = "TOLCAP." + std::to_string(++n);
         fs::path p = tmp.write(name, row.content);
         platform::TextFile file;
-        ASSERT_EQ(file.openAppend(fileHost, "C:\\tolcap." + std::to_string(n)), 0);
-        EXPECT_EQ(file.write("NEW"), 0);
-        EXPECT_EQ(file.close(), 0);
+        ASSERT_EQ(file.openAppend(fileHost, "C:\\tolcap." + std::to_string(n)).number, 0);
+        EXPECT_EQ(file.write("NEW").number, 0);
+        EXPECT_EQ(file.close().number, 0);
         EXPECT_EQ(readFile(p), row.expected);
     }
     platform::TextFile file;
-    EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.99"), 2);
+    EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.99").number, 2);
 }
 
 TEST_F(Files, AppendCutFailureIsReported) {
@@ -140,7 +140,7 @@ TEST_F(Files, AppendCutFailureIsReported) {
         SCOPED_TRACE(row.call);
         fileHost.failCall(row.call, row.error);
         platform::TextFile file;
-        EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.1"), row.error);
+        EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.1").number, row.error);
         EXPECT_FALSE(file.isOpen());
     }
     EXPECT_EQ(readFile(p), "log\x1a");
