@@ -61,11 +61,11 @@ bool regularFile(const platform::Host& host, const std::string& dosName) {
 // A record file the run skips when it does not open. The damage list names
 // one that is missing, no regular file or read-only for everyone (no write
 // permission bit); this names what the running user's permissions refuse.
-void noteSkipped(RunState& s, const std::string& name, int error, std::string_view goesOn) {
+void noteSkipped(RunState& s, const std::string& name, const platform::FileError& error, std::string_view goesOn) {
     const platform::PathInfo info = platform::pathInfo(s.host, name);
     if (info.kind != platform::PathKind::regularFile || !info.writable) return;
     s.notes.push_back(shown(name) + ": cannot be opened for reading and writing by this user (error " +
-                      std::to_string(error) + "); the run goes on " + std::string(goesOn));
+                      std::to_string(error.number) + "); the run goes on " + std::string(goesOn));
 }
 
 // --- the run's steps, in its order ---------------------------------------------
@@ -92,7 +92,7 @@ StepResult heapBlocks(RunState& s) {
 
 StepResult loadConfig(RunState& s) {
     const BbsFile& f = s.tree.config;
-    if (int e = platform::recordOpenOutcome(s.host, f.name)) {
+    if (platform::FileError e = platform::recordOpenOutcome(s.host, f.name)) {
         noteSkipped(s, f.name, e, "without it: no data path, so every data file is looked for in the root directory");
         return {};
     }
@@ -103,7 +103,7 @@ StepResult loadConfig(RunState& s) {
 
 // Reads a door record over the caller's; false when the file does not open.
 StepResult loadDoorRecord(RunState& s, FileKind kind, const std::string& name) {
-    if (int e = platform::recordOpenOutcome(s.host, name)) {
+    if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) {
         noteSkipped(s, name, e, "without this door record");
         return {};
     }
@@ -126,7 +126,7 @@ StepResult loadStrings(RunState& s) {
     if (text::upperCase(s.chartArgument).view() == "QUICK") return {};
     const std::string name =
         s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) + "." + s.node;
-    if (int e = platform::recordOpenOutcome(s.host, name)) {
+    if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) {
         noteSkipped(s, name, e, "without the caller's string table");
         return {};
     }
@@ -152,14 +152,14 @@ StepResult fossilCheck(RunState& s) {
 StepResult captureFile(RunState& s) {
     if (!s.caller.captureOn) return {};
     const std::string name = s.config.capturePath.str() + "\\TOLCAP." + s.node;
-    if (int e = platform::appendOrCreateOutcome(s.host, name, regularFile(s.host, name)))
-        return runtimeStop(e, "opening capture file " + shown(name));
+    if (platform::FileError e = platform::appendOrCreateOutcome(s.host, name, regularFile(s.host, name)))
+        return runtimeStop(e.number, "opening capture file " + shown(name));
     return {};
 }
 
 StepResult userBase(RunState& s) {
     const std::string name = s.inData("USERS.DAT");
-    if (int e = platform::recordOpenOutcome(s.host, name)) return runtimeStop(e, "open " + shown(name));
+    if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, "open " + shown(name));
     if (platform::pathInfo(s.host, name).size < records::UserRecord::recordSize)
         return runtimeStop(platform::errReadPastEnd, "read " + shown(name));
     return {};
@@ -197,7 +197,7 @@ void noteColourCode(RunState& s, int k, const std::string& code) {
 }
 
 StepResult colourCodes(RunState& s) {
-    if (platform::textReadOutcome(s.host, "TALROW.INI") != 0) {
+    if (platform::textReadOutcome(s.host, "TALROW.INI")) {
         if (platform::pathInfo(s.host, "TALROW.INI").kind != platform::PathKind::missing)
             s.notes.push_back("TALROW.INI: cannot be read by this user; the run uses the default colour codes");
         return {};
@@ -221,8 +221,8 @@ StepResult colourCodes(RunState& s) {
 
 StepResult chartCreate(RunState& s) {
     const std::string name = s.chartArgument.empty() ? s.inData("talrow.pcb") : s.chartArgument;
-    if (int e = platform::chartCreateOutcome(s.host, name, s.chartHost, s.inPlace))
-        return runtimeStop(e, "create " + shown(name));
+    if (platform::FileError e = platform::chartCreateOutcome(s.host, name, s.chartHost, s.inPlace))
+        return runtimeStop(e.number, "create " + shown(name));
     if (s.inPlace)
         s.notes.push_back(shown(s.chartHost) +
                           ": its directory takes no new file from this user, so the run writes the chart in place "
@@ -232,15 +232,15 @@ StepResult chartCreate(RunState& s) {
 
 StepResult nodeTotals(RunState& s) {
     auto statsName = [&s](int n) { return s.inData("bbs" + std::to_string(n) + ".dat"); };
-    if (platform::textReadOutcome(s.host, statsName(1)) != 0) {
+    if (platform::textReadOutcome(s.host, statsName(1))) {
         s.notes.push_back(shown(statsName(1)) + ": not there, so the chart has no footer");
         return {};
     }
     constexpr int lastNode = 255;
     for (int n = 1; n <= lastNode; ++n) {
         const std::string name = statsName(n);
-        if (n > 1 && platform::textReadOutcome(s.host, name) != 0) break;
-        if (int e = platform::recordOpenOutcome(s.host, name)) return runtimeStop(e, "open " + shown(name));
+        if (n > 1 && platform::textReadOutcome(s.host, name)) break;
+        if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, "open " + shown(name));
         if (platform::pathInfo(s.host, name).size < records::NodeStats::recordSize)
             return runtimeStop(platform::errReadPastEnd, "read " + shown(name));
     }

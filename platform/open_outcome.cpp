@@ -19,10 +19,10 @@ namespace {
 
 bool writeBitSet(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
-// What open(2) would say for these access bits, as a DOS error number.
-int accessOutcome(const std::string& hostPath, int bits) {
-    if (::faccessat(AT_FDCWD, hostPath.c_str(), bits, AT_EACCESS) == 0) return 0;
-    return seam::openError(errno).number;
+// What open(2) would say for these access bits.
+FileError accessOutcome(const std::string& hostPath, int bits) {
+    if (::faccessat(AT_FDCWD, hostPath.c_str(), bits, AT_EACCESS) == 0) return {};
+    return seam::openError(errno);
 }
 
 // The directory a host file is made in, with its trailing slash ("" for the
@@ -37,50 +37,50 @@ bool directoryTakesNewFile(const std::string& hostPath) {
     return ::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// Follows symbolic links as the chart's replace does; 0 or its error.
-int resolveLinks(const std::string& path, std::string& resolved) {
+// Follows symbolic links as the chart's replace does.
+FileError resolveLinks(const std::string& path, std::string& resolved) {
     std::vector<uid_t> owners;
-    return seam::walkChain(path, owners, resolved).number;
+    return seam::walkChain(path, owners, resolved);
 }
 
-int existingOutcome(const Host& host, std::string_view dosPath, bool write, bool regularOnly) {
+FileError existingOutcome(const Host& host, std::string_view dosPath, bool write, bool regularOnly) {
     std::string hostPath;
-    if (FileError e = mapPath(host, dosPath, hostPath)) return e.number;
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
     struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0) return seam::openError(errno).number;
-    if (int e = accessOutcome(hostPath, write ? R_OK | W_OK : R_OK)) return e;
-    if (S_ISDIR(st.st_mode)) return errAccessDenied;
-    if (regularOnly && !S_ISREG(st.st_mode)) return errAccessDenied;
-    if (write && !writeBitSet(st.st_mode)) return errAccessDenied;
-    return 0;
+    if (::stat(hostPath.c_str(), &st) != 0) return seam::openError(errno);
+    if (FileError e = accessOutcome(hostPath, write ? R_OK | W_OK : R_OK)) return e;
+    if (S_ISDIR(st.st_mode)) return {errAccessDenied, EISDIR};
+    if (regularOnly && !S_ISREG(st.st_mode)) return {errAccessDenied};
+    if (write && !writeBitSet(st.st_mode)) return {errAccessDenied, EACCES};
+    return {};
 }
 
 }  // namespace
 
-int recordOpenOutcome(const Host& host, std::string_view dosPath) { return existingOutcome(host, dosPath, true, true); }
+FileError recordOpenOutcome(const Host& host, std::string_view dosPath) { return existingOutcome(host, dosPath, true, true); }
 
-int textReadOutcome(const Host& host, std::string_view dosPath) { return existingOutcome(host, dosPath, false, true); }
+FileError textReadOutcome(const Host& host, std::string_view dosPath) { return existingOutcome(host, dosPath, false, true); }
 
-int appendOrCreateOutcome(const Host& host, std::string_view dosPath, bool exists) {
+FileError appendOrCreateOutcome(const Host& host, std::string_view dosPath, bool exists) {
     if (exists) return existingOutcome(host, dosPath, true, false);
     std::string hostPath;
-    if (FileError e = mapPath(host, dosPath, hostPath)) return e.number;
+    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
     struct stat st {};
     if (::stat(hostPath.c_str(), &st) == 0) {
         // There, but not a file the search finds: a device is opened as it
         // is; a directory, and a FIFO or socket (opened without waiting for a
         // peer), are refused.
-        if (!S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) return errAccessDenied;
-        if (int e = accessOutcome(hostPath, W_OK)) return e;
-        return writeBitSet(st.st_mode) ? 0 : errAccessDenied;
+        if (!S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) return {errAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : 0};
+        if (FileError e = accessOutcome(hostPath, W_OK)) return e;
+        return writeBitSet(st.st_mode) ? FileError{} : FileError{errAccessDenied, EACCES};
     }
-    return directoryTakesNewFile(hostPath) ? 0 : errAccessDenied;
+    return directoryTakesNewFile(hostPath) ? FileError{} : FileError{errAccessDenied, EACCES};
 }
 
-int chartCreateOutcome(const Host& host, std::string_view dosPath, std::string& hostPath, bool& inPlace) {
+FileError chartCreateOutcome(const Host& host, std::string_view dosPath, std::string& hostPath, bool& inPlace) {
     inPlace = false;
     std::string mapped;
-    if (FileError e = mapPath(host, dosPath, mapped)) return e.number;
+    if (FileError e = mapPath(host, dosPath, mapped)) return e;
     // Named from the current directory, which a reader of the outcome may
     // not share.
     if (!mapped.starts_with('/')) {
@@ -90,22 +90,22 @@ int chartCreateOutcome(const Host& host, std::string_view dosPath, std::string& 
     hostPath = mapped;
     if (mapped.rfind("/dev/", 0) == 0 && mapped.rfind("/dev/shm/", 0) != 0) return accessOutcome(mapped, W_OK);
     if (mapped.rfind("/proc/", 0) == 0) return accessOutcome(mapped, W_OK);
-    if (int e = resolveLinks(mapped, hostPath)) return e;
+    if (FileError e = resolveLinks(mapped, hostPath)) return e;
     struct stat st {};
     const bool exists = ::stat(hostPath.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return errAccessDenied;
+    if (exists && S_ISDIR(st.st_mode)) return {errAccessDenied, EISDIR};
     if (exists && !S_ISREG(st.st_mode)) return accessOutcome(hostPath, W_OK);
     if (exists) {
-        if (!writeBitSet(st.st_mode)) return errAccessDenied;
-        if (int e = accessOutcome(hostPath, W_OK)) return e;
+        if (!writeBitSet(st.st_mode)) return {errAccessDenied, EACCES};
+        if (FileError e = accessOutcome(hostPath, W_OK)) return e;
     }
     struct stat dir {};
     const std::string directory = directoryOf(hostPath);
-    if (::stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return errPathNotFound;
-    if (directoryTakesNewFile(hostPath)) return 0;
-    if (!exists) return errAccessDenied;
+    if (::stat(directory.empty() ? "." : directory.c_str(), &dir) != 0) return {errPathNotFound, errno};
+    if (directoryTakesNewFile(hostPath)) return {};
+    if (!exists) return {errAccessDenied, EACCES};
     inPlace = true;
-    return 0;
+    return {};
 }
 
 }  // namespace platform

@@ -78,6 +78,7 @@ FileError TextFile::openRead(Host& host, std::string_view dosPath) {
     seam::Opened opened;
     if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
+    hostPath_ = std::move(hostPath);
     mode_ = Mode::reading;
     readBuffer_.clear();
     readPos_ = 0;
@@ -131,11 +132,12 @@ FileError TextFile::openAppend(Host& host, std::string_view dosPath) {
         }
         if (e) {
             ::close(fd);
-            return e;
+            return located(std::move(e), hostPath);
         }
     }
     ::lseek(fd, 0, SEEK_END);
     fd_ = fd;
+    hostPath_ = std::move(hostPath);
     mode_ = Mode::writing;
     buffer_.clear();
     return {};
@@ -147,8 +149,9 @@ FileError TextFile::fillReadBuffer() {
     FileError e = seam::read(*host_, fd_, readBuffer_.data(), readChunk, got);
     readBuffer_.resize(got);
     readPos_ = 0;
-    if (!e && got == 0) readEof_ = true;
-    return e;
+    if (e) return located(std::move(e), hostPath_);
+    if (got == 0) readEof_ = true;
+    return {};
 }
 
 bool TextFile::readLine(std::string& line, FileError& error, std::size_t limit) {
@@ -229,7 +232,7 @@ FileError TextFile::close() {
             e = located(std::move(committed), hostPath_);
         }
     } else {
-        if (::close(fd_) != 0 && !e) e = {errWriteFailure, errno};
+        if (::close(fd_) != 0 && !e) e = located({errWriteFailure, errno}, hostPath_);
         fd_ = -1;
     }
     mode_ = Mode::closed;

@@ -61,8 +61,8 @@ public:
     void abandon();
 
     bool isOpen() const { return fd_ >= 0 || replacing_.isOpen(); }
-    // The host path of the file created last, and the bytes written to it
-    // since (for the run's summary line).
+    // The host path of the file opened or created last, and the bytes
+    // written to it since the create (for the run's summary line).
     const std::string& hostPath() const { return hostPath_; }
     std::uint64_t bytesWritten() const { return bytesWritten_; }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -103,6 +104,12 @@ TEST_F(ProbeErrors, AHostErrorIsNeverTakenForAMissingFile) {
                 ASSERT_EQ(result.exitCode, error.number) << result.err;
                 ASSERT_EQ(result.err.rfind("Runtime error " + std::to_string(error.number) + " at ", 0), 0u)
                     << result.err;
+                // The failure line names the host file and the host's reason.
+                const std::string named = ": " + root().string() + "/";
+                const std::string reason = std::string(": ") + std::strerror(error.hostErrno) + " (exit " +
+                                           std::to_string(error.number) + ")\n";
+                EXPECT_NE(result.err.find(named), std::string::npos) << result.err;
+                EXPECT_TRUE(result.err.ends_with(reason)) << result.err;
                 EXPECT_EQ(testkit::readFile(chart()), previousChart);
                 ++stopPlaces[result.err];
             }
