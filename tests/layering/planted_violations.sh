@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Each rule of scripts/check-layering.sh is tried against a violation planted
+# in a copy of the product folders: the copy as it is passes, and each plant
+# makes the check fail with its own message. The copy lives in a temporary
+# directory of its own; the working tree is never touched.
+set -euo pipefail
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tallyrow-layering-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+folders=(platform machine records text status serial door chart tallyrow viewer inspect top)
+fresh_copy() {
+  rm -rf "$work/tree"
+  mkdir -p "$work/tree/scripts"
+  cp "$source_root/scripts/check-layering.sh" "$work/tree/scripts/"
+  for f in "${folders[@]}"; do cp -r "$source_root/$f" "$work/tree/"; done
+}
+
+failures=0
+fresh_copy
+if ! out=$(bash "$work/tree/scripts/check-layering.sh" 2>&1); then
+  echo "the unchanged copy fails the check:"
+  echo "$out"
+  exit 1
+fi
+
+# plant NAME FILE LINE EXPECTED: appends LINE to FILE (relative to the copy)
+# and expects the check to fail with a message holding EXPECTED.
+plant() {
+  local name=$1 file=$2 line=$3 expected=$4
+  fresh_copy
+  printf '%s\n' "$line" >>"$work/tree/$file"
+  local out status=0
+  out=$(bash "$work/tree/scripts/check-layering.sh" 2>&1) || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "FAIL $name: the check passed"
+    failures=$((failures + 1))
+  elif [[ $out != *"$expected"* ]]; then
+    echo "FAIL $name: no \"$expected\" in:"
+    echo "$out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+}
+
+plant "environment read above platform" machine/io_bus.cpp \
+  'static const char* home = std::getenv("TOLVEN");' "environment read outside platform/settings.cpp"
+plant "environment read inside platform" platform/console.cpp \
+  'static const char* rows = ::getenv("ROWS");' "environment read outside platform/settings.cpp"
+plant "environ walked" platform/path_mapping.cpp \
+  'static char** all = environ;' "environment read outside platform/settings.cpp"
+plant "raw write above platform" door/setup.cpp \
+  'static void leak() { ::write(1, "x", 1); }' "raw host call ::write outside the host seam"
+plant "raw open inside platform" platform/record_file.cpp \
+  'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the host seam"
+plant "raw rename beside an allowed exception" platform/replace_at_close.cpp \
+  'static int sneak() { return ::renameat(0, "a", 0, "b"); }' "raw host call ::renameat outside the host seam"
+plant "raw unlink where only the terminal's write is allowed" platform/terminal.cpp \
+  'static int sneak() { return ::unlink("x"); }' "raw host call ::unlink outside the host seam"
+plant "include up a floor" door/setup.cpp \
+  '#include "chart/chart_file.h"' "includes chart/"
+plant "host header above platform" chart/driver.cpp \
+  '#include <cstdio>' "<cstdio> is not a standard C++ header allowed above platform/"
+plant "stream call above platform" status/status_bar.cpp \
+  'static void say() { std::fputs("x", stdout); }' "host file or environment calls above platform/"
+plant "host seam outside platform" chart/driver.cpp \
+  '#include "platform/host_seam.h"' "includes platform/host_seam.h, which is platform's own"
+plant "floor linked that no file includes" serial/CMakeLists.txt \
+  'target_link_libraries(tallyrow_serial PUBLIC tallyrow_text)' "serial/CMakeLists.txt links"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "every planted violation is caught"
