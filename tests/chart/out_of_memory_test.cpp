@@ -63,10 +63,12 @@ TEST(OutOfMemory, EveryAddressSpaceLimitCompletesOrStopsWith203) {
     for (int kilobytes = 2000; kilobytes <= 16000; kilobytes += 100) {
         SCOPED_TRACE("ulimit -v " + std::to_string(kilobytes));
         const testkit::RunResult result = runUnder(kilobytes);
-        // The program not started at all: the loader, or the shell's exec,
-        // found no room.
+        // The program not started at all: the loader (loading the libraries
+        // or setting up the first thread's TLS), or the shell's exec, found
+        // no room.
         const bool notStarted = (result.exitCode == 127 || result.exitCode == 126 || result.exitCode == 2) &&
                                 (result.err.find("shared libraries") != std::string::npos ||
+                                 result.err.find("cannot allocate TLS") != std::string::npos ||
                                  result.err.find("Cannot allocate memory") != std::string::npos);
         if (notStarted) {
             ++outcomes["too small to load"];
