@@ -95,11 +95,7 @@ FileError TextFile::create(Host& host, std::string_view dosPath, bool replaceAtC
         if (FileError e = replacing_.open(host, hostPath)) return located(std::move(e), hostPath);
     } else {
         int fd = -1;
-        if (FileError e = seam::createInPlace(host, hostPath, fd)) {
-            // An injected failure is named as one, whatever errno it carries.
-            const std::string why = e.injected ? "error " + std::to_string(e.number) + " (injected)" : std::string();
-            return located(std::move(e), hostPath, why);
-        }
+        if (FileError e = seam::createInPlace(host, hostPath, fd)) return located(std::move(e), hostPath);
         fd_ = fd;
     }
     mode_ = Mode::writing;
