@@ -4,6 +4,7 @@
 #include "chart/chart_file.h"
 
 #include "chart/chart_text.h"
+#include "chart/node_totals.h"
 #include "machine/screen.h"
 #include "platform/runtime.h"
 
@@ -53,9 +54,14 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
         kit.pc.screen.writeText("Using %TOLVEN% \\DATA\\TALROW.PCB ...");
     }
 
-    // Written beside its final name and put in place at close.
-    if (platform::FileError error = file.create(kit.host, name, /*replaceAtClose=*/true))
-        platform::runtimeError(error, "create " + name);
+    // The node statistics the footer reads are among the run's files before
+    // the chart is settled, so a chart named after one stops here.
+    noteNodeStatsFiles(kit);
+    // Written beside its final name and put in place at close; "-" is
+    // standard output, written as it goes.
+    platform::FileError error = name == "-" ? file.createOnStandardOutput(kit.host)
+                                            : file.create(kit.host, name, /*replaceAtClose=*/true);
+    if (error) platform::runtimeError(error, "create " + name);
     for (const std::string& line : chartHeaderLines(codes)) writeChartLine(file, line);
 }
 

@@ -80,6 +80,15 @@ std::vector<std::string> footerLines(const NodeTotals& t, const ColourCodes& c) 
     };
 }
 
+void noteNodeStatsFiles(const door::DoorKit& kit) {
+    constexpr std::uint8_t ordinaryFiles = 0x20;
+    for (int node = 1; node <= lastNode; ++node) {
+        std::uint32_t stamp = 0;
+        platform::FileError ignored;
+        if (!platform::findFirst(kit.host, statsFileName(kit, node), ordinaryFiles, stamp, ignored)) break;
+    }
+}
+
 bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals) {
     if (!fileExists(kit.host, statsFileName(kit, 1))) return false;
     // A missing number ends the search: files after a gap are not read.

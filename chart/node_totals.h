@@ -38,6 +38,12 @@ std::vector<std::string> footerLines(const NodeTotals& totals, const ColourCodes
 // error.
 bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals);
 
+// Looks up bbs1.dat, bbs2.dat, ... as readNodeTotals will (a directory
+// search, nothing opened or counted), so that they are among the run's own
+// files before the chart is settled. A failed search is left for
+// readNodeTotals to report.
+void noteNodeStatsFiles(const door::DoorKit& kit);
+
 // Without bbs1.dat nothing happens. Otherwise sums bbs1.dat, bbs2.dat, ... up
 // to the first missing number (255 at most), writes the footer and ends the
 // console line with "done!". A file that is there but fails to open or is

@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <string>
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/cp437.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
@@ -36,6 +40,11 @@ struct HostState {
     volatile std::sig_atomic_t suspended = 0;
     volatile std::sig_atomic_t redrawAll = 0;
     bool lineOpen = false;  // the stream's last text did not end its line
+    // Stream text waits in `held` until it is known where it may go; none
+    // goes out once standard output is the file the run writes.
+    enum class Route : unsigned char { out, held, nowhere };
+    Route route = Route::out;
+    std::string held;
 };
 
 HostState& state() {
@@ -163,15 +172,45 @@ void startupForTest() {
 Host host() { return state().host; }
 
 void streamText(std::string_view cp437, bool controlGlyphs) {
-    if (state().host == Host::stream) {
-        const std::string utf8 = cp437ToUtf8(cp437, controlGlyphs);
+    HostState& s = state();
+    if (s.host != Host::stream || s.route == HostState::Route::nowhere) return;
+    const std::string utf8 = cp437ToUtf8(cp437, controlGlyphs);
+    if (s.route == HostState::Route::held) {
+        s.held += utf8;
+    } else {
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-        if (!utf8.empty()) state().lineOpen = utf8.back() != '\n';
     }
+    if (!utf8.empty()) s.lineOpen = utf8.back() != '\n';
 }
 
 void flush() {
-    if (state().host == Host::stream) std::fflush(stdout);
+    if (state().host != Host::stream) return;
+    releaseStream();
+    std::fflush(stdout);
+}
+
+void holdStream() {
+    HostState& s = state();
+    struct stat st{};
+    if (s.host == Host::stream && s.route == HostState::Route::out && ::fstat(STDOUT_FILENO, &st) == 0 &&
+        S_ISREG(st.st_mode))
+        s.route = HostState::Route::held;
+}
+
+void releaseStream() {
+    HostState& s = state();
+    if (s.route != HostState::Route::held) return;
+    s.route = HostState::Route::out;
+    std::fwrite(s.held.data(), 1, s.held.size(), stdout);
+    s.held.clear();
+}
+
+void dropStream() {
+    HostState& s = state();
+    s.route = HostState::Route::nowhere;
+    s.held.clear();
+    s.lineOpen = false;
+    if (s.host == Host::stream) __fpurge(stdout);  // what stdio holds of earlier text goes too
 }
 
 void bell() {
@@ -236,6 +275,7 @@ void shutdown() {
     // Buffered stream text is dropped on a signal: a flush could wait for
     // ever on a pipe nobody reads, and stdio is not for signal handlers.
     if (s.host == Host::stream && !endingOnSignal()) {
+        releaseStream();
         // A log or pipe gets whole lines: "done!" stands without one.
         if (s.lineOpen) std::fputc('\n', stdout);
         std::fflush(stdout);

@@ -29,8 +29,18 @@ Host host();
 // CR, LF, TAB, BEL, BS and ESC pass as themselves unless controlGlyphs asks
 // for their glyphs.
 void streamText(std::string_view cp437, bool controlGlyphs = false);
-// Pushes pending stream output.
+// Pushes pending stream output; text still held goes out first.
 void flush();
+
+// Where the stream's text goes while standard output may be a file the run
+// writes (1<>chart, >>chart): holdStream keeps it in memory when standard
+// output is a regular file, until releaseStream writes it and lets the rest
+// through, or dropStream drops it and all that follows (standard output is
+// the file written: no console text may land in it). Text still held when
+// the run stops goes out then; a signal drops it, as any buffered text.
+void holdStream();
+void releaseStream();
+void dropStream();
 
 // The terminal side; each does nothing elsewhere.
 void bell();           // before the next drawing

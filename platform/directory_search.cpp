@@ -138,6 +138,8 @@ bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribut
         }
         if (!best) return false;
     }
+    // A file found is one of the run's own, as much as one opened.
+    host.runFiles().noteInput(bestStat, paths::join(dir, *best));
     stamp = packedStamp(bestStat.st_mtime);
     return true;
 }

@@ -9,6 +9,8 @@
 //   directory_search.h  find-first with the packed date-and-time stamp
 //   host_calls.h        file errors with the host reason
 //   whole_file.h        whole files by host name, for the viewer
+//   run_files.h         the files of one run by device and inode: no output
+//                       is one of its inputs
 //
 // Error numbers are the DOS ones the program reports (platform/runtime.h):
 // 2 file not found, 3 path not found, 5 access denied, 100 read past the end
@@ -21,5 +23,6 @@
 #include "platform/path_mapping.h"
 #include "platform/record_file.h"
 #include "platform/replace_at_close.h"
+#include "platform/run_files.h"
 #include "platform/text_file.h"
 #include "platform/whole_file.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/host_calls.h"
+#include "platform/run_files.h"
 #include "platform/settings.h"
 
 namespace platform {
@@ -51,6 +52,10 @@ public:
     std::uint8_t lastRecordOpenMode() const { return lastRecordOpenMode_; }
     void noteRecordOpenMode(std::uint8_t mode) { lastRecordOpenMode_ = mode; }
 
+    // The files this run reads and writes, by device and inode
+    // (platform/run_files.h); noted as the file services open them.
+    RunFiles& runFiles() const { return runFiles_; }
+
     // Counts one host call; gives the error injected for it, or no error.
     // For platform/host_seam.cpp, which makes the calls.
     FileError countCall();
@@ -64,6 +69,9 @@ private:
     bool hold_ = false;      // the call waits for a signal instead of failing
     bool unnamedAllowed_ = true;
     std::uint8_t lastRecordOpenMode_ = 0;
+    // What the run has looked at, recorded by services that take the host
+    // as const (a directory search) as well.
+    mutable RunFiles runFiles_;
 };
 
 }  // namespace platform

@@ -151,6 +151,12 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
                               : "";
         return located(std::move(refused), hostPath, why);
     }
+    // An input that is the file this run writes is refused; any other is
+    // noted, so that no output of the run replaces it.
+    if (FileError own = host.runFiles().admitInput(st, hostPath)) {
+        ::close(fd);
+        return own;
+    }
     opened.fd = fd;
     opened.regular = S_ISREG(st.st_mode);
     opened.size = opened.regular ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -220,6 +226,13 @@ FileError createInPlace(Host& host, const std::string& hostPath, int& fd) {
     if (FileError injected = host.countCall()) return injected;
     const int made = makeInPlace(hostPath);
     if (made < 0) return openError(-made);
+    struct stat st{};
+    if (::fstat(made, &st) == 0) {
+        if (FileError own = host.runFiles().admitInput(st, hostPath)) {
+            ::close(made);
+            return own;
+        }
+    }
     fd = made;
     return {};
 }
@@ -228,6 +241,14 @@ FileError openForWriting(Host& host, const std::string& hostPath, int& fd) {
     fd = -1;
     if (FileError injected = host.countCall()) return injected;
     fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return openError(errno);
+    return {};
+}
+
+FileError openStandardOutput(Host& host, int& fd) {
+    fd = -1;
+    if (FileError injected = host.countCall()) return injected;
+    fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return openError(errno);
     return {};
 }

@@ -64,6 +64,9 @@ FileError createInPlace(Host& host, const std::string& hostPath, int& fd);
 // Opens a character device, FIFO or socket for writing as it is: one counted
 // call.
 FileError openForWriting(Host& host, const std::string& hostPath, int& fd);
+// Opens standard output again, as the file a run writes there ("-" as a
+// file name): one counted call.
+FileError openStandardOutput(Host& host, int& fd);
 // Opens the directory a replacing file is made in, by descriptor: one counted
 // call. A directory this process may not list is opened as a path only
 // (`listable` false). No such directory gives 3.

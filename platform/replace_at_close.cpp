@@ -303,6 +303,8 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     host_ = &host;
     Target target;
     if (FileError e = examineTarget(hostPath, target)) return e;
+    // Never one of the run's own inputs, however it is named.
+    if (FileError e = host.runFiles().claimOutput(target.exists ? &target.st : nullptr, hostPath)) return e;
 
     if (target.kind == Target::Kind::direct) {
         int fd = -1;

@@ -13,6 +13,7 @@
 #include "platform/host_seam.h"
 #include "platform/link_policy.h"
 #include "platform/path_mapping.h"
+#include "platform/run_files.h"
 #include "platform/runtime.h"
 
 namespace platform {
@@ -101,6 +102,20 @@ FileError TextFile::create(Host& host, std::string_view dosPath, bool replaceAtC
     mode_ = Mode::writing;
     buffer_.clear();
     hostPath_ = std::move(hostPath);
+    bytesWritten_ = 0;
+    return {};
+}
+
+FileError TextFile::createOnStandardOutput(Host& host) {
+    release();
+    host_ = &host;
+    if (FileError e = claimStandardOutput(host)) return e;
+    int fd = -1;
+    if (FileError e = seam::openStandardOutput(host, fd)) return located(std::move(e), "/dev/stdout");
+    fd_ = fd;
+    mode_ = Mode::writing;
+    buffer_.clear();
+    hostPath_ = "/dev/stdout";
     bytesWritten_ = 0;
     return {};
 }

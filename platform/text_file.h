@@ -35,6 +35,11 @@ public:
     // the file is truncated and written in place (an existing one with no
     // write permission bit gives 5; a FIFO without a reader gives 5 at once).
     FileError create(Host& host, std::string_view dosPath, bool replaceAtClose = false);
+    // Writes to standard output as it stands ("-" as a file name): the text
+    // goes out as it is written, nothing is replaced, and the shell's
+    // redirection decides where it lands (">>" appends). Standard output
+    // that is one of the run's inputs gives 5 (platform/run_files.h).
+    FileError createOnStandardOutput(Host& host);
     // Opens an existing file for reading and writing, cuts an end-of-file mark
     // (1Ah) found in its last 128 bytes together with what follows, and
     // positions at the end. A file with no write permission bit gives 5,

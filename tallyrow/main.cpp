@@ -7,6 +7,7 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "machine/machine.h"
+#include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/run_report.h"
 #include "platform/files.h"
@@ -28,7 +29,9 @@ constexpr const char* helpText =
     "  NODE       node number, 1 to 225; the node's CONFIG.NODE in the BBS home\n"
     "             directory names the data directory\n"
     "  CHARTFILE  the chart file to write (default: talrow.pcb in the data\n"
-    "             directory); QUICK in any letter case also skips the string table\n"
+    "             directory); QUICK in any letter case also skips the string table;\n"
+    "             - writes the chart to standard output as it goes, with no\n"
+    "             console text (./- is a file named -)\n"
     "  --help     display this help and exit\n"
     "  --version  output version information and exit\n"
     "\n"
@@ -106,6 +109,16 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
     return false;
 }
 
+// Sends the console text on to standard output, or nowhere when standard
+// output is the chart `dosName` names.
+void settleConsole(const platform::Host& host, const std::string& dosName) {
+    std::string hostPath;
+    if (dosName == "-" || (!platform::mapPath(host, dosName, hostPath) && platform::isStandardOutput(hostPath)))
+        platform::console::dropStream();
+    else
+        platform::console::releaseStream();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,12 +139,25 @@ int main(int argc, char** argv) {
     // open port.
     static machine::Machine pc;
     pc.configure(settings);
+    // The host the run's files are on: its drive map and failure seam. A
+    // pipe on standard input and the I/O trace are among the run's files
+    // from the start, as every file it opens becomes one.
+    platform::Host host(settings);
+    platform::noteStandardInput(host);
+    host.runFiles().noteInputName(settings.ioTrace);
     pc.screen.startup(settings.console);
     door::Invocation invocation{settings.tolven, {}, platform::HeapArena::capacityFromSetting(settings.heap)};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
-    // The host the run's files are on: its drive map and failure seam.
-    platform::Host host(settings);
+    // Console text never lands in the chart: with standard output the
+    // chart's own file ("-", 1<>chart, >>chart) it goes nowhere, so a run
+    // that fails leaves the old chart as it was. Where the chart is is known
+    // from its name, or for the default one once the start-up has read the
+    // data path; until then a file on standard output gets nothing.
+    const std::string chartName = invocation.argument(2);
+    if (chartName.empty()) platform::console::holdStream();
+    if (!chartName.empty()) settleConsole(host, chartName);
     const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation, pc, host);
+    if (chartName.empty()) settleConsole(host, kit->bbsConfig.dataPath.str() + "\\talrow.pcb");
     const chart::ChartResult result = chart::produceChart(*kit, invocation.argument(2));
     platform::setRunSummary(chart::chartSummary(result));
     door::doorShutdown(*kit);

@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     machine::Machine pc;
     pc.configure(settings);
     platform::Host host(settings);
+    // OUT is never one of the run's files: a pipe on standard input is one
+    // from the start, and so is every file the run opens.
+    platform::noteStandardInput(host);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
     top::produceTopList(*options, settings, kit);

@@ -275,6 +275,8 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     // The snapshot commits before OUT is put in place; a failure before the
     // commit leaves both as they were.
     if (o.out == "-") {
+        if (platform::FileError error = platform::claimStandardOutput(kit.host))
+            platform::runtimeError(error, "create " + o.out);
         check(history.commit());
         if (!platform::terminal::writeAll(text)) platform::runtimeError(platform::errWriteFailure, "write standard output");
     } else {

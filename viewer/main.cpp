@@ -1,6 +1,7 @@
 // tallyrow-view FILE [--png OUT.png] [--ans OUT.ans] [--html OUT.html]: shows a
 // chart as callers see it, or publishes it as a picture, ANSI art or a web page.
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ constexpr const char* helpText =
     "Beyond them it stops with status 1.\n"
     "An output may be a regular file or a device such as /dev/stdout, not a\n"
     "FIFO or socket; a symbolic link is followed and its target replaced.\n"
+    "An output - is standard output, written as it stands (a pipe too). No\n"
+    "output may be FILE itself or another output's file, however it is named.\n"
     "A link (as FILE or an output) is followed only when it belongs to the\n"
     "running user, root, or the owner of the file it leads to.\n"
     "\n"
@@ -158,9 +161,61 @@ int showOnStdout(const Options& options, const platform::ConsoleSettings& consol
     return ok ? 0 : failure("cannot write standard output");
 }
 
+// The reason of a failed write as the host or the file service gives it.
+std::string reasonOf(const platform::FileError& e) { return e.reason.empty() ? platform::describe(e) : e.reason; }
+
+// Writes an output named "-" to standard output as it stands, or any other
+// through replace-at-close.
+int writeOutput(platform::Host& host, const std::string& target, std::span<const std::uint8_t> bytes) {
+    if (target == "-") {
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return platform::terminal::writeAll(text) ? 0 : failure("cannot write standard output");
+    }
+    // Written beside its final name and renamed into place, as the chart is;
+    // a signal on the way removes the temporary file.
+    platform::installSignalHandlers();
+    if (platform::FileError e = platform::writeFileReplacing(host, target, bytes))
+        return failure("cannot write " + platform::shownName(target) + ": " + reasonOf(e));
+    return 0;
+}
+
+// Before anything is written: no output may be the display file read (which
+// it would replace) or the file of another output (which it would replace in
+// turn), however it is named; "-" may not be standard output when that is
+// the file read.
+int refuseSharedTargets(const platform::Host& host, const Options& options) {
+    struct Output {
+        bool wanted;
+        const std::string& name;
+        const char* option;
+    };
+    const Output outputs[] = {{options.wantPng, options.png, "--png"},
+                              {options.wantAns, options.ans, "--ans"},
+                              {options.wantHtml, options.html, "--html"}};
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        const Output& out = outputs[i];
+        if (!out.wanted) continue;
+        if (out.name == "-") {
+            if (platform::FileError e = platform::claimStandardOutput(host))
+                return failure("cannot write standard output: " + reasonOf(e));
+        } else if (const std::string input = host.runFiles().inputNamedBy(out.name); !input.empty()) {
+            return failure("cannot write " + platform::shownName(out.name) + ": it is the file read, " +
+                           platform::shownName(options.file));
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (outputs[j].wanted && platform::sameTarget(outputs[j].name, out.name))
+                return failure(std::string(outputs[j].option) + " and " + out.option + " name the same file, " +
+                               platform::shownName(out.name));
+        }
+    }
+    return 0;
+}
+
 // An output is a regular file, a new one, or a character device (written
-// directly); a FIFO would wait for a reader.
+// directly); a FIFO would wait for a reader. Standard output ("-") is taken
+// as it stands.
 int refuseUnwritableTarget(const std::string& target) {
+    if (target == "-") return 0;
     std::string kind = platform::unwritableKind(target);
     if (kind.empty()) return 0;
     return failure("cannot write " + platform::shownName(target) + ": not a regular file but " + kind);
@@ -182,12 +237,7 @@ int makePicture(platform::Host& host, const Options& options, const std::string&
     std::vector<std::uint8_t> png;
     std::string reason = viewer::renderPicture(options.file, displayLength, viewer::PictureOptions{options.ice}, png);
     if (!reason.empty()) return failure("cannot draw " + platform::shownName(options.file) + ": " + reason);
-    // Written beside its final name and renamed into place, as the chart is;
-    // a signal on the way removes the temporary file.
-    platform::installSignalHandlers();
-    if (platform::FileError e = platform::writeFileReplacing(host, options.png, std::span<const std::uint8_t>(png)))
-        return failure("cannot write " + platform::shownName(options.png) + ": " + platform::describe(e));
-    return 0;
+    return writeOutput(host, options.png, std::span<const std::uint8_t>(png));
 }
 
 // The file's name without its directory, the exports' default title.
@@ -198,13 +248,12 @@ std::string baseName(const std::string& path) {
 
 int writeExport(platform::Host& host, const std::string& target, const std::string& bytes) {
     if (int status = refuseUnwritableTarget(target); status != 0) return status;
-    platform::installSignalHandlers();
-    if (platform::FileError e = platform::writeFileReplacing(host, target, std::string_view(bytes)))
-        return failure("cannot write " + platform::shownName(target) + ": " + platform::describe(e));
-    return 0;
+    return writeOutput(host, target,
+                       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 int makeExports(platform::Host& host, const Options& options, const std::string& bytes) {
+    if (int status = refuseSharedTargets(host, options); status != 0) return status;
     if (options.wantPng) {
         if (int status = makePicture(host, options, bytes); status != 0) return status;
     }
