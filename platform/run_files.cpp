@@ -59,6 +59,14 @@ bool samePlace(const Place& a, const Place& b) {
     return a.exists ? a.file == b.file : a.directory == b.directory && a.base == b.base;
 }
 
+// Whether the file noted still stands under the name it was noted by: a
+// file deleted since, whose inode the host may have given to a new file, is
+// no longer the run's.
+bool stillThere(const FileIdentity& id, const std::string& hostPath) {
+    struct stat st{};
+    return ::stat(hostPath.c_str(), &st) == 0 && identityOf(st) == id;
+}
+
 FileError ownInput(std::string_view hostPath, std::string_view inputPath) {
     std::string why = "one of the files this run reads";
     if (absoluteHostPath(inputPath) != absoluteHostPath(hostPath)) why += " (" + shownPath(inputPath) + ")";
@@ -71,7 +79,7 @@ void RunFiles::noteInput(const struct stat& st, std::string_view hostPath) {
     if (!isInputKind(st)) return;
     const FileIdentity id = identityOf(st);
     for (const Entry& e : inputs_)
-        if (e.id == id) return;
+        if (e.id == id && e.hostPath == hostPath) return;
     inputs_.push_back({id, std::string(hostPath)});
 }
 
@@ -82,7 +90,7 @@ void RunFiles::noteInputName(std::string_view hostPath) {
 FileError RunFiles::claimOutput(const struct stat* st, std::string_view hostPath) {
     if (st != nullptr) {
         for (const Entry& e : inputs_)
-            if (e.id == identityOf(*st)) return ownInput(hostPath, e.hostPath);
+            if (e.id == identityOf(*st) && stillThere(e.id, e.hostPath)) return ownInput(hostPath, e.hostPath);
     }
     if (!inputNames_.empty()) {
         const Place target = placeOf(std::string(hostPath));
@@ -101,7 +109,7 @@ FileError RunFiles::admitInput(const struct stat& st, std::string_view hostPath)
     if (!isInputKind(st)) return {};
     const FileIdentity id = identityOf(st);
     for (const Entry& e : outputs_) {
-        if (e.id != id) continue;
+        if (e.id != id || !stillThere(e.id, e.hostPath)) continue;
         std::string why = "the file this run writes";
         if (absoluteHostPath(e.hostPath) != absoluteHostPath(hostPath)) why += " (" + shownPath(e.hostPath) + ")";
         return located({errAccessDenied, EBUSY}, hostPath, why);
@@ -115,7 +123,7 @@ std::string RunFiles::inputNamedBy(std::string_view hostPath) const {
     if (::stat(std::string(hostPath).c_str(), &st) != 0) return {};
     const FileIdentity id = identityOf(st);
     for (const Entry& e : inputs_)
-        if (e.id == id) return e.hostPath;
+        if (e.id == id && stillThere(e.id, e.hostPath)) return e.hostPath;
     return {};
 }
 
