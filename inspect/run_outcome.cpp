@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/heap.h"
 #include "platform/open_outcome.h"
+#include "platform/path_mapping.h"
 #include "platform/read_only_file.h"
+#include "platform/run_files.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
 #include "platform/text_file.h"
@@ -219,10 +222,40 @@ StepResult colourCodes(RunState& s) {
     return {};
 }
 
+// Whether the chart the run writes is one of the files it reads, which the
+// run refuses with 5 (platform/run_files.h): the DOS names of those files as
+// the run meets them, and the I/O trace.
+bool chartIsAnInput(const RunState& s, const std::string& chartHost) {
+    std::vector<std::string> inputs{s.tree.config.name, s.inData("TOLDOOR." + s.node), s.inData("USERS.DAT"),
+                                    "TALROW.INI"};
+    if (s.config.useSxDoor) inputs.push_back(s.inData("SXDOOR." + s.node));
+    if (text::upperCase(s.chartArgument).view() != "QUICK")
+        inputs.push_back(s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) +
+                         "." + s.node);
+    if (s.caller.captureOn) inputs.push_back(s.config.capturePath.str() + "\\TOLCAP." + s.node);
+    for (int n = 1; n <= 255; ++n) {
+        const std::string stats = s.inData("bbs" + std::to_string(n) + ".dat");
+        if (!regularFile(s.host, stats)) break;
+        inputs.push_back(stats);
+    }
+    for (const std::string& name : inputs) {
+        std::string hostPath;
+        if (!platform::mapPath(s.host, name, hostPath) && platform::pathInfo(s.host, name).kind != platform::PathKind::missing &&
+            platform::sameTarget(hostPath, chartHost))
+            return true;
+    }
+    return !s.settings.ioTrace.empty() && platform::sameTarget(s.settings.ioTrace, chartHost);
+}
+
 StepResult chartCreate(RunState& s) {
     const std::string name = s.chartArgument.empty() ? s.inData("talrow.pcb") : s.chartArgument;
+    if (name == "-") {
+        s.chartHost = "standard output";
+        return {};
+    }
     if (platform::FileError e = platform::chartCreateOutcome(s.host, name, s.chartHost, s.inPlace))
         return runtimeStop(e.number, "create " + shown(name));
+    if (chartIsAnInput(s, s.chartHost)) return runtimeStop(platform::errAccessDenied, "create " + shown(name));
     if (s.inPlace)
         s.notes.push_back(shown(s.chartHost) +
                           ": its directory takes no new file from this user, so the run writes the chart in place "

@@ -280,6 +280,10 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
              linkTo(b.dir.path() / "week.pcb", "/dev/null");
          },
          0},
+        {"a chart named after the user base", [](Bbs& b) { b.chartArgument = "c:\\tolven\\data\\users.dat"; }, 5},
+        {"a chart named after a node file", [](Bbs& b) { b.chartArgument = "TOLVEN/DATA/BBS1.DAT"; }, 5},
+        {"a chart named after TALROW.INI", [](Bbs& b) { b.chartArgument = "talrow.ini"; }, 5},
+        {"a chart on standard output", [](Bbs& b) { b.chartArgument = "-"; }, 0},
         {"QUICK skips a short string table",
          [](Bbs& b) {
              b.chartArgument = "quick";
@@ -315,7 +319,10 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
         EXPECT_EQ(predicted.rfind("run: exit " + std::to_string(run.exitCode) + ", ", 0), 0u)
             << predicted << "\nthe run: " << run.err;
         const std::string what = predicted.substr(predicted.find(", ") + 2);
-        if (run.exitCode == 0) {
+        if (run.exitCode == 0 && bbs.chartArgument == "-") {
+            EXPECT_EQ(what, "chart standard output written with its footer");
+            EXPECT_NE(run.out.find("Total Upload/Week"), std::string::npos) << run.out;
+        } else if (run.exitCode == 0) {
             const fs::path chart = bbs.chartArgument.empty() ? bbs.chart() : bbs.dir.path() / bbs.chartArgument;
             const bool footer = testkit::readFile(chart).find("Total Upload/Week") != std::string::npos;
             const std::string host = fs::is_symlink(chart) ? fs::read_symlink(chart).string() : chart.string();
