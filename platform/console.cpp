@@ -8,7 +8,9 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <stdio_ext.h>
 #include <sys/stat.h>
@@ -45,6 +47,7 @@ struct HostState {
     enum class Route : unsigned char { out, held, nowhere };
     Route route = Route::out;
     std::string held;
+    std::function<bool()> heldIsOutput;  // asked when the run ends with text held
 };
 
 HostState& state() {
@@ -183,22 +186,37 @@ void streamText(std::string_view cp437, bool controlGlyphs) {
     if (!utf8.empty()) s.lineOpen = utf8.back() != '\n';
 }
 
+// Text still held at the end goes out, or nowhere when standard output is
+// the run's output after all.
+void settleHeld() {
+    HostState& s = state();
+    if (s.route != HostState::Route::held) return;
+    if (s.heldIsOutput && s.heldIsOutput()) {
+        dropStream();
+    } else {
+        releaseStream();
+    }
+}
+
 void flush() {
     if (state().host != Host::stream) return;
-    releaseStream();
+    settleHeld();
     std::fflush(stdout);
 }
 
-void holdStream() {
+void holdStream(std::function<bool()> isOutput) {
     HostState& s = state();
     struct stat st{};
     if (s.host == Host::stream && s.route == HostState::Route::out && ::fstat(STDOUT_FILENO, &st) == 0 &&
-        S_ISREG(st.st_mode))
+        S_ISREG(st.st_mode)) {
         s.route = HostState::Route::held;
+        s.heldIsOutput = std::move(isOutput);
+    }
 }
 
 void releaseStream() {
     HostState& s = state();
+    s.heldIsOutput = nullptr;
     if (s.route != HostState::Route::held) return;
     s.route = HostState::Route::out;
     std::fwrite(s.held.data(), 1, s.held.size(), stdout);
@@ -208,6 +226,7 @@ void releaseStream() {
 void dropStream() {
     HostState& s = state();
     s.route = HostState::Route::nowhere;
+    s.heldIsOutput = nullptr;
     s.held.clear();
     s.lineOpen = false;
     if (s.host == Host::stream) __fpurge(stdout);  // what stdio holds of earlier text goes too
@@ -275,7 +294,7 @@ void shutdown() {
     // Buffered stream text is dropped on a signal: a flush could wait for
     // ever on a pipe nobody reads, and stdio is not for signal handlers.
     if (s.host == Host::stream && !endingOnSignal()) {
-        releaseStream();
+        settleHeld();
         // A log or pipe gets whole lines: "done!" stands without one.
         if (s.lineOpen) std::fputc('\n', stdout);
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -37,8 +38,9 @@ void flush();
 // output is a regular file, until releaseStream writes it and lets the rest
 // through, or dropStream drops it and all that follows (standard output is
 // the file written: no console text may land in it). Text still held when
-// the run stops goes out then; a signal drops it, as any buffered text.
-void holdStream();
+// the run stops goes out then, unless `isOutput` says standard output is the
+// file the run would have written; a signal drops it, as any buffered text.
+void holdStream(std::function<bool()> isOutput = {});
 void releaseStream();
 void dropStream();
 

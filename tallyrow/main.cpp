@@ -109,11 +109,16 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
     return false;
 }
 
-// Sends the console text on to standard output, or nowhere when standard
-// output is the chart `dosName` names.
-void settleConsole(const platform::Host& host, const std::string& dosName) {
+// Whether standard output is the chart `dosName` names.
+bool isChartFile(const platform::Host& host, const std::string& dosName) {
     std::string hostPath;
-    if (dosName == "-" || (!platform::mapPath(host, dosName, hostPath) && platform::isStandardOutput(hostPath)))
+    return dosName == "-" || (!platform::mapPath(host, dosName, hostPath) && platform::isStandardOutput(hostPath));
+}
+
+// Sends the console text on to standard output, or nowhere when standard
+// output is the chart.
+void settleConsole(const platform::Host& host, const std::string& dosName) {
+    if (isChartFile(host, dosName))
         platform::console::dropStream();
     else
         platform::console::releaseStream();
@@ -154,10 +159,16 @@ int main(int argc, char** argv) {
     // from its name, or for the default one once the start-up has read the
     // data path; until then a file on standard output gets nothing.
     const std::string chartName = invocation.argument(2);
-    if (chartName.empty()) platform::console::holdStream();
-    if (!chartName.empty()) settleConsole(host, chartName);
-    const std::unique_ptr<door::DoorKit> kit = door::doorStartup(invocation, pc, host);
-    if (chartName.empty()) settleConsole(host, kit->bbsConfig.dataPath.str() + "\\talrow.pcb");
+    const auto kit = std::make_unique<door::DoorKit>(pc, host, invocation.heapBytes);
+    const auto defaultChart = [&kit] { return kit->bbsConfig.dataPath.str() + "\\talrow.pcb"; };
+    if (chartName.empty()) {
+        // A start-up that stops after reading the data path still knows it.
+        platform::console::holdStream([&] { return isChartFile(host, defaultChart()); });
+    } else {
+        settleConsole(host, chartName);
+    }
+    door::doorStartup(invocation, *kit);
+    if (chartName.empty()) settleConsole(host, defaultChart());
     const chart::ChartResult result = chart::produceChart(*kit, invocation.argument(2));
     platform::setRunSummary(chart::chartSummary(result));
     door::doorShutdown(*kit);

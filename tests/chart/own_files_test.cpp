@@ -194,33 +194,60 @@ TEST_F(OwnFiles, StandardOutputOntoTheChartTakesNoConsoleText) {
     const Outcome plain = runToEnd(chartRun({"1", named.string()}));
     const std::string console = plain.out;
     ASSERT_NE(console.find("Trying To Create"), std::string::npos) << describe(plain);
+    // How a row makes the run fail: a record file cut to 10 bytes (exit 100),
+    // or a FOSSIL that does not answer, whose screen comes after the data
+    // path is read (exit 1).
+    enum class Failure { none, shortUsers, shortDoorRecord, fossilAbsent };
     struct Row {
         const char* name;
         bool defaultChart;  // else week.pcb, named on the command line
         int flags;          // how standard output is opened on the chart
-        bool usersMissing;  // the run fails (exit 2) before the chart is made
+        Failure failure;
     };
     const int readWrite = O_RDWR;
     const int append = O_WRONLY | O_APPEND;
     const std::vector<Row> rows{
-        {"1<>week.pcb", false, readWrite, false},       {">>week.pcb", false, append, false},
-        {"1<>week.pcb, failing", false, readWrite, true}, {">>week.pcb, failing", false, append, true},
-        {"1<>talrow.pcb", true, readWrite, false},      {">>talrow.pcb, failing", true, append, true},
-        {"1<>talrow.pcb, failing", true, readWrite, true},
+        {"1<>week.pcb", false, readWrite, Failure::none},
+        {">>week.pcb", false, append, Failure::none},
+        {"1<>week.pcb, failing", false, readWrite, Failure::shortUsers},
+        {">>week.pcb, failing", false, append, Failure::shortUsers},
+        {">>week.pcb, failing in the start-up", false, append, Failure::shortDoorRecord},
+        {"1<>talrow.pcb", true, readWrite, Failure::none},
+        {">>talrow.pcb", true, append, Failure::none},
+        {"1<>talrow.pcb, failing", true, readWrite, Failure::shortUsers},
+        {">>talrow.pcb, failing", true, append, Failure::shortUsers},
+        {">>talrow.pcb, a start-up screen after the data path is read", true, append, Failure::fossilAbsent},
+        {">>week.pcb, a start-up screen", false, append, Failure::fossilAbsent},
     };
+    const std::string users = testkit::readFile(data() / "USERS.DAT");
+    const std::string door = testkit::readFile(data() / "TOLDOOR.1");
+    const std::string config = testkit::readFile(home() / "CONFIG.1");
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const fs::path target = row.defaultChart ? chart() : named;
         dir.write(fs::relative(target, root()).string(), previousChart);
-        if (row.usersMissing) fs::rename(data() / "USERS.DAT", root() / "USERS.OFF");
         Launch l = chartRun(row.defaultChart ? std::vector<std::string>{"1"}
                                              : std::vector<std::string>{"1", named.string()});
         l.inChild = redirect(1, target, row.flags);
+        int exitCode = 100;
+        switch (row.failure) {
+            case Failure::none: exitCode = 0; break;
+            case Failure::shortUsers: dir.write("TOLVEN/DATA/USERS.DAT", users.substr(0, 10)); break;
+            case Failure::shortDoorRecord: dir.write("TOLVEN/DATA/TOLDOOR.1", door.substr(0, 10)); break;
+            case Failure::fossilAbsent:
+                testkit::BbsConfigBuilder().dataPath("C:\\TOLVEN\\DATA").comDriver(1).comPort(1).comBaudRate(2400)
+                    .writeTo(home() / "CONFIG.1");
+                l.env["TALLYROW_FOSSIL"] = "absent";
+                exitCode = 1;
+                break;
+        }
         const Outcome o = runToEnd(l);
-        if (row.usersMissing) fs::rename(root() / "USERS.OFF", data() / "USERS.DAT");
-        EXPECT_EQ(o.exitCode, row.usersMissing ? 2 : 0) << describe(o);
+        dir.write("TOLVEN/DATA/USERS.DAT", users);
+        dir.write("TOLVEN/DATA/TOLDOOR.1", door);
+        dir.write("TOLVEN/CONFIG.1", config);
+        EXPECT_EQ(o.exitCode, exitCode) << describe(o);
         const std::string after = testkit::readFile(target);
-        EXPECT_TRUE(after == (row.usersMissing ? previousChart : expected))
+        EXPECT_TRUE(after == (exitCode == 0 ? expected : previousChart))
             << after.size() << " bytes: " << after.substr(0, 40);
     }
 
