@@ -150,7 +150,11 @@ int main(int argc, char** argv) {
     platform::Host host(settings);
     platform::noteStandardInput(host);
     host.runFiles().noteInputName(settings.ioTrace);
-    pc.screen.startup(settings.console);
+    // With the chart on standard output ("-") a terminal there shows the
+    // chart alone, as a pipe gets it: no drawing of the local screen.
+    platform::ConsoleSettings console = settings.console;
+    if (argc > 2 && std::string_view(argv[2]) == "-") console.terminalTakesEscapes = false;
+    pc.screen.startup(console);
     door::Invocation invocation{settings.tolven, {}, platform::HeapArena::capacityFromSetting(settings.heap)};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
     // Console text never lands in the chart: with standard output the

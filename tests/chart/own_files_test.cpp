@@ -323,6 +323,15 @@ TEST_F(OwnFiles, DashIsStandardOutputForEveryOutput) {
     }
     EXPECT_EQ(testkit::readFile(chart()), previousChart) << "a run above wrote the default chart";
 
+    // On a terminal "-" shows the chart alone, without the local screen's
+    // drawing around it.
+    Launch onTerminal = chartRun({"1", "-"});
+    onTerminal.output = testkit::Output::terminal;
+    const Outcome shown = runToEnd(onTerminal);
+    EXPECT_EQ(shown.exitCode, 0) << describe(shown);
+    EXPECT_NE(shown.out.find("Total Upload/Week"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("\x1b["), std::string::npos) << shown.out;
+
     const Outcome dotDash = runToEnd(chartRun({"1", "./-"}));
     EXPECT_EQ(dotDash.exitCode, 0) << describe(dotDash);
     EXPECT_EQ(testkit::readFile(root() / "-"), expected);
