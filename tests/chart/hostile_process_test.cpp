@@ -686,8 +686,8 @@ TEST_F(HostileProcess, ChartTargetIsTakenForWhatItIs) {
                                     [](const std::string& n) { return n.find("deleted") != std::string::npos; }),
                       0);
         } else if (c.stdoutToFile == 1) {
-            // The file is replaced by the chart alone; the console text went
-            // to the file it replaced.
+            // The file is replaced by the chart alone; standard output being
+            // the chart's own file, the console text went nowhere.
             EXPECT_TRUE(completeChart(testkit::readFile(redirected))) << testkit::readFile(redirected).size() << " bytes";
         } else if (c.chartArg != "/dev/null") {
             EXPECT_NE(o.out.find("@CLS@"), std::string::npos);
