@@ -7,6 +7,7 @@
 #include "door/kit.h"
 #include "machine/machine.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) return platform::terminal::writeAll(helpText) ? 0 : 1;
     if (options->version) return platform::terminal::writeAll(versionText) ? 0 : 1;
+    // From here every failure, signals included, ends with one failure line.
+    platform::setRunProgram("tallyrow-top");
+    platform::startRunReport();
+    top::checkTopSettings(settings);
     platform::installSignalHandlers();
     // The kit's readers take a machine; nothing here drives it or draws its
     // screen (OUT may be standard output).

@@ -208,7 +208,10 @@ TEST(TopOutput, RefusalsAndTheirStatus) {
         const auto result = bbs.top(row.args, row.env);
         EXPECT_EQ(result.exitCode, row.status) << result.err;
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), row.status == 64 ? 2 : 1) << result.err;
+        // A wrong command line adds the pointer to --help; a run-time error
+        // keeps its "Runtime error" line above the failure line.
+        const bool twoLines = row.status == 64 || std::string(row.message).rfind("Runtime error", 0) == 0;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), twoLines ? 2 : 1) << result.err;
         EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
         EXPECT_FALSE(std::filesystem::exists(bbs.dir.path() / "h.db"));
     }
