@@ -44,7 +44,7 @@ constexpr const char* helpText =
     "  --version         output version information and exit\n"
     "\n"
     "With a history each row's two leading blanks show its move since the list\n"
-    "of the previous snapshot: an arrow up or down with the places (when they\n"
+    "of the previous snapshot: '+' (up) or '-' (down) with the places (when they\n"
     "fit in one digit), '*' for a row new in the list.\n"
     "\n"
     "Environment:\n"

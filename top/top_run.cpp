@@ -85,7 +85,16 @@ Exclusions readExclusions(platform::Host& host, const std::string& name) {
     if (platform::FileError error = file.openRead(host, name)) platform::runtimeError(error, "open " + name);
     std::string line;
     platform::FileError error;
-    while (file.readLine(line, error, 1024)) exclusions.addLine(line);
+    // A line is held up to the whole limit, so the bytes counted are the
+    // file's (less a CR per line) until the limit is passed.
+    std::size_t bytes = 0;
+    while (file.readLine(line, error, Exclusions::largestFile + 1)) {
+        bytes += line.size() + 1;
+        if (bytes > Exclusions::largestFile + 1)
+            stop(exitUsage, "--exclude " + platform::shownName(name) +
+                                ": larger than 1 MiB (1048576 bytes), which no list of handles needs; nothing written");
+        exclusions.addLine(line);
+    }
     if (error) platform::runtimeError(error, "read " + name);
     if (platform::FileError e = file.close()) platform::runtimeError(e, "close " + name);
     return exclusions;
@@ -266,14 +275,17 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         TopRow top;
         top.user = {static_cast<std::int64_t>(slot), std::string(name.view())};
         top.entry = chart::rankEntryFrom(record);
-        // The chart's columns show what is ranked: the period's increase, or
-        // the lifetime figure (a damaged negative one as 0).
-        top.entry.upBytes = static_cast<std::int32_t>(figures.upBytes);
+        // The columns and JSON show the period's increase, or the record's
+        // own figures as the chart shows them (a damaged negative one too);
+        // only the value ranked takes a negative counter as 0.
         if (start) {
+            top.entry.upBytes = static_cast<std::int32_t>(figures.upBytes);
             top.entry.upFiles = static_cast<std::int32_t>(figures.upFiles);
             top.entry.calls = static_cast<std::int32_t>(figures.calls);
+            top.figures = figures;
+        } else {
+            top.figures = recordFigures(record);
         }
-        top.figures = figures;
         top.value = value;
         list.offer(std::move(top));
     }, /*allowEmpty=*/true);
