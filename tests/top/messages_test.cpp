@@ -291,10 +291,12 @@ TEST(TopMessages, OneDayIsOneDay) {
               0);
     const auto result =
         bbs.top({"--history", bbs.history(), "--period", "1d", "1", "-"}, {{"TALLYROW_TOP_TIME", "1900000100"}});
-    if (result.exitCode == 65) {
-        EXPECT_NE(result.err.find("no snapshot 1 day old"), std::string::npos) << result.err;
-    }
+    EXPECT_EQ(result.exitCode, 65) << result.err;
+    EXPECT_NE(result.err.find("no snapshot 1 day old yet"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("1 days"), std::string::npos) << result.err;
+    const auto week =
+        bbs.top({"--history", bbs.history(), "--period", "week", "1", "-"}, {{"TALLYROW_TOP_TIME", "1900000100"}});
+    EXPECT_NE(week.err.find("no snapshot 7 days old yet"), std::string::npos) << week.err;
 }
 
 // A signal that ends the run says so on standard error; the history and OUT
