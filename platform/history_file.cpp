@@ -86,11 +86,11 @@ std::string folderOf(const std::string& path) {
 // that stands in the way.
 std::string accessCause(const std::string& path, bool forWriting) {
     struct stat info {};
-    if (::access(path.c_str(), forWriting ? R_OK | W_OK : R_OK) != 0 && (errno == EACCES || errno == EROFS) &&
-        ::stat(path.c_str(), &info) == 0) {
+    const int refused = ::access(path.c_str(), forWriting ? R_OK | W_OK : R_OK) == 0 ? 0 : errno;
+    if (refused == EROFS) return "on a read-only file system";
+    if (refused == EACCES && ::stat(path.c_str(), &info) == 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        if (errno == EROFS) return "on a read-only file system";
         return std::string(std::strerror(EACCES)) + " (the file is " + accountName(info.st_uid) + "'s, mode " + mode +
                "; this run is " + accountName(::geteuid()) + "'s)";
     }

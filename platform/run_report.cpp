@@ -27,8 +27,8 @@ namespace {
 // endings and the signal handler reach it from any floor and at any moment
 // (the file services hand their errors up and never touch it), and only
 // the tallyrow and tallyrow-top programs turn it on (startRunReport), so the
-// other programs and in-process tests write nothing through it. The prefix and the time
-// zone offset are kept in fixed storage for the signal handler.
+// other programs and in-process tests write nothing through it. The prefix
+// and the time zone offset are kept in fixed storage for the signal handler.
 struct RunReport {
     bool active = false;
     bool summary = false;
