@@ -48,8 +48,13 @@ std::string rankRowLine(std::string_view lead, std::size_t s, const RankEntry& e
                         const ColourCodes& c) {
     std::string rank = s < 10 ? " " : "";
     rank += numToText(static_cast<std::int64_t>(s));
-    std::string line(lead);
-    line.append(c(4)).append(rank).append(c(9)).append(". ").append(c(5));
+    // A lead that is not blank (a list's movement mark) is drawn in the
+    // rank's colour, not in whatever the line above left set; blanks stay
+    // where the chart has them.
+    std::string line;
+    if (lead.find_first_not_of(' ') == std::string_view::npos) line.append(lead).append(c(4));
+    else line.append(c(4)).append(lead);
+    line.append(rank).append(c(9)).append(". ").append(c(5));
     line.append(padRight(shownAsText(e.userName.view()), 21)).append(" ");
     line.append(padRight(shownAsText(e.userLocation.view()), 22)).append(" ");
     line.append(numbers);

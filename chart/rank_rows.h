@@ -16,7 +16,9 @@ std::string rankRowLine(std::size_t s, const RankEntry& entry, const ColourCodes
 // The same row with `lead` (two characters) in place of its two leading
 // blanks and `numbers` (26 characters) after the location in place of the
 // chart's three columns; rankRowLine(s, entry, codes) is
-// rankRowLine("  ", s, entry, rankRowNumbers(entry), codes). Places 1 to 99.
+// rankRowLine("  ", s, entry, rankRowNumbers(entry), codes). A lead that is
+// not all blanks follows the rank's colour code, so it is drawn in the row's
+// colour. Places 1 to 99.
 std::string rankRowLine(std::string_view lead, std::size_t s, const RankEntry& entry, std::string_view numbers,
                         const ColourCodes& codes);
 // The chart's three number columns of an entry: bytes, files, calls.

@@ -1,6 +1,9 @@
 #include "inspect/history.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chart/chart_text.h"
@@ -14,13 +17,41 @@ constexpr int waitMilliseconds = 10000;
 constexpr const char* totalNames[platform::historyCounters] = {"upBytes", "upFiles", "calls", "downFiles",
                                                                "downBytes"};
 
-std::string textLine(const platform::SnapshotInfo& s) {
-    std::string line = platform::utcTimeText(s.taken) + chart::padLeft(chart::numToText(s.users), 9);
-    const std::size_t widths[platform::historyCounters] = {16, 10, 10, 10, 19};
-    for (std::size_t i = 0; i < platform::historyCounters; ++i) {
-        line += ' ';
-        line += chart::padLeft(chart::numToText(s.totals[i]), widths[i]);
+constexpr std::size_t columns = platform::historyCounters + 2;
+using Widths = std::array<std::size_t, columns>;
+constexpr const char* headings[columns] = {"taken", "users", "upBytes", "upFiles", "calls", "downFiles", "downBytes"};
+
+// The columns after the time: the users and the five totals.
+std::array<std::string, columns - 1> figures(const platform::SnapshotInfo& s) {
+    std::array<std::string, columns - 1> f;
+    f[0] = chart::numToText(s.users);
+    for (std::size_t i = 0; i < platform::historyCounters; ++i) f[i + 1] = chart::numToText(s.totals[i]);
+    return f;
+}
+
+// Each value whole: a column is as wide as its widest value needs, at least
+// as wide as the usual figures.
+Widths widthsFor(const std::vector<platform::SnapshotInfo>& snapshots) {
+    Widths w = {20, 8, 16, 10, 10, 10, 19};
+    for (const platform::SnapshotInfo& s : snapshots) {
+        w[0] = std::max(w[0], platform::utcTimeText(s.taken).size());
+        const auto f = figures(s);
+        for (std::size_t i = 0; i < f.size(); ++i) w[i + 1] = std::max(w[i + 1], f[i].size());
     }
+    return w;
+}
+
+std::string headerLine(const Widths& w) {
+    std::string line = chart::padRight(headings[0], w[0]);
+    for (std::size_t i = 1; i < columns; ++i) line += ' ' + std::string(w[i] - std::string_view(headings[i]).size(), ' ') + headings[i];
+    return line + '\n';
+}
+
+std::string textLine(const platform::SnapshotInfo& s, const Widths& w) {
+    std::string text = platform::utcTimeText(s.taken);
+    std::string line = text + std::string(w[0] - text.size(), ' ');
+    const auto f = figures(s);
+    for (std::size_t i = 0; i < f.size(); ++i) line += ' ' + std::string(w[i + 1] - f[i].size(), ' ') + f[i];
     line += '\n';
     return line;
 }
@@ -47,9 +78,9 @@ int showHistory(const std::string& file, bool json) {
         return 1;
     }
     std::string out;
-    if (!json)
-        out = "taken                    users          upBytes    upFiles      calls  downFiles           downBytes\n";
-    for (const platform::SnapshotInfo& s : snapshots) out += json ? jsonLine(s) : textLine(s);
+    const Widths widths = widthsFor(snapshots);
+    if (!json) out = headerLine(widths);
+    for (const platform::SnapshotInfo& s : snapshots) out += json ? jsonLine(s) : textLine(s, widths);
     return platform::terminal::writeAll(out) ? 0 : 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "chart/ranking.h"
 #include "platform/cp437.h"
+#include "platform/json_text.h"
 #include "platform/read_only_file.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
@@ -134,29 +135,12 @@ void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodes
 
 // --- JSON -------------------------------------------------------------------
 
-std::string jsonString(std::string_view cp437) {
-    const std::string utf8 = platform::cp437ToUtf8(cp437, false);
-    std::string out = "\"";
-    for (char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            constexpr char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out + "\"";
-}
+std::string jsonString(std::string_view cp437) { return platform::jsonString(platform::cp437ToUtf8(cp437, false)); }
 
 // A host path in JSON, byte for byte: every character of the string is one
 // byte of the path (U+0000-U+00FF), so any path reads back exactly, whatever
-// its encoding; the bytes outside 20h-7Eh are written as \u00XX escapes.
+// its encoding; the bytes outside 20h-7Eh, and '<', '>' and '&', are written
+// as \u00XX escapes.
 std::string jsonBytes(std::string_view bytes) {
     constexpr char hex[] = "0123456789abcdef";
     std::string out = "\"";
@@ -165,7 +149,7 @@ std::string jsonBytes(std::string_view bytes) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += ch;
-        } else if (c >= 0x20 && c <= 0x7E) {
+        } else if (c >= 0x20 && c <= 0x7E && c != '<' && c != '>' && c != '&') {
             out += ch;
         } else {
             out += "\\u00";

@@ -1,12 +1,17 @@
 #include "platform/history_file.h"
 
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <utility>
+
+#include "platform/shown_name.h"
 
 namespace platform {
 namespace {
@@ -59,6 +64,44 @@ std::string reasonText(const char* reason) {
     return text;
 }
 
+// An account's name, or its number when it has none.
+std::string accountName(uid_t uid) {
+    char buffer[1024];
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return found->pw_name;
+    return std::to_string(uid);
+}
+
+// The folder of a host path, for the journal SQLite adds beside it.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why this run may not use the file, when the permission bits or the file
+// system say it: the file it may not open (with its owner, its mode and who
+// runs), or for writing a folder that takes no journal. "" when nothing of
+// that stands in the way.
+std::string accessCause(const std::string& path, bool forWriting) {
+    struct stat info {};
+    const int refused = ::access(path.c_str(), forWriting ? R_OK | W_OK : R_OK) == 0 ? 0 : errno;
+    if (refused == EROFS) return "on a read-only file system";
+    if (refused == EACCES && ::stat(path.c_str(), &info) == 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return std::string(std::strerror(EACCES)) + " (the file is " + accountName(info.st_uid) + "'s, mode " + mode +
+               "; this run is " + accountName(::geteuid()) + "'s)";
+    }
+    const std::string folder = folderOf(path);
+    if (forWriting && ::access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS)) {
+        const int why = errno;
+        return "the folder " + shownName(folder) + " takes no new file for the journal: " + std::strerror(why);
+    }
+    return {};
+}
+
 std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
     if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
@@ -80,7 +123,7 @@ HistoryStatement& HistoryStatement::operator=(HistoryStatement&& other) noexcept
 
 bool SnapshotRows::damaged(HistoryProblem& problem, const char* what) {
     problem.kind = HistoryProblem::Kind::unusable;
-    problem.message = path_ + ": damaged: " + what;
+    problem.message = shownName(path_) + ": damaged: " + what;
     statement_ = HistoryStatement();
     left_ = 0;
     return false;
@@ -97,7 +140,9 @@ bool SnapshotRows::nextChunk(HistoryProblem& problem) {
     if (code != SQLITE_ROW) {
         problem.kind = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED ? HistoryProblem::Kind::busy
                                                                                     : HistoryProblem::Kind::unusable;
-        problem.message = path_ + ": reading a snapshot: " + reasonText(sqlite3_errmsg(db_));
+        problem.message = shownName(path_) + ": reading a snapshot: " +
+                          (problem.kind == HistoryProblem::Kind::busy ? std::string("another run holds the history")
+                                                                      : reasonText(sqlite3_errmsg(db_)));
         statement_ = HistoryStatement();
         return false;
     }
@@ -135,9 +180,22 @@ HistoryProblem HistoryFile::problem(int code, const std::string& doing) const {
     const int primary = code & 0xFF;
     p.kind = (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) ? HistoryProblem::Kind::busy
                                                                   : HistoryProblem::Kind::unusable;
-    std::string reason = reasonText(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
-    if (p.kind == HistoryProblem::Kind::busy) reason += " (another run holds it)";
-    p.message = path_ + ": " + doing + ": " + reason;
+    // The cause as the sysop acts on it: another run, the permission bits,
+    // the folder; SQLite's own words otherwise.
+    if (p.kind == HistoryProblem::Kind::busy) {
+        p.message = shownName(path_) + ": another run holds the history";
+        return p;
+    }
+    const int host = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM || host == EACCES ||
+        host == EROFS) {
+        if (std::string cause = accessCause(path_, forWriting_); !cause.empty()) {
+            p.message = shownName(path_) + ": " + cause;
+            return p;
+        }
+    }
+    const std::string reason = reasonText(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    p.message = shownName(path_) + ": " + doing + ": " + reason;
     return p;
 }
 
@@ -155,16 +213,21 @@ HistoryProblem HistoryFile::execute(const char* sql, const std::string& doing) {
 HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, int waitMilliseconds) {
     close();
     path_ = hostPath;
+    forWriting_ = forWriting;
+    const std::string shown = shownName(hostPath);
     struct stat info {};
     const bool exists = ::stat(hostPath.c_str(), &info) == 0;
-    if (!exists && (errno != ENOENT || !forWriting))
-        return {HistoryProblem::Kind::unusable, hostPath + ": " + (errno == ENOENT ? "not there" : "cannot be read")};
+    if (!exists && (errno != ENOENT || !forWriting)) {
+        const int why = errno;
+        return {HistoryProblem::Kind::unusable,
+                shown + ": " + (why == ENOENT ? std::string("not there") : "cannot be read: " + std::string(std::strerror(why)))};
+    }
     if (exists && !S_ISREG(info.st_mode))
-        return {HistoryProblem::Kind::unusable, hostPath + ": not a regular file"};
+        return {HistoryProblem::Kind::unusable, shown + ": not a regular file"};
     // The DOS rule the BBS files follow: no write permission bit, read-only,
     // for root too.
     if (exists && forWriting && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return {HistoryProblem::Kind::unusable, hostPath + ": read-only (no write permission), nothing recorded"};
+        return {HistoryProblem::Kind::unusable, shown + ": read-only (no write permission), nothing recorded"};
 
     const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
                       SQLITE_OPEN_NOMUTEX;
@@ -183,7 +246,8 @@ HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, i
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     if (forWriting && sqlite3_db_readonly(db_, "main") == 1) {
         close();
-        return {HistoryProblem::Kind::unusable, hostPath + ": read-only, nothing recorded"};
+        std::string cause = accessCause(hostPath, true);
+        return {HistoryProblem::Kind::unusable, shown + ": " + (cause.empty() ? "read-only" : cause) + ", nothing recorded"};
     }
     if (HistoryProblem p = checkSchema(forWriting)) {
         close();
@@ -214,7 +278,7 @@ HistoryProblem HistoryFile::checkSchema(bool forWriting) {
         else if (!(t == "index" && n.rfind("sqlite_autoindex_", 0) == 0)) ++others;
     }
     if (schema > schemaVersion)
-        return {HistoryProblem::Kind::unusable, path_ + ": made by a newer tallyrow-top (schema " +
+        return {HistoryProblem::Kind::unusable, shownName(path_) + ": made by a newer tallyrow-top (schema " +
                                                     std::to_string(schema) + ", this one knows " +
                                                     std::to_string(schemaVersion) + "), left as it is"};
     if (schema == 0 && tables == 0 && others == 0) {
@@ -222,7 +286,7 @@ HistoryProblem HistoryFile::checkSchema(bool forWriting) {
         return {};
     }
     if (schema != schemaVersion || tables != 2 || others != 0)
-        return {HistoryProblem::Kind::unusable, path_ + ": an SQLite database, but not a Tallyrow history"};
+        return {HistoryProblem::Kind::unusable, shownName(path_) + ": an SQLite database, but not a Tallyrow history"};
     if (forWriting && insertRow_.get() == nullptr) return prepare(insertRow_, insertChunkSql);
     return {};
 }

@@ -146,6 +146,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     bool inTransaction_ = false;
+    bool forWriting_ = false;
     bool fresh_ = false;  // an empty database: the schema is made with the first snapshot
     HistoryStatement insertRow_;
     // The chunk being recorded: users of consecutive slots, packed.

@@ -26,16 +26,17 @@ namespace {
 // The report is the process's own: the run-time stop, the start-up screens'
 // endings and the signal handler reach it from any floor and at any moment
 // (the file services hand their errors up and never touch it), and only
-// the tallyrow program turns it on (startRunReport), so the other programs
-// and in-process tests write nothing through it. The prefix and the time
-// zone offset are kept in fixed storage for the signal handler.
+// the tallyrow and tallyrow-top programs turn it on (startRunReport), so the
+// other programs and in-process tests write nothing through it. The prefix
+// and the time zone offset are kept in fixed storage for the signal handler.
 struct RunReport {
     bool active = false;
     bool summary = false;
     int realTimeFirst = 0;  // SIGRTMIN, read once: the handler names real-time signals by it
     long utcOffsetSeconds = 0;
-    std::array<char, 32> prefix{};  // "tallyrow: node 225: "
+    std::array<char, 40> prefix{};  // "tallyrow-top: node 225: "
     std::size_t prefixLength = 0;
+    std::string program = "tallyrow";
     int node = 0;
     std::vector<std::string> hints;  // written when the run ends, below the screen
     bool failureSet = false;
@@ -250,10 +251,15 @@ std::string describeMissingFile(const Host& host, std::string_view dosPath) {
 void setRunNode(int node) {
     RunReport& r = report();
     r.node = node;
-    std::string prefix = "tallyrow: ";
+    std::string prefix = r.program + ": ";
     if (node > 0) prefix += "node " + std::to_string(node) + ": ";
     r.prefixLength = std::min(prefix.size(), r.prefix.size());
     prefix.copy(r.prefix.data(), r.prefixLength);
+}
+
+void setRunProgram(std::string_view program) {
+    report().program.assign(program.substr(0, 15));
+    setRunNode(report().node);
 }
 
 void setSummaryLogging(bool on) { report().summary = on; }

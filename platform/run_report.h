@@ -39,9 +39,11 @@ std::string describeLookup(const PathLookup& lookup);
 std::string describeMissingFile(const Host& host, std::string_view dosPath);
 
 // The run the lines speak for: "tallyrow: node N: " once the node is known
-// (0: not known, "tallyrow: "). Process-wide, as the failure line is written
+// (0: not known, "tallyrow: "); another program of the package names itself
+// with setRunProgram ("tallyrow-top: node N: ") before it starts the report. Process-wide, as the failure line is written
 // by the run-time stop and the signal handler wherever the run stands.
 void setRunNode(int node);
+void setRunProgram(std::string_view program);
 // Turns the report on and reads the local time zone's offset for the signal
 // handler's date; the program's main calls it first, before the settings are
 // read, so that even their allocation failing gets its failure line.

@@ -65,6 +65,23 @@ Counters countersOf(const records::UserRecord& record) {
     return c;
 }
 
+Counters recordFigures(const records::UserRecord& record) {
+    using records::UserFields;
+    const auto bytes = record.bytes();
+    const double down = records::doubleAt(bytes, records::fieldNamed<UserFields>("downloadBytes").offset);
+    Counters c;
+    c.upBytes = record.upBytes();
+    c.upFiles = record.upFiles();
+    c.calls = record.calls();
+    c.downFiles = records::i32At(bytes, records::fieldNamed<UserFields>("downloadFiles").offset);
+    // 2^63 is exactly representable: at or beyond it either way is held.
+    if (std::isnan(down)) c.downBytes = 0;
+    else if (down >= 9223372036854775808.0) c.downBytes = INT64_MAX;
+    else if (down <= -9223372036854775808.0) c.downBytes = INT64_MIN;
+    else c.downBytes = static_cast<std::int64_t>(down);
+    return c;
+}
+
 Counters increase(const Counters& now, const Counters& base) {
     auto grown = [](std::int64_t n, std::int64_t b) { return n > b ? n - b : 0; };
     Counters c;

@@ -40,6 +40,11 @@ struct Counters {
 Counters countersOf(const records::UserRecord& record);
 // A download byte count as a counter (see Counters).
 std::int64_t byteCount(double figure);
+// The five figures as the record holds them, a negative one included, for
+// showing: the download byte count cut toward zero, 0 when it is not a
+// number, held at the 64-bit limits. Only the counters ranked (countersOf)
+// take a negative figure as 0.
+Counters recordFigures(const records::UserRecord& record);
 
 // What each counter grew by from `base` to `now`; one that went down (a
 // sysop edited the record) grew by 0.

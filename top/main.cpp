@@ -7,6 +7,7 @@
 #include "door/kit.h"
 #include "machine/machine.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
@@ -29,8 +30,9 @@ constexpr const char* helpText =
     "                    down-bytes or ratio (upload over download bytes; a user\n"
     "                    with no downloads is ranked by upload bytes)\n"
     "  --top N           rows, 1 to 99 (default 11)\n"
-    "  --exclude FILE    handles left out, one per line; ';' starts a comment,\n"
-    "                    blanks around a handle and letter case do not count\n"
+    "  --exclude FILE    handles left out, one per line (UTF-8, at most 1 MiB);\n"
+    "                    ';' starts a comment; compared with the name as the\n"
+    "                    list shows it, blanks around it and letter case aside\n"
     "  --hide-zero       leave out rows whose value is 0\n"
     "  --json            one JSON object with the period and a row per user\n"
     "  --history FILE    the SQLite database of the counters' snapshots\n"
@@ -43,7 +45,7 @@ constexpr const char* helpText =
     "  --version         output version information and exit\n"
     "\n"
     "With a history each row's two leading blanks show its move since the list\n"
-    "of the previous snapshot: an arrow up or down with the places (when they\n"
+    "of the previous snapshot: '+' (up) or '-' (down) with the places (when they\n"
     "fit in one digit), '*' for a row new in the list.\n"
     "\n"
     "Environment:\n"
@@ -62,16 +64,17 @@ constexpr const char* helpText =
     "  3    run-time error: path not found\n"
     "  4    run-time error: too many open files\n"
     "  5    run-time error: access denied\n"
-    "  64   wrong command line\n"
+    "  64   wrong command line, a malformed TALLYROW_HISTORY_WAIT or\n"
+    "       TALLYROW_TOP_TIME, or an --exclude file over 1 MiB\n"
     "  65   --period: the history holds no snapshot that old yet\n"
     "  74   the history cannot be used: not an SQLite database or not a history,\n"
     "       damaged, made by a newer version, read-only, or an I/O error\n"
     "  75   another run held the history longer than TALLYROW_HISTORY_WAIT\n"
     "  100  run-time error: a record file shorter than one record\n"
     "  101  run-time error: write failure\n"
-    "A run-time error writes \"Runtime error N at PLACE\" to standard error; every\n"
-    "other failure one line starting \"tallyrow-top:\". A failed run leaves OUT and\n"
-    "the history as they were.\n";
+    "Every failure ends with one line on standard error, \"tallyrow-top: node N:\n"
+    "WHAT: HOST SIDE (exit N)\" (a run-time error writes \"Runtime error N at\n"
+    "PLACE\" above it). A failed run leaves OUT and the history as they were.\n";
 
 constexpr const char* versionText =
     "tallyrow-top (Tallyrow) " TALLYROW_VERSION "\n"
@@ -95,6 +98,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) return platform::terminal::writeAll(helpText) ? 0 : 1;
     if (options->version) return platform::terminal::writeAll(versionText) ? 0 : 1;
+    // From here every failure, signals included, ends with one failure line.
+    platform::setRunProgram("tallyrow-top");
+    platform::startRunReport();
+    top::checkTopSettings(settings);
     platform::installSignalHandlers();
     // The kit's readers take a machine; nothing here drives it or draws its
     // screen (OUT may be standard output).

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/shown_name.h"
+
 namespace top {
 namespace {
 
@@ -54,14 +56,14 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
         auto takeValue = [&]() -> bool {
             if (hasValue) return true;
             if (i + 1 >= arguments.size()) {
-                error = "option '" + a + "' needs a value";
+                error = "option " + platform::shownWord(a) + " needs a value";
                 return false;
             }
             value = arguments[++i];
             return true;
         };
         auto noValue = [&]() -> bool {
-            if (hasValue) error = "option '" + a + "' takes no value";
+            if (hasValue) error = "option " + platform::shownWord(a) + " takes no value";
             return !hasValue;
         };
         if (a == "--help" || a == "-h") {
@@ -74,7 +76,7 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             if (!takeValue()) return std::nullopt;
             const auto key = keyNamed(value);
             if (!key) {
-                error = "--by takes up-bytes, up-files, calls, down-files, down-bytes or ratio, not '" + value + "'";
+                error = "--by takes up-bytes, up-files, calls, down-files, down-bytes or ratio, not " + platform::shownWord(value);
                 return std::nullopt;
             }
             o.key = *key;
@@ -82,7 +84,7 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             if (!takeValue()) return std::nullopt;
             const auto n = countIn(value, static_cast<std::int64_t>(maxRows));
             if (!n) {
-                error = "--top takes a number from 1 to 99, not '" + value + "'";
+                error = "--top takes a number from 1 to 99, not " + platform::shownWord(value);
                 return std::nullopt;
             }
             o.top = static_cast<std::size_t>(*n);
@@ -113,13 +115,13 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             if (!takeValue()) return std::nullopt;
             const auto period = periodNamed(value);
             if (!period) {
-                error = "--period takes week, month or a number of days such as 30d (1d to 9999d), not '" + value +
-                        "'";
+                error = "--period takes week, month or a number of days such as 30d (1d to 9999d), not " +
+                        platform::shownWord(value);
                 return std::nullopt;
             }
             o.period = *period;
         } else {
-            error = "unknown option '" + a + "'";
+            error = "unknown option " + platform::shownWord(a);
             return std::nullopt;
         }
     }

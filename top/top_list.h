@@ -25,17 +25,24 @@ struct UserId {
 };
 
 // Handles left out of a list, one per line of the exclusion file: ";" starts
-// a comment, blanks around a handle are trimmed, letter case is ignored.
+// a comment. A name is compared as the list shows it: control bytes as
+// blanks, blanks (and FFh) around it trimmed, CP437 letter case ignored, "@"
+// as itself. The file is UTF-8 (a byte-order mark ignored); a line that is
+// not well-formed UTF-8 is taken as CP437.
 class Exclusions {
 public:
+    // The largest exclusion file read, in bytes.
+    static constexpr std::size_t largestFile = 1048576;
+
     // Adds the handle of one line of the file (nothing for an empty or
-    // comment-only line).
+    // comment-only line, or one that can match no name: longer than a name
+    // or with a character CP437 lacks).
     void addLine(std::string_view line);
     bool excludes(std::string_view name) const;
     bool empty() const { return handles_.empty(); }
 
 private:
-    std::set<std::string> handles_;  // trimmed, upper case
+    std::set<std::string> handles_;  // CP437, as compared
 };
 
 // Which users a list holds.
@@ -49,7 +56,7 @@ struct ListRules {
 struct TopRow {
     UserId user;
     chart::RankEntry entry;  // the record's fields, as the chart's rows take them
-    Counters figures;        // the counters ranked: lifetime, or the period's increase
+    Counters figures;        // the figures shown: the record's own (a negative one too), or the period's increase
     Value value;
 };
 

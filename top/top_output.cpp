@@ -1,5 +1,6 @@
 #include "top/top_output.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "chart/rank_rows.h"
 #include "platform/cp437.h"
 #include "platform/history_file.h"
+#include "platform/json_text.h"
 
 namespace top {
 namespace {
@@ -38,11 +40,32 @@ Layout layoutOf(Key key) {
     return {};
 }
 
-// The whole number, grouped with "." (columns narrower than it keep its end).
-std::string grouped(std::int64_t n) { return chart::groupThousands(chart::numToText(n), chart::maxTextLength); }
+// The whole number, grouped with "." (a sign in front of the groups).
+std::string grouped(std::int64_t n) {
+    if (n >= 0) return chart::groupThousands(chart::numToText(n), chart::maxTextLength);
+    // The magnitude of -2^63 is one more than the largest int64.
+    const std::string digits = chart::numToText(n).substr(1);
+    return "-" + chart::groupThousands(digits, chart::maxTextLength);
+}
 
-// A ratio with two decimals, cut, not rounded: 1.234,56.
-std::string ratioText(const Value& v) {
+// The figure in a column `width` wide: whole and grouped when it fits, else
+// in whole thousands (K), millions (M), thousand millions (G), 10^12 (T),
+// 10^15 (P) or 10^18 (E), cut toward zero: the first that fits. Never cut
+// to its last digits.
+std::string fitted(std::int64_t n, std::size_t width) {
+    std::string text = grouped(n);
+    constexpr std::string_view suffixes = "KMGTPE";
+    std::int64_t scaled = n;
+    for (std::size_t i = 0; text.size() > width && i < suffixes.size(); ++i) {
+        scaled /= 1000;
+        text = grouped(scaled) + suffixes[i];
+    }
+    return chart::padLeft(text, std::max(width, text.size()));
+}
+
+// A ratio with two decimals, cut, not rounded: 1.234,56; a ratio too wide
+// for its column in whole units with a suffix, as fitted.
+std::string ratioText(const Value& v, std::size_t width) {
     const std::int64_t whole = v.numerator / v.denominator;
     const std::int64_t rest = v.numerator % v.denominator;
     __extension__ typedef unsigned __int128 Wide;
@@ -50,7 +73,8 @@ std::string ratioText(const Value& v) {
     std::string text = grouped(whole) + ",";
     text += static_cast<char>('0' + hundredths / 10);
     text += static_cast<char>('0' + hundredths % 10);
-    return text;
+    if (text.size() > width) return fitted(whole, width);
+    return chart::padLeft(text, width);
 }
 
 std::string periodLabel(const Period& p) {
@@ -62,22 +86,7 @@ std::string periodLabel(const Period& p) {
 }
 
 void appendJsonString(std::string& out, std::string_view cp437) {
-    const std::string utf8 = platform::cp437ToUtf8(chart::shownText(cp437), true);
-    out += '"';
-    for (unsigned char ch : utf8) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += static_cast<char>(ch);
-        } else if (ch < 0x20 || ch == 0x7F) {
-            constexpr char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        } else {
-            out += static_cast<char>(ch);
-        }
-    }
-    out += '"';
+    platform::appendJsonString(out, platform::cp437ToUtf8(chart::shownText(cp437), true));
 }
 
 std::string jsonValue(const Value& v) {
@@ -102,22 +111,21 @@ std::string movementMark(const Movement& m) {
         case Movement::Kind::moved: break;
     }
     if (m.places == 0) return "  ";
-    std::string mark(1, m.places > 0 ? '\x18' : '\x19');
+    std::string mark(1, m.places > 0 ? '+' : '-');
     const int places = m.places > 0 ? m.places : -m.places;
     mark += places <= 9 ? static_cast<char>('0' + places) : ' ';
     return mark;
 }
 
 std::string numberColumns(const TopView& view, const TopRow& row) {
-    using chart::padLeft;
     const Counters& f = row.figures;
     switch (view.rules.key) {
         case Key::upBytes: return chart::rankRowNumbers(row.entry);
-        case Key::upFiles: return padLeft(grouped(f.upFiles), 13) + " " + padLeft(grouped(f.upBytes), 12);
-        case Key::calls: return padLeft(grouped(f.calls), 13) + " " + padLeft(grouped(f.upBytes), 12);
-        case Key::downFiles: return padLeft(grouped(f.downFiles), 13) + " " + padLeft(grouped(f.downBytes), 12);
-        case Key::downBytes: return padLeft(grouped(f.downBytes), 18) + " " + padLeft(grouped(f.downFiles), 7);
-        case Key::ratio: return padLeft(ratioText(row.value), 13) + " " + padLeft(grouped(f.upBytes), 12);
+        case Key::upFiles: return fitted(f.upFiles, 13) + " " + fitted(f.upBytes, 12);
+        case Key::calls: return fitted(f.calls, 13) + " " + fitted(f.upBytes, 12);
+        case Key::downFiles: return fitted(f.downFiles, 13) + " " + fitted(f.downBytes, 12);
+        case Key::downBytes: return fitted(f.downBytes, 18) + " " + fitted(f.downFiles, 7);
+        case Key::ratio: return ratioText(row.value, 13) + " " + fitted(f.upBytes, 12);
     }
     return std::string(numbersWidth, ' ');
 }

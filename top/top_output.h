@@ -44,9 +44,10 @@ std::string titleText(const TopView& view);
 // The display file's lines (CP437, without line ends): the chart's header
 // with this list's title and column heading, a row per user, the footer.
 std::vector<std::string> displayLines(const TopView& view, const chart::ColourCodes& codes);
-// The two characters before a row's rank: CP437 arrows 18h (up) and 19h
-// (down) with the places when they fit in one digit, "* " for a new row,
-// blanks when unchanged or unknown.
+// The two characters before a row's rank, printable ASCII whatever shows
+// them: "+" (up) or "-" (down) with the places when they fit in one digit
+// (the sign alone for 10 or more), "* " for a new row, blanks when unchanged
+// or unknown.
 std::string movementMark(const Movement& movement);
 // The 26 characters after the location: the value column and its companion.
 std::string numberColumns(const TopView& view, const TopRow& row);

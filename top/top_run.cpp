@@ -12,7 +12,9 @@
 #include "door/bbs_config_loader.h"
 #include "door/startup.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
+#include "platform/shown_name.h"
 #include "platform/terminal.h"
 #include "text/kit_text.h"
 #include "top/top_output.h"
@@ -20,7 +22,6 @@
 namespace top {
 namespace {
 
-constexpr std::string_view program = "tallyrow-top: ";
 constexpr std::int64_t secondsPerDay = 86400;
 constexpr int defaultWaitMilliseconds = 10000;
 
@@ -35,9 +36,12 @@ void closeHistoryAtExit() {
     if (openHistory != nullptr && !platform::endingOnSignal()) openHistory->close();
 }
 
+// Every failure ends with the failure line the chart's run writes:
+// "tallyrow-top: node N: <message> (exit N)". The message is ASCII, or DOS
+// names in CP437 as the shown names give them.
 [[noreturn]] void stop(int status, const std::string& message) {
     if (openHistory != nullptr) openHistory->close();
-    platform::terminal::writeError(std::string(program) + message + "\n");
+    platform::setExitFailure(message);
     platform::exitProgram(status);
 }
 
@@ -49,17 +53,27 @@ void check(const platform::HistoryProblem& p) {
     if (p) historyStop(p);
 }
 
+constexpr std::int64_t longestWait = 2147483647;          // SQLite's busy timeout is an int
+constexpr std::int64_t latestTime = 253402300799;        // 9999-12-31T23:59:59Z
+
+// A setting of digits only, 0 to `limit`; none for anything else.
+std::optional<std::int64_t> wholeSetting(const std::string& text, std::int64_t limit) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::int64_t n = std::stoll(text);
+    if (n > limit) return std::nullopt;
+    return n;
+}
+
 int waitMilliseconds(const std::string& text) {
-    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
-        return defaultWaitMilliseconds;
-    return std::stoi(text);
+    if (text.empty()) return defaultWaitMilliseconds;
+    return static_cast<int>(wholeSetting(text, longestWait).value_or(defaultWaitMilliseconds));
 }
 
 // The time of the counters: TALLYROW_TOP_TIME (seconds since 1970, UTC) for
 // tests and re-runs, else the clock.
 std::int64_t runTime(const std::string& text, platform::HistoryFile& history) {
-    if (!text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos)
-        return std::stoll(text);
+    if (auto seconds = wholeSetting(text, latestTime)) return *seconds;
     std::int64_t now = 0;
     check(history.now(now));
     return now;
@@ -71,7 +85,16 @@ Exclusions readExclusions(platform::Host& host, const std::string& name) {
     if (platform::FileError error = file.openRead(host, name)) platform::runtimeError(error, "open " + name);
     std::string line;
     platform::FileError error;
-    while (file.readLine(line, error, 1024)) exclusions.addLine(line);
+    // A line is held up to the whole limit, so the bytes counted are the
+    // file's (less a CR per line) until the limit is passed.
+    std::size_t bytes = 0;
+    while (file.readLine(line, error, Exclusions::largestFile + 1)) {
+        bytes += line.size() + 1;
+        if (bytes > Exclusions::largestFile + 1)
+            stop(exitUsage, "--exclude " + platform::shownName(name) +
+                                ": larger than 1 MiB (1048576 bytes), which no list of handles needs; nothing written");
+        exclusions.addLine(line);
+    }
     if (error) platform::runtimeError(error, "read " + name);
     if (platform::FileError e = file.close()) platform::runtimeError(e, "close " + name);
     return exclusions;
@@ -108,6 +131,9 @@ private:
 };
 
 std::string snapshotText(const platform::SnapshotInfo& s) { return isoTime(s.taken); }
+
+// "1 day", "7 days".
+std::string daysText(std::int64_t days) { return chart::numToText(days) + (days == 1 ? " day" : " days"); }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -161,13 +187,26 @@ std::optional<platform::SnapshotInfo> periodStart(const std::vector<platform::Sn
     return start;
 }
 
+void checkTopSettings(const platform::Settings& settings) {
+    if (!settings.historyWait.empty() && !wholeSetting(settings.historyWait, longestWait))
+        stop(exitUsage, "TALLYROW_HISTORY_WAIT is a number of milliseconds from 0 to 2147483647, not " +
+                            platform::shownWord(settings.historyWait));
+    if (!settings.topTime.empty() && !wholeSetting(settings.topTime, latestTime))
+        stop(exitUsage, "TALLYROW_TOP_TIME is a number of seconds since 1970 from 0 to 253402300799, not " +
+                            platform::shownWord(settings.topTime));
+}
+
 void topStartup(const TopOptions& o, const platform::Settings& settings, door::DoorKit& kit) {
     const std::string& home = settings.tolven;
     if (home.empty()) stop(exitStartup, "TOLVEN is not set (the BBS home directory, e.g. TOLVEN='C:\\TOLVEN')");
     const std::int16_t node = text::textToNumber(o.node);
-    if (node < 1 || node > 225 || o.node.size() > 3) stop(exitStartup, "NODE is a number from 1 to 225: '" + o.node + "'");
+    if (node < 1 || node > 225 || o.node.size() > 3)
+        stop(exitStartup, "NODE is a number from 1 to 225, not " + platform::shownWord(o.node));
+    platform::setRunNode(node);
     const std::string config = home + "\\CONFIG." + o.node;
-    if (!door::fileFound(kit.host, config)) stop(exitStartup, config + " does not exist");
+    if (!door::fileFound(kit.host, config))
+        stop(exitStartup, platform::shownName(config, platform::NameText::cp437) + " does not exist: " +
+                              platform::describeMissingFile(kit.host, config));
     kit.home = home;
     kit.setNode(static_cast<std::uint8_t>(node));
     if (std::uint8_t error = door::loadBbsConfig(kit); error != 0) platform::runtimeError(error, "open " + config);
@@ -200,11 +239,11 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
             start = periodStart(snapshots, snapshots.size(), now, o.period.days);
             if (!start) {
                 std::string why = snapshots.empty() ? "the history holds no snapshot yet"
-                                                    : "no snapshot " + chart::numToText(o.period.days) +
-                                                          " days old yet (the oldest is from " +
+                                                    : "no snapshot " + daysText(o.period.days) +
+                                                          " old yet (the oldest is from " +
                                                           snapshotText(snapshots.front()) + ")";
-                stop(exitNoBaseline, o.historyFile + ": " + why + " for --period " + o.period.name +
-                                         "; nothing written");
+                stop(exitNoBaseline, platform::shownName(o.historyFile) + ": " + why + " for --period " +
+                                         o.period.name + "; nothing written");
             }
             view.since = start->taken;
         }
@@ -236,14 +275,17 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         TopRow top;
         top.user = {static_cast<std::int64_t>(slot), std::string(name.view())};
         top.entry = chart::rankEntryFrom(record);
-        // The chart's columns show what is ranked: the period's increase, or
-        // the lifetime figure (a damaged negative one as 0).
-        top.entry.upBytes = static_cast<std::int32_t>(figures.upBytes);
+        // The columns and JSON show the period's increase, or the record's
+        // own figures as the chart shows them (a damaged negative one too);
+        // only the value ranked takes a negative counter as 0.
         if (start) {
+            top.entry.upBytes = static_cast<std::int32_t>(figures.upBytes);
             top.entry.upFiles = static_cast<std::int32_t>(figures.upFiles);
             top.entry.calls = static_cast<std::int32_t>(figures.calls);
+            top.figures = figures;
+        } else {
+            top.figures = recordFigures(record);
         }
-        top.figures = figures;
         top.value = value;
         list.offer(std::move(top));
     }, /*allowEmpty=*/true);

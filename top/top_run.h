@@ -33,6 +33,11 @@ constexpr std::int64_t periodSlackSeconds = 3600;
 std::optional<platform::SnapshotInfo> periodStart(const std::vector<platform::SnapshotInfo>& snapshots,
                                                   std::size_t count, std::int64_t reference, std::int64_t days);
 
+// TALLYROW_HISTORY_WAIT and TALLYROW_TOP_TIME, when set, are whole numbers
+// in their ranges; otherwise the program ends with exitUsage, naming the
+// variable.
+void checkTopSettings(const platform::Settings& settings);
+
 // The checks: TOLVEN set (in the settings), NODE 1 to 225, CONFIG.<node> in
 // the home directory; then the configuration loaded into the kit. A failed
 // check ends the program with exitStartup.

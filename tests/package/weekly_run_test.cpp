@@ -255,6 +255,211 @@ TEST(WeeklyRun, SystemdAnalyzeVerifiesTheUnits) {
     EXPECT_NE(verify({"tallyrow@.service"}).err, "");
 }
 
+// Every command line of the service, in the order systemd runs them
+// (ExecStartPre=, then each ExecStart=), split and expanded as systemd does:
+// words in single or double quotes kept whole, %i the instance and %% a %,
+// $$ a $, ${NAME} the value within a word, a lone $NAME word split at
+// blanks (nothing when empty or unset).
+std::vector<std::vector<std::string>> commandLines(const std::string& unit, const std::string& instance,
+                                                   const std::map<std::string, std::string>& env) {
+    std::vector<std::vector<std::string>> pre, main;
+    std::istringstream in(unit);
+    for (std::string line; std::getline(in, line);) {
+        const bool isPre = line.rfind("ExecStartPre=", 0) == 0;
+        if (!isPre && line.rfind("ExecStart=", 0) != 0) continue;
+        const std::string text = line.substr(line.find('=') + 1);
+        std::vector<std::pair<std::string, bool>> words;  // the word, and whether it was quoted
+        for (std::size_t i = 0; i < text.size();) {
+            if (text[i] == ' ') {
+                ++i;
+                continue;
+            }
+            std::string word;
+            bool quoted = false;
+            while (i < text.size() && text[i] != ' ') {
+                if (text[i] == '\'' || text[i] == '"') {
+                    const char quote = text[i];
+                    const std::size_t close = text.find(quote, i + 1);
+                    word += text.substr(i + 1, close - i - 1);
+                    i = close + 1;
+                    quoted = true;
+                } else {
+                    word += text[i++];
+                }
+            }
+            words.emplace_back(word, quoted);
+        }
+        std::vector<std::string> argv;
+        for (auto [word, quoted] : words) {
+            std::string out;
+            for (std::size_t i = 0; i < word.size(); ++i) {
+                if (word[i] == '%' && i + 1 < word.size()) {
+                    out += word[i + 1] == 'i' ? instance : std::string(1, word[i + 1]);
+                    ++i;
+                } else {
+                    out += word[i];
+                }
+            }
+            word = out;
+            if (!quoted && word.size() > 1 && word[0] == '$' && word[1] != '{' && word[1] != '$') {
+                const auto found = env.find(word.substr(1));
+                if (found == env.end()) continue;
+                std::istringstream split(found->second);
+                for (std::string part; split >> part;) argv.push_back(part);
+                continue;
+            }
+            out.clear();
+            for (std::size_t i = 0; i < word.size(); ++i) {
+                if (word.compare(i, 2, "$$") == 0) {
+                    out += '$';
+                    ++i;
+                } else if (word.compare(i, 2, "${") == 0) {
+                    const std::size_t close = word.find('}', i);
+                    const auto found = env.find(word.substr(i + 2, close - i - 2));
+                    if (found != env.end()) out += found->second;
+                    i = close;
+                } else {
+                    out += word[i];
+                }
+            }
+            argv.push_back(out);
+        }
+        (isPre ? pre : main).push_back(argv);
+    }
+    pre.insert(pre.end(), main.begin(), main.end());
+    return pre;
+}
+
+// The service as this build runs it: the chart program and tallyrow-top
+// where the build has them.
+std::string builtService() {
+    std::string unit = testkit::readFile(units / "tallyrow@.service.in");
+    unit = replaceAll(unit, "@TALLYROW_BINDIR@/tallyrow-top", TALLYROW_TOP_FOR_UNITS);
+    return replaceAll(unit, "@TALLYROW_BINDIR@", fs::path(testkit::tallyrowBinary()).parent_path().string());
+}
+
+// Runs the command lines in order as systemd runs a oneshot service: from
+// /, with only the environment file's variables, stopping at the first
+// that fails. Gives the statuses and everything written to standard error.
+struct ServiceRun {
+    std::vector<int> statuses;
+    std::string err;
+};
+ServiceRun runService(const std::map<std::string, std::string>& env) {
+    ServiceRun run;
+    for (const std::vector<std::string>& argv : commandLines(builtService(), "1", env)) {
+        testkit::RunOptions options;
+        options.clearEnvironment = true;
+        options.workingDirectory = "/";
+        options.env = env;
+        const testkit::RunResult r = testkit::run(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()), options);
+        run.statuses.push_back(r.exitCode);
+        run.err += r.err;
+        if (r.exitCode != 0) break;
+    }
+    return run;
+}
+
+std::map<std::string, std::string> exampleEnvironment(const SrvBbs& bbs, const fs::path& scratch) {
+    return readAsSystemd(replaceAll(testkit::readFile(units / "node-1.env"), "/srv/bbs", bbs.dir.str()), scratch);
+}
+
+TEST(WeeklyRun, TheServiceRunsTheTopListAfterTheChartWhenSet) {
+    SrvBbs bbs;
+    testkit::TempDir scratch;
+    const std::map<std::string, std::string> env = exampleEnvironment(bbs, scratch.path());
+    // As the example comes: the chart alone.
+    for (const char* name : {"TOP_HISTORY", "TOP_OUT", "TOP_OPTIONS"}) EXPECT_EQ(env.at(name), "") << name;
+    ServiceRun off = runService(env);
+    EXPECT_EQ(off.statuses, (std::vector<int>{0, 0, 0})) << off.err;
+    EXPECT_TRUE(bbs.chartUsesTheIni());
+    EXPECT_FALSE(fs::exists(bbs.dir.path() / "top.db"));
+
+    // With a history and a list: the snapshot recorded and the list
+    // written, with the options, from the folder of TALROW.INI.
+    std::map<std::string, std::string> on = env;
+    on["TOP_HISTORY"] = (bbs.dir.path() / "top.db").string();
+    on["TOP_OUT"] = (bbs.dir.path() / "TOLVEN" / "DATA" / "topweek.pcb").string();
+    on["TOP_OPTIONS"] = "--top 5  --hide-zero";
+    ServiceRun both = runService(on);
+    EXPECT_EQ(both.statuses, (std::vector<int>{0, 0, 0})) << both.err;
+    const std::string list = testkit::readFile(on["TOP_OUT"]);
+    EXPECT_NE(list.find("Top 5 Uploaded Bytes"), std::string::npos) << list;
+    EXPECT_NE(list.find("@X1F"), std::string::npos) << "the list takes the codes of TALROW.INI";
+    EXPECT_NE(list.find("SYSOP"), std::string::npos);
+
+    // A history alone: the snapshot only.
+    std::map<std::string, std::string> historyOnly = on;
+    historyOnly["TOP_OUT"] = "";
+    historyOnly["TOP_OPTIONS"] = "";
+    const std::string before = testkit::readFile(on["TOP_HISTORY"]);
+    ServiceRun snapshot = runService(historyOnly);
+    EXPECT_EQ(snapshot.statuses, (std::vector<int>{0, 0, 0})) << snapshot.err;
+    EXPECT_NE(testkit::readFile(on["TOP_HISTORY"]), before);
+
+    // A failing top list fails the service with its own failure line.
+    std::map<std::string, std::string> wrong = on;
+    wrong["TOP_OPTIONS"] = "--by nothing";
+    ServiceRun failed = runService(wrong);
+    EXPECT_EQ(failed.statuses, (std::vector<int>{0, 0, 64})) << failed.err;
+    EXPECT_NE(failed.err.find("tallyrow-top: --by takes"), std::string::npos) << failed.err;
+}
+
+TEST(WeeklyRun, AServiceWithoutItsWorkingDirectorySaysSo) {
+    SrvBbs bbs;
+    testkit::TempDir scratch;
+    std::map<std::string, std::string> env = exampleEnvironment(bbs, scratch.path());
+    struct Row {
+        const char* name;
+        std::string value;  // "\x01unset": not in the file at all
+        std::string message;
+    };
+    for (const Row& row : std::vector<Row>{
+             {"empty", "", "tallyrow: node 1: WORKING_DIRECTORY is not set in /etc/tallyrow/node-1.env: it names the "
+                           "folder of TALROW.INI, where the run starts (exit 1)\n"},
+             {"unset", "\x01unset", "tallyrow: node 1: WORKING_DIRECTORY is not set in /etc/tallyrow/node-1.env"},
+             {"no folder", (bbs.dir.path() / "gone").string(),
+              "tallyrow: node 1: WORKING_DIRECTORY=" + (bbs.dir.path() / "gone").string() +
+                  " of /etc/tallyrow/node-1.env is not a folder (exit 1)\n"},
+         }) {
+        SCOPED_TRACE(row.name);
+        std::map<std::string, std::string> without = env;
+        if (row.value == "\x01unset") without.erase("WORKING_DIRECTORY");
+        else without["WORKING_DIRECTORY"] = row.value;
+        ServiceRun run = runService(without);
+        EXPECT_EQ(run.statuses, std::vector<int>{1}) << run.err;
+        EXPECT_EQ(run.err.rfind(row.message, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find("env: cannot"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(bbs.chart()));
+    }
+}
+
+// The service's exposure as systemd rates it: 2.0 or lower ("SAFE" up to
+// 2.0 on its scale).
+TEST(WeeklyRun, TheServiceIsHardened) {
+    testkit::RunResult found = testkit::run("/bin/sh", {"-c", "command -v systemd-analyze"});
+    if (found.exitCode != 0) GTEST_SKIP() << "systemd-analyze is not installed (Debian: systemd)";
+    const std::string analyze = found.out.substr(0, found.out.find('\n'));
+    testkit::TempDir dir;
+    dir.write("tallyrow@.service", serviceFor("/usr/bin"));
+    testkit::RunOptions options;
+    options.env["SYSTEMD_LOG_COLOR"] = "0";
+    options.env["SYSTEMD_COLORS"] = "0";
+    options.workingDirectory = dir.str();
+    testkit::RunResult r = testkit::run(analyze, {"security", "--offline=yes", "tallyrow@.service"}, options);
+    std::smatch level;
+    const bool rated = std::regex_search(r.out, level, std::regex("Overall exposure level for tallyrow@[^:]*: ([0-9.]+)"));
+    if (!rated) GTEST_SKIP() << "systemd-analyze cannot rate a unit file here (exit " << r.exitCode << "): " << r.err;
+    EXPECT_LE(std::stod(level[1].str()), 2.0) << r.out;
+    // What the README promises the unit holds.
+    const std::string unit = testkit::readFile(units / "tallyrow@.service.in");
+    for (const char* setting : {"\nProtectSystem=strict\n", "\nReadWritePaths=", "\nPrivateTmp=yes\n",
+                                "\nProtectHome=yes\n", "\nPrivateDevices=yes\n", "\nPrivateNetwork=yes\n",
+                                "\nRestrictAddressFamilies=AF_UNIX\n", "\nCapabilityBoundingSet=\n",
+                                "\nSystemCallFilter=@system-service\n", "\nUMask=0027\n", "\nNoNewPrivileges=yes\n"})
+        EXPECT_NE(unit.find(setting), std::string::npos) << setting;
+}
+
 // Installing and packaging write into the build tree; a run on a read-only
 // copy of the build leaves them to the run that owns it.
 bool buildTreeWritable() { return ::access(TALLYROW_BUILD_DIR, W_OK) == 0; }

@@ -194,7 +194,7 @@ TEST(TopHistorySafety, ALockedDatabaseIsWaitedForThenRefused) {
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(holder);
         EXPECT_EQ(result.exitCode, 75) << result.err;
-        EXPECT_NE(result.err.find("another run holds it"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("another run holds the history"), std::string::npos) << result.err;
         EXPECT_GE(waited, std::chrono::milliseconds(250));
         EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
         EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 1);

@@ -197,17 +197,21 @@ TEST(TopHistory, MovementMarksInTheDisplayFile) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string file = testkit::readFile(bbs.dir.path() / "list.pcb");
     std::vector<std::string> marks;
-    // Each row starts with its two marks, then the rank's colour code.
-    for (std::size_t pos = 0; (pos = file.find("\r\n", pos)) != std::string::npos; pos += 2)
-        if (pos + 8 <= file.size() && file.compare(pos + 4, 4, "@X03") == 0) marks.push_back(file.substr(pos + 2, 2));
+    // Each row starts with the rank's colour code and its two marks, or
+    // with the chart's two blanks and then the code.
+    for (std::size_t pos = 0; (pos = file.find("\r\n", pos)) != std::string::npos; pos += 2) {
+        if (pos + 8 > file.size()) continue;
+        if (file.compare(pos + 2, 4, "@X03") == 0) marks.push_back(file.substr(pos + 6, 2));
+        else if (file.compare(pos + 2, 6, "  @X03") == 0) marks.push_back("  ");
+    }
     ASSERT_EQ(marks.size(), 15u);
-    EXPECT_EQ(marks[0], "\x18 ");     // U13, up 13 places
-    EXPECT_EQ(marks[1], "\x19" "1");  // U0: 1 to 2
-    EXPECT_EQ(marks[2], "* ");        // FRESH
-    EXPECT_EQ(marks[3], "\x19" "2");  // U1: 2 to 4
-    EXPECT_EQ(marks[4], "\x19" "2");  // U2: 3 to 5
-    EXPECT_EQ(marks[5], "\x19" "2");  // U3: 4 to 6
-    EXPECT_EQ(marks[14], "\x19" "2"); // U12: 13 to 15
+    EXPECT_EQ(marks[0], "+ ");   // U13, up 13 places
+    EXPECT_EQ(marks[1], "-1");   // U0: 1 to 2
+    EXPECT_EQ(marks[2], "* ");   // FRESH
+    EXPECT_EQ(marks[3], "-2");   // U1: 2 to 4
+    EXPECT_EQ(marks[4], "-2");   // U2: 3 to 5
+    EXPECT_EQ(marks[5], "-2");   // U3: 4 to 6
+    EXPECT_EQ(marks[14], "-2");  // U12: 13 to 15
 }
 
 TEST(TopHistory, APeriodWithoutASnapshotThatOldStops) {
@@ -251,7 +255,7 @@ TEST(TopHistory, InspectListsTheSnapshots) {
     const auto text = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history", bbs.history()});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out,
-              "taken                    users          upBytes    upFiles      calls  downFiles           downBytes\n"
+              "taken                   users          upBytes    upFiles      calls  downFiles           downBytes\n"
               "2026-12-23T04:26:40Z        2              150          2          3          4 9223372036854775807\n"
               "2026-12-30T04:26:40Z        1              300          2          3          4                5000\n");
     const auto json = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--json", "--history", bbs.history()});

@@ -101,7 +101,7 @@ TEST(TopOutput, EveryKeyKeepsTheChartsWidths) {
     const auto file = lines(testkit::readFile(bbs.dir.path() / "out.pcb"));
     // By ratio: 1 over 1 first, then (2^31 - 1) over 9.2e18.
     EXPECT_EQ(visible(file[5]).substr(51), "         1,00            1");
-    EXPECT_EQ(visible(file[6]).substr(51), "         0,00 .147.483.647");
+    EXPECT_EQ(visible(file[6]).substr(51), "         0,00   2.147.483K");
 }
 
 TEST(TopOutput, ValueColumnsShowTheWholeNumber) {
@@ -113,11 +113,12 @@ TEST(TopOutput, ValueColumnsShowTheWholeNumber) {
     };
     for (const Row& row : std::vector<Row>{
              {"up-bytes", ".234.567.890  123.45   123"},
-             {"up-files", "      123.456 .234.567.890"},
-             {"calls", "        1.234 .234.567.890"},
-             {"down-files", "      654.321 .432.109.876"},
+             // A figure wider than its column in whole thousands, millions, ...
+             {"up-files", "      123.456   1.234.567K"},
+             {"calls", "        1.234   1.234.567K"},
+             {"down-files", "      654.321  98.765.432M"},
              {"down-bytes", "98.765.432.109.876 654.321"},
-             {"ratio", "         0,00 .234.567.890"},
+             {"ratio", "         0,00   1.234.567K"},
          }) {
         SCOPED_TRACE(row.key);
         const auto result = bbs.top({"--by", row.key, "1", "-"});
@@ -208,7 +209,10 @@ TEST(TopOutput, RefusalsAndTheirStatus) {
         const auto result = bbs.top(row.args, row.env);
         EXPECT_EQ(result.exitCode, row.status) << result.err;
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), row.status == 64 ? 2 : 1) << result.err;
+        // A wrong command line adds the pointer to --help; a run-time error
+        // keeps its "Runtime error" line above the failure line.
+        const bool twoLines = row.status == 64 || std::string(row.message).rfind("Runtime error", 0) == 0;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), twoLines ? 2 : 1) << result.err;
         EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
         EXPECT_FALSE(std::filesystem::exists(bbs.dir.path() / "h.db"));
     }
