@@ -1,7 +1,7 @@
 #include "inspect/history.h"
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "chart/chart_text.h"
 #include "platform/history_file.h"
@@ -36,21 +36,38 @@ std::string jsonLine(const platform::SnapshotInfo& s) {
 }  // namespace
 
 int showHistory(const std::string& file, bool json) {
+    // The snapshots are written as they are read, a block at a time: memory
+    // stays flat however long the history is.
+    constexpr std::size_t block = 64 * 1024;
     platform::HistoryFile history;
-    std::vector<platform::SnapshotInfo> snapshots;
     platform::HistoryProblem p = history.open(file, false, waitMilliseconds);
     if (!p) p = history.beginRead();
-    if (!p) p = history.snapshots(snapshots);
+    std::string out;
+    if (!json)
+        out = "taken                    users          upBytes    upFiles      calls  downFiles           downBytes\n";
+    bool written = true;
+    std::int64_t count = 0;
+    if (!p)
+        p = history.eachSnapshot([&](const platform::SnapshotInfo& s) {
+            out += json ? jsonLine(s) : textLine(s);
+            ++count;
+            if (out.size() >= block) {
+                written = platform::terminal::writeAll(out);
+                out.clear();
+            }
+            return written;
+        });
+    platform::HistorySize size;
+    if (!p) p = history.size(size);
     history.close();
     if (p) {
         platform::terminal::writeError("tallyrow-inspect: " + p.message + "\n");
         return 1;
     }
-    std::string out;
     if (!json)
-        out = "taken                    users          upBytes    upFiles      calls  downFiles           downBytes\n";
-    for (const platform::SnapshotInfo& s : snapshots) out += json ? jsonLine(s) : textLine(s);
-    return platform::terminal::writeAll(out) ? 0 : 1;
+        out += chart::numToText(count) + (count == 1 ? " snapshot, " : " snapshots, ") + chart::numToText(size.bytes) +
+               " bytes (" + chart::numToText(size.freeBytes) + " of them free for new snapshots)\n";
+    return written && platform::terminal::writeAll(out) ? 0 : 1;
 }
 
 }  // namespace inspect

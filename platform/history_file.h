@@ -13,6 +13,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,13 @@ struct SnapshotInfo {
     std::int64_t taken = 0;  // seconds since 1970, UTC
     std::int64_t users = 0;  // records of the user base at the time
     CounterSet totals{};     // each counter summed over the users (held at 2^63 - 1)
+};
+
+// How much of the file the history takes, and how much of that is free
+// pages the next snapshots reuse.
+struct HistorySize {
+    std::int64_t bytes = 0;
+    std::int64_t freeBytes = 0;
 };
 
 // A snapshot's time stamp as text: 2026-12-24T05:00:00Z.
@@ -95,7 +104,7 @@ private:
 class HistoryFile {
 public:
     // The schema this build reads and writes (PRAGMA user_version).
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     HistoryFile() = default;
     // An open transaction is rolled back; the database is closed.
@@ -123,8 +132,19 @@ public:
 
     // The database's clock: seconds since 1970, UTC.
     HistoryProblem now(std::int64_t& seconds);
-    // Every snapshot, oldest first.
+    // Every snapshot, oldest first (by time, then id), one at a time until
+    // visit returns false; or all of them.
+    HistoryProblem eachSnapshot(const std::function<bool(const SnapshotInfo&)>& visit);
     HistoryProblem snapshots(std::vector<SnapshotInfo>& out);
+    // The newest snapshot taken at `latest` or before, and the oldest one;
+    // none when there is no such snapshot. Each is one index look-up.
+    HistoryProblem newestAtMost(std::int64_t latest, std::optional<SnapshotInfo>& out);
+    HistoryProblem oldest(std::optional<SnapshotInfo>& out);
+    // Inside beginWrite: every snapshot older than `first` (by time, then
+    // id) deleted with its rows, and rows no snapshot owns; `removed`
+    // counts the snapshots.
+    HistoryProblem pruneBefore(const SnapshotInfo& first, std::int64_t& removed);
+    HistoryProblem size(HistorySize& out);
     // Inside beginWrite: a new snapshot stamped `taken`, its rows, then its
     // count of users and totals.
     HistoryProblem addSnapshot(std::int64_t taken, std::int64_t& id);
@@ -141,12 +161,15 @@ private:
     HistoryProblem execute(const char* sql, const std::string& doing);
     HistoryProblem checkSchema(bool forWriting);
     HistoryProblem createSchema();
+    HistoryProblem migrate();
+    HistoryProblem oneSnapshot(const char* condition, std::int64_t bound, std::optional<SnapshotInfo>& out);
     HistoryProblem flushChunk();
 
     sqlite3* db_ = nullptr;
     std::string path_;
     bool inTransaction_ = false;
     bool fresh_ = false;  // an empty database: the schema is made with the first snapshot
+    int schema_ = 0;      // the schema found (1 is made 2 when recording)
     HistoryStatement insertRow_;
     // The chunk being recorded: users of consecutive slots, packed.
     std::int64_t chunkSnapshot_ = 0;
