@@ -260,8 +260,6 @@ HistoryProblem HistoryFile::checkSchema(bool) {
 }
 
 HistoryProblem HistoryFile::createSchema() {
-    // Page reuse by the file system: only possible before the first table.
-    if (HistoryProblem p = execute("PRAGMA auto_vacuum = INCREMENTAL", "creating the history")) return p;
     const std::string sql = std::string(snapshotTableSql) + takenIndexSql + countersTableSql +
                             "PRAGMA user_version = " + std::to_string(schemaVersion) + ";";
     if (HistoryProblem p = execute(sql.c_str(), "creating the history")) return p;
@@ -286,9 +284,13 @@ HistoryProblem HistoryFile::beginRead() {
 }
 
 HistoryProblem HistoryFile::beginWrite() {
-    // Deleting a snapshot deletes its chunks; the setting holds outside a
+    // Deleting a snapshot deletes its chunks, and a new database gives the
+    // pages of deleted snapshots back to the file system (a database that
+    // has tables keeps its own setting): both take effect outside a
     // transaction only.
     if (HistoryProblem p = execute("PRAGMA foreign_keys = ON", "recording")) return p;
+    if (fresh_)
+        if (HistoryProblem p = execute("PRAGMA auto_vacuum = INCREMENTAL", "recording")) return p;
     if (HistoryProblem p = execute("BEGIN IMMEDIATE", "recording")) return p;
     inTransaction_ = true;
     fresh_ = false;
@@ -385,14 +387,17 @@ HistoryProblem HistoryFile::oldest(std::optional<SnapshotInfo>& out) {
     return oneSnapshot("WHERE ?1 = ?1 ORDER BY taken, id LIMIT 1", 0, out);
 }
 
-HistoryProblem HistoryFile::pruneBefore(const SnapshotInfo& first, std::int64_t& removed) {
+HistoryProblem HistoryFile::prune(const std::optional<SnapshotInfo>& first, std::int64_t& removed) {
     removed = 0;
-    HistoryStatement remove;
-    if (HistoryProblem p = prepare(remove, "DELETE FROM snapshot WHERE taken < ?1 OR (taken = ?1 AND id < ?2)")) return p;
-    sqlite3_bind_int64(remove.get(), 1, first.taken);
-    sqlite3_bind_int64(remove.get(), 2, first.id);
-    if (int code = sqlite3_step(remove.get()); code != SQLITE_DONE) return problem(code, "pruning");
-    removed = sqlite3_changes64(db_);
+    if (first) {
+        HistoryStatement remove;
+        if (HistoryProblem p = prepare(remove, "DELETE FROM snapshot WHERE taken < ?1 OR (taken = ?1 AND id < ?2)"))
+            return p;
+        sqlite3_bind_int64(remove.get(), 1, first->taken);
+        sqlite3_bind_int64(remove.get(), 2, first->id);
+        if (int code = sqlite3_step(remove.get()); code != SQLITE_DONE) return problem(code, "pruning");
+        removed = sqlite3_changes64(db_);
+    }
     // Chunks whose snapshot was deleted by a program that did not enforce
     // the link: one look-up per snapshot id the chunks name.
     HistoryStatement nextId, owner, orphans;

@@ -141,9 +141,9 @@ public:
     HistoryProblem newestAtMost(std::int64_t latest, std::optional<SnapshotInfo>& out);
     HistoryProblem oldest(std::optional<SnapshotInfo>& out);
     // Inside beginWrite: every snapshot older than `first` (by time, then
-    // id) deleted with its rows, and rows no snapshot owns; `removed`
-    // counts the snapshots.
-    HistoryProblem pruneBefore(const SnapshotInfo& first, std::int64_t& removed);
+    // id; none without one) deleted with its rows, and rows no snapshot
+    // owns; `removed` counts the snapshots.
+    HistoryProblem prune(const std::optional<SnapshotInfo>& first, std::int64_t& removed);
     HistoryProblem size(HistorySize& out);
     // Inside beginWrite: a new snapshot stamped `taken`, its rows, then its
     // count of users and totals.

@@ -29,6 +29,6 @@ std::int64_t latestStartWeeks(std::int64_t weeks, std::int64_t reference) {
     return heldSum(platform::localCalendarBefore(reference, 0, static_cast<int>(weeks * 7)), periodSlackSeconds);
 }
 
-std::int64_t latestPast(std::int64_t reference) { return heldSum(reference, -periodSlackSeconds); }
+std::int64_t latestPast(std::int64_t reference) { return heldSum(reference, -periodSlackSeconds - 1); }
 
 }  // namespace top

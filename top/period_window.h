@@ -26,7 +26,8 @@ std::int64_t latestStart(const Period& period, std::int64_t reference);
 // The same for a period of `weeks` weeks by the local calendar.
 std::int64_t latestStartWeeks(std::int64_t weeks, std::int64_t reference);
 
-// The latest time a snapshot may be taken and not count as the present.
+// The latest time a snapshot may be taken and not count as the present
+// (which it does up to the slack old).
 std::int64_t latestPast(std::int64_t reference);
 
 }  // namespace top

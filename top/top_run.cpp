@@ -285,11 +285,10 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         check(history.finishSnapshot(recording, users, totals));
         // Pruning keeps what the next runs compare with: the snapshots of the
         // last N weeks and the newest one before them.
-        if (o.keepWeeks > 0)
-            if (const auto first = newestAtMost(history, latestStartWeeks(o.keepWeeks, now))) {
-                std::int64_t removed = 0;
-                check(history.pruneBefore(*first, removed));
-            }
+        if (o.keepWeeks > 0) {
+            std::int64_t removed = 0;
+            check(history.prune(newestAtMost(history, latestStartWeeks(o.keepWeeks, now)), removed));
+        }
     }
     view.rows = list.rows();
 
