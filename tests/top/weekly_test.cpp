@@ -470,3 +470,28 @@ TEST(TopWeekly, AnEarlierSchemaIsReadAndBroughtUpToDate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run reads only the snapshots it compares: one whose rows are damaged
+// stops only the runs that start from it.
+TEST(TopWeekly, ARunReadsOnlyTheSnapshotsItCompares) {
+    toptest::TopBbs bbs;
+    const std::int64_t monday = utc(2026, 11, 2, 4);
+    for (int k = 0; k < 4; ++k) {
+        bbs.setUsers(bigBase(k));
+        ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}, at(monday + k * 7 * day)).exitCode, 0);
+    }
+    runSql(bbs.history(), "UPDATE counters SET packed = x'05' WHERE snapshot = (SELECT min(id) FROM snapshot)");
+    bbs.setUsers(bigBase(4));
+    const auto week = bbs.top({"--history", bbs.history(), "--record", "--period", "week", "--json", "1", "-"},
+                              at(monday + 4 * 7 * day));
+    ASSERT_EQ(week.exitCode, 0) << week.err;
+    EXPECT_EQ(toptest::jsonRows(week.out).size(), 11u);
+    // Four weeks back is the damaged snapshot.
+    const auto month = bbs.top({"--history", bbs.history(), "--period", "28d", "1", "-"}, at(monday + 4 * 7 * day + 1));
+    EXPECT_EQ(month.exitCode, 74);
+    EXPECT_NE(month.err.find("damaged"), std::string::npos) << month.err;
+}
+
+}  // namespace
