@@ -384,7 +384,7 @@ HistoryProblem HistoryFile::newestAtMost(std::int64_t latest, std::optional<Snap
 }
 
 HistoryProblem HistoryFile::oldest(std::optional<SnapshotInfo>& out) {
-    return oneSnapshot("WHERE ?1 = ?1 ORDER BY taken, id LIMIT 1", 0, out);
+    return oneSnapshot("WHERE taken >= ?1 ORDER BY taken, id LIMIT 1", INT64_MIN, out);
 }
 
 HistoryProblem HistoryFile::prune(const std::optional<SnapshotInfo>& first, std::int64_t& removed) {
