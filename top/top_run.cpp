@@ -284,10 +284,15 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     if (o.record && users > 0) {
         check(history.finishSnapshot(recording, users, totals));
         // Pruning keeps what the next runs compare with: the snapshots of the
-        // last N weeks and the newest one before them.
+        // last N weeks and the newest one before them, and at least this
+        // run's period start, which the next run's marks start from.
         if (o.keepWeeks > 0) {
+            auto first = newestAtMost(history, latestStartWeeks(o.keepWeeks, now));
+            const auto& own = start.snapshot;
+            if (first && own && (own->taken < first->taken || (own->taken == first->taken && own->id < first->id)))
+                first = own;
             std::int64_t removed = 0;
-            check(history.prune(newestAtMost(history, latestStartWeeks(o.keepWeeks, now)), removed));
+            check(history.prune(first, removed));
         }
     }
     view.rows = list.rows();

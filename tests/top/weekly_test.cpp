@@ -392,6 +392,23 @@ TEST(TopWeekly, KeepWeeksPrunesWhatNoLaterRunNeeds) {
               std::string::npos)
         << inspect.out;
 
+    // Fewer weeks than the period ranked keep its start all the same: the
+    // month stays whole and its marks go on.
+    toptest::TopBbs monthly;
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE("month " + std::to_string(k));
+        monthly.setUsers(bigBase(k));
+        const auto result = monthly.top({"--history", monthly.history(), "--record", "--period", "month",
+                                         "--keep-weeks", "1", "--json", "1", "-"},
+                                        at(monday + k * 7 * day));
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        if (k >= 5) {
+            EXPECT_NE(result.out.find("\"partial\":false"), std::string::npos) << result.out;
+            EXPECT_NE(toptest::jsonRows(result.out).front().movement, "null") << result.out;
+        }
+    }
+    EXPECT_LT(count(monthly, "SELECT count(*) FROM snapshot"), 8);
+
     // Only with --record, and a number of weeks.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--history", bbs.history(), "--keep-weeks", "2", "1", "-"},
