@@ -4,7 +4,9 @@
 // its users packed in a blob (per user: the name's length byte and bytes,
 // then the five counters as unsigned LEB128 numbers), which keeps a
 // snapshot of a million users to a few thousand rows and reading it back
-// close to the speed of reading the user base. Used by tallyrow-top (which
+// close to the speed of reading the user base. The snapshots are indexed by
+// time, so a run looks up the few it compares and reads nothing else. Used
+// by tallyrow-top (which
 // records and ranks) and tallyrow-inspect (which lists); the chart run never
 // links it. Every statement is prepared once with bound parameters, so
 // nothing read from a user base or a command line becomes SQL.
