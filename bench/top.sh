@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds tallyrow-top and its benchmark, then times recording and the week's
-# ranking at 10^4, 10^5 and 10^6 users against cat of the user base. Needs
-# about 1.2 GB free in $TMPDIR (or /tmp); arguments go to top_bench
-# (--sizes N,N,... --reps N --dir PARENT --keep).
+# ranking at 10^4, 10^5 and 10^6 users against cat of the user base, and the
+# weekly run, the web query and tallyrow-inspect --history on histories of 52
+# and 520 snapshots of 10^4 users. Needs about 1.2 GB free in $TMPDIR (or
+# /tmp); arguments go to top_bench (--sizes N,N,... --snapshots N,N,...
+# --history-users N --reps N --dir PARENT --keep; an empty list skips its
+# part).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
-cmake --build --preset default -j4 --target tallyrow-top top_bench
+cmake --build --preset default -j4 --target tallyrow-top tallyrow-inspect top_bench
 ./build/bench/top_bench "$@"

@@ -8,6 +8,15 @@
 // Aims: recording 10^6 users within 3 s, the period ranking within 2 times
 // the lifetime ranking, memory flat in the number of users apart from
 // SQLite's page cache (2 MiB by default).
+//
+// Then, for histories of 52 and 520 weekly snapshots (ten years) of 10^4
+// users, the same for
+//   tallyrow-top --record --period week   this week's list, its marks and
+//                                         the new snapshot
+//   tallyrow-top --period week --json     the web job's query
+//   tallyrow-inspect --history            the listing of every snapshot
+// Aim: the two runs' time and memory flat in the number of snapshots (a run
+// reads only the ones it compares); the listing's memory flat too.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -91,6 +100,16 @@ void writeBbs(const fs::path& home, long users, int week) {
     writeUserBase(data / "USERS.DAT", users, week);
 }
 
+std::vector<long> numberList(const std::string& list) {
+    std::vector<long> numbers;
+    for (std::size_t p = 0; p < list.size();) {
+        const std::size_t comma = std::min(list.find(',', p), list.size());
+        numbers.push_back(std::stol(list.substr(p, comma - p)));
+        p = comma + 1;
+    }
+    return numbers;
+}
+
 void warm(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY);
     std::vector<char> buffer(1 << 20);
@@ -148,6 +167,60 @@ Figures measure(int reps, Prepare prepare, const std::vector<std::string>& argv,
     return {times[times.size() / 2], peak};
 }
 
+// Histories of each length in `lengths` (weekly snapshots of `users` users,
+// grown one after another), and what a weekly run, a query and the listing
+// cost on each.
+void historyLengths(const std::vector<long>& lengths, long users, int reps, const std::string& parent,
+                    const std::string& top, const std::string& inspect, bool keep) {
+    std::string templ = (fs::path(parent) / "tallyrow-top-history-bench-XXXXXX").string();
+    if (::mkdtemp(templ.data()) == nullptr) fail("cannot make a directory in " + parent);
+    const fs::path dir = templ, home = dir / "TOLVEN", base = home / "DATA" / "USERS.DAT";
+    const fs::path history = dir / "top.db", copy = dir / "copy.db";
+    // Two user bases taken in turn: the weeks' growth differs, the cost of
+    // writing a user base 520 times does not burden the build.
+    writeBbs(home, users, 1);
+    fs::rename(base, dir / "odd.dat");
+    writeBbs(home, users, 2);
+    fs::rename(base, dir / "even.dat");
+    auto useWeek = [&](long week) { fs::copy_file(dir / (week % 2 ? "odd.dat" : "even.dat"), base, fs::copy_options::overwrite_existing); };
+    auto envAt = [&](long week) {
+        return std::vector<std::string>{"TOLVEN=" + home.string(), "TZ=UTC0",
+                                        "TALLYROW_TOP_TIME=" + std::to_string(recordTime + week * 7 * 86400)};
+    };
+
+    std::printf("\n%9s %10s %10s %20s %20s %20s\n", "snapshots", "users", "history MB", "record week s/MiB",
+                "query week s/MiB", "inspect s/MiB");
+    long recorded = 0;
+    for (const long length : lengths) {
+        for (; recorded < length; ++recorded) {
+            useWeek(recorded);
+            timed({top, "--history", history.string(), "--record", "1", "/dev/null"}, dir, envAt(recorded));
+        }
+        useWeek(recorded);
+        warm(base);
+        const auto fresh = [&] { fs::copy_file(history, copy, fs::copy_options::overwrite_existing); };
+        const Figures record = measure(reps, fresh,
+                                       {top, "--history", copy.string(), "--record", "--period", "week", "1", "/dev/null"},
+                                       dir, envAt(recorded));
+        const auto nothing = [] {};
+        const Figures query = measure(reps, nothing,
+                                      {top, "--history", history.string(), "--period", "week", "--json", "1", "/dev/null"},
+                                      dir, envAt(recorded));
+        const Figures listing = measure(reps, nothing, {inspect, "--history", history.string()}, dir, {});
+        std::printf("%9ld %10ld %10.1f %12.3f/%-7.1f %12.3f/%-7.1f %12.3f/%-7.1f\n", length, users,
+                    static_cast<double>(fs::file_size(history)) / 1e6, record.seconds, record.peakMiB, query.seconds,
+                    query.peakMiB, listing.seconds, listing.peakMiB);
+        std::fflush(stdout);
+    }
+    std::puts("aims: the week's record and query flat in the snapshots, in time and memory; inspect's memory flat");
+    if (keep) {
+        std::printf("kept %s\n", dir.c_str());
+    } else {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +228,9 @@ int main(int argc, char** argv) {
     int reps = 3;
     std::string parent = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
     std::string top = TALLYROW_TOP_BINARY;
+    std::string inspect = TALLYROW_INSPECT_BINARY;
+    std::vector<long> lengths = {52, 520};
+    long historyUsers = 10'000;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -163,13 +239,11 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--sizes") {
-            sizes.clear();
-            std::string list = value();
-            for (std::size_t p = 0; p <= list.size();) {
-                const std::size_t comma = std::min(list.find(',', p), list.size());
-                sizes.push_back(std::stol(list.substr(p, comma - p)));
-                p = comma + 1;
-            }
+            sizes = numberList(value());
+        } else if (a == "--snapshots") {
+            lengths = numberList(value());
+        } else if (a == "--history-users") {
+            historyUsers = std::stol(value());
         } else if (a == "--reps") {
             reps = std::stoi(value());
         } else if (a == "--dir") {
@@ -179,8 +253,10 @@ int main(int argc, char** argv) {
         } else if (a == "--top") {
             top = value();
         } else if (a == "--help") {
-            std::puts("Usage: top_bench [--sizes N,N,...] [--reps N] [--dir PARENT] [--keep] [--top PATH]\n"
-                      "Times tallyrow-top's recording and week ranking against cat of the user base.");
+            std::puts("Usage: top_bench [--sizes N,N,...] [--snapshots N,N,...] [--history-users N] [--reps N]\n"
+                      "                 [--dir PARENT] [--keep] [--top PATH]\n"
+                      "Times tallyrow-top's recording and week ranking against cat of the user base,\n"
+                      "then against histories of N snapshots (--sizes or --snapshots empty: skipped).");
             return 0;
         } else {
             fail("unknown argument " + a);
@@ -188,7 +264,8 @@ int main(int argc, char** argv) {
     }
     if (reps < 1) fail("--reps must be positive");
 
-    std::printf("%9s %10s %10s %18s %18s %18s %8s\n", "users", "MB", "cat s", "lifetime s/MiB", "record s/MiB",
+    if (!sizes.empty())
+        std::printf("%9s %10s %10s %18s %18s %18s %8s\n", "users", "MB", "cat s", "lifetime s/MiB", "record s/MiB",
                 "week s/MiB", "week/lt");
     for (const long users : sizes) {
         std::string templ = (fs::path(parent) / "tallyrow-top-bench-XXXXXX").string();
@@ -224,6 +301,8 @@ int main(int argc, char** argv) {
             fs::remove_all(dir, ec);
         }
     }
-    std::puts("aims: record 1000000 users within 3 s; week within 2 x lifetime; peak memory flat in the users");
+    if (!sizes.empty())
+        std::puts("aims: record 1000000 users within 3 s; week within 2 x lifetime; peak memory flat in the users");
+    if (!lengths.empty()) historyLengths(lengths, historyUsers, reps, parent, top, inspect, keep);
     return 0;
 }

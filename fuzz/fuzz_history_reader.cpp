@@ -10,6 +10,7 @@
 //   - a problem names the file.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@
 #include "support/in_process.h"
 #include "top/counters.h"
 #include "top/top_list.h"
-#include "top/top_run.h"
+#include "top/period_window.h"
 
 namespace {
 
@@ -48,10 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!p) p = history.snapshots(snapshots);
         if (p) checkProblem(p, path);
         for (std::size_t i = 0; !p && i < snapshots.size() && i < snapshotLimit; ++i) {
-            // A period's start among the earlier snapshots, whatever their times.
-            for (const std::int64_t days : {1, 7, 9999})
-                if (const auto start = top::periodStart(snapshots, i, snapshots[i].taken, days))
-                    check(start->taken <= snapshots[i].taken, "a period that starts after its end");
+            // A period's start as the history finds it, whatever the times.
+            for (const std::int64_t days : {1, 7, 9999}) {
+                std::optional<platform::SnapshotInfo> start;
+                const std::int64_t latest = top::latestStart(top::Period{"d", days, 0}, snapshots[i].taken);
+                p = history.newestAtMost(latest, start);
+                if (p) break;
+                check(!start || start->taken <= latest, "a period that starts after its end");
+            }
+            if (p) {
+                checkProblem(p, path);
+                break;
+            }
             (void)platform::utcTimeText(snapshots[i].taken);
             const top::ListRules rules{static_cast<top::Key>(i % 6), 1 + i * 13 % top::maxRows, i % 2 == 1, nullptr};
             top::TopList list(rules);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "chart/chart_text.h"
 #include "platform/history_file.h"
@@ -31,14 +31,12 @@ std::array<std::string, columns - 1> figures(const platform::SnapshotInfo& s) {
 
 // Each value whole: a column is as wide as its widest value needs, at least
 // as wide as the usual figures.
-Widths widthsFor(const std::vector<platform::SnapshotInfo>& snapshots) {
-    Widths w = {20, 8, 16, 10, 10, 10, 19};
-    for (const platform::SnapshotInfo& s : snapshots) {
-        w[0] = std::max(w[0], platform::utcTimeText(s.taken).size());
-        const auto f = figures(s);
-        for (std::size_t i = 0; i < f.size(); ++i) w[i + 1] = std::max(w[i + 1], f[i].size());
-    }
-    return w;
+constexpr Widths usualWidths = {20, 8, 16, 10, 10, 10, 19};
+
+void widen(Widths& w, const platform::SnapshotInfo& s) {
+    w[0] = std::max(w[0], platform::utcTimeText(s.taken).size());
+    const auto f = figures(s);
+    for (std::size_t i = 0; i < f.size(); ++i) w[i + 1] = std::max(w[i + 1], f[i].size());
 }
 
 std::string headerLine(const Widths& w) {
@@ -67,21 +65,43 @@ std::string jsonLine(const platform::SnapshotInfo& s) {
 }  // namespace
 
 int showHistory(const std::string& file, bool json) {
+    // The snapshots are written as they are read, a block at a time: memory
+    // stays flat however long the history is.
+    constexpr std::size_t block = 64 * 1024;
     platform::HistoryFile history;
-    std::vector<platform::SnapshotInfo> snapshots;
     platform::HistoryProblem p = history.open(file, false, waitMilliseconds);
     if (!p) p = history.beginRead();
-    if (!p) p = history.snapshots(snapshots);
+    // A first pass finds the widths, so no value is cut and none is kept.
+    Widths widths = usualWidths;
+    if (!p && !json) p = history.eachSnapshot([&](const platform::SnapshotInfo& s) {
+        widen(widths, s);
+        return true;
+    });
+    std::string out;
+    if (!json) out = headerLine(widths);
+    bool written = true;
+    std::int64_t count = 0;
+    if (!p)
+        p = history.eachSnapshot([&](const platform::SnapshotInfo& s) {
+            out += json ? jsonLine(s) : textLine(s, widths);
+            ++count;
+            if (out.size() >= block) {
+                written = platform::terminal::writeAll(out);
+                out.clear();
+            }
+            return written;
+        });
+    platform::HistorySize size;
+    if (!p) p = history.size(size);
     history.close();
     if (p) {
         platform::terminal::writeError("tallyrow-inspect: " + p.message + "\n");
         return 1;
     }
-    std::string out;
-    const Widths widths = widthsFor(snapshots);
-    if (!json) out = headerLine(widths);
-    for (const platform::SnapshotInfo& s : snapshots) out += json ? jsonLine(s) : textLine(s, widths);
-    return platform::terminal::writeAll(out) ? 0 : 1;
+    if (!json)
+        out += chart::numToText(count) + (count == 1 ? " snapshot, " : " snapshots, ") + chart::numToText(size.bytes) +
+               " bytes (" + chart::numToText(size.freeBytes) + " of them free for new snapshots)\n";
+    return written && platform::terminal::writeAll(out) ? 0 : 1;
 }
 
 }  // namespace inspect

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <utility>
 
 #include "platform/shown_name.h"
@@ -16,15 +18,39 @@
 namespace platform {
 namespace {
 
-constexpr const char* schemaSql =
+// Schema 2: the snapshots indexed by time, so that a run finds the few it
+// needs without reading the rest, and each chunk tied to its snapshot (a
+// deleted snapshot takes its chunks along). A new database frees the pages
+// of deleted snapshots back to the file system at the next prune.
+constexpr const char* snapshotTableSql =
     "CREATE TABLE snapshot("
     "id INTEGER PRIMARY KEY, taken INTEGER NOT NULL, users INTEGER NOT NULL, "
     "up_bytes INTEGER NOT NULL, up_files INTEGER NOT NULL, calls INTEGER NOT NULL, "
-    "down_files INTEGER NOT NULL, down_bytes INTEGER NOT NULL);"
+    "down_files INTEGER NOT NULL, down_bytes INTEGER NOT NULL);";
+constexpr const char* takenIndexSql = "CREATE INDEX snapshot_taken ON snapshot(taken);";
+constexpr const char* countersTableSql =
     "CREATE TABLE counters("
-    "snapshot INTEGER NOT NULL, first_slot INTEGER NOT NULL, users INTEGER NOT NULL, packed BLOB NOT NULL, "
+    "snapshot INTEGER NOT NULL REFERENCES snapshot(id) ON DELETE CASCADE, first_slot INTEGER NOT NULL, "
+    "users INTEGER NOT NULL, packed BLOB NOT NULL, "
+    "PRIMARY KEY(snapshot, first_slot)) WITHOUT ROWID;";
+constexpr const char* takenIndexName = "snapshot_taken";
+
+// Schema 1 (no index, chunks not tied to their snapshot) becomes schema 2 in
+// the first recording transaction: the chunks are copied into the new
+// table, those of no snapshot left behind.
+constexpr const char* migrationSql =
+    "CREATE INDEX snapshot_taken ON snapshot(taken);"
+    "CREATE TABLE counters_2("
+    "snapshot INTEGER NOT NULL REFERENCES snapshot(id) ON DELETE CASCADE, first_slot INTEGER NOT NULL, "
+    "users INTEGER NOT NULL, packed BLOB NOT NULL, "
     "PRIMARY KEY(snapshot, first_slot)) WITHOUT ROWID;"
-    "PRAGMA user_version = 1;";
+    "INSERT INTO counters_2 SELECT c.snapshot, c.first_slot, c.users, c.packed FROM counters c "
+    "WHERE c.snapshot IN (SELECT id FROM snapshot);"
+    "DROP TABLE counters;"
+    "ALTER TABLE counters_2 RENAME TO counters;"
+    "PRAGMA user_version = 2;";
+
+constexpr const char* snapshotColumns = "id, taken, users, up_bytes, up_files, calls, down_files, down_bytes";
 
 constexpr std::int64_t chunkUsers = 256;
 constexpr const char* insertChunkSql = "INSERT INTO counters VALUES (?1, ?2, ?3, ?4)";
@@ -256,7 +282,7 @@ HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, i
     return {};
 }
 
-HistoryProblem HistoryFile::checkSchema(bool forWriting) {
+HistoryProblem HistoryFile::checkSchema(bool) {
     HistoryStatement version;
     if (int code = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, version.out(), nullptr); code != SQLITE_OK)
         return problem(code, "not an SQLite database");
@@ -265,36 +291,51 @@ HistoryProblem HistoryFile::checkSchema(bool forWriting) {
     const std::int64_t schema = sqlite3_column_int64(version.get(), 0);
 
     HistoryStatement objects;
-    if (HistoryProblem p = prepare(objects, "SELECT type, name FROM sqlite_schema")) return p;
-    std::size_t tables = 0, others = 0;
+    if (HistoryProblem p = prepare(objects, "SELECT type, name, tbl_name FROM sqlite_schema")) return p;
+    std::size_t tables = 0, indexes = 0, others = 0;
     for (;;) {
         const int code = sqlite3_step(objects.get());
         if (code == SQLITE_DONE) break;
         if (code != SQLITE_ROW) return problem(code, "reading its schema");
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 0));
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1));
-        const std::string t = type != nullptr ? type : "", n = name != nullptr ? name : "";
+        auto column = [&objects](int i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), i));
+            return std::string(text != nullptr ? text : "");
+        };
+        const std::string t = column(0), n = column(1), table = column(2);
         if (t == "table" && (n == "snapshot" || n == "counters")) ++tables;
+        else if (t == "index" && n == takenIndexName && table == "snapshot") ++indexes;
         else if (!(t == "index" && n.rfind("sqlite_autoindex_", 0) == 0)) ++others;
     }
     if (schema > schemaVersion)
         return {HistoryProblem::Kind::unusable, shownName(path_) + ": made by a newer tallyrow-top (schema " +
                                                     std::to_string(schema) + ", this one knows " +
                                                     std::to_string(schemaVersion) + "), left as it is"};
-    if (schema == 0 && tables == 0 && others == 0) {
+    if (schema == 0 && tables == 0 && indexes == 0 && others == 0) {
         fresh_ = true;
+        schema_ = 0;
         return {};
     }
-    if (schema != schemaVersion || tables != 2 || others != 0)
+    // Schema 1 is read as it is and made schema 2 by the next recording.
+    const bool known = (schema == 1 && indexes == 0) || (schema == 2 && indexes == 1);
+    if (!known || tables != 2 || others != 0)
         return {HistoryProblem::Kind::unusable, shownName(path_) + ": an SQLite database, but not a Tallyrow history"};
-    if (forWriting && insertRow_.get() == nullptr) return prepare(insertRow_, insertChunkSql);
+    schema_ = static_cast<int>(schema);
     return {};
 }
 
 HistoryProblem HistoryFile::createSchema() {
-    if (HistoryProblem p = execute(schemaSql, "creating the history")) return p;
+    const std::string sql = std::string(snapshotTableSql) + takenIndexSql + countersTableSql +
+                            "PRAGMA user_version = " + std::to_string(schemaVersion) + ";";
+    if (HistoryProblem p = execute(sql.c_str(), "creating the history")) return p;
     fresh_ = false;
-    return prepare(insertRow_, insertChunkSql);
+    schema_ = schemaVersion;
+    return {};
+}
+
+HistoryProblem HistoryFile::migrate() {
+    if (HistoryProblem p = execute(migrationSql, "bringing the history to schema 2")) return p;
+    schema_ = schemaVersion;
+    return {};
 }
 
 // The schema is looked at again inside the transaction: another run may
@@ -307,13 +348,24 @@ HistoryProblem HistoryFile::beginRead() {
 }
 
 HistoryProblem HistoryFile::beginWrite() {
+    // Deleting a snapshot deletes its chunks, and a new database gives the
+    // pages of deleted snapshots back to the file system (a database that
+    // has tables keeps its own setting): both take effect outside a
+    // transaction only.
+    if (HistoryProblem p = execute("PRAGMA foreign_keys = ON", "recording")) return p;
+    if (fresh_)
+        if (HistoryProblem p = execute("PRAGMA auto_vacuum = INCREMENTAL", "recording")) return p;
     if (HistoryProblem p = execute("BEGIN IMMEDIATE", "recording")) return p;
     inTransaction_ = true;
     fresh_ = false;
     insertRow_ = HistoryStatement();
     if (HistoryProblem p = checkSchema(true)) return p;
-    if (fresh_) return createSchema();
-    return {};
+    if (fresh_) {
+        if (HistoryProblem p = createSchema()) return p;
+    } else if (schema_ < schemaVersion) {
+        if (HistoryProblem p = migrate()) return p;
+    }
+    return prepare(insertRow_, insertChunkSql);
 }
 
 HistoryProblem HistoryFile::commit() {
@@ -344,33 +396,133 @@ HistoryProblem HistoryFile::now(std::int64_t& seconds) {
     return {};
 }
 
-HistoryProblem HistoryFile::snapshots(std::vector<SnapshotInfo>& out) {
-    out.clear();
+namespace {
+
+SnapshotInfo snapshotAt(sqlite3_stmt* s) {
+    SnapshotInfo info;
+    info.id = sqlite3_column_int64(s, 0);
+    info.taken = sqlite3_column_int64(s, 1);
+    info.users = sqlite3_column_int64(s, 2);
+    for (std::size_t i = 0; i < historyCounters; ++i) info.totals[i] = sqlite3_column_int64(s, static_cast<int>(i) + 3);
+    return info;
+}
+
+}  // namespace
+
+HistoryProblem HistoryFile::eachSnapshot(const std::function<bool(const SnapshotInfo&)>& visit) {
     if (fresh_) return {};
     HistoryStatement list;
-    if (HistoryProblem p = prepare(list, "SELECT id, taken, users, up_bytes, up_files, calls, down_files, down_bytes "
-                                         "FROM snapshot ORDER BY taken, id"))
-        return p;
+    const std::string sql = std::string("SELECT ") + snapshotColumns + " FROM snapshot ORDER BY taken, id";
+    if (HistoryProblem p = prepare(list, sql.c_str())) return p;
     for (;;) {
         const int code = sqlite3_step(list.get());
         if (code == SQLITE_DONE) return {};
         if (code != SQLITE_ROW) return problem(code, "reading the snapshots");
-        SnapshotInfo s;
-        s.id = sqlite3_column_int64(list.get(), 0);
-        s.taken = sqlite3_column_int64(list.get(), 1);
-        s.users = sqlite3_column_int64(list.get(), 2);
-        for (std::size_t i = 0; i < historyCounters; ++i)
-            s.totals[i] = sqlite3_column_int64(list.get(), static_cast<int>(i) + 3);
-        out.push_back(s);
+        if (!visit(snapshotAt(list.get()))) return {};
     }
 }
 
+HistoryProblem HistoryFile::snapshots(std::vector<SnapshotInfo>& out) {
+    out.clear();
+    return eachSnapshot([&out](const SnapshotInfo& s) {
+        out.push_back(s);
+        return true;
+    });
+}
+
+HistoryProblem HistoryFile::oneSnapshot(const char* condition, std::int64_t bound, std::optional<SnapshotInfo>& out) {
+    out.reset();
+    if (fresh_) return {};
+    HistoryStatement query;
+    const std::string sql = std::string("SELECT ") + snapshotColumns + " FROM snapshot " + condition;
+    if (HistoryProblem p = prepare(query, sql.c_str())) return p;
+    sqlite3_bind_int64(query.get(), 1, bound);
+    const int code = sqlite3_step(query.get());
+    if (code == SQLITE_ROW) out = snapshotAt(query.get());
+    else if (code != SQLITE_DONE) return problem(code, "reading the snapshots");
+    return {};
+}
+
+HistoryProblem HistoryFile::newestAtMost(std::int64_t latest, std::optional<SnapshotInfo>& out) {
+    return oneSnapshot("WHERE taken <= ?1 ORDER BY taken DESC, id DESC LIMIT 1", latest, out);
+}
+
+HistoryProblem HistoryFile::oldest(std::optional<SnapshotInfo>& out) {
+    return oneSnapshot("WHERE taken >= ?1 ORDER BY taken, id LIMIT 1", INT64_MIN, out);
+}
+
+HistoryProblem HistoryFile::prune(const std::optional<SnapshotInfo>& first, std::int64_t& removed) {
+    removed = 0;
+    if (first) {
+        HistoryStatement remove;
+        if (HistoryProblem p = prepare(remove, "DELETE FROM snapshot WHERE taken < ?1 OR (taken = ?1 AND id < ?2)"))
+            return p;
+        sqlite3_bind_int64(remove.get(), 1, first->taken);
+        sqlite3_bind_int64(remove.get(), 2, first->id);
+        if (int code = sqlite3_step(remove.get()); code != SQLITE_DONE) return problem(code, "pruning");
+        removed = sqlite3_changes64(db_);
+    }
+    // Chunks whose snapshot was deleted by a program that did not enforce
+    // the link: one look-up per snapshot id the chunks name.
+    HistoryStatement nextId, owner, orphans;
+    if (HistoryProblem p = prepare(nextId, "SELECT snapshot FROM counters WHERE snapshot > ?1 ORDER BY snapshot LIMIT 1"))
+        return p;
+    if (HistoryProblem p = prepare(owner, "SELECT 1 FROM snapshot WHERE id = ?1")) return p;
+    if (HistoryProblem p = prepare(orphans, "DELETE FROM counters WHERE snapshot = ?1")) return p;
+    for (std::int64_t id = INT64_MIN;;) {
+        sqlite3_reset(nextId.get());
+        sqlite3_bind_int64(nextId.get(), 1, id);
+        int code = sqlite3_step(nextId.get());
+        if (code == SQLITE_DONE) break;
+        if (code != SQLITE_ROW) return problem(code, "pruning");
+        id = sqlite3_column_int64(nextId.get(), 0);
+        sqlite3_reset(owner.get());
+        sqlite3_bind_int64(owner.get(), 1, id);
+        code = sqlite3_step(owner.get());
+        if (code == SQLITE_ROW) continue;
+        if (code != SQLITE_DONE) return problem(code, "pruning");
+        sqlite3_reset(orphans.get());
+        sqlite3_bind_int64(orphans.get(), 1, id);
+        if (code = sqlite3_step(orphans.get()); code != SQLITE_DONE) return problem(code, "pruning");
+    }
+    // Free pages go back to the file system where the database allows it
+    // (made by this schema); elsewhere the next snapshots reuse them.
+    return execute("PRAGMA incremental_vacuum", "pruning");
+}
+
+HistoryProblem HistoryFile::size(HistorySize& out) {
+    auto pragma = [this](const char* sql, std::int64_t& value) -> HistoryProblem {
+        HistoryStatement s;
+        if (HistoryProblem p = prepare(s, sql)) return p;
+        if (int code = sqlite3_step(s.get()); code != SQLITE_ROW) return problem(code, "reading its size");
+        value = sqlite3_column_int64(s.get(), 0);
+        return {};
+    };
+    std::int64_t pages = 0, free = 0, pageSize = 0;
+    if (HistoryProblem p = pragma("PRAGMA page_count", pages)) return p;
+    if (HistoryProblem p = pragma("PRAGMA freelist_count", free)) return p;
+    if (HistoryProblem p = pragma("PRAGMA page_size", pageSize)) return p;
+    out.bytes = pages * pageSize;
+    out.freeBytes = free * pageSize;
+    return {};
+}
+
 HistoryProblem HistoryFile::addSnapshot(std::int64_t taken, std::int64_t& id) {
+    // A new id above every one in use, the chunks' too: a snapshot deleted
+    // by hand without its chunks leaves no id clash behind.
+    HistoryStatement next;
+    if (HistoryProblem p = prepare(next, "SELECT max(coalesce((SELECT max(id) FROM snapshot), 0), "
+                                         "coalesce((SELECT max(snapshot) FROM counters), 0))"))
+        return p;
+    if (int code = sqlite3_step(next.get()); code != SQLITE_ROW) return problem(code, "recording");
+    const std::int64_t highest = sqlite3_column_int64(next.get(), 0);
+    if (highest == INT64_MAX) return {HistoryProblem::Kind::unusable, path_ + ": damaged: no snapshot id left"};
     HistoryStatement insert;
-    if (HistoryProblem p = prepare(insert, "INSERT INTO snapshot VALUES (NULL, ?1, 0, 0, 0, 0, 0, 0)")) return p;
+    if (HistoryProblem p = prepare(insert, "INSERT INTO snapshot VALUES (?2, ?1, 0, 0, 0, 0, 0, 0)")) return p;
     sqlite3_bind_int64(insert.get(), 1, taken);
+    sqlite3_bind_int64(insert.get(), 2, highest + 1);
     if (int code = sqlite3_step(insert.get()); code != SQLITE_DONE) return problem(code, "recording");
-    id = sqlite3_last_insert_rowid(db_);
+    id = highest + 1;
     return {};
 }
 

@@ -4,7 +4,9 @@
 // its users packed in a blob (per user: the name's length byte and bytes,
 // then the five counters as unsigned LEB128 numbers), which keeps a
 // snapshot of a million users to a few thousand rows and reading it back
-// close to the speed of reading the user base. Used by tallyrow-top (which
+// close to the speed of reading the user base. The snapshots are indexed by
+// time, so a run looks up the few it compares and reads nothing else. Used
+// by tallyrow-top (which
 // records and ranks) and tallyrow-inspect (which lists); the chart run never
 // links it. Every statement is prepared once with bound parameters, so
 // nothing read from a user base or a command line becomes SQL.
@@ -13,6 +15,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,13 @@ struct SnapshotInfo {
     std::int64_t taken = 0;  // seconds since 1970, UTC
     std::int64_t users = 0;  // records of the user base at the time
     CounterSet totals{};     // each counter summed over the users (held at 2^63 - 1)
+};
+
+// How much of the file the history takes, and how much of that is free
+// pages the next snapshots reuse.
+struct HistorySize {
+    std::int64_t bytes = 0;
+    std::int64_t freeBytes = 0;
 };
 
 // A snapshot's time stamp as text: 2026-12-24T05:00:00Z.
@@ -95,7 +106,7 @@ private:
 class HistoryFile {
 public:
     // The schema this build reads and writes (PRAGMA user_version).
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     HistoryFile() = default;
     // An open transaction is rolled back; the database is closed.
@@ -123,8 +134,19 @@ public:
 
     // The database's clock: seconds since 1970, UTC.
     HistoryProblem now(std::int64_t& seconds);
-    // Every snapshot, oldest first.
+    // Every snapshot, oldest first (by time, then id), one at a time until
+    // visit returns false; or all of them.
+    HistoryProblem eachSnapshot(const std::function<bool(const SnapshotInfo&)>& visit);
     HistoryProblem snapshots(std::vector<SnapshotInfo>& out);
+    // The newest snapshot taken at `latest` or before, and the oldest one;
+    // none when there is no such snapshot. Each is one index look-up.
+    HistoryProblem newestAtMost(std::int64_t latest, std::optional<SnapshotInfo>& out);
+    HistoryProblem oldest(std::optional<SnapshotInfo>& out);
+    // Inside beginWrite: every snapshot older than `first` (by time, then
+    // id; none without one) deleted with its rows, and rows no snapshot
+    // owns; `removed` counts the snapshots.
+    HistoryProblem prune(const std::optional<SnapshotInfo>& first, std::int64_t& removed);
+    HistoryProblem size(HistorySize& out);
     // Inside beginWrite: a new snapshot stamped `taken`, its rows, then its
     // count of users and totals.
     HistoryProblem addSnapshot(std::int64_t taken, std::int64_t& id);
@@ -141,6 +163,8 @@ private:
     HistoryProblem execute(const char* sql, const std::string& doing);
     HistoryProblem checkSchema(bool forWriting);
     HistoryProblem createSchema();
+    HistoryProblem migrate();
+    HistoryProblem oneSnapshot(const char* condition, std::int64_t bound, std::optional<SnapshotInfo>& out);
     HistoryProblem flushChunk();
 
     sqlite3* db_ = nullptr;
@@ -148,6 +172,7 @@ private:
     bool inTransaction_ = false;
     bool forWriting_ = false;
     bool fresh_ = false;  // an empty database: the schema is made with the first snapshot
+    int schema_ = 0;      // the schema found (1 is made 2 when recording)
     HistoryStatement insertRow_;
     // The chunk being recorded: users of consecutive slots, packed.
     std::int64_t chunkSnapshot_ = 0;

@@ -25,7 +25,7 @@ std::optional<std::int64_t> countIn(std::string_view text, std::int64_t limit) {
 
 std::optional<Period> periodNamed(const std::string& text) {
     if (text == "week") return Period{"week", 7};
-    if (text == "month") return Period{"month", 30};
+    if (text == "month") return Period{"month", 0, 1};
     if (text.size() >= 2 && text.back() == 'd')
         if (auto days = countIn(std::string_view(text).substr(0, text.size() - 1), maxDays))
             return Period{text, *days};
@@ -120,6 +120,14 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
                 return std::nullopt;
             }
             o.period = *period;
+        } else if (a == "--keep-weeks") {
+            if (!takeValue()) return std::nullopt;
+            const auto weeks = countIn(value, maxDays);
+            if (!weeks) {
+                error = "--keep-weeks takes a number of weeks from 1 to 9999, not '" + value + "'";
+                return std::nullopt;
+            }
+            o.keepWeeks = *weeks;
         } else {
             error = "unknown option " + platform::shownWord(a);
             return std::nullopt;
@@ -132,6 +140,10 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
     }
     if ((o.record || !o.period.lifetime()) && o.historyFile.empty()) {
         error = std::string(o.record ? "--record" : "--period") + " needs --history FILE";
+        return std::nullopt;
+    }
+    if (o.keepWeeks > 0 && !o.record) {
+        error = "--keep-weeks prunes while recording: it needs --record";
         return std::nullopt;
     }
     o.node = operands[0];

@@ -20,13 +20,14 @@ struct TopOptions {
     std::string historyFile;  // "" for none
     bool record = false;
     Period period;            // lifetime unless --period
+    std::int64_t keepWeeks = 0;  // --keep-weeks: 0 keeps every snapshot
     std::string node;
     std::string out;          // "-" for standard output
     bool help = false;
     bool version = false;
 };
 
-// "week" (7 days), "month" (30 days) or "<N>d" with N from 1 to 9999.
+// "week", "month" or "<N>d" with N from 1 to 9999.
 std::optional<Period> periodNamed(const std::string& text);
 
 // The options, or the reason the command line is wrong in `error`.

@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/history_file.h"
 #include "platform/json_text.h"
+#include "platform/local_time.h"
 
 namespace top {
 namespace {
@@ -100,8 +101,11 @@ std::string jsonValue(const Value& v) {
 }  // namespace
 
 std::string titleText(const TopView& view) {
-    return "Top " + chart::numToText(static_cast<std::int64_t>(view.rules.top)) + " " +
-           std::string(layoutOf(view.rules.key).label) + " - " + periodLabel(view.period);
+    const std::string what =
+        "Top " + chart::numToText(static_cast<std::int64_t>(view.rules.top)) + " " + std::string(layoutOf(view.rules.key).label);
+    // A history younger than the period: the window it has, by the local date.
+    if (view.partial && view.since) return what + " Since " + platform::localDateText(*view.since);
+    return what + " - " + periodLabel(view.period);
 }
 
 std::string movementMark(const Movement& m) {
@@ -158,6 +162,7 @@ std::string jsonText(const TopView& view) {
     out += "\",\"days\":" + (view.period.lifetime() ? std::string("null") : chart::numToText(view.period.days));
     out += ",\"since\":" + (view.since ? "\"" + isoTime(*view.since) + "\"" : std::string("null"));
     out += ",\"until\":" + (view.until ? "\"" + isoTime(*view.until) + "\"" : std::string("null"));
+    if (!view.period.lifetime()) out += std::string(",\"partial\":") + (view.partial ? "true" : "false");
     out += "},\"rows\":[";
     for (std::size_t i = 0; i < view.rows.size(); ++i) {
         const TopRow& row = view.rows[i];
@@ -174,7 +179,10 @@ std::string jsonText(const TopView& view) {
         out += ",\"downBytes\":" + chart::numToText(row.figures.downBytes);
         const Movement m = i < view.movement.size() ? view.movement[i] : Movement{};
         out += ",\"movement\":" +
-               (m.kind == Movement::Kind::moved ? chart::numToText(m.places) : std::string("null")) + "}";
+               (m.kind == Movement::Kind::moved   ? chart::numToText(m.places)
+                : m.kind == Movement::Kind::fresh ? std::string("\"new\"")
+                                                  : std::string("null")) +
+               "}";
     }
     out += view.rows.empty() ? "]}\n" : "\n]}\n";
     return out;

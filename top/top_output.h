@@ -14,12 +14,13 @@
 namespace top {
 
 // The window a list ranks over: the lifetime counters, or their increase over
-// the last `days` days.
+// a week, a month or the last `days` days.
 struct Period {
-    std::string name;      // "" lifetime, else "week", "month" or "<N>d"
-    std::int64_t days = 0;  // 0 for the lifetime
+    std::string name;        // "" lifetime, else "week", "month" or "<N>d"
+    std::int64_t days = 0;   // the period's days (a month's: those of the window ranked)
+    std::int64_t months = 0;  // 1 for a month
 
-    bool lifetime() const { return days == 0; }
+    bool lifetime() const { return name.empty(); }
 };
 
 // A row's change of place since the previous list.
@@ -36,6 +37,7 @@ struct TopView {
     std::vector<Movement> movement;     // one per row, or empty
     std::optional<std::int64_t> since;  // the baseline snapshot's time (seconds since 1970, UTC)
     std::optional<std::int64_t> until;  // the time of the counters ranked, when known
+    bool partial = false;  // the history is younger than the period: ranked since its oldest snapshot
     std::optional<chart::NodeTotals> totals;  // the chart's footer, when bbs1.dat is there
 };
 

@@ -17,6 +17,7 @@
 #include "platform/shown_name.h"
 #include "platform/terminal.h"
 #include "text/kit_text.h"
+#include "top/period_window.h"
 #include "top/top_output.h"
 
 namespace top {
@@ -141,17 +142,48 @@ std::string joinedLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// The list as it stood at snapshot `index`: the same rules over that
-// snapshot's counters (and its own period start). None when the period has
-// no start there.
-std::optional<TopList> listAt(platform::HistoryFile& history, const std::vector<platform::SnapshotInfo>& snapshots,
-                              std::size_t index, const TopOptions& o, const ListRules& rules) {
-    const platform::SnapshotInfo& at = snapshots[index];
+std::optional<platform::SnapshotInfo> newestAtMost(platform::HistoryFile& history, std::int64_t latest) {
+    std::optional<platform::SnapshotInfo> found;
+    check(history.newestAtMost(latest, found));
+    return found;
+}
+
+// Where a list of the counters at `reference` starts: the newest snapshot at
+// least the period old; else, for a list that must be written all the same,
+// the oldest snapshot that is not the present (a history younger than the
+// period). None: the history starts at `reference`.
+struct Start {
+    std::optional<platform::SnapshotInfo> snapshot;
+    bool partial = false;
+};
+
+Start periodStartAt(platform::HistoryFile& history, const Period& period, std::int64_t reference, bool orOldest) {
+    Start start;
+    start.snapshot = newestAtMost(history, latestStart(period, reference));
+    if (start.snapshot || !orOldest) return start;
+    std::optional<platform::SnapshotInfo> oldest;
+    check(history.oldest(oldest));
+    if (oldest && oldest->taken <= latestPast(reference)) start.snapshot = oldest;
+    start.partial = true;
+    return start;
+}
+
+std::string ageText(const Period& period) {
+    if (period.name == "week") return "a week";
+    if (period.months > 0) return "a month";
+    return chart::numToText(period.days) + (period.days == 1 ? " day" : " days");
+}
+
+// The list as it stood at snapshot `at`, as the run that recorded it wrote
+// it: the same rules over that snapshot's counters and its own period start.
+// None when that run's list had no rows because the history started there.
+std::optional<TopList> listAt(platform::HistoryFile& history, const platform::SnapshotInfo& at, const TopOptions& o,
+                              const ListRules& rules) {
     Baseline baseline;
     if (!o.period.lifetime()) {
-        const auto start = periodStart(snapshots, index, at.taken, o.period.days);
-        if (!start) return std::nullopt;
-        baseline = Baseline(history, start->id);
+        const Start start = periodStartAt(history, o.period, at.taken, /*orOldest=*/true);
+        if (!start.snapshot) return std::nullopt;
+        baseline = Baseline(history, start.snapshot->id);
     }
     TopList list(rules);
     platform::SnapshotRows rows;
@@ -174,18 +206,6 @@ std::optional<TopList> listAt(platform::HistoryFile& history, const std::vector<
 }
 
 }  // namespace
-
-std::optional<platform::SnapshotInfo> periodStart(const std::vector<platform::SnapshotInfo>& snapshots,
-                                                  std::size_t count, std::int64_t reference, std::int64_t days) {
-    std::optional<platform::SnapshotInfo> start;
-    // A damaged history's time stamp can be anything: no time before the
-    // earliest one there is has a start.
-    std::int64_t latest = 0;
-    if (__builtin_sub_overflow(reference, days * secondsPerDay - periodSlackSeconds, &latest)) return start;
-    for (std::size_t i = 0; i < count && i < snapshots.size(); ++i)
-        if (snapshots[i].taken <= latest) start = snapshots[i];
-    return start;
-}
 
 void checkTopSettings(const platform::Settings& settings) {
     if (!settings.historyWait.empty() && !wholeSetting(settings.historyWait, longestWait))
@@ -220,11 +240,10 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     view.rules = rules;
     view.period = o.period;
 
-    // The history: its snapshots as they stood before this run, the period's
-    // start and, with --record, the new snapshot opened.
+    // The history: the period's start as the history stood before this run
+    // and, with --record, the new snapshot opened at the first user.
     platform::HistoryFile history;
-    std::vector<platform::SnapshotInfo> snapshots;
-    std::optional<platform::SnapshotInfo> start;
+    Start start;
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
@@ -232,28 +251,34 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);
         check(o.record ? history.beginWrite() : history.beginRead());
-        check(history.snapshots(snapshots));
         now = runTime(settings.topTime, history);
         view.until = now;
         if (!o.period.lifetime()) {
-            start = periodStart(snapshots, snapshots.size(), now, o.period.days);
-            if (!start) {
-                std::string why = snapshots.empty() ? "the history holds no snapshot yet"
-                                                    : "no snapshot " + daysText(o.period.days) +
-                                                          " old yet (the oldest is from " +
-                                                          snapshotText(snapshots.front()) + ")";
-                stop(exitNoBaseline, platform::shownName(o.historyFile) + ": " + why + " for --period " +
-                                         o.period.name + "; nothing written");
+            if (o.period.months > 0)
+                view.period.days = (now - periodCutoff(o.period, now) + secondsPerDay / 2) / secondsPerDay;
+            // A recording run writes its list whatever the history holds; a
+            // run that only reads stops when the period cannot be ranked.
+            start = periodStartAt(history, o.period, now, /*orOldest=*/o.record);
+            if (!o.record && !start.snapshot) {
+                std::optional<platform::SnapshotInfo> oldest;
+                check(history.oldest(oldest));
+                const std::string why = !oldest ? "the history holds no snapshot yet"
+                                                : "no snapshot " + ageText(o.period) + " old yet (the oldest is from " +
+                                                      snapshotText(*oldest) + ")";
+                stop(exitNoBaseline, platform::shownName(o.historyFile) + ": " + why + " for --period " + o.period.name +
+                                         "; nothing written");
             }
-            view.since = start->taken;
+            view.partial = start.partial;
+            view.since = start.snapshot ? start.snapshot->taken : now;
         }
-        if (o.record) check(history.addSnapshot(now, recording));
     }
+    // A period whose history starts with this run has no rows yet.
+    const bool ranking = o.period.lifetime() || start.snapshot.has_value();
 
     // One pass over the user base: recorded, compared with the period's
     // start, ranked.
     TopList list(rules);
-    Baseline baseline = start ? Baseline(history, start->id) : Baseline();
+    Baseline baseline = start.snapshot ? Baseline(history, start.snapshot->id) : Baseline();
     platform::CounterSet totals{};
     std::int64_t users = 0;
     platform::CounterRow row;
@@ -262,14 +287,17 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         const CountedString<30> name = record.userName();
         ++users;
         if (o.record) {
+            if (users == 1) check(history.addSnapshot(now, recording));
             row.slot = static_cast<std::int64_t>(slot);
             row.name.assign(name.view());
             row.counters = counters.asArray();
             totals = platform::addTotals(totals, row.counters);
             check(history.addRow(recording, row));
         }
-        const Counters figures =
-            start ? increase(counters, baseline.at(static_cast<std::int64_t>(slot), name.view())) : counters;
+        if (!ranking) return;
+        const Counters figures = start.snapshot
+                                     ? increase(counters, baseline.at(static_cast<std::int64_t>(slot), name.view()))
+                                     : counters;
         const Value value = valueOf(o.key, figures);
         if (!list.wouldEnter(value, name.view())) return;
         TopRow top;
@@ -278,7 +306,7 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         // The columns and JSON show the period's increase, or the record's
         // own figures as the chart shows them (a damaged negative one too);
         // only the value ranked takes a negative counter as 0.
-        if (start) {
+        if (start.snapshot) {
             top.entry.upBytes = static_cast<std::int32_t>(figures.upBytes);
             top.entry.upFiles = static_cast<std::int32_t>(figures.upFiles);
             top.entry.calls = static_cast<std::int32_t>(figures.calls);
@@ -289,16 +317,34 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         top.value = value;
         list.offer(std::move(top));
     }, /*allowEmpty=*/true);
-    if (o.record) check(history.finishSnapshot(recording, users, totals));
+    // A user base without a user is no state of the board (a file being
+    // rewritten, a wrong data path): it is not recorded, so it never becomes
+    // a period's start.
+    if (o.record && users == 0)
+        platform::terminal::writeError(std::string(program) + kit.bbsConfig.dataPath.str() +
+                                       "\\USERS.DAT holds no user: no snapshot recorded\n");
+    if (o.record && users > 0) {
+        check(history.finishSnapshot(recording, users, totals));
+        // Pruning keeps what the next runs compare with: the snapshots of the
+        // last N weeks and the newest one before them, and at least this
+        // run's period start, which the next run's marks start from.
+        if (o.keepWeeks > 0) {
+            auto first = newestAtMost(history, latestStartWeeks(o.keepWeeks, now));
+            const auto& own = start.snapshot;
+            if (first && own && (own->taken < first->taken || (own->taken == first->taken && own->id < first->id)))
+                first = own;
+            std::int64_t removed = 0;
+            check(history.prune(first, removed));
+        }
+    }
     view.rows = list.rows();
 
-    // Movement: against the list as it stood at the newest earlier snapshot.
-    if (history.isOpen()) {
-        std::size_t previous = snapshots.size();
-        for (std::size_t i = 0; i < snapshots.size(); ++i)
-            if (snapshots[i].taken <= now) previous = i;
-        if (previous < snapshots.size()) {
-            if (const auto before = listAt(history, snapshots, previous, o, rules)) {
+    // Movement: against the list as it stood at the newest snapshot before
+    // this one; a snapshot within the slack of now is this run's present (a
+    // query right after the recording run shows that run's marks).
+    if (history.isOpen() && ranking) {
+        if (const auto previous = newestAtMost(history, latestPast(now))) {
+            if (const auto before = listAt(history, *previous, o, rules)) {
                 for (std::size_t i = 0; i < view.rows.size(); ++i) {
                     const std::size_t place = before->placeOf(view.rows[i].user);
                     Movement m;

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "door/kit.h"
 #include "platform/history_file.h"
@@ -18,20 +16,10 @@ namespace top {
 enum ExitStatus : int {
     exitStartup = 1,      // no TOLVEN, no node 1 to 225, no CONFIG.<node>
     exitUsage = 64,       // wrong command line
-    exitNoBaseline = 65,  // --period: no snapshot that old in the history
+    exitNoBaseline = 65,  // --period without --record: no snapshot that old in the history
     exitHistory = 74,     // the history cannot be used (not one, damaged, newer, read-only, I/O)
     exitBusy = 75,        // another run held the history past the wait
 };
-
-// How far a snapshot may be younger than the period and still count as its
-// start: a weekly job finds last week's snapshot though runs start a few
-// seconds apart.
-constexpr std::int64_t periodSlackSeconds = 3600;
-
-// The newest snapshot among the first `count` that is at least `days` days
-// (less the slack) older than `reference`; none for a lifetime.
-std::optional<platform::SnapshotInfo> periodStart(const std::vector<platform::SnapshotInfo>& snapshots,
-                                                  std::size_t count, std::int64_t reference, std::int64_t days);
 
 // TALLYROW_HISTORY_WAIT and TALLYROW_TOP_TIME, when set, are whole numbers
 // in their ranges; otherwise the program ends with exitUsage, naming the

@@ -1,17 +1,21 @@
 // The pieces under the rankings: exact comparison of values at the limits,
 // the reading of a download byte count, increases, the exclusion file's
-// lines, the period names and the choice of a period's first snapshot.
+// lines, the period names and where a period starts by the local calendar.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "top/counters.h"
 #include "top/options.h"
 #include "top/top_list.h"
-#include "top/top_run.h"
+#include "top/period_window.h"
 
 namespace {
 
@@ -94,43 +98,87 @@ TEST(TopCounters, ExclusionLines) {
     }
 }
 
-TEST(TopCounters, PeriodsAndTheirFirstSnapshot) {
+// The local time zone of a block of this process, put back after it.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const char* zone) {
+        if (const char* old = std::getenv("TZ")) saved_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneForTest() {
+        if (saved_) ::setenv("TZ", saved_->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+std::int64_t utc(int year, int month, int day, int hour, int minute = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return static_cast<std::int64_t>(::timegm(&t));
+}
+
+TEST(TopCounters, PeriodsAndWhereTheyStart) {
     struct Name {
         const char* text;
-        std::int64_t days;  // 0: refused
+        std::int64_t days;  // 0 with months 0: refused
+        std::int64_t months;
     };
-    for (const Name& n : std::vector<Name>{{"week", 7}, {"month", 30}, {"1d", 1}, {"30d", 30}, {"9999d", 9999},
-                                           {"0d", 0}, {"10000d", 0}, {"d", 0}, {"-3d", 0}, {"7", 0}, {"Week", 0},
-                                           {"3D", 0}, {"1.5d", 0}}) {
+    for (const Name& n : std::vector<Name>{{"week", 7, 0}, {"month", 0, 1}, {"1d", 1, 0}, {"30d", 30, 0},
+                                           {"9999d", 9999, 0}, {"0d", 0, 0}, {"10000d", 0, 0}, {"d", 0, 0},
+                                           {"-3d", 0, 0}, {"7", 0, 0}, {"Week", 0, 0}, {"3D", 0, 0}, {"1.5d", 0, 0}}) {
         SCOPED_TRACE(n.text);
         const auto p = top::periodNamed(n.text);
         EXPECT_EQ(p ? p->days : 0, n.days);
+        EXPECT_EQ(p ? p->months : 0, n.months);
     }
-    const std::int64_t day = 86400;
-    std::vector<platform::SnapshotInfo> snapshots;
-    for (std::int64_t t : {0 * day, 7 * day - 3600, 7 * day + 1, 14 * day}) snapshots.push_back({t, t, 1, {}});
+
+    // Where a period ending at a Monday 05:00 starts, in a zone with DST
+    // (CET/CEST: summer time from the last Sunday of March to the last
+    // Sunday of October) and in UTC.
+    const auto week = *top::periodNamed("week"), month = *top::periodNamed("month"), days30 = *top::periodNamed("30d");
     struct Row {
+        const char* name;
+        const char* zone;
+        top::Period period;
         std::int64_t reference;
-        std::int64_t days;
-        std::size_t count;
-        std::int64_t expected;  // -1: none
+        std::int64_t cutoff;
     };
-    for (const Row& r : std::vector<Row>{{14 * day, 7, 4, 7 * day + 1},
-                                         {14 * day - 3600, 7, 4, 7 * day - 3600},
-                                         {14 * day, 14, 4, 0},
-                                         {13 * day, 14, 4, -1},
-                                         {14 * day, 7, 2, 7 * day - 3600},
-                                         {14 * day, 7, 0, -1},
-                                         {14 * day, 1, 4, 7 * day + 1}}) {
-        SCOPED_TRACE(std::to_string(r.reference) + " " + std::to_string(r.days));
-        const auto start = top::periodStart(snapshots, r.count, r.reference, r.days);
-        EXPECT_EQ(start ? start->taken : -1, r.expected);
+    const char* berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+    for (const Row& r : std::vector<Row>{
+             {"a plain week", berlin, week, utc(2026, 11, 9, 4), utc(2026, 11, 2, 4)},
+             {"the week summer time starts: 167 hours", berlin, week, utc(2027, 3, 29, 3), utc(2027, 3, 22, 4)},
+             {"the week summer time ends: 169 hours", berlin, week, utc(2026, 10, 26, 4), utc(2026, 10, 19, 3)},
+             {"a week in UTC", "UTC0", week, utc(2027, 3, 29, 5), utc(2027, 3, 22, 5)},
+             {"March 1: February", berlin, month, utc(2027, 3, 1, 4), utc(2027, 2, 1, 4)},
+             {"March 1 of a leap year", berlin, month, utc(2028, 3, 1, 4), utc(2028, 2, 1, 4)},
+             {"March 31: the last day of February", berlin, month, utc(2027, 3, 31, 3), utc(2027, 2, 28, 4)},
+             {"March 31 of a leap year", berlin, month, utc(2028, 3, 31, 3), utc(2028, 2, 29, 4)},
+             {"January: December of the year before", berlin, month, utc(2027, 1, 15, 4), utc(2026, 12, 15, 4)},
+             {"30d is 30 x 24 hours across a DST step", berlin, days30, utc(2027, 4, 10, 3), utc(2027, 3, 11, 3)},
+         }) {
+        SCOPED_TRACE(r.name);
+        ZoneForTest zone(r.zone);
+        EXPECT_EQ(top::periodCutoff(r.period, r.reference), r.cutoff);
+        EXPECT_EQ(top::latestStart(r.period, r.reference), r.cutoff + 7200);
     }
-    // A damaged history's times at the ends of the range.
-    const std::vector<platform::SnapshotInfo> extremes = {{1, std::numeric_limits<std::int64_t>::min(), 1, {}},
-                                                          {2, std::numeric_limits<std::int64_t>::max(), 1, {}}};
-    EXPECT_FALSE(top::periodStart(extremes, 2, std::numeric_limits<std::int64_t>::min(), 7));
-    EXPECT_EQ(top::periodStart(extremes, 2, std::numeric_limits<std::int64_t>::max(), 7)->id, 1);
+    // The weeks a prune keeps, by the same calendar.
+    {
+        ZoneForTest zone(berlin);
+        EXPECT_EQ(top::latestStartWeeks(2, utc(2027, 4, 5, 3)), utc(2027, 3, 22, 4) + 7200);
+    }
+    // A damaged history's times at the ends of the range never wrap.
+    EXPECT_EQ(top::latestStart(days30, std::numeric_limits<std::int64_t>::min()), std::numeric_limits<std::int64_t>::min() + 7200);
+    EXPECT_EQ(top::latestPast(std::numeric_limits<std::int64_t>::min()), std::numeric_limits<std::int64_t>::min());
+    EXPECT_LE(top::latestStart(week, std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace

@@ -79,13 +79,13 @@ TEST(TopHistorySafety, UnusableDatabasesAreRefusedWithNothingWritten) {
         {"newer schema",
          [](const toptest::TopBbs& b) {
              recordedHistory(b);
-             runSql(b.history(), "PRAGMA user_version = 2");
+             runSql(b.history(), "PRAGMA user_version = 3");
          },
-         {"--record"}, 74, "made by a newer tallyrow-top (schema 2, this one knows 1)"},
+         {"--record"}, 74, "made by a newer tallyrow-top (schema 3, this one knows 2)"},
         {"newer schema, read",
          [](const toptest::TopBbs& b) {
              recordedHistory(b);
-             runSql(b.history(), "PRAGMA user_version = 2");
+             runSql(b.history(), "PRAGMA user_version = 3");
          },
          {}, 74, "newer"},
         {"damaged",
@@ -221,17 +221,18 @@ TEST(TopHistorySafety, ConcurrentRecordingRunsTakeTurns) {
                               "2>err$i & done 2>/dev/null; "
                               "for i in 1 2 3 4 5; do wait %$i; echo \"status $?\"; done");
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    // Each run in turn finds no snapshot a day old and records nothing.
-    EXPECT_EQ(result.out, "status 65\nstatus 65\nstatus 65\nstatus 65\nstatus 65\n");
-    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), -1);
+    // Each run in turn finds no snapshot a day old, records and writes the
+    // list of a history that starts now.
+    EXPECT_EQ(result.out, "status 0\nstatus 0\nstatus 0\nstatus 0\nstatus 0\n");
+    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 5);
     const auto again = shell(bbs,
                              "for i in 1 2 3 4 5; do \"$TOP\" --history \"$HISTORY\" --record 1 out$i.pcb & done; "
                              "for i in 1 2 3 4 5; do wait %$i; echo \"status $?\"; done");
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out, "status 0\nstatus 0\nstatus 0\nstatus 0\nstatus 0\n") << again.err;
-    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 5);
+    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 10);
     EXPECT_EQ(toptest::historyQuery(bbs.history(), wholeSnapshots), 0);
-    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT sum(users) FROM counters"), 5 * 20000);
+    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT sum(users) FROM counters"), 10 * 20000);
 }
 
 // With standard input, output and error closed at start, neither the

@@ -82,7 +82,8 @@ std::vector<std::string> namesOf(const std::vector<JsonRow>& rows) {
     return names;
 }
 
-// Each row's movement against the previous list, as JSON writes it.
+// Each row's movement against the previous list, as JSON writes it: null
+// without a previous list, "new" for a row that was not in it.
 std::vector<std::string> modelMovement(const std::vector<Ranked>& now, const std::optional<std::vector<Ranked>>& before) {
     std::vector<std::string> moves;
     for (std::size_t i = 0; i < now.size(); ++i) {
@@ -91,7 +92,7 @@ std::vector<std::string> modelMovement(const std::vector<Ranked>& now, const std
             continue;
         }
         auto it = std::find_if(before->begin(), before->end(), [&](const Ranked& r) { return r.name == now[i].name; });
-        moves.push_back(it == before->end() ? "null" : std::to_string(static_cast<long>(it - before->begin()) - long(i)));
+        moves.push_back(it == before->end() ? "\"new\"" : std::to_string(static_cast<long>(it - before->begin()) - long(i)));
     }
     return moves;
 }
@@ -174,7 +175,7 @@ TEST(TopHistory, ValuesAreTheIncrease) {
     EXPECT_NE(result.out.find("{\"rank\":3,\"name\":\"SHRINKS\",\"location\":\"\",\"value\":0,\"upBytes\":0,"),
               std::string::npos);
     EXPECT_NE(result.out.find("\"period\":{\"name\":\"week\",\"days\":7,\"since\":\"2026-12-23T04:26:40Z\","
-                              "\"until\":\"2026-12-30T04:26:40Z\"}"),
+                              "\"until\":\"2026-12-30T04:26:40Z\",\"partial\":false}"),
               std::string::npos)
         << result.out;
     // Not recording: the history is only read.
@@ -214,30 +215,45 @@ TEST(TopHistory, MovementMarksInTheDisplayFile) {
     EXPECT_EQ(marks[14], "-2");  // U12: 13 to 15
 }
 
-TEST(TopHistory, APeriodWithoutASnapshotThatOldStops) {
+// A run that only reads stops on a period it cannot rank yet; a recording
+// run records and writes its list all the same.
+TEST(TopHistory, APeriodWithoutASnapshotThatOldStopsAReader) {
     toptest::TopBbs bbs;
-    bbs.setUsers({{"ONE", 10}});
     bbs.dir.write("out.pcb", "OLD");
-    // An empty history: nothing recorded, even with --record.
-    auto result = bbs.top({"--history", bbs.history(), "--record", "--period", "week", "1", "out.pcb"}, at(start));
+    // A history with no snapshot in it: made by a run on an empty user base.
+    bbs.dir.write("TOLVEN/DATA/USERS.DAT", "");
+    ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}, at(start)).exitCode, 0);
+    bbs.setUsers({{"ONE", 10}});
+    auto result = bbs.top({"--history", bbs.history(), "--period", "week", "1", "out.pcb"}, at(start));
     EXPECT_EQ(result.exitCode, 65);
     EXPECT_NE(result.err.find("the history holds no snapshot yet for --period week"), std::string::npos) << result.err;
-    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), -1);
+    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 0);
 
     ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}, at(start)).exitCode, 0);
-    result = bbs.top({"--history", bbs.history(), "--record", "--period", "week", "1", "out.pcb"},
-                     at(start + 6 * day));
-    EXPECT_EQ(result.exitCode, 65);
-    EXPECT_NE(result.err.find("no snapshot 7 days old yet (the oldest is from 2026-12-23T04:26:40Z)"),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
-    EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 1);
-    EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
-    // An hour short of a week still counts; more does not.
-    EXPECT_EQ(bbs.top({"--history", bbs.history(), "--period", "week", "1", "-"}, at(start + 7 * day - 3600)).exitCode,
+    struct Row {
+        const char* period;
+        std::int64_t after;
+        const char* age;
+    };
+    for (const Row& r : std::vector<Row>{{"week", 6 * day, "a week"},
+                                         {"month", 27 * day, "a month"},
+                                         {"1d", day - 7201, "1 day"},
+                                         {"3d", 2 * day, "3 days"}}) {
+        SCOPED_TRACE(r.period);
+        result = bbs.top({"--history", bbs.history(), "--period", r.period, "1", "out.pcb"}, at(start + r.after));
+        EXPECT_EQ(result.exitCode, 65);
+        EXPECT_NE(result.err.find(std::string("no snapshot ") + r.age +
+                                  " old yet (the oldest is from 2026-12-23T04:26:40Z) for --period " + r.period),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+        EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 1);
+        EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
+    }
+    // Two hours short of a week still counts; more does not.
+    EXPECT_EQ(bbs.top({"--history", bbs.history(), "--period", "week", "1", "-"}, at(start + 7 * day - 7200)).exitCode,
               0);
-    EXPECT_EQ(bbs.top({"--history", bbs.history(), "--period", "week", "1", "-"}, at(start + 7 * day - 3601)).exitCode,
+    EXPECT_EQ(bbs.top({"--history", bbs.history(), "--period", "week", "1", "-"}, at(start + 7 * day - 7201)).exitCode,
               65);
 }
 
@@ -257,7 +273,10 @@ TEST(TopHistory, InspectListsTheSnapshots) {
     EXPECT_EQ(text.out,
               "taken                   users          upBytes    upFiles      calls  downFiles           downBytes\n"
               "2026-12-23T04:26:40Z        2              150          2          3          4 9223372036854775807\n"
-              "2026-12-30T04:26:40Z        1              300          2          3          4                5000\n");
+              "2026-12-30T04:26:40Z        1              300          2          3          4                5000\n"
+              "2 snapshots, " +
+                  std::to_string(std::filesystem::file_size(bbs.history())) +
+                  " bytes (0 of them free for new snapshots)\n");
     const auto json = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--json", "--history", bbs.history()});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.out.substr(0, json.out.find('\n')),

@@ -201,7 +201,7 @@ TEST(TopRanking, ValuesOfDamagedAndHugeCounters) {
 }
 
 // The chart stops on a user base without a whole record; a list of it is
-// empty, and a snapshot of it holds no users.
+// empty, and it is not recorded (it would start the next period at zero).
 TEST(TopRanking, AUserBaseWithoutAWholeRecordGivesAnEmptyList) {
     for (const std::string& bytes : {std::string(), std::string(999, 'x')}) {
         SCOPED_TRACE(bytes.size());
@@ -211,7 +211,8 @@ TEST(TopRanking, AUserBaseWithoutAWholeRecordGivesAnEmptyList) {
         ASSERT_EQ(json.exitCode, 0) << json.err;
         EXPECT_TRUE(toptest::jsonRows(json.out).empty());
         EXPECT_NE(json.out.find("\"rows\":[]}"), std::string::npos) << json.out;
-        EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT users FROM snapshot"), 0);
+        EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot"), 0);
+        EXPECT_NE(json.err.find("USERS.DAT holds no user: no snapshot recorded"), std::string::npos) << json.err;
         const auto display = bbs.top({"1", "-"});
         ASSERT_EQ(display.exitCode, 0) << display.err;
         EXPECT_EQ(std::count(display.out.begin(), display.out.end(), '\n'), 5);
