@@ -133,9 +133,6 @@ private:
 
 std::string snapshotText(const platform::SnapshotInfo& s) { return isoTime(s.taken); }
 
-// "1 day", "7 days".
-std::string daysText(std::int64_t days) { return chart::numToText(days) + (days == 1 ? " day" : " days"); }
-
 std::string joinedLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text.append(line).append("\r\n");
@@ -321,8 +318,8 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     // rewritten, a wrong data path): it is not recorded, so it never becomes
     // a period's start.
     if (o.record && users == 0)
-        platform::terminal::writeError(std::string(program) + kit.bbsConfig.dataPath.str() +
-                                       "\\USERS.DAT holds no user: no snapshot recorded\n");
+        platform::terminal::writeError("tallyrow-top: " + platform::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
+                                       " holds no user: no snapshot recorded\n");
     if (o.record && users > 0) {
         check(history.finishSnapshot(recording, users, totals));
         // Pruning keeps what the next runs compare with: the snapshots of the

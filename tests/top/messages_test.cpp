@@ -296,7 +296,7 @@ TEST(TopMessages, OneDayIsOneDay) {
     EXPECT_EQ(result.err.find("1 days"), std::string::npos) << result.err;
     const auto week =
         bbs.top({"--history", bbs.history(), "--period", "week", "1", "-"}, {{"TALLYROW_TOP_TIME", "1900000100"}});
-    EXPECT_NE(week.err.find("no snapshot 7 days old yet"), std::string::npos) << week.err;
+    EXPECT_NE(week.err.find("no snapshot a week old yet"), std::string::npos) << week.err;
 }
 
 // A signal that ends the run says so on standard error; the history and OUT

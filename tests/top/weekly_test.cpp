@@ -306,7 +306,7 @@ TEST(TopWeekly, AQueryRightAfterTheRecordingShowsItsMarks) {
     const auto display = bbs.top({"--history", bbs.history(), "--period", "week", "1", "-"}, at(recording + 60));
     ASSERT_EQ(display.exitCode, 0) << display.err;
     EXPECT_EQ(rowNames(display.out), (std::vector<std::string>{"D", "B", "A", "C"}));
-    EXPECT_NE(display.out.find("\r\n* @X03 1@X01. @X07D"), std::string::npos) << display.out;
+    EXPECT_NE(display.out.find("\r\n@X03*  1@X01. @X07D"), std::string::npos) << display.out;
 }
 
 // A user base with no user is not recorded, so it never starts a period;
