@@ -32,6 +32,8 @@ FileError located(FileError error, std::string_view hostPath, std::string_view r
     error.hostPath.assign(hostPath);
     if (!reason.empty()) {
         error.reason.assign(reason);
+    } else if (!error.reason.empty()) {
+        // The reason the service that met the failure gave stays: it knows more.
     } else if (error.hostError != 0) {
         error.reason = std::strerror(error.hostError);
     } else {

@@ -28,7 +28,8 @@ struct FileError {
 };
 
 // The error with the host file it was met on: `reason` when given, else the
-// host's (strerror), else "error N (injected)".
+// one it already carries, else the host's (strerror), else "error N
+// (injected)".
 FileError located(FileError error, std::string_view hostPath, std::string_view reason = {});
 
 // True when a failed open or search means the file is simply not there, as
