@@ -1,5 +1,6 @@
 #include "inspect/run_outcome.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -165,12 +166,31 @@ StepResult userBase(RunState& s) {
     return {};
 }
 
-// TALROW.INI line by line: each code goes into the chart as it stands.
+// TALROW.INI line by line: each code goes into the chart as it stands, but
+// for a 1Ah, CR or LF, which the run writes as a blank.
 void noteColourCode(RunState& s, int k, const std::string& code) {
     const std::string where = "TALROW.INI line " + std::to_string(k) + ": ";
     const std::string as = "code " + std::to_string(k) + " " + shown(code);
-    if (k == 1 && code.starts_with("\xEF\xBB\xBF")) {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (k == 1 && code.starts_with(byteOrderMark)) {
         s.notes.push_back(where + "starts with a byte-order mark, which the run writes into the chart as " + as);
+        return;
+    }
+    // A mark past the file's start: another file joined on, say.
+    if (code.find(byteOrderMark) != std::string::npos) {
+        s.notes.push_back(where + "holds a byte-order mark after the file's start, which the run writes into the "
+                                  "chart as " + as);
+        return;
+    }
+    const bool outside = std::any_of(code.begin(), code.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte > 0x7E;
+    });
+    if (outside) {
+        const bool blanked = code.find_first_of("\x1A\r\n") != std::string::npos;
+        s.notes.push_back(where + as + " holds bytes outside 20h-7Eh" +
+                          (blanked ? ": the run writes 1Ah, CR and LF as blanks, any other byte as it stands"
+                                   : ", which the run writes as they stand"));
         return;
     }
     if (code.starts_with(";")) {

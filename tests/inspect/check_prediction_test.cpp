@@ -345,6 +345,7 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
         std::function<void(Bbs&)> arrange;
         std::vector<std::string> lines;  // each found in the output
         bool unprivileged = false;
+        std::vector<std::string> absent = {};  // none found in the output
     };
     const std::vector<Case> cases{
         {"clean: the run line stands alone", [](Bbs&) {}, {}},
@@ -360,6 +361,20 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
           "TALROW.INI line 5: code 5 @X00 is black on black here, but some BBS software reads @X00 as \"save the "
           "colour\"",
           "TALROW.INI: 6 lines, so codes 7 to 9 are empty"}},
+        {"TALROW.INI bytes outside 20h-7Eh, and a byte-order mark after line 1",
+         [](Bbs& b) {
+             b.dir.write("TALROW.INI", "@X1\x1A\r\n\xEF\xBB\xBF@X1E\r\n@\rX9\r\n@X\x1B" "1\r\n\x9A" "X17\r\n");
+         },
+         {"TALROW.INI line 1: code 1 \"@X1\\x1A\" holds bytes outside 20h-7Eh: the run writes 1Ah, CR and LF as "
+          "blanks, any other byte as it stands",
+          "TALROW.INI line 2: holds a byte-order mark after the file's start, which the run writes into the chart "
+          "as code 2 \"\\xEF\\xBB\\xBF@\"",
+          "TALROW.INI line 3: code 3 \"@\\x0DX9\" holds bytes outside 20h-7Eh: the run writes 1Ah, CR and LF as "
+          "blanks",
+          "TALROW.INI line 4: code 4 \"@X\\x1B1\" holds bytes outside 20h-7Eh, which the run writes as they stand",
+          "TALROW.INI line 5: code 5 \"\\x9AX17\" holds bytes outside 20h-7Eh, which the run writes as they stand"},
+         false,
+         {"line 2: starts with a byte-order mark", "line 1: starts with"}},
         {"no first node file",
          [](Bbs& b) { fs::remove(b.data() / "bbs1.dat"); },
          {"C:\\TOLVEN\\DATA\\bbs1.dat: not there, so the chart has no footer",
@@ -427,6 +442,7 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
             if (auto at = line.find("<chart>"); at != std::string::npos) line.replace(at, 7, bbs.chart().string());
             EXPECT_NE(check.out.find(line), std::string::npos) << line << "\n" << check.out;
         }
+        for (const std::string& text : c.absent) EXPECT_EQ(check.out.find(text), std::string::npos) << check.out;
     }
 }
 
