@@ -12,6 +12,7 @@
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
 #include "platform/text_file.h"
+#include "platform/tree_bounds.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -33,6 +34,7 @@ struct RunState {
     std::string chartArgument;  // the run's second argument, as given
     records::BbsConfig config{};
     records::DoorInfo caller{};
+    std::optional<std::uint32_t> foreignConfigOwner;  // CONFIG.<node>'s owner, when not this user
     std::string chartHost;
     bool inPlace = false;
     bool footer = false;
@@ -71,6 +73,17 @@ void noteSkipped(RunState& s, const std::string& name, const platform::FileError
 
 // --- the run's steps, in its order ---------------------------------------------
 
+// Another account's configuration: the run stops with 3 at a folder of it
+// that leaves the BBS tree.
+StepResult confined(const RunState& s, const std::string& folder, std::string_view what) {
+    if (!s.foreignConfigOwner) return {};
+    const platform::FileError e = platform::checkInsideTree(s.host, s.tree.home, folder);
+    if (!e) return {};
+    std::string config(text::withoutTrailingBackslash(s.tree.home).view());
+    config += "\\CONFIG." + s.node;
+    return runtimeStop(e.number, std::string(what) + " " + shown(folder.empty() ? "\"\"" : folder) + " of " + shown(config));
+}
+
 StepResult startupCheck(RunState& s) {
     if (s.tree.config.info.kind == platform::PathKind::regularFile) return {};
     std::string name(text::withoutTrailingBackslash(s.tree.home).view());
@@ -99,7 +112,8 @@ StepResult loadConfig(RunState& s) {
     }
     if (f.record.empty()) return runtimeStop(platform::errReadPastEnd, "loadBbsConfig reading " + shown(f.name));
     s.config = records::decodeBbsConfig(f.record);
-    return {};
+    if (!f.info.ownedByRunner) s.foreignConfigOwner = f.info.owner;
+    return confined(s, s.config.dataPath.str(), "data path");
 }
 
 // Reads a door record over the caller's; false when the file does not open.
@@ -125,6 +139,7 @@ StepResult loadCaller(RunState& s) {
 
 StepResult loadStrings(RunState& s) {
     if (text::upperCase(s.chartArgument).view() == "QUICK") return {};
+    if (StepResult stop = confined(s, s.config.stringTablePath.str(), "string table path")) return stop;
     const std::string name =
         s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) + "." + s.node;
     if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) {
@@ -152,6 +167,7 @@ StepResult fossilCheck(RunState& s) {
 
 StepResult captureFile(RunState& s) {
     if (!s.caller.captureOn) return {};
+    if (StepResult stop = confined(s, s.config.capturePath.str(), "capture path")) return stop;
     const std::string name = s.config.capturePath.str() + "\\TOLCAP." + s.node;
     if (platform::FileError e = platform::appendOrCreateOutcome(s.host, name, regularFile(s.host, name)))
         return runtimeStop(e.number, "opening capture file " + shown(name));

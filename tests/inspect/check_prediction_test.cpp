@@ -4,6 +4,8 @@
 // directory, with the same environment, for the same user.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -443,6 +445,49 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
             EXPECT_NE(check.out.find(line), std::string::npos) << line << "\n" << check.out;
         }
         for (const std::string& text : c.absent) EXPECT_EQ(check.out.find(text), std::string::npos) << check.out;
+    }
+}
+
+// A configuration of another account whose folders leave the BBS tree: the
+// run stops with 3 at the first one it uses, and the check says so. Root
+// only: the configuration is given to the unprivileged account.
+TEST(InspectCheckPredictsTheRun, AnotherAccountsFoldersOutsideTheTree) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the configuration to another account needs root";
+    testkit::TempDir outside;
+    outside.write("data/USERS.DAT", testkit::usersFile({UserRecordBuilder().name("ROOT SECRET").upBytes(999)}));
+    outside.write("cap/TOLCAP.1", "root's log\r\n");
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(Bbs&)> arrange;
+        std::string place;
+    };
+    const std::vector<Case> cases{
+        {"the data path", [&](Bbs& b) { b.config.dataPath((outside.path() / "data").string()); },
+         "data path " + (outside.path() / "data").string() + " of C:\\TOLVEN\\CONFIG.1"},
+        {"the string table path, climbing", [&](Bbs& b) { b.config.stringTablePath("C:\\..\\..\\..\\STRS"); },
+         "string table path C:\\..\\..\\..\\STRS of C:\\TOLVEN\\CONFIG.1"},
+        {"the capture path",
+         [&](Bbs& b) {
+             b.caller.captureOn();
+             b.config.capturePath((outside.path() / "cap").string());
+         },
+         "capture path " + (outside.path() / "cap").string() + " of C:\\TOLVEN\\CONFIG.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bbs bbs;
+        c.arrange(bbs);
+        bbs.writeRecords();
+        ASSERT_EQ(::chown((bbs.home() / "CONFIG.1").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        testkit::RunOptions options = bbs.options(false);
+        const testkit::RunResult check = testkit::run(TALLYROW_INSPECT_BINARY, {"--check", "C:\\TOLVEN", "1"}, options);
+        options.env["TOLVEN"] = bbs.tolven;
+        const testkit::RunResult run = testkit::run(testkit::tallyrowBinary(), {"1"}, options);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(lastLine(check.out), "run: exit 3, Runtime error 3 at " + c.place) << check.out;
+        EXPECT_EQ(check.exitCode, 1);
     }
 }
 
