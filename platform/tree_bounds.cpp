@@ -109,7 +109,10 @@ FileError checkLinksBelow(const Components& root, const Components& below) {
 
 }  // namespace
 
-FileError checkInsideTree(const Host& host, std::string_view home, std::string_view dosFolder) {
+FileError checkInsideTree(const Host& host, std::string_view home, std::string_view folder) {
+    // The folder as the run names its files, "<folder>\NAME": an empty one
+    // is the host's root.
+    const std::string dosFolder = std::string(folder) + "\\";
     // The tree's folders: every mapped drive's and TOLVEN's own.
     std::vector<Components> roots;
     for (char letter = 'A'; letter <= 'Z'; ++letter)
@@ -118,7 +121,7 @@ FileError checkInsideTree(const Host& host, std::string_view home, std::string_v
 
     // Where the folder starts: a drive's folder, the host's root, or the
     // current directory.
-    std::string start;
+    std::string start = ".";
     std::size_t pos = 0;
     if (dosFolder.size() >= 2 && dosFolder[1] == ':' &&
         ((dosFolder[0] >= 'A' && dosFolder[0] <= 'Z') || (dosFolder[0] >= 'a' && dosFolder[0] <= 'z'))) {
@@ -129,7 +132,7 @@ FileError checkInsideTree(const Host& host, std::string_view home, std::string_v
         start = "/";
     }
     std::deque<std::string> parts;
-    split(dosFolder.substr(pos), parts);
+    split(std::string_view(dosFolder).substr(pos), parts);
 
     // The path by its text, each name spelt as the folder holds it. A ".."
     // after a link would climb from the link's target, not from where the

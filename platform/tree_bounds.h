@@ -18,14 +18,15 @@
 
 namespace platform {
 
-// No error when `dosFolder` (a DOS or host path, as the configuration holds
-// it) lies inside the BBS tree of `home` (TOLVEN as given) and no link of
+// No error when `folder` (a DOS or host path, as the configuration holds it;
+// the run names its files "<folder>\NAME", so an empty one is the host's
+// root) lies inside the BBS tree of `home` (TOLVEN as given) and no link of
 // another account is met on the way down from the tree's folder; otherwise
 // path not found (3) naming the host path and why: outside the tree, a
 // ".." that climbs back out of a folder link, or a link of another account.
 // A path on an unmapped drive, or one that does not exist below the tree's
 // folder, is no error here: mapping it and opening its files say what is
 // wrong. Looks only (lstat, readlink): nothing is opened.
-FileError checkInsideTree(const Host& host, std::string_view home, std::string_view dosFolder);
+FileError checkInsideTree(const Host& host, std::string_view home, std::string_view folder);
 
 }  // namespace platform

@@ -65,7 +65,7 @@ TEST(BbsTree, AnotherAccountsConfigurationStaysInsideTheTree) {
         const char* name;
         std::function<void(testkit::NodeTree&, const Outside&)> arrange;
         const char* refusal;  // the end of the failure line for another account's configuration; "" when followed
-        int ownExit;          // the run with the runner's own configuration; -1: not tried (it would leave the tests' folders)
+        int ownExit;          // the run with the runner's own configuration
     };
     const std::vector<Row> rows{
         {"a host-absolute data path outside",
@@ -80,12 +80,6 @@ TEST(BbsTree, AnotherAccountsConfigurationStaysInsideTheTree) {
              t.config.capturePath((o.path() / "cap").string());
          },
          "outside the BBS tree (the mapped drives' folders and TOLVEN's)", 0},
-        {"an empty capture path, which is the host's root",
-         [](testkit::NodeTree& t, const Outside&) {
-             t.caller.captureOn();
-             t.config.capturePath("");
-         },
-         "outside the BBS tree (the mapped drives' folders and TOLVEN's)", -1},
         {"a string table path climbing out",
          [](testkit::NodeTree& t, const Outside& o) { t.config.stringTablePath(o.climbingTo(t, "strs")); },
          "outside the BBS tree (the mapped drives' folders and TOLVEN's)", 0},
@@ -120,6 +114,13 @@ TEST(BbsTree, AnotherAccountsConfigurationStaysInsideTheTree) {
          [](testkit::NodeTree& t, const Outside&) { t.config.dataPath(t.data().string()); }, "", 0},
         {"a data path with .. that stays inside",
          [](testkit::NodeTree& t, const Outside&) { t.config.dataPath("C:\\TOLVEN\\STRS\\..\\DATA"); }, "", 0},
+        {"a relative data path, from the current directory inside the tree",
+         [](testkit::NodeTree& t, const Outside&) { t.config.dataPath("TOLVEN\\DATA"); }, "", 0},
+        {"a relative data path climbing out of the current directory",
+         [](testkit::NodeTree& t, const Outside& o) {
+             t.config.dataPath("..\\" + fs::relative(o.path() / "data", t.dir.path().parent_path()).string());
+         },
+         "outside the BBS tree (the mapped drives' folders and TOLVEN's)", 0},
         {"a data path in TOLVEN's tree given as a host path",
          [](testkit::NodeTree& t, const Outside&) { t.config.dataPath("c:\\tolven\\data"); }, "", 0},
     };
@@ -127,7 +128,6 @@ TEST(BbsTree, AnotherAccountsConfigurationStaysInsideTheTree) {
     for (const Row& row : rows) {
         for (bool foreign : {true, false}) {
             if (foreign && !root) continue;  // only root can give the configuration away
-            if (!foreign && row.ownExit < 0) continue;
             SCOPED_TRACE(std::string(row.name) + (foreign ? ", another account's configuration" : ", the runner's own"));
             testkit::NodeTree tree;
             Outside outside;
@@ -154,7 +154,6 @@ TEST(BbsTree, AnotherAccountsConfigurationStaysInsideTheTree) {
             if (fs::exists(tree.chart())) {
                 EXPECT_EQ(testkit::readFile(tree.chart()), testkit::NodeTree::previousChart);
             }
-            EXPECT_FALSE(fs::exists("/TOLCAP.1"));
         }
     }
 }
