@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,22 +30,29 @@ std::string strace() {
     return {};
 }
 
-// The number (from 1) of the first call of `calls` in a traced run whose
-// line names `path` (as a path, or as a descriptor with -y); 0 when none.
-unsigned callNaming(const testkit::NodeTree& tree, const std::string& calls, const std::string& path,
-                    const testkit::TempDir& scratch) {
+// The first call of `calls` in a traced run whose line names `path` (as a
+// path, or as a descriptor with -y): its system call and its number among
+// the calls of that name (from 1; 0 when none), as strace's when= counts.
+struct TracedCall {
+    std::string name;
+    unsigned n = 0;
+};
+TracedCall callNaming(const testkit::NodeTree& tree, const std::string& calls, const std::string& path,
+                      const testkit::TempDir& scratch) {
     const fs::path log = scratch.path() / "strace.log";
     const testkit::RunResult traced = tree.run({"1"}, {}, {strace(), "-y", "-o", log.string(), "-e", "trace=" + calls});
     EXPECT_EQ(traced.exitCode, 0) << traced.err;
     std::istringstream in(testkit::readFile(log));
-    unsigned n = 0;
+    std::map<std::string, unsigned> seen;
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("+++") || line.starts_with("---")) continue;
-        ++n;
+        const std::size_t paren = line.find('(');
+        if (line.starts_with("+++") || line.starts_with("---") || paren == std::string::npos) continue;
+        const std::string name = line.substr(0, paren);
+        const unsigned n = ++seen[name];
         if (line.find("\"" + path + "\"") != std::string::npos || line.find("<" + path + ">") != std::string::npos)
-            return n;
+            return {name, n};
     }
-    return 0;
+    return {};
 }
 
 TEST(FailureCauses, TheLineNamesTheHostsReason) {
@@ -91,13 +99,13 @@ TEST(FailureCauses, TheLineNamesTheHostsReason) {
         row.arrange(tree);
         const fs::path file = row.file(tree);
         const std::string before = fs::exists(file) && fs::is_regular_file(file) ? testkit::readFile(file) : "";
-        const unsigned n = callNaming(tree, row.calls, file.string(), scratch);
-        ASSERT_GT(n, 0u) << "no " << row.calls << " call names " << file;
+        const TracedCall call = callNaming(tree, row.calls, file.string(), scratch);
+        ASSERT_GT(call.n, 0u) << "no " << row.calls << " call names " << file;
         tree.dir.write("TOLVEN/DATA/talrow.pcb", testkit::NodeTree::previousChart);
         if (fs::is_regular_file(file)) tree.dir.write(fs::relative(file, tree.dir.path()).string(), before);
         const testkit::RunResult r =
-            tree.run({"1"}, {}, {strace(), "-o", "/dev/null", "-e", "trace=" + row.calls, "-e",
-                                 "inject=" + row.calls + ":error=" + row.error + ":when=" + std::to_string(n)});
+            tree.run({"1"}, {}, {strace(), "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                                 "inject=" + call.name + ":error=" + row.error + ":when=" + std::to_string(call.n)});
         EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
         if (row.exitCode == 0) {
             EXPECT_NE(testkit::readFile(tree.chart()), testkit::NodeTree::previousChart);
