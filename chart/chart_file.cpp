@@ -76,7 +76,12 @@ void flushChartFile(ChartFile& file) {
 }
 
 void closeChartFile(ChartFile& file) {
-    if (platform::FileError error = file.close()) chartFileFailed(file, error, "close");
+    platform::FileError error = file.close();
+    if (!error) return;
+    // Only the folder's flush comes after the rename: the chart is new then.
+    if (file.newFileInPlace())
+        error.reason = "the new chart is in place but its folder could not be flushed: " + platform::describe(error);
+    chartFileFailed(file, error, "close");
 }
 
 }  // namespace chart

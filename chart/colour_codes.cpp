@@ -29,6 +29,10 @@ ColourCodes loadColourCodes(platform::Host& host) {
         bool more = ini.readLine(line, error, 4);
         if (error) platform::runtimeError(error, "read TALROW.INI");
         if (!more) break;
+        // An end-of-file mark or a line end inside a code would end the
+        // display file there or split a row: each is written as a blank.
+        for (char& byte : line)
+            if (byte == '\x1A' || byte == '\r' || byte == '\n') byte = ' ';
         code.assign(line);
     }
     if (platform::FileError error = ini.close()) platform::runtimeError(error, "close TALROW.INI");

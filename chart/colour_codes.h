@@ -1,6 +1,7 @@
 // The chart's nine colour codes: from TALROW.INI in the current directory, or
-// the built-in defaults. They go into the chart verbatim; the BBS reads them
-// ("@X" + background digit + foreground digit) when it shows the file.
+// the built-in defaults. They go into the chart as they stand (but for the
+// bytes that would end or split it); the BBS reads them ("@X" + background
+// digit + foreground digit) when it shows the file.
 #pragma once
 
 #include <array>
@@ -26,9 +27,10 @@ struct ColourCodes {
 ColourCodes defaultColourCodes();
 
 // Codes from TALROW.INI when the file is there: line k gives code k, its first
-// four characters untrimmed; missing lines give empty codes (no defaults mix
-// in). Without the file, the defaults. A file that is there but fails to open
-// or read stops the run with a run-time error.
+// four characters untrimmed, a 1Ah, CR or LF among them as a blank; missing
+// lines give empty codes (no defaults mix in). Without the file, the
+// defaults. A file that is there but fails to open or read stops the run
+// with a run-time error.
 ColourCodes loadColourCodes(platform::Host& host);
 
 }  // namespace chart

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/run_report.h"
 #include "platform/runtime.h"
+#include "platform/tree_bounds.h"
 #include "records/bbs_config.h"
 
 namespace door {
@@ -32,7 +33,19 @@ std::uint8_t loadBbsConfig(DoorKit& k) {
     if (platform::FileError error = file.close()) platform::runtimeError(error, "loadBbsConfig closing " + name);
 
     k.bbsConfig = records::decodeBbsConfig(record);
+    if (!file.ownedByRunner()) k.foreignConfigOwner = file.ownerId();
+    confineConfigFolder(k, k.bbsConfig.dataPath.str(), "data path");
     return 0;
+}
+
+void confineConfigFolder(const DoorKit& k, const std::string& folder, std::string_view what) {
+    if (!k.foreignConfigOwner) return;
+    platform::FileError error = platform::checkInsideTree(k.host, k.home, folder);
+    if (!error) return;
+    const std::string config = k.home + "\\CONFIG." + k.nodeText;
+    error.reason += "; " + config + " belongs to uid " + std::to_string(*k.foreignConfigOwner) +
+                    ", not to the user running the program";
+    platform::runtimeError(error, std::string(what) + " " + (folder.empty() ? "\"\"" : folder) + " of " + config);
 }
 
 }  // namespace door

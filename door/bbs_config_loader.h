@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "door/kit.h"
 
@@ -13,6 +15,15 @@ namespace door {
 // meansAbsent); an open the host could not make stops the run with its
 // run-time error, as does a file shorter than one record, or a failing
 // read or close, stops the run with a run-time error.
+// When the configuration belongs to another account than the running user,
+// its data path must lead inside the BBS tree too (confineConfigFolder).
 std::uint8_t loadBbsConfig(DoorKit& kit);
+
+// For a configuration of another account (kit.foreignConfigOwner): stops the
+// run with path not found (3) when `folder`, its `what` ("data path"), leads
+// outside the BBS tree or through another account's folder link
+// (platform::checkInsideTree), the failure line naming it. Nothing for the
+// running user's own configuration.
+void confineConfigFolder(const DoorKit& kit, const std::string& folder, std::string_view what);
 
 }  // namespace door

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct DoorKit {
     std::string nodeText;          // NodeNumber as the file names carry it ("3")
     bool quickStart = false;       // second argument is "QUICK" in any case
     records::BbsConfig bbsConfig;  // all zeros until loaded
+    // The owner of CONFIG.<node> when that is another account than the
+    // running user: its folders must then stay inside the BBS tree.
+    std::optional<std::uint32_t> foreignConfigOwner;
     records::DoorInfo doorInfo;    // all zeros until loaded
     records::DoorBlocks* doorBlocks = nullptr;
     // Open mode of every record file: compatibility until the capture file

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "door/bbs_config_loader.h"
 #include "door/kit.h"
 #include "text/kit_text.h"
 #include "platform/files.h"
@@ -34,6 +35,7 @@ std::span<std::uint8_t> recordPlace(const records::DoorBlocks& blocks, int i) {
 }  // namespace
 
 std::uint8_t loadStringTable(DoorKit& k) {
+    confineConfigFolder(k, k.bbsConfig.stringTablePath.str(), "string table path");
     const std::string name = k.bbsConfig.stringTablePath.str() + "\\STRS" +
                              text::numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
                              k.nodeText;

@@ -1,7 +1,8 @@
-// TALROW.INI from any bytes: code k is the first four characters of line k,
-// codes without a line are empty, and the header lines keep their layout
-// whatever the codes hold: the title 79 columns between codes 1 and 2, the
-// column header 78 columns, code 3 and a blank, the separator 79 "=".
+// TALROW.INI from any bytes: code k is the first four characters of line k
+// (1Ah, CR and LF as blanks), codes without a line are empty, and the header
+// lines keep their layout whatever the codes hold: the title 79 columns
+// between codes 1 and 2, the column header 78 columns, code 3 and a blank,
+// the separator 79 "=".
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> lines = fuzz::reference::textLines(bytes);
     for (std::size_t k = 0; k < chart::ColourCodes::count; ++k) {
         std::string expected = k < lines.size() ? lines[k].substr(0, 4) : std::string();
+        // An end-of-file mark or a line end would end or split the chart: a blank.
+        for (char& byte : expected)
+            if (byte == '\x1A' || byte == '\r' || byte == '\n') byte = ' ';
         check(codes.codes[k].size() <= 4, "a colour code beyond four characters");
         if (codes.codes[k].view() != expected)
             fuzz::fail("code " + std::to_string(k + 1) + " is \"" + fuzz::printable(codes.codes[k].view()) + "\", line gives \"" +

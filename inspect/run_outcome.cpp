@@ -1,5 +1,6 @@
 #include "inspect/run_outcome.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
 #include "platform/text_file.h"
+#include "platform/tree_bounds.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -35,6 +37,7 @@ struct RunState {
     std::string chartArgument;  // the run's second argument, as given
     records::BbsConfig config{};
     records::DoorInfo caller{};
+    std::optional<std::uint32_t> foreignConfigOwner;  // CONFIG.<node>'s owner, when not this user
     std::string chartHost;
     bool inPlace = false;
     bool footer = false;
@@ -73,6 +76,17 @@ void noteSkipped(RunState& s, const std::string& name, const platform::FileError
 
 // --- the run's steps, in its order ---------------------------------------------
 
+// Another account's configuration: the run stops with 3 at a folder of it
+// that leaves the BBS tree.
+StepResult confined(const RunState& s, const std::string& folder, std::string_view what) {
+    if (!s.foreignConfigOwner) return {};
+    const platform::FileError e = platform::checkInsideTree(s.host, s.tree.home, folder);
+    if (!e) return {};
+    std::string config(text::withoutTrailingBackslash(s.tree.home).view());
+    config += "\\CONFIG." + s.node;
+    return runtimeStop(e.number, std::string(what) + " " + shown(folder.empty() ? "\"\"" : folder) + " of " + shown(config));
+}
+
 StepResult startupCheck(RunState& s) {
     if (s.tree.config.info.kind == platform::PathKind::regularFile) return {};
     std::string name(text::withoutTrailingBackslash(s.tree.home).view());
@@ -101,7 +115,8 @@ StepResult loadConfig(RunState& s) {
     }
     if (f.record.empty()) return runtimeStop(platform::errReadPastEnd, "loadBbsConfig reading " + shown(f.name));
     s.config = records::decodeBbsConfig(f.record);
-    return {};
+    if (!f.info.ownedByRunner) s.foreignConfigOwner = f.info.owner;
+    return confined(s, s.config.dataPath.str(), "data path");
 }
 
 // Reads a door record over the caller's; false when the file does not open.
@@ -127,6 +142,7 @@ StepResult loadCaller(RunState& s) {
 
 StepResult loadStrings(RunState& s) {
     if (text::upperCase(s.chartArgument).view() == "QUICK") return {};
+    if (StepResult stop = confined(s, s.config.stringTablePath.str(), "string table path")) return stop;
     const std::string name =
         s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) + "." + s.node;
     if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) {
@@ -154,6 +170,7 @@ StepResult fossilCheck(RunState& s) {
 
 StepResult captureFile(RunState& s) {
     if (!s.caller.captureOn) return {};
+    if (StepResult stop = confined(s, s.config.capturePath.str(), "capture path")) return stop;
     const std::string name = s.config.capturePath.str() + "\\TOLCAP." + s.node;
     if (platform::FileError e = platform::appendOrCreateOutcome(s.host, name, regularFile(s.host, name)))
         return runtimeStop(e.number, "opening capture file " + shown(name));
@@ -168,12 +185,31 @@ StepResult userBase(RunState& s) {
     return {};
 }
 
-// TALROW.INI line by line: each code goes into the chart as it stands.
+// TALROW.INI line by line: each code goes into the chart as it stands, but
+// for a 1Ah, CR or LF, which the run writes as a blank.
 void noteColourCode(RunState& s, int k, const std::string& code) {
     const std::string where = "TALROW.INI line " + std::to_string(k) + ": ";
     const std::string as = "code " + std::to_string(k) + " " + shown(code);
-    if (k == 1 && code.starts_with("\xEF\xBB\xBF")) {
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    if (k == 1 && code.starts_with(byteOrderMark)) {
         s.notes.push_back(where + "starts with a byte-order mark, which the run writes into the chart as " + as);
+        return;
+    }
+    // A mark past the file's start: another file joined on, say.
+    if (code.find(byteOrderMark) != std::string::npos) {
+        s.notes.push_back(where + "holds a byte-order mark after the file's start, which the run writes into the "
+                                  "chart as " + as);
+        return;
+    }
+    const bool outside = std::any_of(code.begin(), code.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte > 0x7E;
+    });
+    if (outside) {
+        const bool blanked = code.find_first_of("\x1A\r\n") != std::string::npos;
+        s.notes.push_back(where + as + " holds bytes outside 20h-7Eh" +
+                          (blanked ? ": the run writes 1Ah, CR and LF as blanks, any other byte as it stands"
+                                   : ", which the run writes as they stand"));
         return;
     }
     if (code.starts_with(";")) {

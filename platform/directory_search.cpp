@@ -77,9 +77,11 @@ bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribut
                FileError& failure) {
     failure = {};
     int hostError = 0;
+    std::string dir;
+    // A search the host could not make names the folder and the host's reason.
     auto failed = [&] {
         if (hostError == 0) return false;
-        failure = seam::openError(hostError);
+        failure = located(seam::openError(hostError), dir.empty() ? "." : dir);
         return true;
     };
     // A status look-up of a name the search found.
@@ -100,11 +102,9 @@ bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribut
     }
     if (pattern.empty()) return false;
 
-    std::string dir;
     if (!dirPart.empty()) {
         if (FileError e = mapPath(host, dirPart, dir)) {
-            hostError = e.hostError;
-            failed();
+            if (e.hostError != 0 && !paths::lookupMeansAbsent(e.hostError)) failure = std::move(e);
             return false;
         }
         if (!paths::isDirectory(dir, hostError)) {

@@ -25,11 +25,12 @@ public:
     void setDrives(const DriveMap& drives) { drives_ = drives; }
 
     // Failure seam for tests: every host call made for the program's files
-    // of kind open, read, write (including cutting a file), flush (fsync) and
-    // rename (an unnamed file's link to its temporary name is its rename
-    // step) is counted; the n-th one after the call to failCall (counted from
-    // 1) fails with the given error number, and the host's errno behind it
-    // when given, without reaching the host. The setting
+    // of kind open, read, write (including cutting a file), seek (to the end
+    // of a file opened for appending), flush (fsync) and rename (an unnamed
+    // file's link to its temporary name is its rename step) is counted; the
+    // n-th one after the call to failCall (counted from 1) fails with the
+    // given error number, and the host's errno behind it when given, without
+    // reaching the host. The setting
     // TALLYROW_FAIL_CALL=N:ERROR[:ERRNO] does the same for whole runs of the
     // program (N:5:5 is an I/O error, N:4:24 no descriptor left);
     // TALLYROW_FAIL_CALL=N:hold makes the n-th call write one line to

@@ -169,9 +169,28 @@ FileError readAt(Host& host, int fd, void* into, std::size_t count, std::uint64_
     return uncounted::readAt(fd, into, count, offset, got);
 }
 
+namespace {
+
+// ftruncate, again when a signal interrupts it.
+int cutAt(int fd, std::uint64_t length) {
+    int r;
+    do {
+        r = ::ftruncate(fd, static_cast<off_t>(length));
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+}  // namespace
+
 FileError truncate(Host& host, int fd, std::uint64_t length) {
     if (FileError injected = host.countCall()) return injected;
-    if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return {errWriteFailure, errno};
+    if (cutAt(fd, length) != 0) return {errWriteFailure, errno};
+    return {};
+}
+
+FileError seekToEnd(Host& host, int fd) {
+    if (FileError injected = host.countCall()) return injected;
+    if (::lseek(fd, 0, SEEK_END) < 0) return openError(errno);
     return {};
 }
 
@@ -201,7 +220,7 @@ int makeInPlace(const std::string& hostPath) {
         struct stat st{};
         int e = ::fstat(fd, &st) != 0 ? errno : readOnlyAttribute(st.st_mode) ? EACCES : 0;
         if (e == 0 && !linked.sameAs(st.st_dev, st.st_ino)) e = EACCES;  // a link changed since it was checked
-        if (e == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) e = errno;
+        if (e == 0 && S_ISREG(st.st_mode) && cutAt(fd, 0) != 0) e = errno;
         if (e != 0) {
             ::close(fd);
             return -e;

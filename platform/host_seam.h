@@ -35,6 +35,9 @@ FileError write(Host& host, int fd, const void* from, std::size_t count);
 FileError truncate(Host& host, int fd, std::uint64_t length);
 // The file's bytes to disk: one counted call (101 on failure).
 FileError flush(Host& host, int fd);
+// Moves the position to the end, for appending: one counted call (an error
+// as an open's).
+FileError seekToEnd(Host& host, int fd);
 
 // What an open of an existing file found.
 struct Opened {

@@ -151,16 +151,18 @@ FileError mapPath(const Host& host, std::string_view dosPath, std::string& hostP
     }
     if (components.empty() && !rooted) return unmapped(host, dosPath);
 
+    // The host's reason goes with the name it was met on.
+    auto lookupFailed = [&](const std::string& where) { return located(seam::openError(hostError), where); };
     for (std::size_t k = 0; k < components.size(); ++k) {
         std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
-        if (failed()) return seam::openError(hostError);
+        if (failed()) return lookupFailed(join(current, components[k]));
         if (k + 1 == components.size()) {
             current = join(current, spelling ? *spelling : std::string(components[k]));
             break;
         }
         if (!spelling) return unmapped(host, dosPath);
         current = join(current, *spelling);
-        if (!isDirectory(current, hostError)) return failed() ? seam::openError(hostError) : unmapped(host, dosPath);
+        if (!isDirectory(current, hostError)) return failed() ? lookupFailed(current) : unmapped(host, dosPath);
     }
     hostPath = std::move(current);
     return {};

@@ -32,6 +32,8 @@ PathInfo pathInfo(const Host& host, std::string_view dosPath) {
                                       : PathKind::other;
     info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     info.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    info.owner = static_cast<std::uint32_t>(st.st_uid);
+    info.ownedByRunner = st.st_uid == ::geteuid();
     return info;
 }
 

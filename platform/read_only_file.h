@@ -22,6 +22,8 @@ struct PathInfo {
     PathKind kind = PathKind::missing;
     std::uint64_t size = 0;  // bytes of a regular file
     bool writable = false;   // any write permission bit (the DOS read-only attribute is its absence)
+    std::uint32_t owner = 0;      // the file's owner
+    bool ownedByRunner = false;   // the owner is the user running the program
     FileError error;         // for `missing`: 2 file not found, 3 path not found, 5 the host would not look
 };
 

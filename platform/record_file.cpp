@@ -1,6 +1,7 @@
 #include "platform/record_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +23,9 @@ RecordFile::RecordFile(RecordFile&& other) noexcept
       recordSize_(other.recordSize_),
       mode_(other.mode_),
       position_(other.position_),
-      size_(other.size_) {}
+      size_(other.size_),
+      owner_(other.owner_),
+      ownedByRunner_(other.ownedByRunner_) {}
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     if (this != &other) {
@@ -34,6 +37,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
         mode_ = other.mode_;
         position_ = other.position_;
         size_ = other.size_;
+        owner_ = other.owner_;
+        ownedByRunner_ = other.ownedByRunner_;
     }
     return *this;
 }
@@ -62,6 +67,10 @@ FileError RecordFile::open(Host& host, std::string_view dosPath, std::size_t rec
     host.noteRecordOpenMode(openMode);
     position_ = 0;
     size_ = opened.size;
+    struct stat st{};
+    const bool known = ::fstat(fd_, &st) == 0;
+    owner_ = known ? static_cast<std::uint32_t>(st.st_uid) : 0;
+    ownedByRunner_ = known && st.st_uid == ::geteuid();
     return {};
 }
 

@@ -51,6 +51,10 @@ public:
     FileError close();
 
     bool isOpen() const { return fd_ >= 0; }
+    // The open file's owner, and whether that is the user running the
+    // program (false before an open).
+    std::uint32_t ownerId() const { return owner_; }
+    bool ownedByRunner() const { return ownedByRunner_; }
     std::uint8_t openMode() const { return mode_; }
     std::size_t recordSize() const { return recordSize_; }
 
@@ -62,6 +66,8 @@ private:
     std::uint8_t mode_ = 0;
     std::uint64_t position_ = 0;
     std::uint64_t size_ = 0;
+    std::uint32_t owner_ = 0;
+    bool ownedByRunner_ = false;
     std::vector<std::uint8_t> scratch_;  // a record read aside until it is whole
 };
 

@@ -231,7 +231,7 @@ FileError examineTarget(const std::string& hostPath, Target& target) {
     if (::stat(hostPath.c_str(), &target.st) == 0) {
         target.exists = true;
         if (S_ISDIR(target.st.st_mode)) return {errAccessDenied, EISDIR};
-        if (S_ISBLK(target.st.st_mode)) return {errAccessDenied, ENOTSUP};
+        if (S_ISBLK(target.st.st_mode)) return located({errAccessDenied, ENOTSUP}, hostPath, "a block device");
         if (!S_ISREG(target.st.st_mode)) {
             target.kind = Target::Kind::direct;
             return {};
@@ -279,6 +279,7 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       mode_(std::exchange(other.mode_, Mode::closed)),
       tempSlot_(std::exchange(other.tempSlot_, -1)),
       written_(other.written_),
+      inPlaceNow_(other.inPlaceNow_),
       finalName_(std::move(other.finalName_)),
       tempName_(std::move(other.tempName_)) {}
 
@@ -292,6 +293,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
         mode_ = std::exchange(other.mode_, Mode::closed);
         tempSlot_ = std::exchange(other.tempSlot_, -1);
         written_ = other.written_;
+        inPlaceNow_ = other.inPlaceNow_;
         finalName_ = std::move(other.finalName_);
         tempName_ = std::move(other.tempName_);
     }
@@ -301,6 +303,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
 FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     abandon();
     host_ = &host;
+    inPlaceNow_ = false;
     Target target;
     if (FileError e = examineTarget(hostPath, target)) return e;
     // Never one of the run's own inputs, however it is named.
@@ -431,6 +434,7 @@ FileError ReplacingFile::commit() {
                                    : seam::renameAt(*host_, dirFd_, tempName_, finalName_);
         renamed = !e;
     }
+    inPlaceNow_ = !e && (renamed || mode_ == Mode::inPlace);
     {
         SignalHold hold;
         if (!renamed && tempSlot_ >= 0) seam::uncounted::unlinkAt(dirFd_, tempName_);
@@ -458,7 +462,9 @@ FileError ReplacingFile::syncDirectory() const {
         return {};
     }
     const int error = seam::uncounted::flushDirectory(dirFd_);
-    if (error != 0 && error != EINVAL && error != EROFS) return {errWriteFailure, error};
+    if (error != 0 && error != EINVAL && error != EROFS)
+        return {errWriteFailure, error, false, {},
+                std::string("the new file is in place but its folder could not be flushed: ") + std::strerror(error)};
     return {};
 }
 

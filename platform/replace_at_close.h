@@ -64,6 +64,10 @@ public:
     // in for the final name, or the target is written in place; false for a
     // file written directly.
     bool replacing() const { return mode_ == Mode::named || mode_ == Mode::unnamed || mode_ == Mode::inPlace; }
+    // True once the last commit() has put the new bytes under the final
+    // name, even when a later step failed (the directory's flush): the
+    // caller's message must not say the old file stands.
+    bool newFileInPlace() const { return inPlaceNow_; }
 
 private:
     Host* host_ = nullptr;  // the host of the last open
@@ -83,6 +87,7 @@ private:
     Mode mode_ = Mode::closed;
     int tempSlot_ = -1;         // registry slot of the pending temporary file
     std::size_t written_ = 0;
+    bool inPlaceNow_ = false;   // the last commit put the new bytes under the final name
     std::string finalName_;     // last component of the name the new file replaces
     std::string tempName_;      // the temporary file's name in dirFd_
 };

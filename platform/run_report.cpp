@@ -296,6 +296,23 @@ void writeBareFailure(int exitCode) {
     writeAllToStderr(line, n);
 }
 
+void writeOutOfMemoryFailure() {
+    const RunReport& r = report();
+    if (!r.active) return;
+    char line[192];
+    std::size_t n = 0;
+    if (r.summary) {
+        struct timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        n = formatTimestamp(line, static_cast<long long>(now.tv_sec), r.utcOffsetSeconds);
+        line[n++] = ' ';
+    }
+    for (std::size_t i = 0; i < r.prefixLength; ++i) line[n++] = r.prefix[i];
+    constexpr std::string_view text = "run-time error 203 (out of memory) at allocating host memory (exit 203)\n";
+    for (char c : text) line[n++] = c;
+    writeAllToStderr(line, n);
+}
+
 void reportRuntimeFailure(int code, std::string_view place, const FileError* failure) try {
     if (!report().active) return;
     std::string what = "run-time error " + std::to_string(code);

@@ -62,6 +62,10 @@ void reportRuntimeFailure(int code, std::string_view place, const FileError* fai
 // The failure line made without the heap ("ended (exit N)"), for a stop that
 // has no memory left to say more.
 void writeBareFailure(int exitCode);
+// The failure line of the host refusing memory, in the form every run-time
+// error has ("run-time error 203 (out of memory) at allocating host memory
+// (exit 203)"), made without the heap: for a stop with no memory left.
+void writeOutOfMemoryFailure();
 // The failure line of a run ended by a signal. Async-signal-safe.
 void reportSignalEnd(int signo);
 // With TALLYROW_LOG=summary: "<date> tallyrow node N: <text>" on standard error.

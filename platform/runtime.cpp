@@ -144,7 +144,7 @@ void onAllocationFailure() {
     if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
         // Nobody to tell: the exit code says it.
     }
-    writeBareFailure(errHeapExhausted);
+    writeOutOfMemoryFailure();
     std::_Exit(errHeapExhausted);
 }
 

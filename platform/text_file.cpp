@@ -146,7 +146,12 @@ FileError TextFile::openAppend(Host& host, std::string_view dosPath) {
             return located(std::move(e), hostPath);
         }
     }
-    ::lseek(fd, 0, SEEK_END);
+    // Appending starts at the end; a file whose end cannot be found is not
+    // open for appending.
+    if (FileError e = seam::seekToEnd(host, fd)) {
+        ::close(fd);
+        return located(std::move(e), hostPath);
+    }
     fd_ = fd;
     hostPath_ = std::move(hostPath);
     mode_ = Mode::writing;

@@ -57,9 +57,11 @@ public:
     // or a dead pipe.
     FileError flush();
     // Writes what is buffered, completes a replacing create, closes. After a
-    // failure a replacing create leaves the old file as it was. Safe on a
+    // failure a replacing create leaves the old file as it was, unless
+    // newFileInPlace() says the failure came after the rename. Safe on a
     // closed file.
     FileError close();
+    bool newFileInPlace() const { return replacing_.newFileInPlace(); }
     // Closes without completing: a replacing create is dropped and its
     // temporary file removed, the final name untouched; buffered text of any
     // other file is discarded.

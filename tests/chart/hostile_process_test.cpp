@@ -677,6 +677,9 @@ TEST_F(HostileProcess, ChartTargetIsTakenForWhatItIs) {
             if (c.exitCode == 5) {
                 EXPECT_NE(o.err.find("Runtime error 5 at create"), std::string::npos) << o.err;
             }
+            if (c.needsBlock) {
+                EXPECT_TRUE(o.err.ends_with(": a block device (exit 5)\n")) << o.err;
+            }
         } else if (c.stdoutToFile == 2) {
             // Written in place into the deleted file; no name is made for it.
             EXPECT_FALSE(fs::exists(redirected));
@@ -860,6 +863,9 @@ TEST_F(HostileProcess, FailuresAtTheChartsEndSayWhatTheDirectoryHolds) {
         const Outcome o = runToEnd(l);
         EXPECT_EQ(o.exitCode, 101) << describe(o);
         EXPECT_NE(o.err.find("Runtime error 101 at close chart file"), std::string::npos) << o.err;
+        // The failure line says which of the two it is.
+        const std::string inPlace = ": the new chart is in place but its folder could not be flushed: Input/output error";
+        EXPECT_EQ(o.err.find(inPlace + " (exit 101)\n") != std::string::npos, c.newChart) << o.err;
         const auto after = testkit::treeListing(data());
         if (c.newChart) {
             EXPECT_TRUE(completeChart(testkit::readFile(chart())));

@@ -83,15 +83,15 @@ TEST(OutOfMemory, EveryAddressSpaceLimitCompletesOrStopsWith203) {
             ++outcomes["stop " + std::to_string(result.exitCode)];
             ASSERT_EQ(result.exitCode, 203) << "signal " << result.signal << ": " << result.err;
             EXPECT_EQ(result.err.rfind("Runtime error 203 at ", 0), 0u) << result.err;
-            // The stop's line, then the run's one failure line, in full or,
-            // when even that finds no memory, in its bare form.
+            // The stop's line, then the run's one failure line in the form
+            // of every run-time error, even when the stop finds no memory
+            // left to make it; before the node is known it has no node.
             EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
-            const bool fullLine = result.err.find("\ntallyrow: node 1: run-time error 203 (out of memory) at allocating "
-                                              "host memory (exit 203)\n") != std::string::npos;
-            // Out of memory before the node is known, the line has no node.
-            const bool bareLine = result.err.find("\ntallyrow: node 1: ended (exit 203)\n") != std::string::npos ||
-                                  result.err.find("\ntallyrow: ended (exit 203)\n") != std::string::npos;
-            EXPECT_TRUE(fullLine || bareLine) << result.err;
+            const std::string failure = "run-time error 203 (out of memory) at allocating host memory (exit 203)\n";
+            const bool withNode = result.err.find("\ntallyrow: node 1: " + failure) != std::string::npos;
+            const bool beforeTheNode = result.err.find("\ntallyrow: " + failure) != std::string::npos;
+            EXPECT_TRUE(withNode || beforeTheNode) << result.err;
+            EXPECT_EQ(result.err.find("ended (exit"), std::string::npos) << result.err;
             EXPECT_EQ(testkit::readFile(chart), previousChart);
         }
         EXPECT_EQ(after, before) << "files left behind or changed";

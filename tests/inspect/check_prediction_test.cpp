@@ -4,6 +4,8 @@
 // directory, with the same environment, for the same user.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,6 +354,7 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
         std::function<void(Bbs&)> arrange;
         std::vector<std::string> lines;  // each found in the output
         bool unprivileged = false;
+        std::vector<std::string> absent = {};  // none found in the output
     };
     const std::vector<Case> cases{
         {"clean: the run line stands alone", [](Bbs&) {}, {}},
@@ -367,6 +370,20 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
           "TALROW.INI line 5: code 5 @X00 is black on black here, but some BBS software reads @X00 as \"save the "
           "colour\"",
           "TALROW.INI: 6 lines, so codes 7 to 9 are empty"}},
+        {"TALROW.INI bytes outside 20h-7Eh, and a byte-order mark after line 1",
+         [](Bbs& b) {
+             b.dir.write("TALROW.INI", "@X1\x1A\r\n\xEF\xBB\xBF@X1E\r\n@\rX9\r\n@X\x1B" "1\r\n\x9A" "X17\r\n");
+         },
+         {"TALROW.INI line 1: code 1 \"@X1\\x1A\" holds bytes outside 20h-7Eh: the run writes 1Ah, CR and LF as "
+          "blanks, any other byte as it stands",
+          "TALROW.INI line 2: holds a byte-order mark after the file's start, which the run writes into the chart "
+          "as code 2 \"\\xEF\\xBB\\xBF@\"",
+          "TALROW.INI line 3: code 3 \"@\\x0DX9\" holds bytes outside 20h-7Eh: the run writes 1Ah, CR and LF as "
+          "blanks",
+          "TALROW.INI line 4: code 4 \"@X\\x1B1\" holds bytes outside 20h-7Eh, which the run writes as they stand",
+          "TALROW.INI line 5: code 5 \"\\x9AX17\" holds bytes outside 20h-7Eh, which the run writes as they stand"},
+         false,
+         {"line 2: starts with a byte-order mark", "line 1: starts with"}},
         {"no first node file",
          [](Bbs& b) { fs::remove(b.data() / "bbs1.dat"); },
          {"C:\\TOLVEN\\DATA\\bbs1.dat: not there, so the chart has no footer",
@@ -434,6 +451,50 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
             if (auto at = line.find("<chart>"); at != std::string::npos) line.replace(at, 7, bbs.chart().string());
             EXPECT_NE(check.out.find(line), std::string::npos) << line << "\n" << check.out;
         }
+        for (const std::string& text : c.absent) EXPECT_EQ(check.out.find(text), std::string::npos) << check.out;
+    }
+}
+
+// A configuration of another account whose folders leave the BBS tree: the
+// run stops with 3 at the first one it uses, and the check says so. Root
+// only: the configuration is given to the unprivileged account.
+TEST(InspectCheckPredictsTheRun, AnotherAccountsFoldersOutsideTheTree) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the configuration to another account needs root";
+    testkit::TempDir outside;
+    outside.write("data/USERS.DAT", testkit::usersFile({UserRecordBuilder().name("ROOT SECRET").upBytes(999)}));
+    outside.write("cap/TOLCAP.1", "root's log\r\n");
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(Bbs&)> arrange;
+        std::string place;
+    };
+    const std::vector<Case> cases{
+        {"the data path", [&](Bbs& b) { b.config.dataPath((outside.path() / "data").string()); },
+         "data path " + (outside.path() / "data").string() + " of C:\\TOLVEN\\CONFIG.1"},
+        {"the string table path, climbing", [&](Bbs& b) { b.config.stringTablePath("C:\\..\\..\\..\\STRS"); },
+         "string table path C:\\..\\..\\..\\STRS of C:\\TOLVEN\\CONFIG.1"},
+        {"the capture path",
+         [&](Bbs& b) {
+             b.caller.captureOn();
+             b.config.capturePath((outside.path() / "cap").string());
+         },
+         "capture path " + (outside.path() / "cap").string() + " of C:\\TOLVEN\\CONFIG.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bbs bbs;
+        c.arrange(bbs);
+        bbs.writeRecords();
+        ASSERT_EQ(::chown((bbs.home() / "CONFIG.1").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        testkit::RunOptions options = bbs.options(false);
+        const testkit::RunResult check = testkit::run(TALLYROW_INSPECT_BINARY, {"--check", "C:\\TOLVEN", "1"}, options);
+        options.env["TOLVEN"] = bbs.tolven;
+        const testkit::RunResult run = testkit::run(testkit::tallyrowBinary(), {"1"}, options);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(lastLine(check.out), "run: exit 3, Runtime error 3 at " + c.place) << check.out;
+        EXPECT_EQ(check.exitCode, 1);
     }
 }
 

@@ -131,19 +131,21 @@ TEST_F(Files, OpenAppendCutsAnEndOfFileMarkInTheLast128Bytes) {
 }
 
 TEST_F(Files, AppendCutFailureIsReported) {
-    fs::path p = tmp.write("TOLCAP.1", "log\x1a");
     struct Row {
         unsigned call;
         int error;
+        const char* left;  // the file afterwards: the cut stands once made
     };
-    for (Row row : {Row{1, 5}, Row{2, 100}, Row{3, 101}}) {  // open, read the tail, cut
+    // open, read the tail, cut, seek to the end
+    for (Row row : {Row{1, 5, "log\x1a"}, Row{2, 100, "log\x1a"}, Row{3, 101, "log\x1a"}, Row{4, 5, "log"}}) {
         SCOPED_TRACE(row.call);
+        fs::path p = tmp.write("TOLCAP.1", "log\x1a");
         fileHost.failCall(row.call, row.error);
         platform::TextFile file;
         EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.1").number, row.error);
         EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(readFile(p), row.left);
     }
-    EXPECT_EQ(readFile(p), "log\x1a");
 }
 
 }  // namespace
