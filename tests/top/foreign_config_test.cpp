@@ -38,7 +38,12 @@ TEST(TopForeignConfig, ADataPathOutsideTheTreeIsRefused) {
         const fs::path list = bbs.dir.path() / "list.pcb";
         if (foreign) {
             EXPECT_EQ(r.exitCode, 3) << r.err;
-            EXPECT_EQ(r.err, "Runtime error 3 at data path " + outside.str() + " of C:\\TOLVEN\\CONFIG.1\n");
+            const std::string place = "data path " + outside.str() + " of C:\\TOLVEN\\CONFIG.1";
+            EXPECT_EQ(r.err, "Runtime error 3 at " + place + "\ntallyrow-top: node 1: run-time error 3 (path not found) at " +
+                                 place + ": " + outside.str() +
+                                 ": outside the BBS tree (the mapped drives' folders and TOLVEN's); "
+                                 "C:\\TOLVEN\\CONFIG.1 belongs to uid " + std::to_string(nobody->pw_uid) +
+                                 ", not to the user running the program (exit 3)\n");
             EXPECT_FALSE(fs::exists(list));
         } else {
             EXPECT_EQ(r.exitCode, 0) << r.err;
