@@ -39,6 +39,7 @@
 
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
+#include "support/full_pipe.h"
 #include "support/launcher.h"
 #include "support/node_stats_builder.h"
 #include "support/subprocess.h"
@@ -432,21 +433,27 @@ TEST_F(HostileProcess, ASecondSignalWaitsForTheFirstsCleanUp) {
 }
 
 // A run whose standard output is a full pipe nobody reads waits in its last
-// console flush; TERM still ends it, with the port restored.
-TEST_F(HostileProcess, TermEndsARunWaitingOnAFullStdoutPipe) {
-    Launch l = launch();
-    l.output = Output::fullPipe;
-    Running running(l);
-    // Waits until the kernel shows the run blocked in a write to fd 1.
-    const bool blocked = running.waitUntil([&] {
-        const testkit::BlockedCall call = testkit::blockedCall(running.pid());
-        return call.number == SYS_write && call.firstArgument == 1;
-    });
-    ASSERT_TRUE(blocked) << "the run never blocked writing to its standard output";
-    running.send(SIGTERM);
-    const Outcome o = running.finish();
-    EXPECT_FALSE(o.timedOut) << "the handler waited on the pipe";
-    EXPECT_EQ(o.signal, SIGTERM) << describe(o);
+// console flush; TERM, INT and HUP still end it, with the port restored, also
+// when standard error is the same pipe (the signal's line is dropped). A run
+// that fails with standard error full ends with its error all the same.
+TEST_F(HostileProcess, SignalsEndARunWaitingOnAFullStdoutPipe) {
+    for (Output output : {Output::fullPipe, Output::fullSharedPipe}) {
+        for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(output == Output::fullPipe ? "stdout" : "stdout and stderr") + " full, signal " +
+                         std::to_string(signo));
+            Launch l = launch();
+            l.output = output;
+            const testkit::BlockedEnd end = testkit::signalWhileBlockedOnFullPipe(l, signo);
+            ASSERT_TRUE(end.blocked) << "the run never blocked writing to its output";
+            EXPECT_FALSE(end.outcome.timedOut) << "the handler waited on the pipe";
+            EXPECT_EQ(end.outcome.signal, signo) << describe(end.outcome);
+            EXPECT_TRUE(portRestored(trace())) << trace();
+        }
+    }
+    fs::remove(data() / "USERS.DAT");
+    const Outcome failed = testkit::failWithFullErrorPipe(launch());
+    EXPECT_FALSE(failed.timedOut) << "the failure line waited on the pipe";
+    EXPECT_EQ(failed.exitCode, 2) << describe(failed);
     EXPECT_TRUE(portRestored(trace())) << trace();
 }
 
@@ -897,9 +904,11 @@ TEST_F(HostileProcess, NextRunRemovesWhatKilledRunsLeft) {
     for (const std::string& name : removed) dir.write("TOLVEN/DATA/" + name, "left by a killed run");
     for (const std::string& name : kept) dir.write("TOLVEN/DATA/" + name, "someone else's");
     fs::create_directory(data() / (".talrow.pcb." + gone + ".fedcba9876543210.tmp"));  // a directory
-    for (int i = 0; i < 500 && testkit::readFile("/proc/" + std::to_string(zombie) + "/stat").find(") Z") ==
-                                std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto isZombie = [zombie] {
+        return testkit::readFile("/proc/" + std::to_string(zombie) + "/stat").find(") Z") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !isZombie(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(isZombie()) << "the child " << zombie << " never became a zombie";
     const Outcome o = runToEnd(launch());
     ::waitpid(zombie, nullptr, 0);
     EXPECT_EQ(o.exitCode, 0) << describe(o);
