@@ -19,6 +19,7 @@
 #include "platform/path_mapping.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
+#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -47,15 +48,8 @@ RunReport& report() {
     return r;
 }
 
-void writeAllToStderr(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(STDERR_FILENO, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-}
+// Never waits: a line standard error cannot take now is dropped.
+void writeAllToStderr(const char* data, std::size_t size) { terminal::writeError(std::string_view(data, size)); }
 
 void writeLine(const std::string& line) {
     std::fflush(stdout);
