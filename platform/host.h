@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/host_calls.h"
 #include "platform/settings.h"
@@ -51,6 +53,17 @@ public:
     std::uint8_t lastRecordOpenMode() const { return lastRecordOpenMode_; }
     void noteRecordOpenMode(std::uint8_t mode) { lastRecordOpenMode_ = mode; }
 
+    // Tests: a hold point between an open's check of the links on its path
+    // and the open itself, where a file swapped in would escape the check
+    // (the open must refuse what it then finds). Runs once, then is cleared.
+    void holdAfterLinkCheck(std::function<void()> hold) { afterLinkCheck_ = std::move(hold); }
+    // For platform/host_seam.cpp: the check is done, the open comes next.
+    void linksChecked() {
+        if (!afterLinkCheck_) return;
+        std::function<void()> hold = std::move(afterLinkCheck_);
+        afterLinkCheck_ = nullptr;
+        hold();
+    }
     // Counts one host call; gives the error injected for it, or no error.
     // For platform/host_seam.cpp, which makes the calls.
     FileError countCall();
@@ -64,6 +77,7 @@ private:
     bool hold_ = false;      // the call waits for a signal instead of failing
     bool unnamedAllowed_ = true;
     std::uint8_t lastRecordOpenMode_ = 0;
+    std::function<void()> afterLinkCheck_;
 };
 
 }  // namespace platform
