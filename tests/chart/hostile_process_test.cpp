@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1020,6 +1021,31 @@ TEST_F(HostileProcess, ChartThatMayNotBeRenamedOverIsWrittenInPlace) {
     EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
                                                        "talrow.pcb"}));
     EXPECT_TRUE(portRestored(trace()));
+    ::chmod(data().c_str(), 0755);
+}
+
+// Root may rename over any file in a sticky directory: another user's chart
+// in another user's sticky directory is replaced by a new file (a new inode),
+// not written in place.
+TEST_F(HostileProcess, RootReplacesAnotherUsersChartInAStickyDirectory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the chart and its directory must belong to another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t account = nobody->pw_uid;
+    dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
+    ASSERT_EQ(::chown(data().c_str(), account, 0), 0);
+    ASSERT_EQ(::chmod(data().c_str(), 01777), 0);
+    ASSERT_EQ(::chown(chart().c_str(), account, 0), 0);
+    struct stat old{};
+    ASSERT_EQ(::stat(chart().c_str(), &old), 0);
+    const Outcome o = runToEnd(launch());
+    EXPECT_EQ(o.exitCode, 0) << describe(o);
+    EXPECT_TRUE(completeChart(testkit::readFile(chart())));
+    struct stat now{};
+    ASSERT_EQ(::stat(chart().c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "written in place, not replaced";
+    EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
+                                                       "talrow.pcb"}));
     ::chmod(data().c_str(), 0755);
 }
 
