@@ -375,8 +375,12 @@ std::string localTimestamp() {
     const std::time_t seconds = now.tv_sec;
     std::tm local{};
     localtime_r(&seconds, &local);
+    return timestampText(static_cast<long long>(seconds), local.tm_gmtoff);
+}
+
+std::string timestampText(long long seconds, long offsetSeconds) {
     char out[40];
-    const std::size_t n = formatTimestamp(out, static_cast<long long>(seconds), local.tm_gmtoff);
+    const std::size_t n = formatTimestamp(out, seconds, offsetSeconds);
     return std::string(out, n);
 }
 

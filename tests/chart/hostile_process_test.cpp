@@ -270,7 +270,7 @@ TEST_F(HostileProcess, EveryEndingSignalCleansUpAndEndsByIt) {
     const std::vector<std::pair<int, const char*>> signals = {
         {SIGHUP, "HUP"},   {SIGINT, "INT"},       {SIGQUIT, "QUIT"},   {SIGTERM, "TERM"},  {SIGALRM, "ALRM"},
         {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"},     {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"}, {SIGXCPU, "XCPU"},
-        {SIGIO, "IO"},     {SIGPWR, "PWR"},       {SIGSYS, "SYS"},     {SIGTRAP, "TRAP"},  {SIGRTMIN + 3, "RTMIN+3"},
+        {SIGIO, "IO"},     {SIGPWR, "PWR"},       {SIGSYS, "SYS"},     {SIGTRAP, "TRAP"},  {SIGRTMIN, "RTMIN+0"},  {SIGRTMIN + 3, "RTMIN+3"},
         {SIGSEGV, "SEGV"}, {SIGBUS, "BUS"},       {SIGILL, "ILL"},     {SIGFPE, "FPE"},    {SIGABRT, "ABRT"},
     };
     for (const auto& [signo, name] : signals) {
