@@ -16,6 +16,7 @@
 #include "platform/link_policy.h"
 #include "platform/runtime.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -169,6 +170,54 @@ TEST(LinkPolicy, AFileSwappedInBetweenTheCheckAndTheOpenIsRefused) {
         EXPECT_EQ(opened.fd, -1);
         if (opened.fd >= 0) ::close(opened.fd);
     }
+}
+
+// What an unprivileged runner follows, tried from a root run too (in a child
+// that drops to nobody): root's links lead anywhere, a third account's only
+// to that account's files.
+TEST(LinkPolicy, AnUnprivilegedRunnerFollowsRootsLinks) {
+    if (::geteuid() != 0) GTEST_SKIP() << "links of root and of a third account need root to make";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    constexpr uid_t third = 4242;
+    testkit::TempDir dir;
+    testkit::handOverTree(dir.path());
+    const fs::path runnerFile = dir.write("runner-file", "runner");
+    ASSERT_EQ(::chown(runnerFile.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const fs::path thirdFile = dir.write("third-file", "third");
+    ASSERT_EQ(::chown(thirdFile.c_str(), third, 0), 0);
+    const fs::path rootFile = dir.write("root-file", "root");
+    auto link = [&](const std::string& name, const fs::path& to, uid_t owner) {
+        const fs::path at = dir.path() / name;
+        fs::create_symlink(to, at);
+        EXPECT_EQ(::lchown(at.c_str(), owner, 0), 0);
+        return at;
+    };
+    struct Row {
+        const char* name;
+        fs::path path;
+        bool followed;
+    };
+    const std::vector<Row> rows{
+        {"root's link to the runner's file", link("r1", runnerFile, 0), true},
+        {"root's link to a third account's file", link("r2", thirdFile, 0), true},
+        {"root's link to a root file", link("r3", rootFile, 0), true},
+        {"the runner's link to a root file", link("n1", rootFile, nobody->pw_uid), true},
+        {"a third account's link to its own file", link("t1", thirdFile, third), true},
+        {"a third account's link to a root file", link("t2", rootFile, third), false},
+        {"a third account's link to the runner's file", link("t3", runnerFile, third), false},
+    };
+    testkit::TempDir handed;
+    testkit::asUnprivilegedUser(handed.path(), [&] {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            const platform::FileError e = platform::seam::checkLinks(row.path.string());
+            EXPECT_EQ(!e, row.followed);
+            if (!row.followed) {
+                EXPECT_EQ(e.number, platform::errAccessDenied);
+            }
+        }
+    });
 }
 
 // Links given to another account (lchown), so root only.
