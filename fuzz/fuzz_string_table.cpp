@@ -44,10 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& dir = fuzz::scratchDirectory();
     fuzz::writeFile(dir / ("STRS" + std::to_string(table) + "." + std::to_string(node)), file);
 
-    door::DoorKit kit(fuzz::freshProgram({}), fuzz::programHost());
+    // The table's folder is drive C:, so the path in the configuration's
+    // counted string is short whatever the scratch directory's path.
+    fuzz::RunSetup setup;
+    setup.settings.drives.set('C', dir.string());
+    door::DoorKit kit(fuzz::freshProgram(setup), fuzz::programHost());
     kit.setNode(node);
     kit.doorInfo.stringTableNumber = table;
-    kit.bbsConfig.stringTablePath.assign(dir.string());
+    kit.bbsConfig.stringTablePath.assign("C:");
     static records::DoorBlocks blocks;
     std::vector<Block> layout = {{nullptr, records::stringBlock1Size, 1},
                                  {nullptr, records::stringBlock2Size, 51},

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/host_calls.h"
 #include "platform/run_files.h"
@@ -57,6 +59,17 @@ public:
     // (platform/run_files.h); noted as the file services open them.
     RunFiles& runFiles() const { return runFiles_; }
 
+    // Tests: a hold point between an open's check of the links on its path
+    // and the open itself, where a file swapped in would escape the check
+    // (the open must refuse what it then finds). Runs once, then is cleared.
+    void holdAfterLinkCheck(std::function<void()> hold) { afterLinkCheck_ = std::move(hold); }
+    // For platform/host_seam.cpp: the check is done, the open comes next.
+    void linksChecked() {
+        if (!afterLinkCheck_) return;
+        std::function<void()> hold = std::move(afterLinkCheck_);
+        afterLinkCheck_ = nullptr;
+        hold();
+    }
     // Counts one host call; gives the error injected for it, or no error.
     // For platform/host_seam.cpp, which makes the calls.
     FileError countCall();
@@ -73,6 +86,7 @@ private:
     // What the run has looked at, recorded by services that take the host
     // as const (a directory search) as well.
     mutable RunFiles runFiles_;
+    std::function<void()> afterLinkCheck_;
 };
 
 }  // namespace platform

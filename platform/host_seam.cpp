@@ -110,6 +110,7 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
     const bool regularOnly = accept == Accept::regularOnly;
     LinkedFile checked;
     if (FileError e = checkLinks(hostPath, checked)) return e;
+    host.linksChecked();
     int fd;
     do {
         fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));

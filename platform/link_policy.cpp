@@ -13,12 +13,15 @@
 namespace platform::seam {
 
 FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& finalName) {
-    for (int depth = 0; depth < maxLinkChain; ++depth) {
+    // As the kernel: a chain of maxLinkChain links is followed, one more is
+    // a loop.
+    for (int links = 0;; ++links) {
         struct stat st{};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             finalName = path;
             return {};
         }
+        if (links == maxLinkChain) return {errPathNotFound, ELOOP};
         owners.push_back(st.st_uid);
         // A link's size is only a hint: the kernel's own links (/proc/self/fd/N)
         // report 64 whatever they name, so the text is read until it fits.
@@ -38,7 +41,6 @@ FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& f
             path = slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
         }
     }
-    return {errPathNotFound, ELOOP};
 }
 
 namespace {

@@ -33,7 +33,7 @@ struct LinkedFile {
     }
 };
 
-constexpr int maxLinkChain = 40;  // as the kernel's limit on a chain
+constexpr int maxLinkChain = 40;  // links followed in a chain, as the kernel follows them
 
 // Follows the symbolic links from `path`: the owners of the links in turn,
 // and the name the chain ends at (which need not exist: a dangling link

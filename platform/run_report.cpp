@@ -19,6 +19,7 @@
 #include "platform/path_mapping.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
+#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -48,15 +49,8 @@ RunReport& report() {
     return r;
 }
 
-void writeAllToStderr(const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(STDERR_FILENO, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-}
+// Never waits: a line standard error cannot take now is dropped.
+void writeAllToStderr(const char* data, std::size_t size) { terminal::writeError(std::string_view(data, size)); }
 
 void writeLine(const std::string& line) {
     std::fflush(stdout);
@@ -404,8 +398,12 @@ std::string localTimestamp() {
     const std::time_t seconds = now.tv_sec;
     std::tm local{};
     localtime_r(&seconds, &local);
+    return timestampText(static_cast<long long>(seconds), local.tm_gmtoff);
+}
+
+std::string timestampText(long long seconds, long offsetSeconds) {
     char out[40];
-    const std::size_t n = formatTimestamp(out, static_cast<long long>(seconds), local.tm_gmtoff);
+    const std::size_t n = formatTimestamp(out, seconds, offsetSeconds);
     return std::string(out, n);
 }
 

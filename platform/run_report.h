@@ -80,6 +80,10 @@ void setRunSummary(std::string_view text);
 void finishRunReport(int exitCode);
 // The local time as 2026-12-28T05:00:01+01:00.
 std::string localTimestamp();
+// The same for `seconds` since the epoch (before it: negative) at a UTC
+// offset of `offsetSeconds` (east: positive), as the summary and the signal
+// handler write it.
+std::string timestampText(long long seconds, long offsetSeconds);
 
 // "file not found", "path not found", ... for a DOS error number.
 std::string_view errorName(int code);

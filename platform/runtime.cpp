@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/host_seam.h"
 #include "platform/run_report.h"
+#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -140,10 +141,9 @@ void onAllocationFailure() {
         removePendingTempFiles();
         runHooksNow();
     }
+    // Nobody to tell (or nobody reading): the exit code says it.
     static constexpr char line[] = "Runtime error 203 at allocating host memory\n";
-    if (::write(STDERR_FILENO, line, sizeof line - 1) < 0) {
-        // Nobody to tell: the exit code says it.
-    }
+    terminal::writeError(std::string_view(line, sizeof line - 1));
     writeOutOfMemoryFailure();
     std::_Exit(errHeapExhausted);
 }
@@ -223,13 +223,7 @@ namespace {
     // their glyphs, as on the screen, and a NUL does not end the line.
     std::string line = "Runtime error " + std::to_string(code) + " at " + cp437ToUtf8(place, true) + "\n";
     std::fflush(stderr);
-    std::size_t done = 0;
-    while (done < line.size()) {
-        ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    terminal::writeError(line);
     reportRuntimeFailure(code, place, failure);
     endProcess(code);
 }

@@ -1,6 +1,8 @@
 #include "platform/terminal.h"
 
 #include <cerrno>
+#include <climits>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,6 +71,19 @@ bool writeAllTo(int fd, std::string_view bytes) {
 
 bool writeAll(std::string_view bytes) { return writeAllTo(STDOUT_FILENO, bytes); }
 
-bool writeError(std::string_view bytes) { return writeAllTo(STDERR_FILENO, bytes); }
+bool writeError(std::string_view bytes) {
+    while (!bytes.empty()) {
+        pollfd ready{STDERR_FILENO, POLLOUT, 0};
+        const int n = ::poll(&ready, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || (ready.revents & POLLOUT) == 0) return false;
+        const std::size_t piece = bytes.size() < PIPE_BUF ? bytes.size() : PIPE_BUF;
+        const ssize_t written = ::write(STDERR_FILENO, bytes.data(), piece);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 }  // namespace platform::terminal

@@ -34,7 +34,13 @@ bool inForeground();
 // Returns false when the stream fails, for example a closed pipe or a full
 // disk.
 bool writeAll(std::string_view bytes);
-// The same for standard error, for a program's own messages.
+// Writes a program's own message to standard error without ever waiting on
+// it: each piece (at most PIPE_BUF bytes, which a pipe takes whole) goes out
+// only when poll, with a zero timeout, says the descriptor takes it now, and
+// what cannot be written at once (a full pipe nobody reads, a terminal held
+// by XOFF) is dropped, so a failure line never holds up the end of the run.
+// Interrupted writes are retried. Async-signal-safe: the stop and the signal
+// handler write their lines with it. Returns false when bytes were dropped.
 bool writeError(std::string_view bytes);
 
 }  // namespace platform::terminal

@@ -8,21 +8,14 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/terminal.h"
+
 namespace platform {
 namespace {
 
-// Writes all of `text` to standard error; gives up on a failure.
-void writeError(std::string_view text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
+// Writes `text` to standard error without waiting on it (dropped when it
+// cannot be written now); gives up on a failure.
+void writeError(std::string_view text) { terminal::writeError(text); }
 
 // The reason for a failed trace write, without strerror: the write may come
 // from a signal handler, where nothing may allocate or read the locale.

@@ -172,11 +172,9 @@ done
 #   platform/replace_at_close.cpp ::unlinkat  the signal handler's removal of
 #                                             the pending temporary files
 #   platform/terminal.cpp ::write             the terminal's writes, also from
-#                                             the exit hooks on a signal
-#   platform/run_report.cpp ::write           the failure line, written by the
-#                                             stop and the signal handler
-#   platform/runtime.cpp ::write              the stop's and the out-of-memory
-#                                             line, with nothing allocated
+#                                             the exit hooks on a signal, and
+#                                             the failure lines of the stop and
+#                                             the signal handler
 #   platform/trace_file.cpp ::open ::write    the port trace (no program file),
 #                                             appended from the port's exit
 #                                             hook, which may run on a signal
@@ -186,8 +184,6 @@ raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite
 declare -A raw_call_exception=(
   ["platform/replace_at_close.cpp unlinkat"]=1
   ["platform/terminal.cpp write"]=1
-  ["platform/run_report.cpp write"]=1
-  ["platform/runtime.cpp write"]=1
   ["platform/trace_file.cpp open"]=1
   ["platform/trace_file.cpp write"]=1
 )

@@ -90,13 +90,6 @@ TEST(ChartLines, RowsWithDefaultCodes) {
     }
 }
 
-TEST(ChartLines, LineEndsAndEndOfFileMarksInUserTextsShowAsBlanks) {
-    auto codes = chart::defaultColourCodes();
-    auto user = testkit::UserRecordBuilder().name("EVIL\r\nTWIN").location("TOWN\x1A" "END").upBytes(5);
-    EXPECT_EQ(chart::rankRowLine(1, entryOf(user), codes),
-              "  @X03 1@X01. @X07EVIL  TWIN            TOWN END                          5       0     0");
-}
-
 TEST(ChartLines, ControlBytesInUserTextsShowAsBlanks) {
     // Every byte a terminal or the BBS acts on (00h-1Fh, 7Fh) shows as a
     // blank, in place, so the row keeps its columns; 80h-9Fh are CP437
@@ -107,6 +100,7 @@ TEST(ChartLines, ControlBytesInUserTextsShowAsBlanks) {
         std::string shownName;
         std::string shownLocation;
     } cases[] = {
+        {"EVIL\r\nTWIN", "TOWN\x1A" "END", "EVIL  TWIN", "TOWN END"},  // line ends, end-of-file mark
         {"\x1B[2J\x1B[HPWNED", "HOME", " [2J [HPWNED", "HOME"},
         {"TOM", "\x1B]2;owned\x07", "TOM", " ]2;owned "},
         {"A\tB\tC", "\x0C\x08\x08X", "A B C", "   X"},

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,6 +40,7 @@
 
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
+#include "support/full_pipe.h"
 #include "support/launcher.h"
 #include "support/node_stats_builder.h"
 #include "support/subprocess.h"
@@ -268,7 +270,7 @@ TEST_F(HostileProcess, EveryEndingSignalCleansUpAndEndsByIt) {
     const std::vector<std::pair<int, const char*>> signals = {
         {SIGHUP, "HUP"},   {SIGINT, "INT"},       {SIGQUIT, "QUIT"},   {SIGTERM, "TERM"},  {SIGALRM, "ALRM"},
         {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"},     {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"}, {SIGXCPU, "XCPU"},
-        {SIGIO, "IO"},     {SIGPWR, "PWR"},       {SIGSYS, "SYS"},     {SIGTRAP, "TRAP"},  {SIGRTMIN + 3, "RTMIN+3"},
+        {SIGIO, "IO"},     {SIGPWR, "PWR"},       {SIGSYS, "SYS"},     {SIGTRAP, "TRAP"},  {SIGRTMIN, "RTMIN+0"},  {SIGRTMIN + 3, "RTMIN+3"},
         {SIGSEGV, "SEGV"}, {SIGBUS, "BUS"},       {SIGILL, "ILL"},     {SIGFPE, "FPE"},    {SIGABRT, "ABRT"},
     };
     for (const auto& [signo, name] : signals) {
@@ -432,21 +434,27 @@ TEST_F(HostileProcess, ASecondSignalWaitsForTheFirstsCleanUp) {
 }
 
 // A run whose standard output is a full pipe nobody reads waits in its last
-// console flush; TERM still ends it, with the port restored.
-TEST_F(HostileProcess, TermEndsARunWaitingOnAFullStdoutPipe) {
-    Launch l = launch();
-    l.output = Output::fullPipe;
-    Running running(l);
-    // Waits until the kernel shows the run blocked in a write to fd 1.
-    const bool blocked = running.waitUntil([&] {
-        const testkit::BlockedCall call = testkit::blockedCall(running.pid());
-        return call.number == SYS_write && call.firstArgument == 1;
-    });
-    ASSERT_TRUE(blocked) << "the run never blocked writing to its standard output";
-    running.send(SIGTERM);
-    const Outcome o = running.finish();
-    EXPECT_FALSE(o.timedOut) << "the handler waited on the pipe";
-    EXPECT_EQ(o.signal, SIGTERM) << describe(o);
+// console flush; TERM, INT and HUP still end it, with the port restored, also
+// when standard error is the same pipe (the signal's line is dropped). A run
+// that fails with standard error full ends with its error all the same.
+TEST_F(HostileProcess, SignalsEndARunWaitingOnAFullStdoutPipe) {
+    for (Output output : {Output::fullPipe, Output::fullSharedPipe}) {
+        for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(output == Output::fullPipe ? "stdout" : "stdout and stderr") + " full, signal " +
+                         std::to_string(signo));
+            Launch l = launch();
+            l.output = output;
+            const testkit::BlockedEnd end = testkit::signalWhileBlockedOnFullPipe(l, signo);
+            ASSERT_TRUE(end.blocked) << "the run never blocked writing to its output";
+            EXPECT_FALSE(end.outcome.timedOut) << "the handler waited on the pipe";
+            EXPECT_EQ(end.outcome.signal, signo) << describe(end.outcome);
+            EXPECT_TRUE(portRestored(trace())) << trace();
+        }
+    }
+    fs::remove(data() / "USERS.DAT");
+    const Outcome failed = testkit::failWithFullErrorPipe(launch());
+    EXPECT_FALSE(failed.timedOut) << "the failure line waited on the pipe";
+    EXPECT_EQ(failed.exitCode, 2) << describe(failed);
     EXPECT_TRUE(portRestored(trace())) << trace();
 }
 
@@ -903,9 +911,11 @@ TEST_F(HostileProcess, NextRunRemovesWhatKilledRunsLeft) {
     for (const std::string& name : removed) dir.write("TOLVEN/DATA/" + name, "left by a killed run");
     for (const std::string& name : kept) dir.write("TOLVEN/DATA/" + name, "someone else's");
     fs::create_directory(data() / (".talrow.pcb." + gone + ".fedcba9876543210.tmp"));  // a directory
-    for (int i = 0; i < 500 && testkit::readFile("/proc/" + std::to_string(zombie) + "/stat").find(") Z") ==
-                                std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto isZombie = [zombie] {
+        return testkit::readFile("/proc/" + std::to_string(zombie) + "/stat").find(") Z") != std::string::npos;
+    };
+    for (int i = 0; i < 500 && !isZombie(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(isZombie()) << "the child " << zombie << " never became a zombie";
     const Outcome o = runToEnd(launch());
     ::waitpid(zombie, nullptr, 0);
     EXPECT_EQ(o.exitCode, 0) << describe(o);
@@ -1017,6 +1027,31 @@ TEST_F(HostileProcess, ChartThatMayNotBeRenamedOverIsWrittenInPlace) {
     EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
                                                        "talrow.pcb"}));
     EXPECT_TRUE(portRestored(trace()));
+    ::chmod(data().c_str(), 0755);
+}
+
+// Root may rename over any file in a sticky directory: another user's chart
+// in another user's sticky directory is replaced by a new file (a new inode),
+// not written in place.
+TEST_F(HostileProcess, RootReplacesAnotherUsersChartInAStickyDirectory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the chart and its directory must belong to another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t account = nobody->pw_uid;
+    dir.write("TOLVEN/DATA/talrow.pcb", previousChart);
+    ASSERT_EQ(::chown(data().c_str(), account, 0), 0);
+    ASSERT_EQ(::chmod(data().c_str(), 01777), 0);
+    ASSERT_EQ(::chown(chart().c_str(), account, 0), 0);
+    struct stat old{};
+    ASSERT_EQ(::stat(chart().c_str(), &old), 0);
+    const Outcome o = runToEnd(launch());
+    EXPECT_EQ(o.exitCode, 0) << describe(o);
+    EXPECT_TRUE(completeChart(testkit::readFile(chart())));
+    struct stat now{};
+    ASSERT_EQ(::stat(chart().c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino) << "written in place, not replaced";
+    EXPECT_EQ(names(data()), (std::vector<std::string>{"TOLDOOR.3", "USERS.DAT", "bbs1.dat", "bbs2.dat",
+                                                       "talrow.pcb"}));
     ::chmod(data().c_str(), 0755);
 }
 

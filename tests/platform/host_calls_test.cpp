@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_fixtures.h"
+#include "platform/host_seam.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ TEST(MeansAbsent, OnlyAbsencePermissionAndNonFilesAreAbsence) {
         {2, ENOENT, true},        {3, ENOTDIR, true},  {3, ENAMETOOLONG, true}, {3, ELOOP, true},
         {3, 0, true},             {2, 0, true},        {5, 0, true},            {5, EACCES, true},
         {5, EPERM, true},         {5, EISDIR, true},   {5, EROFS, true},        {5, ENXIO, true},
+        {5, ETXTBSY, true},       {5, ENODEV, true},
         {5, EIO, false},          {5, ENOMEM, false},  {5, EOVERFLOW, false},   {5, ESTALE, false},
         {4, EMFILE, false},       {4, ENFILE, false},  {4, 0, false},           {100, 0, false},
         {101, ENOSPC, false},     {203, 0, false},
@@ -63,6 +65,28 @@ TEST(MeansAbsent, OnlyAbsencePermissionAndNonFilesAreAbsence) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.number) + " with errno " + std::to_string(row.hostError));
         EXPECT_EQ(platform::meansAbsent(platform::FileError{row.number, row.hostError}), row.absent);
+    }
+}
+
+// The error number an open's or a rename's errno stands for; the errno is
+// kept behind it.
+TEST(HostErrors, OpenAndRenameErrnosAsErrorNumbers) {
+    struct Row {
+        int hostError, open, rename;
+    };
+    const Row rows[] = {
+        {ENOENT, 2, 3},    {ENOTDIR, 3, 5},  {ENAMETOOLONG, 3, 5}, {ELOOP, 3, 5},   {EMFILE, 4, 5},
+        {ENFILE, 4, 5},    {ENOSPC, 101, 101}, {EDQUOT, 101, 101}, {EIO, 5, 101},   {EACCES, 5, 5},
+        {EPERM, 5, 5},     {EISDIR, 5, 5},   {EROFS, 5, 5},        {ETXTBSY, 5, 5}, {EXDEV, 5, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("errno " + std::to_string(row.hostError));
+        const platform::FileError opened = platform::seam::openError(row.hostError);
+        EXPECT_EQ(opened.number, row.open);
+        EXPECT_EQ(opened.hostError, row.hostError);
+        const platform::FileError renamed = platform::seam::renameError(row.hostError);
+        EXPECT_EQ(renamed.number, row.rename);
+        EXPECT_EQ(renamed.hostError, row.hostError);
     }
 }
 

@@ -328,24 +328,34 @@ protected:
     }
 };
 
+// A named temporary file stays unless the stop removes it; an unnamed one
+// would go with the process anyway.
 TEST_F(StopPaths, RuntimeErrorRemovesTheTemporaryFile) {
-    EXPECT_EXIT(
-        {
-            startChart();
-            platform::runtimeError(101, "chart");
-        },
-        ::testing::ExitedWithCode(101), "Runtime error 101 at chart");
-    expectOldChartOnly();
+    for (bool unnamed : {false, true}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+        EXPECT_EXIT(
+            {
+                fileHost.allowUnnamedTempFiles(unnamed);
+                startChart();
+                platform::runtimeError(101, "chart");
+            },
+            ::testing::ExitedWithCode(101), "Runtime error 101 at chart");
+        expectOldChartOnly();
+    }
 }
 
 TEST_F(StopPaths, ExitProgramRemovesTheTemporaryFile) {
-    EXPECT_EXIT(
-        {
-            startChart();
-            platform::exitProgram(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    expectOldChartOnly();
+    for (bool unnamed : {false, true}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
+        EXPECT_EXIT(
+            {
+                fileHost.allowUnnamedTempFiles(unnamed);
+                startChart();
+                platform::exitProgram(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        expectOldChartOnly();
+    }
 }
 
 TEST_F(StopPaths, SignalRemovesTheTemporaryFile) {

@@ -122,7 +122,9 @@ void stopAndContinue(bool drawsAfterContinue) {
     }
     ASSERT_GT(promptLine, 2) << session.capture("run");
     std::vector<std::string> lines = session.screen("run");
-    ASSERT_EQ(session.run({"send-keys", "-t", "run", "echo EXIT=$?; stty -g > stty.after", "Enter"}).exitCode, 0);
+    // The settings are saved before the marker, so the file is whole once it shows.
+    ASSERT_EQ(session.run({"send-keys", "-t", "run", "s=$?; stty -g > stty.after; echo EXIT=$s", "Enter"}).exitCode,
+              0);
     EXPECT_GT(session.waitFor("run", [](const std::string& l) { return l == "EXIT=0"; }), promptLine)
         << session.capture("run");
     EXPECT_TRUE(startsWith(lines[0], rowOne)) << lines[0];

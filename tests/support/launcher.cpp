@@ -84,7 +84,9 @@ void Running::start(const Launch& launch) {
     int outPipe[2] = {-1, -1};
     int inPipe[2] = {-1, -1};
     int master = -1, slave = -1;
-    if (launch.output != Output::wholeTerminal && launch.output != Output::discarded) {
+    const bool fullPipe = launch.output == Output::fullPipe || launch.output == Output::fullSharedPipe;
+    if (launch.output != Output::wholeTerminal && launch.output != Output::discarded &&
+        launch.output != Output::fullSharedPipe) {
         if (::pipe2(errPipe, O_CLOEXEC) != 0) return;
     }
     if (onTerminal) {
@@ -97,7 +99,7 @@ void Running::start(const Launch& launch) {
         ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     } else if (launch.output != Output::discarded) {
         if (::pipe2(outPipe, O_CLOEXEC) != 0) return;
-        if (launch.output == Output::fullPipe) {
+        if (fullPipe) {
             ::fcntl(outPipe[1], F_SETFL, O_NONBLOCK);
             const std::string block(4096, 'x');
             while (::write(outPipe[1], block.data(), block.size()) > 0) {
@@ -132,6 +134,7 @@ void Running::start(const Launch& launch) {
             const int in = inPipe[0] >= 0 ? inPipe[0] : ::open("/dev/null", O_RDONLY);
             ::dup2(in, 0);
             ::dup2(outPipe[1], 1);
+            if (launch.output == Output::fullSharedPipe) ::dup2(outPipe[1], 2);
         }
         if (errPipe[1] >= 0) ::dup2(errPipe[1], 2);
         for (int signo = 1; signo < NSIG; ++signo) ::signal(signo, SIG_DFL);
@@ -170,7 +173,7 @@ void Running::start(const Launch& launch) {
         }
     } else if (launch.output != Output::discarded) {
         closeFd(outPipe[1]);
-        if (launch.output == Output::fullPipe) {
+        if (fullPipe) {
             keptFd_ = outPipe[0];  // open, so the pipe stays full rather than broken
         } else {
             outFd_ = outPipe[0];

@@ -27,6 +27,7 @@ class TempDir;
 enum class Output {
     collected,      // stdout and stderr on pipes the test reads
     fullPipe,       // stdout on a pipe filled up before the start and never read
+    fullSharedPipe, // stdout and stderr on one such pipe
     deadReader,     // stdout on a pipe whose reading end is closed before the start
     terminal,       // stdin and stdout on a pseudo-terminal (TERM=xterm), stderr on a pipe
     wholeTerminal,  // stdin, stdout and stderr on a pseudo-terminal; env says exactly what TERM is

@@ -16,10 +16,16 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     // Restore permissions a test may have taken away, so removal succeeds.
+    // Links are skipped and never followed: a test's USERS.DAT -> /dev/zero
+    // must not make the host's /dev/zero writable.
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code entryEc;
+        if (it->is_symlink(entryEc) || entryEc) continue;
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+                                     std::filesystem::perm_options::add |
+                                         std::filesystem::perm_options::nofollow,
+                                     entryEc);
     }
     std::filesystem::remove_all(path_, ec);
 }

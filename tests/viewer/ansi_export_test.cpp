@@ -50,15 +50,10 @@ TEST(AnsiArt, FullRowWrapsWithoutALineEnd) {
     EXPECT_EQ(artData(x80), esc + "[0;37;40m" + x80 + esc + "[0m");
 }
 
-TEST(AnsiArt, ControlBytesThatTerminalsActOnBecomeBlanks) {
-    std::string file("\x00\x01\x06\x07\x08\x09\x0B\x0C\x0E\x0F\x10\x18\x19\x1B[2J\x1C\x7F\x80\xFF", 21);
-    std::string expected(" \x01\x06       \x10 \x19 [2J\x1C \x80\xFF", 21);
-    EXPECT_EQ(artData(file), esc + "[0;37;40m" + expected + esc + "[0m\r\n");
-}
-
 // Each byte on its own: exactly NUL, ENQ, BEL-SI, DC1, DC3, CAN, ESC and DEL
 // become blanks (CR, LF and 1Ah end a row or the file before they reach
-// the screen); every other byte stays as it is.
+// the screen); every other byte stays as it is. Then many in one row, an
+// escape sequence among them: each is a blank in its own place.
 TEST(AnsiArt, ExactlyTheBytesTerminalsActOnBecomeBlanks) {
     const std::string blanks("\x00\x05\x07\x08\x09\x0B\x0C\x0E\x0F\x11\x13\x18\x1B\x7F", 14);
     for (int b = 0; b < 0x100; ++b) {
@@ -67,6 +62,9 @@ TEST(AnsiArt, ExactlyTheBytesTerminalsActOnBecomeBlanks) {
         const char shown = blanks.find(byte) != std::string::npos ? ' ' : byte;
         EXPECT_EQ(artData(std::string("A") + byte + "Z"), esc + "[0;37;40mA" + shown + "Z" + esc + "[0m\r\n") << b;
     }
+    const std::string file("\x00\x01\x06\x07\x08\x09\x0B\x0C\x0E\x0F\x10\x18\x19\x1B[2J\x1C\x7F\x80\xFF", 21);
+    const std::string expected(" \x01\x06       \x10 \x19 [2J\x1C \x80\xFF", 21);
+    EXPECT_EQ(artData(file), esc + "[0;37;40m" + expected + esc + "[0m\r\n");
 }
 
 TEST(AnsiArt, EndsWithTheMarkAndASauceRecord) {

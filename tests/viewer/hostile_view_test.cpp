@@ -119,6 +119,7 @@ TEST(HostileView, PictureRowsCountTabsAsTheRendererDrawsThem) {
         {"ten TABs after eight letters wrap after nine", "AAAAAAAA" + t10 + "X", 2, 2},
         // The renderer cuts the row there; the count wraps it.
         {"a TAB past the last column", std::string(76, 'Y') + "\tZ\r\nW", 3, 2},
+        {"a TAB past the last column ends the file", std::string(76, 'Y') + "\t", 2, 1},
         {"77 TABs take eight rows", std::string(77, '\t') + "X", 8, 8},
         {"77 TABs on each of three lines", std::string(77, '\t') + "X\r\n" + std::string(77, '\t') + "X\r\n" +
                                                std::string(77, '\t') + "X", 24, 24},
