@@ -15,8 +15,8 @@ using top::Movement;
 
 // The marks as the list writes them, in one place: up or down with the
 // places while they fit in one digit, new, none.
-std::string upMark(int places) { return std::string("\x18") + (places <= 9 ? char('0' + places) : ' '); }
-std::string downMark(int places) { return std::string("\x19") + (places <= 9 ? char('0' + places) : ' '); }
+std::string upMark(int places) { return std::string("+") + (places <= 9 ? char('0' + places) : ' '); }
+std::string downMark(int places) { return std::string("-") + (places <= 9 ? char('0' + places) : ' '); }
 const std::string newMark = "* ";
 const std::string noMark = "  ";
 
@@ -41,8 +41,9 @@ TEST(TopMovement, MarkOfEachMove) {
     EXPECT_NE(upMark(9), upMark(10));
 }
 
-// The previous list is the newest snapshot taken at or before the run's own
-// time: one from the same second counts, a later one does not.
+// The previous list is the newest snapshot more than the two hours' slack
+// before the run's own time: a younger one is the present, a later one does
+// not count at all.
 TEST(TopMovement, AgainstTheSnapshotAtTheRunsOwnTime) {
     toptest::TopBbs bbs;
     constexpr std::int64_t taken = 1798000000;
@@ -56,8 +57,9 @@ TEST(TopMovement, AgainstTheSnapshotAtTheRunsOwnTime) {
         std::int64_t now;
         std::vector<toptest::JsonRow> rows;
     } rows[] = {
-        {taken, {{"SECOND", "1500", "1"}, {"FIRST", "900", "-1"}}},
-        {taken + 60, {{"SECOND", "1500", "1"}, {"FIRST", "900", "-1"}}},
+        {taken + 7201, {{"SECOND", "1500", "1"}, {"FIRST", "900", "-1"}}},
+        {taken + 7200, {{"SECOND", "1500", "null"}, {"FIRST", "900", "null"}}},
+        {taken, {{"SECOND", "1500", "null"}, {"FIRST", "900", "null"}}},
         {taken - 1, {{"SECOND", "1500", "null"}, {"FIRST", "900", "null"}}},
     };
     for (const Row& row : rows) {
