@@ -2,6 +2,7 @@
 // removal of pending temporary files on the stop paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,18 +264,33 @@ TEST_F(ReplacingCreate, FullDeviceGivesWriteFailure) {
     }
 }
 
-TEST_F(ReplacingCreate, FifoIsWrittenDirectly) {
+// A FIFO with a reader is written directly; one that no process reads is a
+// write failure at once, never a wait for a reader that may not come.
+TEST_F(ReplacingCreate, FifoIsWrittenDirectlyWhileSomeoneReads) {
     fs::path fifo = tmp.path() / "DATA/chart.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        platform::TextFile file;
+        const platform::FileError e = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true);
+        EXPECT_EQ(e.number, 101);
+        EXPECT_EQ(e.reason, "a FIFO that no process reads");
+        EXPECT_FALSE(file.isOpen());
+    }
+    // The reading end open before the create, so the create finds it.
+    const int readFd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readFd, 0);
     std::string received;
-    std::thread reader([&] { received = readFile(fifo); });
+    std::thread reader([&] {
+        ::fcntl(readFd, F_SETFL, 0);
+        char buffer[256];
+        for (ssize_t n; (n = ::read(readFd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    });
     platform::TextFile file;
-    int error = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true).number;
-    EXPECT_EQ(error, 0);
-    if (error != 0) std::ofstream unblock(fifo);
+    EXPECT_EQ(file.create(fileHost, "C:\\DATA\\CHART.FIFO", true).number, 0);
     EXPECT_EQ(file.write("down the pipe").number, 0);
     EXPECT_EQ(file.close().number, 0);
     reader.join();
+    ::close(readFd);
     EXPECT_EQ(received, "down the pipe");
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
