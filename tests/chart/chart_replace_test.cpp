@@ -12,7 +12,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -561,14 +560,19 @@ TEST_F(ChartReplace, ALiveRunInAnotherPidNamespaceKeepsItsTemporaryFile) {
         GTEST_SKIP() << "needs root, unshare and strace (the other run's rename is held back with strace)";
     if (testkit::run(unshare, {"--pid", "--fork", "--mount-proc", "true"}).exitCode != 0)
         GTEST_SKIP() << "no new PID namespace here";
-    // A number no process out here has: the other run's numbers in its
-    // namespace start there (strace is 1 there, and its own test children
-    // take the first ones).
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    const std::string script = "echo " + std::to_string(child - 1) +
-                               " > /proc/sys/kernel/ns_last_pid && exec \"$0\" \"$@\"";
+    // Numbers no process out here has, far from the ones in use: the other
+    // run's numbers in its namespace start there (strace is 1 there, and
+    // its own test children take the first ones).
+    long pidMax = 32768;
+    std::istringstream(testkit::readFile("/proc/sys/kernel/pid_max")) >> pidMax;
+    long first = (::getpid() + pidMax / 2) % pidMax;
+    auto freeFrom = [](long n) {
+        for (long k = 0; k < 32; ++k)
+            if (fs::exists("/proc/" + std::to_string(n + k))) return false;
+        return true;
+    };
+    while (first + 64 >= pidMax || first < 300 || !freeFrom(first)) first = (first + 97) % pidMax;
+    const std::string script = "echo " + std::to_string(first) + " > /proc/sys/kernel/ns_last_pid && exec \"$0\" \"$@\"";
     Launch other = launch();
     other.program = unshare;
     other.args = {"--pid", "--fork", "--mount-proc", "sh", "-c", script, strace, "-f", "-qq", "-o", "/dev/null",
@@ -585,6 +589,8 @@ TEST_F(ChartReplace, ALiveRunInAnotherPidNamespaceKeepsItsTemporaryFile) {
     };
     ASSERT_TRUE(running.waitUntil([&] { return !pending().empty(); }, 20)) << "the other run never named its file";
     const std::string theirs = pending();
+    const std::string number = theirs.substr(12, theirs.find('.', 12) - 12);
+    EXPECT_FALSE(fs::exists("/proc/" + number)) << theirs << ": its number is a process's out here too";
 
     const Outcome here = runToEnd(launch());
     EXPECT_EQ(here.exitCode, 0) << describe(here);
