@@ -158,6 +158,10 @@ int showOnStdout(const Options& options, const platform::ConsoleSettings& consol
     return ok ? 0 : failure("cannot write standard output");
 }
 
+// Why an output could not be written: the replacing file's own words where
+// it has them (an append-only folder), else the host's.
+std::string writeFailure(const platform::FileError& e) { return e.reason.empty() ? platform::describe(e) : e.reason; }
+
 // An output is a regular file, a new one, or a character device (written
 // directly); a FIFO would wait for a reader.
 int refuseUnwritableTarget(const std::string& target) {
@@ -186,7 +190,7 @@ int makePicture(platform::Host& host, const Options& options, const std::string&
     // a signal on the way removes the temporary file.
     platform::installSignalHandlers();
     if (platform::FileError e = platform::writeFileReplacing(host, options.png, std::span<const std::uint8_t>(png)))
-        return failure("cannot write " + platform::shownName(options.png) + ": " + platform::describe(e));
+        return failure("cannot write " + platform::shownName(options.png) + ": " + writeFailure(e));
     return 0;
 }
 
@@ -200,7 +204,7 @@ int writeExport(platform::Host& host, const std::string& target, const std::stri
     if (int status = refuseUnwritableTarget(target); status != 0) return status;
     platform::installSignalHandlers();
     if (platform::FileError e = platform::writeFileReplacing(host, target, std::string_view(bytes)))
-        return failure("cannot write " + platform::shownName(target) + ": " + platform::describe(e));
+        return failure("cannot write " + platform::shownName(target) + ": " + writeFailure(e));
     return 0;
 }
 

@@ -475,7 +475,7 @@ TEST_F(ChartReplace, FoldersThatLetNoNameGo) {
             EXPECT_EQ(written.find("pppp"), std::string::npos) << "cut to the new length";
         } else {
             EXPECT_TRUE(left.empty()) << left.front();
-            if (!c.viewer) { EXPECT_NE(o.err.find(c.flag == FS_APPEND_FL ? "append-only" : "immutable"), std::string::npos) << o.err; }
+            EXPECT_NE(o.err.find(c.flag == FS_APPEND_FL ? "append-only" : "immutable"), std::string::npos) << o.err;
         }
     }
 }
