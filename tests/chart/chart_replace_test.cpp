@@ -232,10 +232,11 @@ TEST_F(ChartReplace, KeepsWhatTheOldChartCarried) {
         EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace) << (c.inPlace ? "written in place" : "a new file");
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(attribute(target, "system.posix_acl_access"), acl) << "the same ACL, or none where there was none";
+        // Readable here too (the test may be the owner without root's rights).
+        fs::permissions(target, fs::perms::owner_all);
         EXPECT_EQ(attribute(target, "user.origin"), std::optional<std::string>("drawn by hand"));
         EXPECT_EQ(attribute(target, "user.empty"), std::optional<std::string>(""));
-        EXPECT_EQ(attribute(target, "system.posix_acl_access"), acl) << "the same ACL, or none where there was none";
-        fs::permissions(target, fs::perms::owner_all);
         if (c.viewer) {
             EXPECT_NE(testkit::readFile(target).find("SAUCE00"), std::string::npos);
         } else {
