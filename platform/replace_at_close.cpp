@@ -228,7 +228,7 @@ int createTemp(int dirFd, const std::string& stem, std::string& temp, int& fd) {
         if (claimTemp(dirFd, temp, fd)) return 0;
         ::close(fd);
         fd = -1;
-        seam::uncounted::unlinkAt(dirFd, temp);  // if the sweep has not yet
+        seam::uncounted::unlinkAt(dirFd, temp);  // unless the sweep that locked it already has
     }
     return EEXIST;
 }
