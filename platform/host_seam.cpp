@@ -3,7 +3,10 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -260,8 +263,18 @@ FileError createInPlace(Host& host, const std::string& hostPath, int& fd) {
 FileError openForWriting(Host& host, const std::string& hostPath, int& fd) {
     fd = -1;
     if (FileError injected = host.countCall()) return injected;
-    fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // Without waiting: a FIFO no process reads gives ENXIO at once instead of
+    // blocking the run until one does. The writes then block as usual.
+    do {
+        fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return openError(errno);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        return openError(error);
+    }
     return {};
 }
 
@@ -327,12 +340,96 @@ void unlinkAt(int dirFd, const std::string& name) { ::unlinkat(dirFd, name.c_str
 
 int flushDirectory(int dirFd) { return ::fsync(dirFd) != 0 ? errno : 0; }
 
-std::size_t readProcessStatus(const std::string& statPath, char* into, std::size_t room) {
-    const int fd = ::open(statPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    const ssize_t got = ::read(fd, into, room);
-    ::close(fd);
-    return got > 0 ? static_cast<std::size_t>(got) : 0;
+int openLeftover(int dirFd, const std::string& name, bool& forWriting) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    forWriting = false;
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) {
+        forWriting = true;
+        fd = ::openat(dirFd, name.c_str(), O_WRONLY | flags);
+    }
+    return fd;
+}
+
+int lockWhole(int fd, bool exclusive) {
+    struct flock lock{};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long it grows
+    int r;
+    do {
+        r = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return 0;
+    return errno == EACCES ? EAGAIN : errno;  // both say "held by another"
+}
+
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable) {
+    appendOnly = immutable = false;
+    struct statx sx{};
+    if (::statx(dirFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
+        (sx.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) ==
+            (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) {
+        appendOnly = (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+        immutable = (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+        return 0;
+    }
+    if (!readable) return ENOTSUP;
+    int flags = 0;  // FS_IOC_GETFLAGS gives an int, whatever its declared type says
+    if (::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) != 0) return errno;
+    appendOnly = (flags & FS_APPEND_FL) != 0;
+    immutable = (flags & FS_IMMUTABLE_FL) != 0;
+    return 0;
+}
+
+bool currentDirectory(std::string& path) {
+    std::string buffer(4096, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return false;
+    path.assign(buffer.c_str());
+    return true;
+}
+
+namespace {
+
+// Calls `get(buffer, size)` (an xattr call that fills a buffer and gives
+// its length) until the buffer fits what it gives, which may grow between
+// calls.
+template <typename Get>
+int readWhole(std::string& out, Get get) {
+    out.clear();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) return errno;
+        out.resize(static_cast<std::size_t>(size) + 1);
+        const ssize_t got = get(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+    return ERANGE;
+}
+
+}  // namespace
+
+int listAttributes(const std::string& hostPath, std::string& names) {
+    return readWhole(names, [&](char* into, std::size_t room) { return ::listxattr(hostPath.c_str(), into, room); });
+}
+
+int readAttribute(const std::string& hostPath, const std::string& name, std::string& value) {
+    return readWhole(value, [&](char* into, std::size_t room) {
+        return ::getxattr(hostPath.c_str(), name.c_str(), into, room);
+    });
+}
+
+int writeAttribute(int fd, const std::string& name, const std::string& value) {
+    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
+int removeAttribute(int fd, const std::string& name) {
+    return ::fremovexattr(fd, name.c_str()) == 0 ? 0 : errno;
 }
 
 FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {

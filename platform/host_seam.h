@@ -104,9 +104,37 @@ void unlinkAt(int dirFd, const std::string& name);
 // failure is reported, but a replacing file's counted calls are its open,
 // its writes, its flush and its rename step, and this is none of them.
 int flushDirectory(int dirFd);
-// A process's status line from /proc (for the leftover sweep): the bytes
-// read, or 0.
-std::size_t readProcessStatus(const std::string& statPath, char* into, std::size_t room);
+// Opens a leftover temporary file of the sweep to test its lock: for
+// reading, else (a file its owner may only write) for writing, without
+// following a link or waiting; the descriptor or -1. `forWriting` says
+// which.
+int openLeftover(int dirFd, const std::string& name, bool& forWriting);
+// A lock on the whole file held by its open file description (F_OFD_SETLK),
+// so it lasts while any descriptor of that open does, whichever process,
+// namespace or host tests it: exclusive needs a descriptor open for
+// writing, shared one open for reading. 0, EAGAIN when another open holds
+// a conflicting one, or the errno of a file system without such locks.
+int lockWhole(int fd, bool exclusive);
+// Another descriptor of the same open file (close-on-exec): -1 with errno.
+int duplicate(int fd);
+// Whether the directory of `dirFd` is append-only or immutable (chattr +a,
+// +i): from statx, which needs no right to list it, else from the file
+// system's flags where `dirFd` may be read. 0, or the errno when the host
+// cannot say.
+int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable);
+// The current directory's path (for the length of a relative name): false
+// when the host cannot give it.
+bool currentDirectory(std::string& path);
+
+// Extended attributes, for a replaced file that keeps its old one's. By
+// path (links followed) for the old file, by descriptor for the new one;
+// each gives 0 or the errno (ENOTSUP: the file system has none, ENODATA:
+// no such attribute).
+// The names, each ended by a NUL.
+int listAttributes(const std::string& hostPath, std::string& names);
+int readAttribute(const std::string& hostPath, const std::string& name, std::string& value);
+int writeAttribute(int fd, const std::string& name, const std::string& value);
+int removeAttribute(int fd, const std::string& name);
 // Reads at `offset` for the inspector, which reports no host call counts.
 FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
 // Opens a serial device or pseudo-terminal for the FOSSIL substitute (no

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -72,28 +73,44 @@ FileError resolveLinks(const std::string& path, std::string& resolved) {
     return seam::walkChain(path, owners, resolved);
 }
 
-// Room in a temporary name `.<stem>.<pid>.<16 hex digits>.tmp` for the stem,
-// with ten digits allowed for the process number.
-constexpr std::size_t stemLimit = nameLimit - (1 + 1 + 10 + 1 + 16 + 4);
+// A temporary name is `.<stem>.<pid>.<16 hex digits>.tmp`: the stem has what
+// the rest leaves, with ten digits allowed for the process number.
+constexpr std::size_t fixedPart = 1 + 1 + 10 + 1 + 16 + 4;
+constexpr std::size_t stemLimit = nameLimit - fixedPart;
+// A cut stem ends in "~" and eight hexadecimal digits of a hash.
+constexpr std::size_t hashPart = 9;
+// The longest path the host takes. Most file systems see only the name in
+// its directory, but FUSE ones (bindfs) rebuild the whole path, and refuse
+// a name that would take it past this.
+constexpr std::size_t pathLimit = 4095;
+
+// The stem's room in a directory whose path is `dirLength` bytes long: what
+// keeps the temporary name within a name's limit and its path within the
+// host's, but never less than the hash alone.
+std::size_t stemRoom(std::size_t dirLength) {
+    if (dirLength + 1 + fixedPart + hashPart >= pathLimit) return hashPart;
+    return std::min(stemLimit, pathLimit - dirLength - 1 - fixedPart);
+}
 
 // The part of a temporary name that says whose it is: the final name, or
 // where that leaves too little room, its first bytes, "~" and a hash of the
 // whole name, so that every name the file system takes has a temporary name
-// that fits beside it.
-std::string tempStem(std::string_view base) {
-    if (base.size() <= stemLimit) return std::string(base);
+// that fits beside it. The same final name in the same directory always
+// gets the same stem, which the sweep of leftovers relies on.
+std::string tempStem(std::string_view base, std::size_t room) {
+    if (base.size() <= room) return std::string(base);
     std::uint32_t hash = 2166136261u;  // FNV-1a
     for (unsigned char c : base) hash = (hash ^ c) * 16777619u;
-    std::string stem(base.substr(0, stemLimit - 9));
+    std::string stem(base.substr(0, room - hashPart));
     stem += '~';
     for (int shift = 28; shift >= 0; shift -= 4) stem += "0123456789abcdef"[(hash >> shift) & 0xF];
     return stem;
 }
 
-// A name for a temporary file beside the final name `base` that no other run
-// uses: the process number and 64 random bits, so that files left by killed
-// runs never stand in the way. Never longer than nameLimit.
-std::string tempName(std::string_view base) {
+// A name for a temporary file of stem `stem` that no other run uses: the
+// process number and 64 random bits, so that files left by killed runs
+// never stand in the way. Never longer than nameLimit.
+std::string tempName(std::string_view stem) {
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
         timespec now{};
@@ -109,7 +126,7 @@ std::string tempName(std::string_view base) {
     // Appended piece by piece: GCC's Release build sees a false overlap
     // (-Wrestrict) in a chain of operator+ on a temporary.
     std::string name = ".";
-    name += tempStem(base);
+    name += stem;
     name += '.';
     name += std::to_string(::getpid());
     name += '.';
@@ -118,49 +135,57 @@ std::string tempName(std::string_view base) {
     return name;
 }
 
-// The process number in `name` when it is a temporary name tempName gives
-// for a final name of stem `stem`; 0 for any other name.
-pid_t tempOwner(std::string_view name, std::string_view stem) {
+// Whether `name` is a temporary name tempName gives for stem `stem`.
+bool isTempName(std::string_view name, std::string_view stem) {
     constexpr std::string_view suffix = ".tmp";
-    if (name.size() < 1 + stem.size() + 1 + 1 + 1 + 16 + suffix.size()) return 0;
-    if (name[0] != '.' || name.substr(1, stem.size()) != stem || name[1 + stem.size()] != '.') return 0;
-    if (name.substr(name.size() - suffix.size()) != suffix) return 0;
+    if (name.size() < 1 + stem.size() + 1 + 1 + 1 + 16 + suffix.size()) return false;
+    if (name[0] != '.' || name.substr(1, stem.size()) != stem || name[1 + stem.size()] != '.') return false;
+    if (name.substr(name.size() - suffix.size()) != suffix) return false;
     std::string_view rest = name.substr(2 + stem.size(), name.size() - 2 - stem.size() - suffix.size());
-    if (rest.size() < 18 || rest[rest.size() - 17] != '.') return 0;
+    if (rest.size() < 18 || rest[rest.size() - 17] != '.') return false;
     for (char c : rest.substr(rest.size() - 16))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     std::string_view digits = rest.substr(0, rest.size() - 17);
-    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return 0;
-    long long pid = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return 0;
-        pid = pid * 10 + (c - '0');
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A temporary file is alive while the run that made it holds the lock it
+// took on it (lockWhole), from its creation to its rename or removal: the
+// lock belongs to the open file, so it goes with the run whatever ends it,
+// and says the same to every process that tests it, in another PID
+// namespace or on another host of a shared file system, where a process
+// number in the name would say nothing.
+
+// Removes the leftover `name` in `dirFd` when no run holds its lock: it is
+// opened and locked here first, so that a run which has only just created
+// it sees the lock and takes another name (claimTemp), and removed only
+// while the name is still the file that was locked. A file that cannot be
+// opened or locked is left alone.
+void removeIfUnlocked(int dirFd, const char* name) {
+    struct stat seen{};
+    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) return;
+    bool forWriting = false;
+    const int fd = seam::uncounted::openLeftover(dirFd, name, forWriting);
+    if (fd < 0) return;
+    struct stat opened{};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
+        opened.st_ino == seen.st_ino && seam::uncounted::lockWhole(fd, forWriting) == 0) {
+        struct stat now{};
+        if (::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+            now.st_ino == opened.st_ino)
+            seam::uncounted::unlinkAt(dirFd, name);
     }
-    return pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+    ::close(fd);
 }
 
-// Whether process `pid` is gone: none has the number, or the one that has it
-// has ended and waits only to be reaped (a zombie, as a run killed by
-// SIGKILL is until its parent collects it).
-bool processGone(pid_t pid) {
-    if (::kill(pid, 0) != 0) return errno == ESRCH;  // EPERM: another user's, alive
-    const std::string statPath = "/proc/" + std::to_string(pid) + "/stat";
-    char text[512];
-    const std::size_t got = seam::uncounted::readProcessStatus(statPath, text, sizeof text - 1);
-    if (got == 0) return false;
-    // "pid (command) S ...": the state follows the last ')'.
-    const std::string_view line(text, got);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string_view::npos || close + 2 >= line.size()) return false;
-    const char state = line[close + 2];
-    return state == 'Z' || state == 'X';
-}
-
-// Removes the temporary files of final name `base` in `dirFd` that runs
-// ended by SIGKILL (or a power cut) left: regular files named as tempName
-// names them, whose process no longer exists. Another live run's files,
-// other names and other users' processes are left alone.
-void removeLeftovers(int dirFd, std::string_view base) {
+// Removes the temporary files of stem `stem` in `dirFd` that runs ended by
+// SIGKILL (or a power cut) left: regular files named as tempName names
+// them whose lock nobody holds. A live run's files, whoever runs it and
+// wherever, and other names are left alone.
+void removeLeftovers(int dirFd, std::string_view stem) {
     int listFd = seam::uncounted::openListing(dirFd);
     if (listFd < 0) return;
     DIR* dir = ::fdopendir(listFd);
@@ -168,28 +193,42 @@ void removeLeftovers(int dirFd, std::string_view base) {
         ::close(listFd);
         return;
     }
-    const std::string stem = tempStem(base);
-    const pid_t self = ::getpid();
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = tempOwner(entry->d_name, stem);
-        if (owner == 0 || owner == self) continue;
-        if (!processGone(owner)) continue;
-        struct stat st{};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        seam::uncounted::unlinkAt(dirFd, entry->d_name);
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
+        if (isTempName(entry->d_name, stem)) removeIfUnlocked(dirFd, entry->d_name);
     }
     ::closedir(dir);
 }
 
-// Creates a new temporary file for `base` in `dirFd` (O_EXCL, a fresh name
-// on each clash); gives 0 and the descriptor and name, or the host error.
-int createTemp(int dirFd, const std::string& base, std::string& temp, int& fd) {
+// Marks the new file `fd`, just created as `name` in `dirFd`, as alive: its
+// lock taken, and the name still its own (a sweep that locked it first may
+// have removed it). False when a sweep got there first; a file system
+// without such locks leaves it unmarked, where no sweep can lock it either.
+bool claimTemp(int dirFd, const std::string& name, int fd) {
+    const int error = seam::uncounted::lockWhole(fd, true);
+    if (error == EAGAIN) return false;
+    if (error != 0) return true;
+    struct stat mine{}, there{};
+    return ::fstat(fd, &mine) == 0 && ::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+}
+
+// Creates a new temporary file of stem `stem` in `dirFd` (O_EXCL, a fresh
+// name on each clash), locked as alive; gives 0 and the descriptor and
+// name, or the host error.
+int createTemp(int dirFd, const std::string& stem, std::string& temp, int& fd) {
     fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = tempName(base);
+        temp = tempName(stem);
         fd = seam::uncounted::createAt(dirFd, temp);
-        if (fd >= 0) return 0;
-        if (errno != EEXIST) return errno;
+        if (fd < 0) {
+            if (errno != EEXIST) return errno;
+            continue;
+        }
+        if (claimTemp(dirFd, temp, fd)) return 0;
+        ::close(fd);
+        fd = -1;
+        seam::uncounted::unlinkAt(dirFd, temp);  // unless the sweep that locked it already has
     }
     return EEXIST;
 }
@@ -232,6 +271,8 @@ FileError examineTarget(const std::string& hostPath, Target& target) {
         target.exists = true;
         if (S_ISDIR(target.st.st_mode)) return {errAccessDenied, EISDIR};
         if (S_ISBLK(target.st.st_mode)) return located({errAccessDenied, ENOTSUP}, hostPath, "a block device");
+        // A socket takes no open(2): nothing can be written to it as a file.
+        if (S_ISSOCK(target.st.st_mode)) return {errAccessDenied, 0, false, {}, "a socket, not a file"};
         if (!S_ISREG(target.st.st_mode)) {
             target.kind = Target::Kind::direct;
             return {};
@@ -259,6 +300,62 @@ FileError examineTarget(const std::string& hostPath, Target& target) {
     return {};
 }
 
+// The extended attributes a replaced file keeps: its POSIX ACL and the
+// user's own (user.*). The host's own (security labels, trusted.*) are what
+// the host gives a new file.
+constexpr std::string_view aclName = "system.posix_acl_access";
+bool keptAttribute(std::string_view name) { return name == aclName || name.starts_with("user."); }
+
+struct Attribute {
+    std::string name, value;
+};
+
+// The attributes of the file at `hostPath` that its replacement keeps;
+// false when one of them cannot be read, so could not be kept.
+bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kept) {
+    kept.clear();
+    std::string names;
+    const int error = seam::uncounted::listAttributes(hostPath, names);
+    if (error == ENOTSUP) return true;  // a file system without them: none to keep
+    if (error != 0) return false;
+    for (std::size_t at = 0; at < names.size();) {
+        std::size_t end = names.find('\0', at);
+        if (end == std::string::npos) end = names.size();
+        Attribute attribute{names.substr(at, end - at), {}};
+        at = end + 1;
+        if (!keptAttribute(attribute.name)) continue;
+        const int e = seam::uncounted::readAttribute(hostPath, attribute.name, attribute.value);
+        if (e == ENODATA) continue;  // gone since the listing
+        if (e != 0) return false;
+        kept.push_back(std::move(attribute));
+    }
+    return true;
+}
+
+// Gives the new file `fd` the old file's attributes, and no ACL where the
+// old one had none (a new file takes one from its directory's default
+// ACL); false when that cannot be done.
+bool giveKeptAttributes(int fd, const std::vector<Attribute>& kept) {
+    bool acl = false;
+    for (const Attribute& attribute : kept) acl = acl || attribute.name == aclName;
+    if (!acl) {
+        const int error = seam::uncounted::removeAttribute(fd, std::string(aclName));
+        if (error != 0 && error != ENODATA && error != ENOTSUP) return false;
+    }
+    for (const Attribute& attribute : kept)
+        if (seam::uncounted::writeAttribute(fd, attribute.name, attribute.value) != 0) return false;
+    return true;
+}
+
+// The length of directory `dir`'s path from the root: a relative one is
+// taken from the current directory (0 when the host cannot say).
+std::size_t pathLength(const std::string& dir) {
+    if (!dir.empty() && dir[0] == '/') return dir.size();
+    std::string current;
+    if (!seam::uncounted::currentDirectory(current)) return 0;
+    return dir == "." ? current.size() : current.size() + 1 + dir.size();
+}
+
 // Whether a rename over `file` in `dir` would be refused: in a sticky
 // directory only the file's owner, the directory's owner or a privileged
 // process may replace a file.
@@ -274,6 +371,7 @@ ReplacingFile::~ReplacingFile() { abandon(); }
 ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
     : host_(other.host_),
       fd_(std::exchange(other.fd_, -1)),
+      lockFd_(std::exchange(other.lockFd_, -1)),
       dirFd_(std::exchange(other.dirFd_, -1)),
       dirReadable_(other.dirReadable_),
       mode_(std::exchange(other.mode_, Mode::closed)),
@@ -281,6 +379,7 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       written_(other.written_),
       inPlaceNow_(other.inPlaceNow_),
       finalName_(std::move(other.finalName_)),
+      stem_(std::move(other.stem_)),
       tempName_(std::move(other.tempName_)) {}
 
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
@@ -288,6 +387,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
         abandon();
         host_ = other.host_;
         fd_ = std::exchange(other.fd_, -1);
+        lockFd_ = std::exchange(other.lockFd_, -1);
         dirFd_ = std::exchange(other.dirFd_, -1);
         dirReadable_ = other.dirReadable_;
         mode_ = std::exchange(other.mode_, Mode::closed);
@@ -295,6 +395,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
         written_ = other.written_;
         inPlaceNow_ = other.inPlaceNow_;
         finalName_ = std::move(other.finalName_);
+        stem_ = std::move(other.stem_);
         tempName_ = std::move(other.tempName_);
     }
     return *this;
@@ -311,7 +412,13 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
 
     if (target.kind == Target::Kind::direct) {
         int fd = -1;
-        if (FileError e = seam::openForWriting(host, hostPath, fd)) return e;
+        if (FileError e = seam::openForWriting(host, hostPath, fd)) {
+            // Nobody has the FIFO open for reading: what is written would go
+            // nowhere (and a blocking open would wait for ever).
+            if (!e.injected && e.hostError == ENXIO && S_ISFIFO(target.st.st_mode))
+                return {errWriteFailure, ENXIO, false, {}, "a FIFO that no process reads"};
+            return e;
+        }
         // What was opened is what was examined: a name swapped for a
         // regular file or a block device in between is refused.
         struct stat st{};
@@ -335,6 +442,7 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
         return {errAccessDenied, error};
     }
     finalName_ = target.base;
+    stem_ = tempStem(target.base, stemRoom(pathLength(target.dir)));
     written_ = 0;
 
     // The existing target itself, written in place and cut at commit.
@@ -351,24 +459,40 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     };
     if (target.kind == Target::Kind::unreachable) return inPlace(hostPath);
     if (target.exists && renameRefused(dirSt, target.st)) return inPlace(hostPath);
+    // A file of more than one name is written where it is, so that every
+    // name shows the new file; a new file would take only this one.
+    if (target.exists && target.st.st_nlink > 1) return inPlace(hostPath);
+    // An append-only or immutable directory takes no rename and lets no name
+    // go: a temporary file there could never be removed again.
+    bool appendOnly = false, immutable = false;
+    if (seam::uncounted::directoryFlags(dirFd_, dirReadable_, appendOnly, immutable) == 0 && (appendOnly || immutable)) {
+        if (target.exists) return inPlace(hostPath);
+        abandon();
+        return {errAccessDenied, EPERM, false, {},
+                appendOnly ? "its folder is append-only (chattr +a): no file is made there that could not be removed again"
+                           : "its folder is immutable (chattr +i)"};
+    }
+    // The old file's ACL and attributes go to the new one; where they cannot
+    // be read, the old file is written in place and keeps them.
+    std::vector<Attribute> kept;
+    if (target.exists && !readKeptAttributes(hostPath, kept)) return inPlace(hostPath);
 
-    if (dirReadable_) removeLeftovers(dirFd_, target.base);
+    if (dirReadable_) removeLeftovers(dirFd_, stem_);
     int fd = openUnnamed(host, dirFd_);
     Mode mode = Mode::unnamed;
-    if (fd < 0) {
+    if (fd >= 0) {
+        // Alive from the start, for the moment it has a name.
+        seam::uncounted::lockWhole(fd, true);
+    } else {
         mode = Mode::named;
         SignalHold hold;  // created and registered for removal as one step
         std::string temp;
-        int error = createTemp(dirFd_, target.base, temp, fd);
-        if (error == EACCES || error == EPERM) {
-            // The directory takes no new file. A target that exists and may
-            // be written is then written in place, as a plain replace does.
-            if (!target.exists) {
-                abandon();
-                return seam::openError(error);
-            }
-            return inPlace(hostPath);
-        }
+        int error = createTemp(dirFd_, stem_, temp, fd);
+        // The directory takes no new file, or no name as long as the
+        // temporary one (a file system that builds whole paths). A target
+        // that exists and may be written is then written in place, as a
+        // plain replace does.
+        if ((error == EACCES || error == EPERM || error == ENAMETOOLONG) && target.exists) return inPlace(hostPath);
         if (error != 0) {
             abandon();
             if (error == ENOENT) return {errPathNotFound, ENOENT};
@@ -385,9 +509,24 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
         }
         tempName_ = std::move(temp);
     }
+    fd_ = fd;
+    mode_ = mode;
+    // A second descriptor of the new file holds its lock past the close
+    // before the rename, until the rename is done.
+    lockFd_ = seam::uncounted::duplicate(fd);
+    if (lockFd_ < 0) {
+        const int error = errno;
+        abandon();
+        return seam::openError(error);
+    }
     if (target.exists) {
-        // The new file takes over the old one's permissions and, where the
-        // host allows it, its owner.
+        // The new file takes over the old one's attributes (while it is
+        // still this process's own, as setting them needs), permissions
+        // and, where the host allows it, owner.
+        if (!giveKeptAttributes(fd, kept)) {
+            dropNewFile();
+            return inPlace(hostPath);
+        }
         ::fchmod(fd, target.st.st_mode & 07777);
         if (::fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
             // Keeping our own ownership is fine.
@@ -399,8 +538,6 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
         if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
             ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
-    fd_ = fd;
-    mode_ = mode;
     return {};
 }
 
@@ -441,6 +578,9 @@ FileError ReplacingFile::commit() {
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
+    // The temporary name is gone: its lock may go too.
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
     // The directory's new entry on disk too (an in-place write changed no
     // entry, but its length is flushed with the file above).
     if (!e && (renamed || mode_ == Mode::inPlace)) e = syncDirectory();
@@ -449,6 +589,7 @@ FileError ReplacingFile::commit() {
     mode_ = Mode::closed;
     tempName_.clear();
     finalName_.clear();
+    stem_.clear();
     return e;
 }
 
@@ -468,8 +609,10 @@ FileError ReplacingFile::syncDirectory() const {
     return {};
 }
 
-void ReplacingFile::abandon() {
-    if (fd_ >= 0) ::close(fd_);  // an unnamed file goes with its descriptor
+// The new file removed (an unnamed one goes with its descriptors), the
+// directory kept open.
+void ReplacingFile::dropNewFile() {
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (tempSlot_ >= 0) {
         SignalHold hold;
@@ -477,18 +620,25 @@ void ReplacingFile::abandon() {
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+    tempName_.clear();
+    mode_ = Mode::closed;
+}
+
+void ReplacingFile::abandon() {
+    dropNewFile();
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
-    mode_ = Mode::closed;
-    tempName_.clear();
     finalName_.clear();
+    stem_.clear();
 }
 
 // Gives the unnamed file a fresh temporary name beside the final one,
 // registered for removal from the moment it has it.
 FileError ReplacingFile::linkUnnamed() {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temp = tempName(finalName_);
+        const std::string temp = tempName(stem_);
         SignalHold hold;  // linked and registered as one step
         int slot = registerTemp(dirFd_, temp);
         if (slot < 0) return {errTooManyOpenFiles, EMFILE};

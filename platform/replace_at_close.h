@@ -27,24 +27,31 @@ public:
     ReplacingFile& operator=(ReplacingFile&& other) noexcept;
 
     // Starts the file. What the name is decides how (examined once, by what
-    // the file is, not how its name is spelt): a directory or a block
-    // device gives 5; a character device, FIFO or socket (a terminal,
-    // /dev/stdout naming a pipe) is written directly; anything else is a
+    // the file is, not how its name is spelt): a directory, a block device
+    // or a socket gives 5; a character device or FIFO (a terminal,
+    // /dev/stdout naming a pipe) is written directly, opened without
+    // waiting (a FIFO no process reads gives 101); anything else is a
     // regular file, new or existing, and is replaced. The bytes then go to
     // a new file in the final name's directory (that of a symbolic link's
     // target, which is what gets replaced): an unnamed one (O_TMPFILE)
     // where the file system has them, else a hidden temporary file
-    // `.<name>.<pid>.<random>.tmp` (the name cut and hashed where it is
-    // long), registered for removal by a stop or a signal
-    // (removePendingTempFiles) from the moment it has a name. Such files
-    // left by a run that is gone (kill -9) are removed here. The new file
-    // takes over the old one's permissions and, where the host allows, its
-    // owner; a file the program creates is always readable and writable by
-    // its owner, whatever the umask. The existing target itself is written
-    // in place, cut to the new length at commit, where the directory takes
-    // no new file or would refuse the rename (a sticky directory, a target
-    // owned by another user). An existing target that may not be written
-    // gives 5.
+    // `.<name>.<pid>.<random>.tmp` (the name cut and hashed where it, or
+    // its path, would be too long), registered for removal by a stop or a
+    // signal (removePendingTempFiles) from the moment it has a name, and
+    // locked (an open file description's lock) for as long as it lives.
+    // Such files left by a run that is gone (kill -9), whose lock nobody
+    // holds, are removed here. The new file takes over the old one's ACL
+    // and user.* attributes, its permissions and, where the host allows,
+    // its owner; a file the program creates is always readable and writable
+    // by its owner, whatever the umask. The existing target itself is
+    // written in place, cut to the new length at commit, where a new file
+    // could not stand in for it: the directory takes no new file, is
+    // append-only or immutable, or would refuse the rename (a sticky
+    // directory, a target owned by another user); the target has more than
+    // one name; its attributes cannot be read or given to the new file; or
+    // no temporary name fits beside it. An existing target that may not be
+    // written gives 5, as does a new one in an append-only or immutable
+    // directory.
     FileError open(Host& host, const std::string& hostPath);
     // Writes all bytes (each host write a counted call).
     FileError write(const void* bytes, std::size_t count);
@@ -80,8 +87,10 @@ private:
     };
     FileError linkUnnamed();
     FileError syncDirectory() const;
+    void dropNewFile();
 
     int fd_ = -1;
+    int lockFd_ = -1;           // the new file's second descriptor, holding its lock until the rename
     int dirFd_ = -1;            // the final name's directory, where every name is made
     bool dirReadable_ = false;  // dirFd_ can be listed and flushed (else an O_PATH one)
     Mode mode_ = Mode::closed;
@@ -89,6 +98,7 @@ private:
     std::size_t written_ = 0;
     bool inPlaceNow_ = false;   // the last commit put the new bytes under the final name
     std::string finalName_;     // last component of the name the new file replaces
+    std::string stem_;          // what the temporary names of finalName_ start with
     std::string tempName_;      // the temporary file's name in dirFd_
 };
 

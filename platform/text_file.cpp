@@ -93,7 +93,10 @@ FileError TextFile::create(Host& host, std::string_view dosPath, bool replaceAtC
     std::string hostPath;
     if (FileError e = mapPath(host, dosPath, hostPath)) return e;
     if (replaceAtClose) {
-        if (FileError e = replacing_.open(host, hostPath)) return located(std::move(e), hostPath);
+        if (FileError e = replacing_.open(host, hostPath)) {
+            const std::string reason = e.reason;  // the replacing file's own words, where it has them
+            return located(std::move(e), hostPath, reason);
+        }
     } else {
         int fd = -1;
         if (FileError e = seam::createInPlace(host, hostPath, fd)) return located(std::move(e), hostPath);

@@ -165,8 +165,9 @@ for folder in "${product_folders[@]}"; do
 done
 
 # One host seam: the raw host file calls (written ::open and so on, as the
-# house writes host calls) are made in platform/host_seam.cpp alone, where
-# the failure seam counts them, in every product folder. The exceptions are
+# house writes host calls; the extended attributes' too) are made in
+# platform/host_seam.cpp alone, where the failure seam counts them, in every
+# product folder. The exceptions are
 # the async-signal-safe paths, which may run in a signal handler and so
 # cannot go through the seam's counting and allocation:
 #   platform/replace_at_close.cpp ::unlinkat  the signal handler's removal of
@@ -180,7 +181,7 @@ done
 #                                             hook, which may run on a signal
 # SQLite's own I/O for the counters' history (platform/history_file.cpp) is
 # outside the seam: the library makes its calls itself.
-raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat)[[:space:]]*\('
+raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr)[[:space:]]*\('
 declare -A raw_call_exception=(
   ["platform/replace_at_close.cpp unlinkat"]=1
   ["platform/terminal.cpp write"]=1

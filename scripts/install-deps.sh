@@ -22,14 +22,14 @@ for purpose in "$@"; do
     sample) packages+=("${build[@]}") ;;
     # libpng reads the renderers' pictures, the browser draws the web page
     # and systemd-analyze checks the units, for the tests only; strace,
-    # mkfs.ext4 and mkfs.vfat show the chart's host calls and give it real
-    # file systems (as root).
+    # mkfs.ext4, mkfs.vfat and bindfs show the chart's host calls and give
+    # it real file systems (as root).
     test) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell systemd strace
-                     e2fsprogs dosfstools) ;;
+                     e2fsprogs dosfstools bindfs) ;;
     fuzz) packages+=("${build[@]}" clang libclang-rt-dev) ;;
     package) packages+=("${build[@]}" help2man dpkg-dev lintian) ;;
     ci) packages+=("${build[@]}" libgtest-dev tmux help2man libpng-dev chromium-headless-shell systemd clang libclang-rt-dev
-                   dpkg-dev lintian strace e2fsprogs dosfstools) ;;
+                   dpkg-dev lintian strace e2fsprogs dosfstools bindfs) ;;
     *) echo "$0: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac
 done

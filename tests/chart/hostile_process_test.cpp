@@ -588,6 +588,28 @@ bool completeChart(const std::string& text) {
     return text.rfind("@CLS@", 0) == 0 && text.size() > 7 && text.substr(text.size() - 7) == "\xA7@X07\r\n";
 }
 
+// A file, created where it is not there yet, locked as a live run locks its
+// temporary file (an open file description's lock) while this object lives.
+class LockedFile {
+public:
+    explicit LockedFile(const fs::path& path) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(fd_, 0) << path;
+        struct flock lock{};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0) << std::strerror(errno);
+    }
+    ~LockedFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // A process number no process has: that of a child that has ended.
 pid_t goneProcess() {
     const pid_t child = ::fork();
@@ -889,8 +911,9 @@ TEST_F(HostileProcess, FailuresAtTheChartsEndSayWhatTheDirectoryHolds) {
 // A run killed by SIGKILL between giving the new chart its temporary name
 // and the rename leaves that file (nothing can remove it then); the next run
 // of the same chart removes it, and only what it can be sure of: its own
-// naming, the same chart, a regular file, a process that is gone. Another
-// live run's file, other charts' and other names stay.
+// naming, the same chart, a regular file whose lock no run holds (whatever
+// process number its name holds). A live run's file, the one that holds
+// its lock, other charts' and other names stay.
 TEST_F(HostileProcess, NextRunRemovesWhatKilledRunsLeft) {
     const std::string gone = std::to_string(goneProcess());
     const std::string alive = std::to_string(::getpid());
@@ -898,10 +921,15 @@ TEST_F(HostileProcess, NextRunRemovesWhatKilledRunsLeft) {
     const pid_t zombie = ::fork();
     if (zombie == 0) ::_exit(0);
     const std::string hex = "0123456789abcdef";
-    const std::vector<std::string> removed = {".talrow.pcb." + gone + "." + hex + ".tmp",
-                                              ".talrow.pcb." + std::to_string(zombie) + ".fedcba9876543210.tmp"};
+    const std::vector<std::string> removed = {
+        ".talrow.pcb." + gone + "." + hex + ".tmp",
+        ".talrow.pcb." + std::to_string(zombie) + ".fedcba9876543210.tmp",
+        ".talrow.pcb." + alive + ".00000000deadbeef.tmp",  // its number now another process's
+    };
+    const std::string live = ".talrow.pcb." + gone + ".0000000000000001.tmp";  // a run elsewhere, locked
+    const LockedFile liveRun(data() / live);
     const std::vector<std::string> kept = {
-        ".talrow.pcb." + alive + "." + hex + ".tmp",       // a live run's
+        live,
         ".other.pcb." + gone + "." + hex + ".tmp",         // another chart's
         ".talrow.pcb." + gone + ".0123456789ABCDEF.tmp",   // not the program's naming
         ".talrow.pcb." + gone + "." + hex + ".tmp.keep",   // nor this

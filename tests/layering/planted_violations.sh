@@ -58,6 +58,8 @@ plant "raw rename beside an allowed exception" platform/replace_at_close.cpp \
   'static int sneak() { return ::renameat(0, "a", 0, "b"); }' "raw host call ::renameat outside the host seam"
 plant "raw unlink where only the terminal's write is allowed" platform/terminal.cpp \
   'static int sneak() { return ::unlink("x"); }' "raw host call ::unlink outside the host seam"
+plant "raw extended attribute call beside the replacing file" platform/replace_at_close.cpp \
+  'static int sneak() { return ::fsetxattr(0, "user.x", "", 0, 0); }' "raw host call ::fsetxattr outside the host seam"
 plant "include up a floor" door/setup.cpp \
   '#include "chart/chart_file.h"' "includes chart/"
 plant "host header above platform" chart/driver.cpp \

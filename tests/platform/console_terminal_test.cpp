@@ -8,11 +8,13 @@
 #include <csignal>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
+#include "support/stalled_fifo.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
@@ -41,12 +43,13 @@ void runInTerminal(Ending ending) {
         .graphicsMode("ANS")
         .statusBarOn()
         .write(dir.path() / "data/TOLDOOR.1");
+    std::optional<testkit::StalledFifo> stalled;
     switch (ending) {
         case Ending::normal: dir.write("data/USERS.DAT", std::string(1000, '\0')); break;
         case Ending::runtimeError: dir.write("data/USERS.DAT", ""); break;  // read past the end: 100
-        case Ending::terminated:  // the chart's open waits for a reader that never comes
+        case Ending::terminated:  // the chart's write waits for a reader that never reads
             dir.write("data/USERS.DAT", std::string(1000, '\0'));
-            ASSERT_EQ(::mkfifo((dir.path() / "data/talrow.pcb").c_str(), 0600), 0);
+            stalled.emplace(dir.path() / "data/talrow.pcb");
             break;
     }
     dir.write("run.sh", "stty -g > stty.before\n"

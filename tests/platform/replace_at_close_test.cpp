@@ -2,7 +2,9 @@
 // removal of pending temporary files on the stop paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -218,6 +220,76 @@ TEST_F(ReplacingCreate, NamesOfEveryLengthWithEitherTemporaryFile) {
     EXPECT_EQ(entries(tmp.path() / "DATA").size(), 5u);
 }
 
+// A path of `length` bytes under `base` ending in a name of `nameLength`
+// bytes; the directories are made.
+fs::path deepPath(const fs::path& base, std::size_t length, std::size_t nameLength) {
+    const std::size_t dirLength = length - 1 - nameLength;
+    fs::path deep = base;
+    while (dirLength - deep.string().size() > 201) deep /= std::string(200, 'd');
+    deep /= std::string(dirLength - deep.string().size() - 1, 'e');
+    fs::create_directories(deep);
+    return deep / std::string(nameLength, 'n');
+}
+
+// A file system that rebuilds whole paths refuses one past the host's limit,
+// so a temporary name never takes its path past 4095 bytes where a cut stem
+// (the final name's first bytes, "~" and a hash) can keep it within; where
+// even the hash alone cannot, the name is the shortest there is. A live
+// file is left alone by another replace of the same name; what a run killed
+// there leaves, the next one removes: the stem is the same each time.
+TEST_F(ReplacingCreate, TemporaryNamesKeepTheirPathWithinTheHostsLimit) {
+    fileHost.allowUnnamedTempFiles(false);
+    struct Row {
+        std::size_t path, name;
+        bool fits;  // the temporary name's path within 4095 bytes
+    };
+    const Row rows[] = {{4095, 247, true}, {4095, 255, true}, {4095, 100, true}, {4060, 10, true}, {3000, 10, true},
+                        {4095, 10, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("path of " + std::to_string(row.path) + ", name of " + std::to_string(row.name));
+        fs::remove_all(tmp.path() / "deep");
+        const fs::path target = deepPath(tmp.path() / "deep", row.path, row.name);
+        ASSERT_EQ(target.string().size(), row.path);
+        const std::string dir = target.parent_path().string();
+        std::string temp;
+        {
+            platform::ReplacingFile file;
+            ASSERT_FALSE(file.open(fileHost, target.string()));
+            const std::vector<std::string> pending = entries(target.parent_path());
+            ASSERT_EQ(pending.size(), 1u);
+            temp = pending.front();
+            // Another replace of the same file meanwhile leaves the live one's.
+            platform::ReplacingFile second;
+            ASSERT_FALSE(second.open(fileHost, target.string()));
+            EXPECT_EQ(entries(target.parent_path()).size(), 2u) << "the live file kept";
+        }
+        EXPECT_LE(temp.size(), 255u);
+        if (row.fits) {
+            EXPECT_LE(dir.size() + 1 + temp.size(), 4095u) << temp;
+        } else {
+            EXPECT_EQ(temp.find('~'), 1u) << temp << ": the hash alone";
+        }
+        const bool cut = temp.find('~') != std::string::npos;
+        EXPECT_EQ(cut, dir.size() + 1 + 1 + row.name + 1 + 10 + 1 + 16 + 4 > 4095) << temp << ": cut only when needed";
+        EXPECT_EQ(temp.compare(1, 5, "nnnnn") == 0, row.fits) << temp << ": begins with the final name";
+
+        // A run killed while its file was pending (no clean-up ran), then
+        // the next one.
+        const pid_t killed = ::fork();
+        if (killed == 0) {
+            static platform::ReplacingFile file;
+            std::_Exit(file.open(fileHost, target.string()) ? 90 : 0);
+        }
+        int status = 0;
+        ::waitpid(killed, &status, 0);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(entries(target.parent_path()).size(), 1u) << "the killed run's file";
+        EXPECT_FALSE(platform::writeFileReplacing(fileHost, target.string(), std::string_view("chart")));
+        EXPECT_EQ(entries(target.parent_path()), std::vector<std::string>{target.filename().string()});
+        EXPECT_EQ(readFile(target), "chart");
+    }
+}
+
 // A signal while a named temporary file of a long name in a deep directory
 // is pending removes exactly that file, whatever the current directory.
 TEST_F(ReplacingCreate, SignalRemovesALongNamedTemporaryFile) {
@@ -263,18 +335,33 @@ TEST_F(ReplacingCreate, FullDeviceGivesWriteFailure) {
     }
 }
 
-TEST_F(ReplacingCreate, FifoIsWrittenDirectly) {
+// A FIFO with a reader is written directly; one that no process reads is a
+// write failure at once, never a wait for a reader that may not come.
+TEST_F(ReplacingCreate, FifoIsWrittenDirectlyWhileSomeoneReads) {
     fs::path fifo = tmp.path() / "DATA/chart.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        platform::TextFile file;
+        const platform::FileError e = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true);
+        EXPECT_EQ(e.number, 101);
+        EXPECT_EQ(e.reason, "a FIFO that no process reads");
+        EXPECT_FALSE(file.isOpen());
+    }
+    // The reading end open before the create, so the create finds it.
+    const int readFd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readFd, 0);
     std::string received;
-    std::thread reader([&] { received = readFile(fifo); });
+    std::thread reader([&] {
+        ::fcntl(readFd, F_SETFL, 0);
+        char buffer[256];
+        for (ssize_t n; (n = ::read(readFd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    });
     platform::TextFile file;
-    int error = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true).number;
-    EXPECT_EQ(error, 0);
-    if (error != 0) std::ofstream unblock(fifo);
+    EXPECT_EQ(file.create(fileHost, "C:\\DATA\\CHART.FIFO", true).number, 0);
     EXPECT_EQ(file.write("down the pipe").number, 0);
     EXPECT_EQ(file.close().number, 0);
     reader.join();
+    ::close(readFd);
     EXPECT_EQ(received, "down the pipe");
     EXPECT_TRUE(fs::is_fifo(fifo));
 }

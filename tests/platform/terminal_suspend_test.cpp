@@ -18,6 +18,7 @@
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
 #include "support/node_stats_builder.h"
+#include "support/stalled_fifo.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/tmux_server.h"
@@ -67,9 +68,9 @@ void stopAndContinue(bool drawsAfterContinue) {
     testkit::DoorInfoBuilder().userName("SYSOP").secondsLeft(3600).statusBarOn().write(dir.path() / "data/TOLDOOR.1");
     dir.write("data/USERS.DAT", testkit::usersFile({testkit::UserRecordBuilder().name("SYSOP").upBytes(1234567)}));
     if (drawsAfterContinue) testkit::NodeStatsBuilder().weekUpBytes(1234567).writeTo(dir.path() / "data/bbs1.dat");
-    // The chart's open waits for a reader: a fixed moment to stop the run at.
+    // The chart's write waits for its reader: a fixed moment to stop the run at.
     const fs::path chart = dir.path() / "data/talrow.pcb";
-    ASSERT_EQ(::mkfifo(chart.c_str(), 0600), 0);
+    testkit::StalledFifo stalled(chart);
     // The job is the run alone (the script execs it): the shell sees it
     // stopped only once the run has handed the terminal back.
     dir.write("run.sh", "TOLVEN='" + dir.str() + "' exec '" + testkit::tallyrowBinary() + "' 1\n");
@@ -102,13 +103,12 @@ void stopAndContinue(bool drawsAfterContinue) {
     EXPECT_GT(session.waitFor("run", [](const std::string& l) { return l == "typed-while-stopped"; }), stopped);
 
     // Continued in the foreground: echo off again; the run completes once the
-    // chart has a reader.
+    // chart is read.
     ASSERT_EQ(session.run({"send-keys", "-t", "run", "fg", "Enter"}).exitCode, 0);
     const int resumed = session.waitFor("run", [](const std::string& l) { return l == "sh ./run.sh"; });
     ASSERT_GT(resumed, stopped);
     EXPECT_TRUE(waitForEcho(tty, Echo::off)) << "the continue did not take the terminal again";
-    std::ifstream reader(chart, std::ios::binary);
-    const std::string chartText{std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()};
+    const std::string chartText = stalled.drain();
     EXPECT_NE(chartText.find("SYSOP"), std::string::npos);
 
     // The shell's prompt once the run has ended, then its exit status.

@@ -25,6 +25,7 @@
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
 #include "support/launcher.h"
+#include "support/stalled_fifo.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/user_record_builder.h"
@@ -232,10 +233,10 @@ TEST(SerialRun, SignalClosesThePort) {
         SCOPED_TRACE(strsignal(signo));
         SerialBbs bbs;
         bbs.config.comDriver(2).comBaudRate(2400);
-        // Nobody reads the FIFO: the run blocks opening its chart, after the
+        // The FIFO is never read: the run waits writing its chart, after the
         // port was opened (a record file in a FIFO's place is refused at once).
         fs::remove(bbs.data() / "talrow.pcb");
-        ASSERT_EQ(mkfifo((bbs.data() / "talrow.pcb").c_str(), 0644), 0);
+        const testkit::StalledFifo stalled(bbs.data() / "talrow.pcb");
         int status = runAndSignal(bbs, signo, [&] { return bbs.traceLines().size() >= opened.size(); });
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), signo);
