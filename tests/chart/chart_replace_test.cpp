@@ -136,7 +136,9 @@ std::optional<std::string> attribute(const fs::path& path, const std::string& na
 class ChartReplace : public ::testing::Test {
 protected:
     void SetUp() override {
-        testkit::BbsConfigBuilder().dataPath(data().string()).writeTo(root() / "CONFIG.1");
+        // The string table's folder inside the tree: a row that hands the
+        // tree to another account keeps its configuration's folders allowed.
+        testkit::BbsConfigBuilder().dataPath(data().string()).stringTablePath(root().string()).writeTo(root() / "CONFIG.1");
         testkit::DoorInfoBuilder().userName("SYSOP").write(data() / "TOLDOOR.1");
         dir.write("data/USERS.DAT", testkit::usersFile({
             testkit::UserRecordBuilder().name("SYSOP").location("HOME").upBytes(1234567).upFiles(12),
