@@ -1,12 +1,21 @@
 #include "platform/history_file.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
 #include <utility>
+
+#include "platform/host_seam.h"
+#include "platform/link_policy.h"
 
 namespace platform {
 namespace {
@@ -65,6 +74,176 @@ std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
+
+// The files SQLite opens for a history: the database, checked and opened
+// once by HistoryFile::open before SQLite sees it, and its journal (with
+// -wal and -shm, which a history never uses but SQLite might make). SQLite's
+// unix VFS opens every file through its "open" system call, replaced here:
+// the database must be the file checked (device and inode), the others obey
+// the link rule at the moment they are opened, and none may be anything but
+// a regular file (a FIFO swapped in is refused at once, never waited on).
+// One registry per process: the programs are single-threaded.
+struct GuardedDatabase {
+    std::string path;  // as SQLite names it: absolute, no link at its end
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+};
+std::vector<GuardedDatabase>& guardedDatabases() {
+    static std::vector<GuardedDatabase> list;
+    return list;
+}
+// Why the last guarded open was refused, for the run's message.
+std::string& refusalText() {
+    static std::string text;
+    return text;
+}
+
+constexpr const char* sidecars[] = {"-journal", "-wal", "-shm"};
+constexpr int openRetries = 4;
+
+int refuse(const std::string& why, int error = EACCES) {
+    refusalText() = why;
+    errno = error;
+    return -1;
+}
+
+// A descriptor opened without waiting (O_NONBLOCK) goes on blocking as
+// SQLite expects.
+int blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool journalOwnerAllowed(uid_t owner, uid_t databaseOwner) {
+    return owner == databaseOwner || owner == ::geteuid() || owner == 0;
+}
+
+// A file beside the database (`sidecar` its suffix) as the link rule
+// allows: an existing one opened where the checked chain leads and found to
+// be that file, a missing one created where the chain ends (O_EXCL, no link
+// followed), so a name swapped between the check and the open is refused.
+int openSidecar(const std::string& path, int flags, int mode, const GuardedDatabase& database, bool journal) {
+    for (int attempt = 0; attempt < openRetries; ++attempt) {
+        seam::LinkedFile leads;
+        if (seam::checkLinks(path, leads))
+            return refuse(path + ": a symbolic link of another account, not followed");
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) return refuse(path + ": not a regular file");
+            if (journal && !journalOwnerAllowed(st.st_uid, database.owner))
+                return refuse(path + ": a journal of another account (uid " + std::to_string(st.st_uid) +
+                              "), neither the history's owner nor this run's user; not rolled back");
+            const int fd = seam::uncounted::openHistoryFile(path, (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_NOCTTY,
+                                                            static_cast<unsigned>(mode));
+            if (fd < 0) {
+                if (errno == ENOENT && (flags & O_CREAT) != 0) continue;
+                return -1;
+            }
+            struct stat opened {};
+            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !leads.sameAs(opened.st_dev, opened.st_ino) ||
+                (journal && !journalOwnerAllowed(opened.st_uid, database.owner))) {
+                ::close(fd);
+                return refuse(path + ": changed while it was opened; not used");
+            }
+            return blocking(fd);
+        }
+        if ((flags & O_CREAT) == 0) {
+            errno = ENOENT;
+            return -1;
+        }
+        std::vector<uid_t> owners;
+        std::string finalName;
+        if (seam::walkChain(path, owners, finalName)) return refuse(path + ": too many links");
+        const int fd = seam::uncounted::openHistoryFile(finalName, flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                                                        static_cast<unsigned>(mode));
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        struct stat opened {};
+        seam::LinkedFile after;
+        if (::fstat(fd, &opened) != 0 || seam::checkLinks(path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
+            ::close(fd);
+            return refuse(path + ": changed while it was made; not used");
+        }
+        return blocking(fd);
+    }
+    return refuse(path + ": kept changing while it was opened; not used");
+}
+
+int guardedOpen(const char* name, int flags, int mode) {
+    const std::string path = name != nullptr ? name : "";
+    for (const GuardedDatabase& database : guardedDatabases()) {
+        if (path == database.path) {
+            const int fd = seam::uncounted::openHistoryFile(
+                path, (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, static_cast<unsigned>(mode));
+            if (fd < 0) {
+                if (errno == ELOOP) return refuse(path + ": changed while it was opened; not used");
+                return -1;
+            }
+            struct stat opened {};
+            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != database.device ||
+                opened.st_ino != database.inode) {
+                ::close(fd);
+                return refuse(path + ": changed while it was opened; not used");
+            }
+            return blocking(fd);
+        }
+        if (path.size() > database.path.size() && path.compare(0, database.path.size(), database.path) == 0) {
+            const std::string suffix = path.substr(database.path.size());
+            for (const char* sidecar : sidecars)
+                if (suffix == sidecar) return openSidecar(path, flags, mode, database, suffix == "-journal");
+        }
+    }
+    return seam::uncounted::openHistoryFile(path, flags, static_cast<unsigned>(mode));
+}
+
+void installGuard() {
+    static bool installed = false;
+    if (installed) return;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall != nullptr &&
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&guardedOpen)) == SQLITE_OK)
+        installed = true;
+}
+
+void unguard(const std::string& path) {
+    auto& list = guardedDatabases();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->path == path) {
+            list.erase(it);
+            return;
+        }
+}
+
+// The directory of `name` made absolute with its links resolved, and the
+// last component kept: the name SQLite uses for the file and derives its
+// journal's from, whichever link led there.
+bool absoluteName(const std::string& name, std::string& out) {
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") {
+        errno = EISDIR;
+        return false;
+    }
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (real == nullptr) return false;
+    out = real;
+    std::free(real);
+    if (out != "/") out += '/';
+    out += base;
+    return true;
+}
+
+// The largest packed chunk: per user the name's length byte, 255 bytes of
+// name and five counters of at most nine LEB128 bytes each.
+constexpr std::int64_t maxPackedUser = 1 + 255 + 5 * 9;
+// The earliest and latest time stamp a history holds: 1970 to the end of 9999.
+constexpr std::int64_t latestTime = 253402300799;
+
 }  // namespace
 
 HistoryStatement::~HistoryStatement() { sqlite3_finalize(statement_); }
@@ -97,18 +276,39 @@ bool SnapshotRows::nextChunk(HistoryProblem& problem) {
     if (code != SQLITE_ROW) {
         problem.kind = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED ? HistoryProblem::Kind::busy
                                                                                     : HistoryProblem::Kind::unusable;
-        problem.message = path_ + ": reading a snapshot: " + reasonText(sqlite3_errmsg(db_));
+        problem.message = path_ + ": reading a snapshot: " +
+                          ((code & 0xFF) == SQLITE_NOMEM ? std::string("out of memory") : reasonText(sqlite3_errmsg(db_)));
         statement_ = HistoryStatement();
         return false;
     }
+    if (sqlite3_column_type(s, 0) != SQLITE_INTEGER || sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+        return damaged(problem, "a chunk of users out of bounds");
     slot_ = sqlite3_column_int64(s, 0);
     left_ = sqlite3_column_int64(s, 1);
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 2));
-    const int length = sqlite3_column_bytes(s, 2);
-    chunk_.assign(bytes != nullptr ? bytes : "", bytes != nullptr && length > 0 ? static_cast<std::size_t>(length) : 0);
-    offset_ = 0;
     if (slot_ < 0 || left_ < 1 || left_ > chunkUsers || slot_ > INT64_MAX - chunkUsers)
         return damaged(problem, "a chunk of users out of bounds");
+    // The chunk's size is known before its bytes are fetched: one longer
+    // than its users can fill is never copied.
+    if (sqlite3_column_int64(s, 2) != 1 || sqlite3_column_int64(s, 3) > left_ * maxPackedUser)
+        return damaged(problem, "a chunk longer than its users can fill");
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 4));
+    const int length = sqlite3_column_bytes(s, 4);
+    bool held = bytes != nullptr || length == 0;
+    if (held) {
+        try {
+            chunk_.assign(bytes != nullptr ? bytes : "", length > 0 ? static_cast<std::size_t>(length) : 0);
+        } catch (const std::bad_alloc&) {
+            held = false;
+        }
+    }
+    if (!held) {
+        problem.kind = HistoryProblem::Kind::unusable;
+        problem.message = path_ + ": reading a snapshot: out of memory";
+        statement_ = HistoryStatement();
+        left_ = 0;
+        return false;
+    }
+    offset_ = 0;
     return true;
 }
 
@@ -135,6 +335,21 @@ HistoryProblem HistoryFile::problem(int code, const std::string& doing) const {
     const int primary = code & 0xFF;
     p.kind = (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) ? HistoryProblem::Kind::busy
                                                                   : HistoryProblem::Kind::unusable;
+    // A file the guard refused says why itself.
+    if (!refusalText().empty() && p.kind != HistoryProblem::Kind::busy) {
+        p.message = std::exchange(refusalText(), std::string());
+        return p;
+    }
+    if (primary == SQLITE_NOMEM) {
+        p.message = path_ + ": " + doing + ": out of memory";
+        return p;
+    }
+    // A reader that may not roll back what a killed recording left.
+    if (!forWriting_ && p.kind != HistoryProblem::Kind::busy && hotJournalLeft()) {
+        p.message = path_ + ": an interrupted recording left a journal; the next --record, or any run that may "
+                            "write the history, rolls it back";
+        return p;
+    }
     std::string reason = reasonText(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
     if (p.kind == HistoryProblem::Kind::busy) reason += " (another run holds it)";
     p.message = path_ + ": " + doing + ": " + reason;
@@ -152,27 +367,114 @@ HistoryProblem HistoryFile::execute(const char* sql, const std::string& doing) {
     return {};
 }
 
+HistoryProblem HistoryFile::refused(const std::string& reason) const {
+    return {HistoryProblem::Kind::unusable, path_ + ": " + reason};
+}
+
+bool HistoryFile::isSameFile(const std::string& historyPath, const std::string& otherHostPath) {
+    struct stat a {}, b {};
+    return ::stat(historyPath.c_str(), &a) == 0 && ::stat(otherHostPath.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, int waitMilliseconds) {
     close();
     path_ = hostPath;
+    forWriting_ = forWriting;
+    wait_ = waitMilliseconds;
+    // A file that appeared or went between the look and the open (another
+    // run made or removed it) is looked at again.
+    for (int attempt = 0;; ++attempt) {
+        raced_ = false;
+        HistoryProblem p = openOnce(forWriting, waitMilliseconds);
+        if (p && inode_ != 0 && !stillNamed()) raced_ = true;
+        if (p) close();
+        if (!p || !raced_ || attempt == openRetries) return p;
+    }
+}
+
+HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
+    refusalText().clear();
+    device_ = inode_ = 0;
+    // The link rule, before anything is opened.
+    seam::LinkedFile leads;
+    if (FileError e = seam::checkLinks(path_, leads))
+        return refused(e.hostError == EACCES ? "a symbolic link of another account, not followed" : "too many links");
     struct stat info {};
-    const bool exists = ::stat(hostPath.c_str(), &info) == 0;
-    if (!exists && (errno != ENOENT || !forWriting))
-        return {HistoryProblem::Kind::unusable, hostPath + ": " + (errno == ENOENT ? "not there" : "cannot be read")};
-    if (exists && !S_ISREG(info.st_mode))
-        return {HistoryProblem::Kind::unusable, hostPath + ": not a regular file"};
+    const bool exists = ::stat(path_.c_str(), &info) == 0;
+    if (!exists && (errno != ENOENT || !forWriting)) return refused(errno == ENOENT ? "not there" : "cannot be read");
+    if (exists && !S_ISREG(info.st_mode)) return refused("not a regular file");
     // The DOS rule the BBS files follow: no write permission bit, read-only,
     // for root too.
     if (exists && forWriting && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return {HistoryProblem::Kind::unusable, hostPath + ": read-only (no write permission), nothing recorded"};
+        return refused("read-only (no write permission), nothing recorded");
+    std::vector<uid_t> owners;
+    std::string finalName;
+    if (seam::walkChain(path_, owners, finalName)) return refused("too many links");
+    if (!absoluteName(finalName, filePath_))
+        return refused(errno == ENOENT || errno == ENOTDIR ? "its directory is not there" : "cannot be read");
+    owner_ = exists ? info.st_uid : ::geteuid();
 
-    const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_NOMUTEX;
-    if (int code = sqlite3_open_v2(hostPath.c_str(), &db_, flags, nullptr); code != SQLITE_OK) {
-        HistoryProblem p = problem(code, "open");
-        close();
-        return p;
+    // The files beside it, before SQLite looks at them: a journal it would
+    // roll back must be the history's own.
+    for (const char* sidecar : sidecars) {
+        const std::string name = filePath_ + sidecar;
+        struct stat side {};
+        if (::lstat(name.c_str(), &side) != 0) continue;
+        if (S_ISLNK(side.st_mode) && seam::checkLinks(name))
+            return {HistoryProblem::Kind::unusable, name + ": a symbolic link of another account, not followed"};
+        if (::stat(name.c_str(), &side) != 0) continue;  // a dangling link the rule allows
+        if (!S_ISREG(side.st_mode)) return {HistoryProblem::Kind::unusable, name + ": not a regular file"};
+        if (std::strcmp(sidecar, "-journal") == 0 && !journalOwnerAllowed(side.st_uid, owner_))
+            return {HistoryProblem::Kind::unusable,
+                    name + ": a journal of another account (uid " + std::to_string(side.st_uid) +
+                        "), neither the history's owner nor this run's user; not rolled back, left as it is"};
     }
+
+    // The database opened here first: found to be the file checked (a name
+    // swapped since is refused), or made new where the chain ends.
+    created_ = false;
+    int fd = -1;
+    if (exists) {
+        fd = seam::uncounted::openHistoryFile(filePath_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+    } else {
+        fd = seam::uncounted::openHistoryFile(filePath_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                                              0644);
+        created_ = fd >= 0;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        raced_ = error == EEXIST || error == ENOENT;
+        if (error == EEXIST || error == ELOOP || error == ENXIO) return refused("changed while it was opened; not used");
+        return refused(std::string("cannot be opened: ") + std::strerror(error));
+    }
+    struct stat opened {};
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    seam::LinkedFile after;
+    const bool same = regular && (exists ? opened.st_dev == info.st_dev && opened.st_ino == info.st_ino
+                                         : !seam::checkLinks(path_, after) && after.sameAs(opened.st_dev, opened.st_ino));
+    // The header says whether it is in WAL mode: SQLite would then make
+    // -wal and -shm files beside it even to read it.
+    unsigned char header[20] = {};
+    std::size_t got = 0;
+    const bool headerRead = same && !seam::uncounted::readAt(fd, header, sizeof header, 0, got);
+    ::close(fd);
+    if (!same) {
+        if (created_ && ::stat(filePath_.c_str(), &info) == 0 && info.st_ino == opened.st_ino) seam::uncounted::unlinkPath(filePath_);
+        created_ = false;
+        return refused(regular ? "changed while it was opened; not used" : "not a regular file");
+    }
+    if (!headerRead) return refused("cannot be read");
+    if (got == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
+        return refused("in WAL mode, which a history is never in (PRAGMA journal_mode=DELETE turns it back)");
+    device_ = opened.st_dev;
+    inode_ = opened.st_ino;
+    unguard(filePath_);
+    guardedDatabases().push_back({filePath_, opened.st_dev, opened.st_ino, static_cast<uid_t>(owner_)});
+    installGuard();
+
+    const int flags = (forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    if (int code = sqlite3_open_v2(filePath_.c_str(), &db_, flags, nullptr); code != SQLITE_OK) return problem(code, "open");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, waitMilliseconds);
     // A database from elsewhere is hostile: no schema code (triggers, views)
@@ -181,15 +483,22 @@ HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, i
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    if (forWriting && sqlite3_db_readonly(db_, "main") == 1) {
-        close();
-        return {HistoryProblem::Kind::unusable, hostPath + ": read-only, nothing recorded"};
-    }
-    if (HistoryProblem p = checkSchema(forWriting)) {
-        close();
-        return p;
-    }
+    if (forWriting && sqlite3_db_readonly(db_, "main") == 1) return refused("read-only, nothing recorded");
+    if (HistoryProblem p = checkSchema(forWriting)) return p;
+    // The journal's removal is the commit: flushed to its directory too.
+    if (forWriting) return execute("PRAGMA synchronous = EXTRA", "open");
     return {};
+}
+
+bool HistoryFile::stillNamed() const {
+    struct stat st {};
+    return ::stat(filePath_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+bool HistoryFile::hotJournalLeft() const {
+    struct stat st {};
+    return !filePath_.empty() && ::stat((filePath_ + "-journal").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size > 0;
 }
 
 HistoryProblem HistoryFile::checkSchema(bool forWriting) {
@@ -207,9 +516,14 @@ HistoryProblem HistoryFile::checkSchema(bool forWriting) {
         const int code = sqlite3_step(objects.get());
         if (code == SQLITE_DONE) break;
         if (code != SQLITE_ROW) return problem(code, "reading its schema");
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 0));
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1));
-        const std::string t = type != nullptr ? type : "", n = name != nullptr ? name : "";
+        // Only short names can be the history's: a longer one is not copied.
+        std::string t, n;
+        if (sqlite3_column_bytes(objects.get(), 0) <= 64 && sqlite3_column_bytes(objects.get(), 1) <= 64) {
+            const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 0));
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), 1));
+            t = type != nullptr ? type : "";
+            n = name != nullptr ? name : "";
+        }
         if (t == "table" && (n == "snapshot" || n == "counters")) ++tables;
         else if (!(t == "index" && n.rfind("sqlite_autoindex_", 0) == 0)) ++others;
     }
@@ -234,17 +548,32 @@ HistoryProblem HistoryFile::createSchema() {
 }
 
 // The schema is looked at again inside the transaction: another run may
-// have made or changed it since the open.
+// have made or changed it since the open. A run that made the file and
+// failed removes it again under its lock: whoever opened it meanwhile finds
+// its name gone once it holds the lock, and opens the history anew.
 HistoryProblem HistoryFile::beginRead() {
-    if (HistoryProblem p = execute("BEGIN", "reading")) return p;
-    inTransaction_ = true;
-    fresh_ = false;
-    return checkSchema(false);
+    for (int attempt = 0;; ++attempt) {
+        if (HistoryProblem p = execute("BEGIN", "reading")) return p;
+        inTransaction_ = true;
+        fresh_ = false;
+        HistoryProblem p = checkSchema(false);
+        if (p || stillNamed() || attempt == openRetries) return p;
+        if (HistoryProblem again = open(path_, forWriting_, wait_)) return again;
+    }
 }
 
 HistoryProblem HistoryFile::beginWrite() {
-    if (HistoryProblem p = execute("BEGIN IMMEDIATE", "recording")) return p;
-    inTransaction_ = true;
+    for (int attempt = 0;; ++attempt) {
+        HistoryProblem p = execute("BEGIN IMMEDIATE", "recording");
+        if (!p) inTransaction_ = true;
+        if (stillNamed() || attempt == openRetries) {
+            if (p) return p;
+            break;
+        }
+        if (HistoryProblem again = open(path_, forWriting_, wait_)) return again;
+    }
+    struct stat st {};
+    emptyAtBegin_ = ::stat(filePath_.c_str(), &st) == 0 && st.st_size == 0;
     fresh_ = false;
     insertRow_ = HistoryStatement();
     if (HistoryProblem p = checkSchema(true)) return p;
@@ -256,6 +585,7 @@ HistoryProblem HistoryFile::commit() {
     if (!inTransaction_) return {};
     if (HistoryProblem p = execute("COMMIT", "committing the snapshot")) return p;
     inTransaction_ = false;
+    committed_ = true;
     return {};
 }
 
@@ -264,12 +594,33 @@ void HistoryFile::close() {
     chunk_.clear();
     chunkUsers_ = 0;
     if (db_ != nullptr) {
+        // A file this run made and filled with nothing goes again, removed
+        // while the lock is held so nobody has used it.
+        if (created_ && !committed_ && inTransaction_ && emptyAtBegin_ && stillNamed())
+            seam::uncounted::unlinkPath(filePath_);
         if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (forWriting_ && hotJournalLeft()) rollBackLeftJournal();
     }
-    db_ = nullptr;
+    if (!filePath_.empty()) unguard(filePath_);
     inTransaction_ = false;
     fresh_ = false;
+    created_ = false;
+    committed_ = false;
+    emptyAtBegin_ = false;
+}
+
+// A rollback that failed (a full disk, an I/O error) leaves the journal hot:
+// a new connection's first read rolls it back, if the host lets it now.
+void HistoryFile::rollBackLeftJournal() {
+    if (!stillNamed()) return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(filePath_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, wait_);
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
 }
 
 HistoryProblem HistoryFile::now(std::int64_t& seconds) {
@@ -277,6 +628,22 @@ HistoryProblem HistoryFile::now(std::int64_t& seconds) {
     if (HistoryProblem p = prepare(clock, "SELECT CAST(strftime('%s', 'now') AS INTEGER)")) return p;
     if (int code = sqlite3_step(clock.get()); code != SQLITE_ROW) return problem(code, "reading the clock");
     seconds = sqlite3_column_int64(clock.get(), 0);
+    return {};
+}
+
+// A snapshot's row, with values a history cannot hold (a count below 0, a
+// time outside 1970 to 9999, text or a real number) taken as damage.
+HistoryProblem HistoryFile::snapshotFrom(sqlite3_stmt* row, SnapshotInfo& s) const {
+    for (int column = 0; column < 3 + static_cast<int>(historyCounters); ++column)
+        if (sqlite3_column_type(row, column) != SQLITE_INTEGER)
+            return {HistoryProblem::Kind::unusable, path_ + ": damaged: a snapshot holds a value that is no whole number"};
+    s.id = sqlite3_column_int64(row, 0);
+    s.taken = sqlite3_column_int64(row, 1);
+    s.users = sqlite3_column_int64(row, 2);
+    for (std::size_t i = 0; i < historyCounters; ++i) s.totals[i] = sqlite3_column_int64(row, static_cast<int>(i) + 3);
+    if (s.taken < 0 || s.taken > latestTime)
+        return {HistoryProblem::Kind::unusable, path_ + ": damaged: a snapshot's time is outside the years 1970 to 9999"};
+    if (s.users < 0) return {HistoryProblem::Kind::unusable, path_ + ": damaged: a snapshot's count of users is below 0"};
     return {};
 }
 
@@ -292,11 +659,7 @@ HistoryProblem HistoryFile::snapshots(std::vector<SnapshotInfo>& out) {
         if (code == SQLITE_DONE) return {};
         if (code != SQLITE_ROW) return problem(code, "reading the snapshots");
         SnapshotInfo s;
-        s.id = sqlite3_column_int64(list.get(), 0);
-        s.taken = sqlite3_column_int64(list.get(), 1);
-        s.users = sqlite3_column_int64(list.get(), 2);
-        for (std::size_t i = 0; i < historyCounters; ++i)
-            s.totals[i] = sqlite3_column_int64(list.get(), static_cast<int>(i) + 3);
+        if (HistoryProblem p = snapshotFrom(list.get(), s)) return p;
         out.push_back(s);
     }
 }
@@ -358,10 +721,17 @@ HistoryProblem HistoryFile::rows(std::int64_t snapshot, SnapshotRows& out) {
     out = SnapshotRows();
     out.path_ = path_;
     out.db_ = db_;
-    if (HistoryProblem p = prepare(out.statement_, "SELECT first_slot, users, packed FROM counters "
-                                                   "WHERE snapshot = ?1 ORDER BY first_slot"))
+    // typeof and length look at a blob without loading it; the blob itself
+    // only when no longer than its largest legal size.
+    if (HistoryProblem p = prepare(out.statement_,
+                                   "SELECT first_slot, users, typeof(packed) = 'blob', length(packed), "
+                                   "CASE WHEN typeof(packed) = 'blob' AND typeof(users) = 'integer' AND users BETWEEN 1 "
+                                   "AND ?2 AND length(packed) <= users * ?3 THEN packed END FROM counters "
+                                   "WHERE snapshot = ?1 ORDER BY first_slot"))
         return p;
     sqlite3_bind_int64(out.statement_.get(), 1, snapshot);
+    sqlite3_bind_int64(out.statement_.get(), 2, chunkUsers);
+    sqlite3_bind_int64(out.statement_.get(), 3, maxPackedUser);
     return {};
 }
 
