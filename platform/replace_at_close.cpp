@@ -279,6 +279,7 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       mode_(std::exchange(other.mode_, Mode::closed)),
       tempSlot_(std::exchange(other.tempSlot_, -1)),
       written_(other.written_),
+      flushed_(std::exchange(other.flushed_, false)),
       finalName_(std::move(other.finalName_)),
       tempName_(std::move(other.tempName_)) {}
 
@@ -292,6 +293,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
         mode_ = std::exchange(other.mode_, Mode::closed);
         tempSlot_ = std::exchange(other.tempSlot_, -1);
         written_ = other.written_;
+        flushed_ = std::exchange(other.flushed_, false);
         finalName_ = std::move(other.finalName_);
         tempName_ = std::move(other.tempName_);
     }
@@ -403,6 +405,14 @@ FileError ReplacingFile::write(const void* bytes, std::size_t count) {
     if (fd_ < 0) return {errAccessDenied, EBADF};
     FileError e = seam::write(*host_, fd_, bytes, count);
     if (!e) written_ += count;
+    flushed_ = false;
+    return e;
+}
+
+FileError ReplacingFile::flushNow() {
+    if (fd_ < 0 || !standsApart()) return {};
+    FileError e = seam::flush(*host_, fd_);
+    flushed_ = !e;
     return e;
 }
 
@@ -414,7 +424,8 @@ FileError ReplacingFile::commit() {
         e = seam::truncate(*host_, fd_, written_);
     }
     // The file's bytes on disk before it takes the final name.
-    if (mode_ != Mode::direct && !e) e = seam::flush(*host_, fd_);
+    if (mode_ != Mode::direct && !flushed_ && !e) e = seam::flush(*host_, fd_);
+    flushed_ = false;
     // The rename step, one counted call: the unnamed file's link to a
     // temporary name (linkUnnamed), or the named file's rename below.
     const bool renames = mode_ == Mode::named || mode_ == Mode::unnamed;
@@ -471,6 +482,7 @@ void ReplacingFile::abandon() {
     }
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
+    flushed_ = false;
     mode_ = Mode::closed;
     tempName_.clear();
     finalName_.clear();

@@ -55,6 +55,10 @@ public:
     // A directly written file is just closed; one written in place is cut
     // to what was written and flushed.
     FileError commit();
+    // For a new file standing apart (below): its bytes flushed to disk now,
+    // so that a commit() that follows with nothing written in between only
+    // links or renames it and flushes the directory.
+    FileError flushNow();
     // Closes without completing: the temporary file is removed, the final
     // name untouched. Safe on a closed file.
     void abandon();
@@ -64,6 +68,9 @@ public:
     // in for the final name, or the target is written in place; false for a
     // file written directly.
     bool replacing() const { return mode_ == Mode::named || mode_ == Mode::unnamed || mode_ == Mode::inPlace; }
+    // True while the bytes go to a new file that takes the final name only
+    // at commit(); false for the target written in place or directly.
+    bool standsApart() const { return mode_ == Mode::named || mode_ == Mode::unnamed; }
 
 private:
     Host* host_ = nullptr;  // the host of the last open
@@ -83,6 +90,7 @@ private:
     Mode mode_ = Mode::closed;
     int tempSlot_ = -1;         // registry slot of the pending temporary file
     std::size_t written_ = 0;
+    bool flushed_ = false;      // flushNow() since the last write
     std::string finalName_;     // last component of the name the new file replaces
     std::string tempName_;      // the temporary file's name in dirFd_
 };

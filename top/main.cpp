@@ -69,6 +69,7 @@ constexpr const char* helpText =
     "  75   another run held the history longer than TALLYROW_HISTORY_WAIT\n"
     "  100  run-time error: a record file shorter than one record\n"
     "  101  run-time error: write failure\n"
+    "  203  run-time error: out of memory\n"
     "A run-time error writes \"Runtime error N at PLACE\" to standard error; every\n"
     "other failure one line starting \"tallyrow-top:\". A failed run leaves OUT and\n"
     "the history as they were.\n";
@@ -84,6 +85,7 @@ constexpr const char* versionText =
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    platform::installAllocationFailureStop();
     // Every setting of the run, read here once and handed down in parts.
     const platform::Settings settings = platform::readSettings();
     std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -12,6 +12,7 @@
 #include "door/bbs_config_loader.h"
 #include "door/startup.h"
 #include "platform/files.h"
+#include "platform/path_mapping.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
 #include "text/kit_text.h"
@@ -189,6 +190,11 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
+        // OUT replaced by the list would be the history lost.
+        std::string outHost;
+        if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost) &&
+            platform::HistoryFile::isSameFile(o.historyFile, outHost))
+            stop(exitUsage, "OUT " + o.out + " is the history " + o.historyFile + "; nothing written");
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);
@@ -272,8 +278,12 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     if (chart::readNodeTotals(kit, nodeTotals)) view.totals = nodeTotals;
     const std::string text = o.json ? jsonText(view) : joinedLines(displayLines(view, codes));
 
-    // The snapshot commits before OUT is put in place; a failure before the
-    // commit leaves both as they were.
+    // Everything that can fail comes before the commit: a new OUT standing
+    // apart is written and flushed to disk first, and only put in place
+    // (linked or renamed, its directory flushed) after it. OUT written in
+    // place or directly (standard output, a device, a FIFO, a target whose
+    // directory takes no new file) is written only once the snapshot is
+    // committed, so a failed commit has touched none of it.
     if (o.out == "-") {
         check(history.commit());
         if (!platform::terminal::writeAll(text)) platform::runtimeError(platform::errWriteFailure, "write standard output");
@@ -281,14 +291,26 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         chart::ChartFile file;
         if (platform::FileError error = file.create(kit.host, o.out, /*replaceAtClose=*/true))
             platform::runtimeError(error, "create " + o.out);
+        const bool apart = file.standsApart();
+        if (!apart) {
+            if (platform::HistoryProblem p = history.commit()) {
+                file.abandon();
+                historyStop(p);
+            }
+        }
         if (platform::FileError error = file.write(text)) {
             file.abandon();
             platform::runtimeError(error, "write " + o.out);
         }
-        chart::flushChartFile(file);
-        if (platform::HistoryProblem p = history.commit()) {
-            file.abandon();
-            historyStop(p);
+        if (apart) {
+            if (platform::FileError error = file.flushToDisk()) {
+                file.abandon();
+                platform::runtimeError(error, "write " + o.out);
+            }
+            if (platform::HistoryProblem p = history.commit()) {
+                file.abandon();
+                historyStop(p);
+            }
         }
         chart::closeChartFile(file);
     }
