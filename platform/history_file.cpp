@@ -274,10 +274,12 @@ bool SnapshotRows::nextChunk(HistoryProblem& problem) {
         return false;
     }
     if (code != SQLITE_ROW) {
-        problem.kind = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED ? HistoryProblem::Kind::busy
-                                                                                    : HistoryProblem::Kind::unusable;
+        const int primary = code & 0xFF;
+        problem.kind = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? HistoryProblem::Kind::busy
+                       : primary == SQLITE_NOMEM                          ? HistoryProblem::Kind::noMemory
+                                                                          : HistoryProblem::Kind::unusable;
         problem.message = path_ + ": reading a snapshot: " +
-                          ((code & 0xFF) == SQLITE_NOMEM ? std::string("out of memory") : reasonText(sqlite3_errmsg(db_)));
+                          (primary == SQLITE_NOMEM ? std::string("out of memory") : reasonText(sqlite3_errmsg(db_)));
         statement_ = HistoryStatement();
         return false;
     }
@@ -302,7 +304,7 @@ bool SnapshotRows::nextChunk(HistoryProblem& problem) {
         }
     }
     if (!held) {
-        problem.kind = HistoryProblem::Kind::unusable;
+        problem.kind = HistoryProblem::Kind::noMemory;
         problem.message = path_ + ": reading a snapshot: out of memory";
         statement_ = HistoryStatement();
         left_ = 0;
@@ -341,6 +343,7 @@ HistoryProblem HistoryFile::problem(int code, const std::string& doing) const {
         return p;
     }
     if (primary == SQLITE_NOMEM) {
+        p.kind = HistoryProblem::Kind::noMemory;
         p.message = path_ + ": " + doing + ": out of memory";
         return p;
     }

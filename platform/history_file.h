@@ -27,6 +27,7 @@ struct HistoryProblem {
         none,
         busy,      // another run held the database past the wait
         unusable,  // missing, not a database, corrupt, newer schema, read-only, an I/O error
+        noMemory,  // SQLite or a copy of what it read found no memory
     };
     Kind kind = Kind::none;
     std::string message;

@@ -43,7 +43,9 @@ void closeHistoryAtExit() {
 }
 
 [[noreturn]] void historyStop(const platform::HistoryProblem& p) {
-    stop(p.kind == platform::HistoryProblem::Kind::busy ? exitBusy : exitHistory, p.message + "; nothing written");
+    using Kind = platform::HistoryProblem::Kind;
+    stop(p.kind == Kind::busy ? exitBusy : p.kind == Kind::noMemory ? exitNoMemory : exitHistory,
+         p.message + "; nothing written");
 }
 
 void check(const platform::HistoryProblem& p) {

@@ -351,14 +351,14 @@ TEST(TopHistoryFiles, ARecordedSnapshotSurvivesAPowerCut) {
         {"a file on the same file system", (mnt / "top.pcb").string()},
         {"a file on another file system", (bbs.dir.path() / "top.pcb").string()},
     };
-    std::int64_t expected = 0;
+    record(bbs, history);
     for (const auto& [kind, out] : outs) {
         for (int trial = 0; trial < 3; ++trial) {
             SCOPED_TRACE(std::string(kind) + ", trial " + std::to_string(trial));
             ::sync();
+            const std::int64_t expected = snapshotCount(history) + 1;
             const auto r = bbs.top({"--history", history, "--record", "1", out});
             ASSERT_EQ(r.exitCode, 0) << r.err;
-            ++expected;
             // EXT4_IOC_SHUTDOWN with EXT4_GOING_FLAGS_NOLOGFLUSH.
             const int fd = ::open(mnt.c_str(), O_RDONLY | O_DIRECTORY);
             std::uint32_t flags = 2;
@@ -398,7 +398,8 @@ TEST(TopHistoryFiles, OutIsFlushedBeforeTheCommitAndPlacedAfterIt) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string dir = bbs.dir.str() + "/";
         int flushed = -1, committed = -1, placed = -1, written = -1, line = 0;
-        const std::regex flush("f(data)?sync\\(\\d+<" + dir + "[^/>]+>.*= 0");
+        // OUT's new file: unnamed (#inode) or hidden (.out.pcb...tmp).
+        const std::regex flush("f(data)?sync\\(\\d+<" + dir + "[#.][^/>]*>.*= 0");
         std::istringstream lines(testkit::readFile(log));
         for (std::string text; std::getline(lines, text); ++line) {
             if (std::regex_search(text, flush) && flushed < 0) flushed = line;
