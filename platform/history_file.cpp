@@ -478,6 +478,9 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
 
     const int flags = (forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (int code = sqlite3_open_v2(filePath_.c_str(), &db_, flags, nullptr); code != SQLITE_OK) return problem(code, "open");
+    // The guard knows the files by the names SQLite gives them.
+    if (const char* name = sqlite3_db_filename(db_, "main"); name == nullptr || filePath_ != name)
+        return refused("its name cannot be checked as SQLite opens it; not used");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, waitMilliseconds);
     // A database from elsewhere is hostile: no schema code (triggers, views)

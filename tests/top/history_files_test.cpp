@@ -28,6 +28,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
+#include "platform/history_file.h"
 #include "top/top_bbs.h"
 
 namespace fs = std::filesystem;
@@ -227,6 +228,61 @@ TEST(TopHistoryFiles, APlantedHotJournalIsRefusedNotRolledBack) {
     // Gone, the history is root's as it was.
     fs::remove(bbs.history() + "-journal");
     EXPECT_EQ(toptest::historyQuery(bbs.history(), "SELECT users FROM snapshot"), 2000);
+}
+
+// The journal is checked again when SQLite opens it, inside the recording:
+// what was put at its name after the history was opened is refused too.
+TEST(TopHistoryFiles, AJournalPutThereAfterTheOpenIsRefused) {
+    const bool root = ::geteuid() == 0;
+    struct Row {
+        const char* name;
+        bool needsRoot;
+        std::function<void(const std::string& journal, const fs::path& elsewhere)> plant;
+        const char* message;
+    };
+    const std::vector<Row> rows = {
+        {"a FIFO", false, [](const std::string& j, const fs::path&) { ::mkfifo(j.c_str(), 0666); },
+         "top.db-journal: not a regular file"},
+        {"another account's link", true,
+         [](const std::string& j, const fs::path& e) { plantLink(e / "journal", j, true); },
+         "top.db-journal: a symbolic link of another account"},
+        {"another account's empty journal", true,
+         [](const std::string& j, const fs::path&) {
+             std::ofstream(j).close();
+             ASSERT_EQ(::chown(j.c_str(), otherAccount, otherAccount), 0);
+         },
+         "top.db-journal: a journal of another account (uid 65534)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && !root) continue;
+        toptest::TopBbs bbs;
+        bbs.setUsers(someUsers(20));
+        record(bbs, bbs.history());
+        fs::create_directory(bbs.dir.path() / "elsewhere");
+        platform::HistoryFile history;
+        ASSERT_FALSE(history.open(bbs.history(), true, 100));
+        ASSERT_FALSE(history.beginWrite());
+        row.plant(bbs.history() + "-journal", bbs.dir.path() / "elsewhere");
+        std::int64_t id = 0;
+        platform::HistoryProblem p = history.addSnapshot(2000000000, id);
+        platform::CounterRow user;
+        user.name = "NEW";
+        for (int i = 0; !p && i < 5000; ++i) {
+            user.slot = i;
+            p = history.addRow(id, user);
+        }
+        if (!p) p = history.finishSnapshot(id, 5000, {});
+        if (!p) p = history.commit();
+        EXPECT_TRUE(p);
+        EXPECT_NE(p.message.find(row.message), std::string::npos) << p.message;
+        history.close();
+        EXPECT_FALSE(fs::exists(bbs.dir.path() / "elsewhere" / "journal"));
+        // What was planted is left; gone, the history is as it was.
+        EXPECT_TRUE(fs::exists(fs::symlink_status(bbs.history() + "-journal")));
+        fs::remove(bbs.history() + "-journal");
+        EXPECT_EQ(snapshotCount(bbs.history()), 1);
+    }
 }
 
 TEST(TopHistoryFiles, OutThatIsTheHistoryIsRefused) {
