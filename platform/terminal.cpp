@@ -1,6 +1,9 @@
 #include "platform/terminal.h"
 
+#include "platform/host_seam.h"
+
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,5 +73,22 @@ bool writeAllTo(int fd, std::string_view bytes) {
 bool writeAll(std::string_view bytes) { return writeAllTo(STDOUT_FILENO, bytes); }
 
 bool writeError(std::string_view bytes) { return writeAllTo(STDERR_FILENO, bytes); }
+
+LibraryWarningsHeld::LibraryWarningsHeld() {
+    const int null = seam::uncounted::openNullDevice(O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0 && ::dup2(null, STDERR_FILENO) < 0) {
+        ::close(saved_);
+        saved_ = -1;
+    }
+    ::close(null);
+}
+
+LibraryWarningsHeld::~LibraryWarningsHeld() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+}
 
 }  // namespace platform::terminal

@@ -37,4 +37,19 @@ bool writeAll(std::string_view bytes);
 // The same for standard error, for a program's own messages.
 bool writeError(std::string_view bytes);
 
+// Standard error pointed at /dev/null while a C library that writes its own
+// warnings there runs (the PNG renderer's, out of memory), so that the
+// program's one line about the failure stays the only one; put back when
+// this goes. Nothing changes when /dev/null cannot be opened.
+class LibraryWarningsHeld {
+public:
+    LibraryWarningsHeld();
+    ~LibraryWarningsHeld();
+    LibraryWarningsHeld(const LibraryWarningsHeld&) = delete;
+    LibraryWarningsHeld& operator=(const LibraryWarningsHeld&) = delete;
+
+private:
+    int saved_ = -1;  // standard error as it was
+};
+
 }  // namespace platform::terminal

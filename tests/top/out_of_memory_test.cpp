@@ -2,8 +2,8 @@
 // address-space limit, `ulimit -v`, from too small to start to enough for
 // the whole run): each completes or stops with one line and a documented
 // status (203; the viewer's renderer, a C library, fails its picture with
-// 1, after the warnings its PNG library writes itself), never
-// std::terminate's abort; tallyrow-top's history is left whole.
+// 1, its PNG library's own warnings held back), never std::terminate's
+// abort; tallyrow-top's history is left whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,12 +83,8 @@ TEST(TopOutOfMemory, EveryProgramCompletesOrStopsWith203) {
                             r.err.find("out of memory") != std::string::npos)
                     << r.err;
             }
-            if (r.exitCode == 203) {
+            if (r.exitCode != 0) {
                 EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-            } else if (r.exitCode != 0) {
-                // The program's own line ends what the libraries wrote.
-                const std::size_t last = r.err.rfind('\n', r.err.size() - 2);
-                EXPECT_EQ(r.err.compare(last == std::string::npos ? 0 : last + 1, 15, "tallyrow-view: "), 0) << r.err;
             }
             if (program.name == std::string("tallyrow-top")) {
                 const std::int64_t after = toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot");
