@@ -416,6 +416,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     if (seam::walkChain(path_, owners, finalName)) return refused("too many links");
     if (!absoluteName(finalName, filePath_))
         return refused(errno == ENOENT || errno == ENOTDIR ? "its directory is not there" : "cannot be read");
+    journalPath_ = filePath_ + "-journal";
     owner_ = exists ? info.st_uid : ::geteuid();
 
     // The files beside it, before SQLite looks at them: a journal it would
@@ -615,6 +616,12 @@ void HistoryFile::close() {
     created_ = false;
     committed_ = false;
     emptyAtBegin_ = false;
+}
+
+void HistoryFile::removeMadeFileOnSignal() const {
+    if (db_ == nullptr || !created_ || committed_ || !inTransaction_ || !emptyAtBegin_ || !stillNamed()) return;
+    seam::uncounted::unlinkPath(filePath_);
+    seam::uncounted::unlinkPath(journalPath_);
 }
 
 // A rollback that failed (a full disk, an I/O error) leaves the journal hot:

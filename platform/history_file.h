@@ -144,6 +144,11 @@ public:
     // The rows of a snapshot, in slot order.
     HistoryProblem rows(std::int64_t snapshot, SnapshotRows& out);
 
+    // For a run ended by a signal, where SQLite may not be called: a file
+    // this run made and filled with nothing is removed, with its journal,
+    // while the lock is still held. Async-signal-safe.
+    void removeMadeFileOnSignal() const;
+
     const std::string& path() const { return path_; }
     // True when the host path names the database file itself (same device
     // and inode); false when either is not there.
@@ -168,6 +173,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     std::string filePath_;  // the database file SQLite opens: the link chain's end, absolute
+    std::string journalPath_;
     std::uint64_t device_ = 0, inode_ = 0;
     std::uint32_t owner_ = 0;
     bool forWriting_ = false;

@@ -29,11 +29,17 @@ constexpr int defaultWaitMilliseconds = 10000;
 // transaction rolls it back and closes the file, so no journal is left for
 // the next run. One per process because the stop paths reach it from
 // anywhere; a signal leaves the journal instead (SQLite is not
-// async-signal-safe), which the next opener rolls back.
+// async-signal-safe), which the next opener rolls back, and removes a
+// history this run made and filled with nothing.
 platform::HistoryFile* openHistory = nullptr;
 
 void closeHistoryAtExit() {
-    if (openHistory != nullptr && !platform::endingOnSignal()) openHistory->close();
+    if (openHistory == nullptr) return;
+    if (platform::endingOnSignal()) {
+        openHistory->removeMadeFileOnSignal();
+    } else {
+        openHistory->close();
+    }
 }
 
 [[noreturn]] void stop(int status, const std::string& message) {

@@ -376,6 +376,39 @@ TEST(TopHistoryFiles, AFailedRunLeavesNoNewHistory) {
     }
 }
 
+// The same for a run ended by a signal, held at each host file call in turn:
+// the history it made is there only with its snapshot committed.
+TEST(TopHistoryFiles, ASignalledRunLeavesNoNewEmptyHistory) {
+    toptest::TopBbs bbs;
+    bbs.setUsers(someUsers(300));
+    int held = 0;
+    for (unsigned n = 1; n <= 40; ++n) {
+        SCOPED_TRACE("SIGTERM at call " + std::to_string(n));
+        fs::remove(bbs.history());
+        fs::remove(bbs.history() + "-journal");
+        fs::remove(bbs.dir.path() / "held.txt");
+        testkit::RunOptions options;
+        options.clearEnvironment = true;
+        options.workingDirectory = bbs.dir.str();
+        options.env = {{"TALLYROW_DRIVE_C", bbs.dir.str()}, {"TOLVEN", "C:\\TOLVEN"}, {"TOP", TALLYROW_TOP_BINARY},
+                       {"HISTORY", bbs.history()}, {"TALLYROW_FAIL_CALL", std::to_string(n) + ":hold"}};
+        const auto r = testkit::run(
+            "/bin/sh",
+            {"-c", "\"$TOP\" --history \"$HISTORY\" --record 1 out.pcb 2>held.txt & "
+                   "while ! grep -q held held.txt 2>/dev/null && kill -0 $! 2>/dev/null; do sleep 0.01; done; "
+                   "if grep -q held held.txt; then echo held; kill -TERM $!; fi; wait $!; echo $?"},
+            options);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        if (r.out.rfind("held\n", 0) != 0) break;  // past the run's last call
+        ++held;
+        EXPECT_FALSE(fs::exists(bbs.history() + "-journal"));
+        if (fs::exists(bbs.history())) {
+            EXPECT_EQ(snapshotCount(bbs.history()), 1);
+        }
+    }
+    EXPECT_GT(held, 5);
+}
+
 // On an ext4 image shut down without flushing its journal right after an
 // exit 0 (as a power cut leaves it), the snapshot recorded is there when it
 // is mounted again, whatever OUT is.
