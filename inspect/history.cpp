@@ -96,7 +96,7 @@ int showHistory(const std::string& file, bool json) {
     history.close();
     if (p) {
         platform::terminal::writeError("tallyrow-inspect: " + p.message + "\n");
-        return 1;
+        return p.kind == platform::HistoryProblem::Kind::noMemory ? 203 : 1;
     }
     if (!json)
         out += chart::numToText(count) + (count == 1 ? " snapshot, " : " snapshots, ") + chart::numToText(size.bytes) +

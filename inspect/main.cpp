@@ -66,6 +66,7 @@ constexpr const char* helpText =
     "     USERS.DAT for --rank), or the output failed; with --check: something\n"
     "     was reported, or the run will fail\n"
     "  2  wrong command line\n"
+    "  203  out of memory (one line: \"Runtime error 203 at allocating host memory\")\n"
     "\n"
     "Examples:\n"
     "  tallyrow-inspect 'C:\\TOLVEN' 1 > bbs.txt   the tree as text\n"
@@ -225,6 +226,7 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    platform::installAllocationFailureStop();
     // Every setting of the run, read here once and handed down in parts.
     const platform::Settings settings = platform::readSettings();
     // The host the files are looked at on: its drive map and failure seam.

@@ -1,18 +1,24 @@
 #include "platform/history_file.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <functional>
+#include <new>
 #include <optional>
 #include <utility>
 
+#include "platform/host_seam.h"
+#include "platform/link_policy.h"
 #include "platform/shown_name.h"
 
 namespace platform {
@@ -134,6 +140,176 @@ std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
+
+// The files SQLite opens for a history: the database, checked and opened
+// once by HistoryFile::open before SQLite sees it, and its journal (with
+// -wal and -shm, which a history never uses but SQLite might make). SQLite's
+// unix VFS opens every file through its "open" system call, replaced here:
+// the database must be the file checked (device and inode), the others obey
+// the link rule at the moment they are opened, and none may be anything but
+// a regular file (a FIFO swapped in is refused at once, never waited on).
+// One registry per process: the programs are single-threaded.
+struct GuardedDatabase {
+    std::string path;  // as SQLite names it: absolute, no link at its end
+    dev_t device = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+};
+std::vector<GuardedDatabase>& guardedDatabases() {
+    static std::vector<GuardedDatabase> list;
+    return list;
+}
+// Why the last guarded open was refused, for the run's message.
+std::string& refusalText() {
+    static std::string text;
+    return text;
+}
+
+constexpr const char* sidecars[] = {"-journal", "-wal", "-shm"};
+constexpr int openRetries = 4;
+
+int refuse(const std::string& why, int error = EACCES) {
+    refusalText() = why;
+    errno = error;
+    return -1;
+}
+
+// A descriptor opened without waiting (O_NONBLOCK) goes on blocking as
+// SQLite expects.
+int blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+bool journalOwnerAllowed(uid_t owner, uid_t databaseOwner) {
+    return owner == databaseOwner || owner == ::geteuid() || owner == 0;
+}
+
+// A file beside the database (`sidecar` its suffix) as the link rule
+// allows: an existing one opened where the checked chain leads and found to
+// be that file, a missing one created where the chain ends (O_EXCL, no link
+// followed), so a name swapped between the check and the open is refused.
+int openSidecar(const std::string& path, int flags, int mode, const GuardedDatabase& database, bool journal) {
+    for (int attempt = 0; attempt < openRetries; ++attempt) {
+        seam::LinkedFile leads;
+        if (seam::checkLinks(path, leads))
+            return refuse(path + ": a symbolic link of another account, not followed");
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) {
+            if (!S_ISREG(st.st_mode)) return refuse(path + ": not a regular file");
+            if (journal && !journalOwnerAllowed(st.st_uid, database.owner))
+                return refuse(path + ": a journal of another account (uid " + std::to_string(st.st_uid) +
+                              "), neither the history's owner nor this run's user; not rolled back");
+            const int fd = seam::uncounted::openHistoryFile(path, (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_NOCTTY,
+                                                            static_cast<unsigned>(mode));
+            if (fd < 0) {
+                if (errno == ENOENT && (flags & O_CREAT) != 0) continue;
+                return -1;
+            }
+            struct stat opened {};
+            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !leads.sameAs(opened.st_dev, opened.st_ino) ||
+                (journal && !journalOwnerAllowed(opened.st_uid, database.owner))) {
+                ::close(fd);
+                return refuse(path + ": changed while it was opened; not used");
+            }
+            return blocking(fd);
+        }
+        if ((flags & O_CREAT) == 0) {
+            errno = ENOENT;
+            return -1;
+        }
+        std::vector<uid_t> owners;
+        std::string finalName;
+        if (seam::walkChain(path, owners, finalName)) return refuse(path + ": too many links");
+        const int fd = seam::uncounted::openHistoryFile(finalName, flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                                                        static_cast<unsigned>(mode));
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        struct stat opened {};
+        seam::LinkedFile after;
+        if (::fstat(fd, &opened) != 0 || seam::checkLinks(path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
+            ::close(fd);
+            return refuse(path + ": changed while it was made; not used");
+        }
+        return blocking(fd);
+    }
+    return refuse(path + ": kept changing while it was opened; not used");
+}
+
+int guardedOpen(const char* name, int flags, int mode) {
+    const std::string path = name != nullptr ? name : "";
+    for (const GuardedDatabase& database : guardedDatabases()) {
+        if (path == database.path) {
+            const int fd = seam::uncounted::openHistoryFile(
+                path, (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, static_cast<unsigned>(mode));
+            if (fd < 0) {
+                if (errno == ELOOP) return refuse(path + ": changed while it was opened; not used");
+                return -1;
+            }
+            struct stat opened {};
+            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != database.device ||
+                opened.st_ino != database.inode) {
+                ::close(fd);
+                return refuse(path + ": changed while it was opened; not used");
+            }
+            return blocking(fd);
+        }
+        if (path.size() > database.path.size() && path.compare(0, database.path.size(), database.path) == 0) {
+            const std::string suffix = path.substr(database.path.size());
+            for (const char* sidecar : sidecars)
+                if (suffix == sidecar) return openSidecar(path, flags, mode, database, suffix == "-journal");
+        }
+    }
+    return seam::uncounted::openHistoryFile(path, flags, static_cast<unsigned>(mode));
+}
+
+void installGuard() {
+    static bool installed = false;
+    if (installed) return;
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall != nullptr &&
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&guardedOpen)) == SQLITE_OK)
+        installed = true;
+}
+
+void unguard(const std::string& path) {
+    auto& list = guardedDatabases();
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->path == path) {
+            list.erase(it);
+            return;
+        }
+}
+
+// The directory of `name` made absolute with its links resolved, and the
+// last component kept: the name SQLite uses for the file and derives its
+// journal's from, whichever link led there.
+bool absoluteName(const std::string& name, std::string& out) {
+    const std::size_t slash = name.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") {
+        errno = EISDIR;
+        return false;
+    }
+    char* real = ::realpath(dir.c_str(), nullptr);
+    if (real == nullptr) return false;
+    out = real;
+    std::free(real);
+    if (out != "/") out += '/';
+    out += base;
+    return true;
+}
+
+// The largest packed chunk: per user the name's length byte, 255 bytes of
+// name and five counters of at most nine LEB128 bytes each.
+constexpr std::int64_t maxPackedUser = 1 + 255 + 5 * 9;
+// The earliest and latest time stamp a history holds: 1970 to the end of 9999.
+constexpr std::int64_t latestTime = 253402300799;
+
 }  // namespace
 
 HistoryStatement::~HistoryStatement() { sqlite3_finalize(statement_); }
@@ -164,22 +340,45 @@ bool SnapshotRows::nextChunk(HistoryProblem& problem) {
         return false;
     }
     if (code != SQLITE_ROW) {
-        problem.kind = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED ? HistoryProblem::Kind::busy
-                                                                                    : HistoryProblem::Kind::unusable;
+        const int primary = code & 0xFF;
+        problem.kind = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? HistoryProblem::Kind::busy
+                       : primary == SQLITE_NOMEM                          ? HistoryProblem::Kind::noMemory
+                                                                          : HistoryProblem::Kind::unusable;
         problem.message = shownName(path_) + ": reading a snapshot: " +
                           (problem.kind == HistoryProblem::Kind::busy ? std::string("another run holds the history")
+                           : primary == SQLITE_NOMEM                  ? std::string("out of memory")
                                                                       : reasonText(sqlite3_errmsg(db_)));
         statement_ = HistoryStatement();
         return false;
     }
+    if (sqlite3_column_type(s, 0) != SQLITE_INTEGER || sqlite3_column_type(s, 1) != SQLITE_INTEGER)
+        return damaged(problem, "a chunk of users out of bounds");
     slot_ = sqlite3_column_int64(s, 0);
     left_ = sqlite3_column_int64(s, 1);
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 2));
-    const int length = sqlite3_column_bytes(s, 2);
-    chunk_.assign(bytes != nullptr ? bytes : "", bytes != nullptr && length > 0 ? static_cast<std::size_t>(length) : 0);
-    offset_ = 0;
     if (slot_ < 0 || left_ < 1 || left_ > chunkUsers || slot_ > INT64_MAX - chunkUsers)
         return damaged(problem, "a chunk of users out of bounds");
+    // The chunk's size is known before its bytes are fetched: one longer
+    // than its users can fill is never copied.
+    if (sqlite3_column_int64(s, 2) != 1 || sqlite3_column_int64(s, 3) > left_ * maxPackedUser)
+        return damaged(problem, "a chunk longer than its users can fill");
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 4));
+    const int length = sqlite3_column_bytes(s, 4);
+    bool held = bytes != nullptr || length == 0;
+    if (held) {
+        try {
+            chunk_.assign(bytes != nullptr ? bytes : "", length > 0 ? static_cast<std::size_t>(length) : 0);
+        } catch (const std::bad_alloc&) {
+            held = false;
+        }
+    }
+    if (!held) {
+        problem.kind = HistoryProblem::Kind::noMemory;
+        problem.message = shownName(path_) + ": reading a snapshot: out of memory";
+        statement_ = HistoryStatement();
+        left_ = 0;
+        return false;
+    }
+    offset_ = 0;
     return true;
 }
 
@@ -206,10 +405,26 @@ HistoryProblem HistoryFile::problem(int code, const std::string& doing) const {
     const int primary = code & 0xFF;
     p.kind = (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) ? HistoryProblem::Kind::busy
                                                                   : HistoryProblem::Kind::unusable;
-    // The cause as the sysop acts on it: another run, the permission bits,
-    // the folder; SQLite's own words otherwise.
+    // The cause as the sysop acts on it: another run, a file the guard
+    // refused, memory, a journal left behind, the permission bits, the
+    // folder; SQLite's own words otherwise.
     if (p.kind == HistoryProblem::Kind::busy) {
         p.message = shownName(path_) + ": another run holds the history";
+        return p;
+    }
+    if (!refusalText().empty()) {
+        p.message = std::exchange(refusalText(), std::string());
+        return p;
+    }
+    if (primary == SQLITE_NOMEM) {
+        p.kind = HistoryProblem::Kind::noMemory;
+        p.message = shownName(path_) + ": " + doing + ": out of memory";
+        return p;
+    }
+    // A reader that may not roll back what a killed recording left.
+    if (!forWriting_ && hotJournalLeft()) {
+        p.message = shownName(path_) + ": an interrupted recording left a journal; the next --record, or any run "
+                                       "that may write the history, rolls it back";
         return p;
     }
     const int host = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
@@ -236,32 +451,121 @@ HistoryProblem HistoryFile::execute(const char* sql, const std::string& doing) {
     return {};
 }
 
+HistoryProblem HistoryFile::refused(const std::string& reason) const {
+    return {HistoryProblem::Kind::unusable, shownName(path_) + ": " + reason};
+}
+
+bool HistoryFile::isSameFile(const std::string& historyPath, const std::string& otherHostPath) {
+    struct stat a {}, b {};
+    return ::stat(historyPath.c_str(), &a) == 0 && ::stat(otherHostPath.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, int waitMilliseconds) {
     close();
     path_ = hostPath;
     forWriting_ = forWriting;
-    const std::string shown = shownName(hostPath);
+    wait_ = waitMilliseconds;
+    // A file that appeared or went between the look and the open (another
+    // run made or removed it) is looked at again.
+    for (int attempt = 0;; ++attempt) {
+        raced_ = false;
+        HistoryProblem p = openOnce(forWriting, waitMilliseconds);
+        if (p && inode_ != 0 && !stillNamed()) raced_ = true;
+        if (p) close();
+        if (!p || !raced_ || attempt == openRetries) return p;
+    }
+}
+
+HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
+    refusalText().clear();
+    device_ = inode_ = 0;
+    // The link rule, before anything is opened.
+    seam::LinkedFile leads;
+    if (FileError e = seam::checkLinks(path_, leads))
+        return refused(e.hostError == EACCES ? "a symbolic link of another account, not followed" : "too many links");
     struct stat info {};
-    const bool exists = ::stat(hostPath.c_str(), &info) == 0;
+    const bool exists = ::stat(path_.c_str(), &info) == 0;
     if (!exists && (errno != ENOENT || !forWriting)) {
         const int why = errno;
-        return {HistoryProblem::Kind::unusable,
-                shown + ": " + (why == ENOENT ? std::string("not there") : "cannot be read: " + std::string(std::strerror(why)))};
+        return refused(why == ENOENT ? std::string("not there") : "cannot be read: " + std::string(std::strerror(why)));
     }
-    if (exists && !S_ISREG(info.st_mode))
-        return {HistoryProblem::Kind::unusable, shown + ": not a regular file"};
+    if (exists && !S_ISREG(info.st_mode)) return refused("not a regular file");
     // The DOS rule the BBS files follow: no write permission bit, read-only,
     // for root too.
     if (exists && forWriting && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return {HistoryProblem::Kind::unusable, shown + ": read-only (no write permission), nothing recorded"};
+        return refused("read-only (no write permission), nothing recorded");
+    std::vector<uid_t> owners;
+    std::string finalName;
+    if (seam::walkChain(path_, owners, finalName)) return refused("too many links");
+    if (!absoluteName(finalName, filePath_))
+        return refused(errno == ENOENT || errno == ENOTDIR ? "its directory is not there" : "cannot be read");
+    journalPath_ = filePath_ + "-journal";
+    owner_ = exists ? info.st_uid : ::geteuid();
 
-    const int flags = (forWriting ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_NOMUTEX;
-    if (int code = sqlite3_open_v2(hostPath.c_str(), &db_, flags, nullptr); code != SQLITE_OK) {
-        HistoryProblem p = problem(code, "open");
-        close();
-        return p;
+    // The files beside it, before SQLite looks at them: a journal it would
+    // roll back must be the history's own.
+    for (const char* sidecar : sidecars) {
+        const std::string name = filePath_ + sidecar;
+        struct stat side {};
+        if (::lstat(name.c_str(), &side) != 0) continue;
+        if (S_ISLNK(side.st_mode) && seam::checkLinks(name))
+            return {HistoryProblem::Kind::unusable, shownName(name) + ": a symbolic link of another account, not followed"};
+        if (::stat(name.c_str(), &side) != 0) continue;  // a dangling link the rule allows
+        if (!S_ISREG(side.st_mode)) return {HistoryProblem::Kind::unusable, shownName(name) + ": not a regular file"};
+        if (std::strcmp(sidecar, "-journal") == 0 && !journalOwnerAllowed(side.st_uid, owner_))
+            return {HistoryProblem::Kind::unusable,
+                    shownName(name) + ": a journal of another account (uid " + std::to_string(side.st_uid) +
+                        "), neither the history's owner nor this run's user; not rolled back, left as it is"};
     }
+
+    // The database opened here first: found to be the file checked (a name
+    // swapped since is refused), or made new where the chain ends.
+    created_ = false;
+    int fd = -1;
+    if (exists) {
+        fd = seam::uncounted::openHistoryFile(filePath_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+    } else {
+        fd = seam::uncounted::openHistoryFile(filePath_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                                              0644);
+        created_ = fd >= 0;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        raced_ = error == EEXIST || error == ENOENT;
+        if (error == EEXIST || error == ELOOP || error == ENXIO) return refused("changed while it was opened; not used");
+        return refused(std::string("cannot be opened: ") + std::strerror(error));
+    }
+    struct stat opened {};
+    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    seam::LinkedFile after;
+    const bool same = regular && (exists ? opened.st_dev == info.st_dev && opened.st_ino == info.st_ino
+                                         : !seam::checkLinks(path_, after) && after.sameAs(opened.st_dev, opened.st_ino));
+    // The header says whether it is in WAL mode: SQLite would then make
+    // -wal and -shm files beside it even to read it.
+    unsigned char header[20] = {};
+    std::size_t got = 0;
+    const bool headerRead = same && !seam::uncounted::readAt(fd, header, sizeof header, 0, got);
+    ::close(fd);
+    if (!same) {
+        if (created_ && ::stat(filePath_.c_str(), &info) == 0 && info.st_ino == opened.st_ino) seam::uncounted::unlinkPath(filePath_);
+        created_ = false;
+        return refused(regular ? "changed while it was opened; not used" : "not a regular file");
+    }
+    if (!headerRead) return refused("cannot be read");
+    if (got == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
+        return refused("in WAL mode, which a history is never in (PRAGMA journal_mode=DELETE turns it back)");
+    device_ = opened.st_dev;
+    inode_ = opened.st_ino;
+    unguard(filePath_);
+    guardedDatabases().push_back({filePath_, opened.st_dev, opened.st_ino, static_cast<uid_t>(owner_)});
+    installGuard();
+
+    const int flags = (forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    if (int code = sqlite3_open_v2(filePath_.c_str(), &db_, flags, nullptr); code != SQLITE_OK) return problem(code, "open");
+    // The guard knows the files by the names SQLite gives them.
+    if (const char* name = sqlite3_db_filename(db_, "main"); name == nullptr || filePath_ != name)
+        return refused("its name cannot be checked as SQLite opens it; not used");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, waitMilliseconds);
     // A database from elsewhere is hostile: no schema code (triggers, views)
@@ -271,15 +575,24 @@ HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, i
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     if (forWriting && sqlite3_db_readonly(db_, "main") == 1) {
-        close();
-        std::string cause = accessCause(hostPath, true);
-        return {HistoryProblem::Kind::unusable, shown + ": " + (cause.empty() ? "read-only" : cause) + ", nothing recorded"};
+        const std::string cause = accessCause(path_, true);
+        return refused((cause.empty() ? std::string("read-only") : cause) + ", nothing recorded");
     }
-    if (HistoryProblem p = checkSchema(forWriting)) {
-        close();
-        return p;
-    }
+    if (HistoryProblem p = checkSchema(forWriting)) return p;
+    // The journal's removal is the commit: flushed to its directory too.
+    if (forWriting) return execute("PRAGMA synchronous = EXTRA", "open");
     return {};
+}
+
+bool HistoryFile::stillNamed() const {
+    struct stat st {};
+    return ::stat(filePath_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+bool HistoryFile::hotJournalLeft() const {
+    struct stat st {};
+    return !filePath_.empty() && ::stat((filePath_ + "-journal").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size > 0;
 }
 
 HistoryProblem HistoryFile::checkSchema(bool) {
@@ -297,7 +610,9 @@ HistoryProblem HistoryFile::checkSchema(bool) {
         const int code = sqlite3_step(objects.get());
         if (code == SQLITE_DONE) break;
         if (code != SQLITE_ROW) return problem(code, "reading its schema");
+        // Only short names can be the history's: a longer one is not copied.
         auto column = [&objects](int i) {
+            if (sqlite3_column_bytes(objects.get(), i) > 64) return std::string("?");
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(objects.get(), i));
             return std::string(text != nullptr ? text : "");
         };
@@ -339,24 +654,39 @@ HistoryProblem HistoryFile::migrate() {
 }
 
 // The schema is looked at again inside the transaction: another run may
-// have made or changed it since the open.
+// have made or changed it since the open. A run that made the file and
+// failed removes it again under its lock: whoever opened it meanwhile finds
+// its name gone once it holds the lock, and opens the history anew.
 HistoryProblem HistoryFile::beginRead() {
-    if (HistoryProblem p = execute("BEGIN", "reading")) return p;
-    inTransaction_ = true;
-    fresh_ = false;
-    return checkSchema(false);
+    for (int attempt = 0;; ++attempt) {
+        if (HistoryProblem p = execute("BEGIN", "reading")) return p;
+        inTransaction_ = true;
+        fresh_ = false;
+        HistoryProblem p = checkSchema(false);
+        if (p || stillNamed() || attempt == openRetries) return p;
+        if (HistoryProblem again = open(path_, forWriting_, wait_)) return again;
+    }
 }
 
 HistoryProblem HistoryFile::beginWrite() {
-    // Deleting a snapshot deletes its chunks, and a new database gives the
-    // pages of deleted snapshots back to the file system (a database that
-    // has tables keeps its own setting): both take effect outside a
-    // transaction only.
-    if (HistoryProblem p = execute("PRAGMA foreign_keys = ON", "recording")) return p;
-    if (fresh_)
-        if (HistoryProblem p = execute("PRAGMA auto_vacuum = INCREMENTAL", "recording")) return p;
-    if (HistoryProblem p = execute("BEGIN IMMEDIATE", "recording")) return p;
-    inTransaction_ = true;
+    for (int attempt = 0;; ++attempt) {
+        // Deleting a snapshot deletes its chunks, and a new database gives
+        // the pages of deleted snapshots back to the file system (a database
+        // that has tables keeps its own setting): both take effect outside a
+        // transaction only.
+        if (HistoryProblem p = execute("PRAGMA foreign_keys = ON", "recording")) return p;
+        if (fresh_)
+            if (HistoryProblem p = execute("PRAGMA auto_vacuum = INCREMENTAL", "recording")) return p;
+        HistoryProblem p = execute("BEGIN IMMEDIATE", "recording");
+        if (!p) inTransaction_ = true;
+        if (stillNamed() || attempt == openRetries) {
+            if (p) return p;
+            break;
+        }
+        if (HistoryProblem again = open(path_, forWriting_, wait_)) return again;
+    }
+    struct stat st {};
+    emptyAtBegin_ = ::stat(filePath_.c_str(), &st) == 0 && st.st_size == 0;
     fresh_ = false;
     insertRow_ = HistoryStatement();
     if (HistoryProblem p = checkSchema(true)) return p;
@@ -372,6 +702,7 @@ HistoryProblem HistoryFile::commit() {
     if (!inTransaction_) return {};
     if (HistoryProblem p = execute("COMMIT", "committing the snapshot")) return p;
     inTransaction_ = false;
+    committed_ = true;
     return {};
 }
 
@@ -380,12 +711,39 @@ void HistoryFile::close() {
     chunk_.clear();
     chunkUsers_ = 0;
     if (db_ != nullptr) {
+        // A file this run made and filled with nothing goes again, removed
+        // while the lock is held so nobody has used it.
+        if (created_ && !committed_ && inTransaction_ && emptyAtBegin_ && stillNamed())
+            seam::uncounted::unlinkPath(filePath_);
         if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (forWriting_ && hotJournalLeft()) rollBackLeftJournal();
     }
-    db_ = nullptr;
+    if (!filePath_.empty()) unguard(filePath_);
     inTransaction_ = false;
     fresh_ = false;
+    created_ = false;
+    committed_ = false;
+    emptyAtBegin_ = false;
+}
+
+void HistoryFile::removeMadeFileOnSignal() const {
+    if (db_ == nullptr || !created_ || committed_ || !inTransaction_ || !emptyAtBegin_ || !stillNamed()) return;
+    seam::uncounted::unlinkPath(filePath_);
+    seam::uncounted::unlinkPath(journalPath_);
+}
+
+// A rollback that failed (a full disk, an I/O error) leaves the journal hot:
+// a new connection's first read rolls it back, if the host lets it now.
+void HistoryFile::rollBackLeftJournal() {
+    if (!stillNamed()) return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(filePath_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, wait_);
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
 }
 
 HistoryProblem HistoryFile::now(std::int64_t& seconds) {
@@ -396,18 +754,21 @@ HistoryProblem HistoryFile::now(std::int64_t& seconds) {
     return {};
 }
 
-namespace {
-
-SnapshotInfo snapshotAt(sqlite3_stmt* s) {
-    SnapshotInfo info;
-    info.id = sqlite3_column_int64(s, 0);
-    info.taken = sqlite3_column_int64(s, 1);
-    info.users = sqlite3_column_int64(s, 2);
-    for (std::size_t i = 0; i < historyCounters; ++i) info.totals[i] = sqlite3_column_int64(s, static_cast<int>(i) + 3);
-    return info;
+// A snapshot's row, with values a history cannot hold (a count below 0, a
+// time outside 1970 to 9999, text or a real number) taken as damage.
+HistoryProblem HistoryFile::snapshotFrom(sqlite3_stmt* row, SnapshotInfo& s) const {
+    for (int column = 0; column < 3 + static_cast<int>(historyCounters); ++column)
+        if (sqlite3_column_type(row, column) != SQLITE_INTEGER)
+            return {HistoryProblem::Kind::unusable, shownName(path_) + ": damaged: a snapshot holds a value that is no whole number"};
+    s.id = sqlite3_column_int64(row, 0);
+    s.taken = sqlite3_column_int64(row, 1);
+    s.users = sqlite3_column_int64(row, 2);
+    for (std::size_t i = 0; i < historyCounters; ++i) s.totals[i] = sqlite3_column_int64(row, static_cast<int>(i) + 3);
+    if (s.taken < 0 || s.taken > latestTime)
+        return {HistoryProblem::Kind::unusable, shownName(path_) + ": damaged: a snapshot's time is outside the years 1970 to 9999"};
+    if (s.users < 0) return {HistoryProblem::Kind::unusable, shownName(path_) + ": damaged: a snapshot's count of users is below 0"};
+    return {};
 }
-
-}  // namespace
 
 HistoryProblem HistoryFile::eachSnapshot(const std::function<bool(const SnapshotInfo&)>& visit) {
     if (fresh_) return {};
@@ -418,7 +779,9 @@ HistoryProblem HistoryFile::eachSnapshot(const std::function<bool(const Snapshot
         const int code = sqlite3_step(list.get());
         if (code == SQLITE_DONE) return {};
         if (code != SQLITE_ROW) return problem(code, "reading the snapshots");
-        if (!visit(snapshotAt(list.get()))) return {};
+        SnapshotInfo s;
+        if (HistoryProblem p = snapshotFrom(list.get(), s)) return p;
+        if (!visit(s)) return {};
     }
 }
 
@@ -438,8 +801,13 @@ HistoryProblem HistoryFile::oneSnapshot(const char* condition, std::int64_t boun
     if (HistoryProblem p = prepare(query, sql.c_str())) return p;
     sqlite3_bind_int64(query.get(), 1, bound);
     const int code = sqlite3_step(query.get());
-    if (code == SQLITE_ROW) out = snapshotAt(query.get());
-    else if (code != SQLITE_DONE) return problem(code, "reading the snapshots");
+    if (code == SQLITE_ROW) {
+        SnapshotInfo s;
+        if (HistoryProblem p = snapshotFrom(query.get(), s)) return p;
+        out = s;
+    } else if (code != SQLITE_DONE) {
+        return problem(code, "reading the snapshots");
+    }
     return {};
 }
 
@@ -516,7 +884,7 @@ HistoryProblem HistoryFile::addSnapshot(std::int64_t taken, std::int64_t& id) {
         return p;
     if (int code = sqlite3_step(next.get()); code != SQLITE_ROW) return problem(code, "recording");
     const std::int64_t highest = sqlite3_column_int64(next.get(), 0);
-    if (highest == INT64_MAX) return {HistoryProblem::Kind::unusable, path_ + ": damaged: no snapshot id left"};
+    if (highest == INT64_MAX) return {HistoryProblem::Kind::unusable, shownName(path_) + ": damaged: no snapshot id left"};
     HistoryStatement insert;
     if (HistoryProblem p = prepare(insert, "INSERT INTO snapshot VALUES (?2, ?1, 0, 0, 0, 0, 0, 0)")) return p;
     sqlite3_bind_int64(insert.get(), 1, taken);
@@ -574,10 +942,17 @@ HistoryProblem HistoryFile::rows(std::int64_t snapshot, SnapshotRows& out) {
     out = SnapshotRows();
     out.path_ = path_;
     out.db_ = db_;
-    if (HistoryProblem p = prepare(out.statement_, "SELECT first_slot, users, packed FROM counters "
-                                                   "WHERE snapshot = ?1 ORDER BY first_slot"))
+    // typeof and length look at a blob without loading it; the blob itself
+    // only when no longer than its largest legal size.
+    if (HistoryProblem p = prepare(out.statement_,
+                                   "SELECT first_slot, users, typeof(packed) = 'blob', length(packed), "
+                                   "CASE WHEN typeof(packed) = 'blob' AND typeof(users) = 'integer' AND users BETWEEN 1 "
+                                   "AND ?2 AND length(packed) <= users * ?3 THEN packed END FROM counters "
+                                   "WHERE snapshot = ?1 ORDER BY first_slot"))
         return p;
     sqlite3_bind_int64(out.statement_.get(), 1, snapshot);
+    sqlite3_bind_int64(out.statement_.get(), 2, chunkUsers);
+    sqlite3_bind_int64(out.statement_.get(), 3, maxPackedUser);
     return {};
 }
 

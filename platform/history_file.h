@@ -31,6 +31,7 @@ struct HistoryProblem {
         none,
         busy,      // another run held the database past the wait
         unusable,  // missing, not a database, corrupt, newer schema, read-only, an I/O error
+        noMemory,  // SQLite or a copy of what it read found no memory
     };
     Kind kind = Kind::none;
     std::string message;
@@ -115,11 +116,17 @@ public:
     HistoryFile& operator=(const HistoryFile&) = delete;
 
     // Opens the database at the host path. For writing it is created when
-    // missing; a file with no write permission bit is read-only, as the
-    // BBS files are, and refused for writing whoever runs the program. A
-    // file that is no SQLite database, holds other tables, or has a newer
-    // schema is refused. waitMilliseconds is how long a locked database is
-    // waited for.
+    // missing (and removed again by close() when no snapshot was committed
+    // to it); a file with no write permission bit is read-only, as the BBS
+    // files are, and refused for writing whoever runs the program. A file
+    // that is no SQLite database, holds other tables, has a newer schema or
+    // is in WAL mode is refused. The symbolic links to the database and to
+    // its journal follow the link rule of platform/link_policy.h, checked
+    // before SQLite opens anything and again as it opens each file (the
+    // file opened must be the one checked, a regular file); a journal that
+    // belongs to neither the database's owner, the running user nor root is
+    // refused, never rolled back. waitMilliseconds is how long a locked
+    // database is waited for.
     HistoryProblem open(const std::string& hostPath, bool forWriting, int waitMilliseconds);
     bool isOpen() const { return db_ != nullptr; }
 
@@ -128,8 +135,12 @@ public:
     // runs take turns.
     HistoryProblem beginRead();
     HistoryProblem beginWrite();
+    // Commits with the journal's removal flushed to its directory, so a
+    // snapshot committed survives a power cut.
     HistoryProblem commit();
-    // Rolls an open transaction back and closes; safe when closed.
+    // Rolls an open transaction back and closes; safe when closed. A
+    // journal a failed rollback left is rolled back by a second connection
+    // before it returns, so the history is as it was for every reader.
     void close();
 
     // The database's clock: seconds since 1970, UTC.
@@ -155,9 +166,25 @@ public:
     // The rows of a snapshot, in slot order.
     HistoryProblem rows(std::int64_t snapshot, SnapshotRows& out);
 
+    // For a run ended by a signal, where SQLite may not be called: a file
+    // this run made and filled with nothing is removed, with its journal,
+    // while the lock is still held. Async-signal-safe.
+    void removeMadeFileOnSignal() const;
+
     const std::string& path() const { return path_; }
+    // True when the host path names the database file itself (same device
+    // and inode); false when either is not there.
+    static bool isSameFile(const std::string& historyPath, const std::string& otherHostPath);
 
 private:
+    HistoryProblem openOnce(bool forWriting, int waitMilliseconds);
+    HistoryProblem snapshotFrom(sqlite3_stmt* row, SnapshotInfo& s) const;
+    HistoryProblem refused(const std::string& reason) const;
+    // False when the database's name no longer leads to the file opened (a
+    // run that created it removed it again): the caller opens it anew.
+    bool stillNamed() const;
+    bool hotJournalLeft() const;
+    void rollBackLeftJournal();
     HistoryProblem problem(int code, const std::string& doing) const;
     HistoryProblem prepare(HistoryStatement& statement, const char* sql) const;
     HistoryProblem execute(const char* sql, const std::string& doing);
@@ -169,6 +196,16 @@ private:
 
     sqlite3* db_ = nullptr;
     std::string path_;
+    std::string filePath_;  // the database file SQLite opens: the link chain's end, absolute
+    std::string journalPath_;
+    std::uint64_t device_ = 0, inode_ = 0;
+    std::uint32_t owner_ = 0;
+    bool forWriting_ = false;
+    int wait_ = 0;
+    bool created_ = false;       // this run made the file
+    bool emptyAtBegin_ = false;  // the file held no page when the write transaction began
+    bool committed_ = false;
+    bool raced_ = false;  // the file appeared or went while it was opened
     bool inTransaction_ = false;
     bool forWriting_ = false;
     bool fresh_ = false;  // an empty database: the schema is made with the first snapshot

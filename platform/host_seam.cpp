@@ -338,6 +338,12 @@ int openListing(int dirFd) { return ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY 
 
 void unlinkAt(int dirFd, const std::string& name) { ::unlinkat(dirFd, name.c_str(), 0); }
 
+int openHistoryFile(const std::string& hostPath, int flags, unsigned mode) {
+    return ::open(hostPath.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+int unlinkPath(const std::string& hostPath) { return ::unlink(hostPath.c_str()) != 0 ? errno : 0; }
+
 int flushDirectory(int dirFd) { return ::fsync(dirFd) != 0 ? errno : 0; }
 
 int openLeftover(int dirFd, const std::string& name, bool& forWriting) {

@@ -142,6 +142,12 @@ FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, st
 int openSerialDevice(const std::string& hostPath);
 // Opens /dev/null on a closed standard descriptor, before anything else.
 int openNullDevice(int flags);
+// Opens a file of the counters' history (the database, its journal) for
+// SQLite, whose own file calls are outside the seam: the descriptor or -1
+// with errno set.
+int openHistoryFile(const std::string& hostPath, int flags, unsigned mode);
+// Removes a name by its path: 0 or the errno.
+int unlinkPath(const std::string& hostPath);
 
 }  // namespace uncounted
 }  // namespace platform::seam

@@ -378,6 +378,7 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       tempSlot_(std::exchange(other.tempSlot_, -1)),
       written_(other.written_),
       inPlaceNow_(other.inPlaceNow_),
+      flushed_(std::exchange(other.flushed_, false)),
       finalName_(std::move(other.finalName_)),
       stem_(std::move(other.stem_)),
       tempName_(std::move(other.tempName_)) {}
@@ -394,6 +395,7 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
         tempSlot_ = std::exchange(other.tempSlot_, -1);
         written_ = other.written_;
         inPlaceNow_ = other.inPlaceNow_;
+        flushed_ = std::exchange(other.flushed_, false);
         finalName_ = std::move(other.finalName_);
         stem_ = std::move(other.stem_);
         tempName_ = std::move(other.tempName_);
@@ -545,6 +547,14 @@ FileError ReplacingFile::write(const void* bytes, std::size_t count) {
     if (fd_ < 0) return {errAccessDenied, EBADF};
     FileError e = seam::write(*host_, fd_, bytes, count);
     if (!e) written_ += count;
+    flushed_ = false;
+    return e;
+}
+
+FileError ReplacingFile::flushNow() {
+    if (fd_ < 0 || !standsApart()) return {};
+    FileError e = seam::flush(*host_, fd_);
+    flushed_ = !e;
     return e;
 }
 
@@ -556,7 +566,8 @@ FileError ReplacingFile::commit() {
         e = seam::truncate(*host_, fd_, written_);
     }
     // The file's bytes on disk before it takes the final name.
-    if (mode_ != Mode::direct && !e) e = seam::flush(*host_, fd_);
+    if (mode_ != Mode::direct && !flushed_ && !e) e = seam::flush(*host_, fd_);
+    flushed_ = false;
     // The rename step, one counted call: the unnamed file's link to a
     // temporary name (linkUnnamed), or the named file's rename below.
     const bool renames = mode_ == Mode::named || mode_ == Mode::unnamed;
@@ -630,6 +641,7 @@ void ReplacingFile::abandon() {
     dropNewFile();
     if (dirFd_ >= 0) ::close(dirFd_);
     dirFd_ = -1;
+    flushed_ = false;
     finalName_.clear();
     stem_.clear();
 }

@@ -62,6 +62,10 @@ public:
     // A directly written file is just closed; one written in place is cut
     // to what was written and flushed.
     FileError commit();
+    // For a new file standing apart (below): its bytes flushed to disk now,
+    // so that a commit() that follows with nothing written in between only
+    // links or renames it and flushes the directory.
+    FileError flushNow();
     // Closes without completing: the temporary file is removed, the final
     // name untouched. Safe on a closed file.
     void abandon();
@@ -75,6 +79,9 @@ public:
     // name, even when a later step failed (the directory's flush): the
     // caller's message must not say the old file stands.
     bool newFileInPlace() const { return inPlaceNow_; }
+    // True while the bytes go to a new file that takes the final name only
+    // at commit(); false for the target written in place or directly.
+    bool standsApart() const { return mode_ == Mode::named || mode_ == Mode::unnamed; }
 
 private:
     Host* host_ = nullptr;  // the host of the last open
@@ -97,6 +104,7 @@ private:
     int tempSlot_ = -1;         // registry slot of the pending temporary file
     std::size_t written_ = 0;
     bool inPlaceNow_ = false;   // the last commit put the new bytes under the final name
+    bool flushed_ = false;      // flushNow() since the last write
     std::string finalName_;     // last component of the name the new file replaces
     std::string stem_;          // what the temporary names of finalName_ start with
     std::string tempName_;      // the temporary file's name in dirFd_

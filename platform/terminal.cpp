@@ -1,7 +1,10 @@
 #include "platform/terminal.h"
 
+#include "platform/host_seam.h"
+
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -84,6 +87,23 @@ bool writeError(std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+LibraryWarningsHeld::LibraryWarningsHeld() {
+    const int null = seam::uncounted::openNullDevice(O_WRONLY | O_CLOEXEC);
+    if (null < 0) return;
+    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0 && ::dup2(null, STDERR_FILENO) < 0) {
+        ::close(saved_);
+        saved_ = -1;
+    }
+    ::close(null);
+}
+
+LibraryWarningsHeld::~LibraryWarningsHeld() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
 }
 
 }  // namespace platform::terminal

@@ -43,4 +43,19 @@ bool writeAll(std::string_view bytes);
 // handler write their lines with it. Returns false when bytes were dropped.
 bool writeError(std::string_view bytes);
 
+// Standard error pointed at /dev/null while a C library that writes its own
+// warnings there runs (the PNG renderer's, out of memory), so that the
+// program's one line about the failure stays the only one; put back when
+// this goes. Nothing changes when /dev/null cannot be opened.
+class LibraryWarningsHeld {
+public:
+    LibraryWarningsHeld();
+    ~LibraryWarningsHeld();
+    LibraryWarningsHeld(const LibraryWarningsHeld&) = delete;
+    LibraryWarningsHeld& operator=(const LibraryWarningsHeld&) = delete;
+
+private:
+    int saved_ = -1;  // standard error as it was
+};
+
 }  // namespace platform::terminal

@@ -235,6 +235,13 @@ FileError TextFile::flush() {
     return flushBuffer();
 }
 
+FileError TextFile::flushToDisk() {
+    if (mode_ != Mode::writing) return {};
+    if (FileError e = flushBuffer()) return e;
+    if (FileError e = replacing_.flushNow()) return located(std::move(e), hostPath_);
+    return {};
+}
+
 FileError TextFile::close() {
     if (!isOpen()) return {};
     if (mode_ != Mode::writing) {

@@ -67,6 +67,14 @@ public:
     // other file is discarded.
     void abandon();
 
+    // True while the text goes to a new file that takes the name only at
+    // close(); false for a file written in place or directly (a device, a
+    // FIFO, a target whose directory takes no new file).
+    bool standsApart() const { return replacing_.isOpen() && replacing_.standsApart(); }
+    // Writes what is buffered and, for a file standing apart, flushes it to
+    // disk: close() then only puts it in place.
+    FileError flushToDisk();
+
     bool isOpen() const { return fd_ >= 0 || replacing_.isOpen(); }
     // The host path of the file opened or created last, and the bytes
     // written to it since the create (for the run's summary line).

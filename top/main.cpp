@@ -75,13 +75,16 @@ constexpr const char* helpText =
     "  4    run-time error: too many open files\n"
     "  5    run-time error: access denied\n"
     "  64   wrong command line, a malformed TALLYROW_HISTORY_WAIT or\n"
-    "       TALLYROW_TOP_TIME, or an --exclude file over 1 MiB\n"
+    "       TALLYROW_TOP_TIME, an --exclude file over 1 MiB, or OUT is the history\n"
     "  65   --period without --record: the history holds no snapshot that old yet\n"
     "  74   the history cannot be used: not an SQLite database or not a history,\n"
-    "       damaged, made by a newer version, read-only, or an I/O error\n"
+    "       damaged, made by a newer version, in WAL mode, read-only, a link or\n"
+    "       journal another account planted, a journal left by an interrupted\n"
+    "       recording that a reader may not roll back, or an I/O error\n"
     "  75   another run held the history longer than TALLYROW_HISTORY_WAIT\n"
     "  100  run-time error: a record file shorter than one record\n"
     "  101  run-time error: write failure\n"
+    "  203  run-time error: out of memory\n"
     "Every failure ends with one line on standard error, \"tallyrow-top: node N:\n"
     "WHAT: HOST SIDE (exit N)\" (a run-time error writes \"Runtime error N at\n"
     "PLACE\" above it). A failed run leaves OUT and the history as they were.\n";
@@ -97,6 +100,7 @@ constexpr const char* versionText =
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    platform::installAllocationFailureStop();
     // Every setting of the run, read here once and handed down in parts.
     const platform::Settings settings = platform::readSettings();
     std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -13,6 +13,7 @@
 #include "door/startup.h"
 #include "platform/files.h"
 #include "platform/run_report.h"
+#include "platform/path_mapping.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
 #include "platform/terminal.h"
@@ -30,11 +31,17 @@ constexpr int defaultWaitMilliseconds = 10000;
 // transaction rolls it back and closes the file, so no journal is left for
 // the next run. One per process because the stop paths reach it from
 // anywhere; a signal leaves the journal instead (SQLite is not
-// async-signal-safe), which the next opener rolls back.
+// async-signal-safe), which the next opener rolls back, and removes a
+// history this run made and filled with nothing.
 platform::HistoryFile* openHistory = nullptr;
 
 void closeHistoryAtExit() {
-    if (openHistory != nullptr && !platform::endingOnSignal()) openHistory->close();
+    if (openHistory == nullptr) return;
+    if (platform::endingOnSignal()) {
+        openHistory->removeMadeFileOnSignal();
+    } else {
+        openHistory->close();
+    }
 }
 
 // Every failure ends with the failure line the chart's run writes:
@@ -47,7 +54,9 @@ void closeHistoryAtExit() {
 }
 
 [[noreturn]] void historyStop(const platform::HistoryProblem& p) {
-    stop(p.kind == platform::HistoryProblem::Kind::busy ? exitBusy : exitHistory, p.message + "; nothing written");
+    using Kind = platform::HistoryProblem::Kind;
+    stop(p.kind == Kind::busy ? exitBusy : p.kind == Kind::noMemory ? exitNoMemory : exitHistory,
+         p.message + "; nothing written");
 }
 
 void check(const platform::HistoryProblem& p) {
@@ -244,6 +253,11 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
+        // OUT replaced by the list would be the history lost.
+        std::string outHost;
+        if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost) &&
+            platform::HistoryFile::isSameFile(o.historyFile, outHost))
+            stop(exitUsage, "OUT " + o.out + " is the history " + o.historyFile + "; nothing written");
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);
@@ -357,8 +371,12 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     if (chart::readNodeTotals(kit, nodeTotals)) view.totals = nodeTotals;
     const std::string text = o.json ? jsonText(view) : joinedLines(displayLines(view, codes));
 
-    // The snapshot commits before OUT is put in place; a failure before the
-    // commit leaves both as they were.
+    // Everything that can fail comes before the commit: a new OUT standing
+    // apart is written and flushed to disk first, and only put in place
+    // (linked or renamed, its directory flushed) after it. OUT written in
+    // place or directly (standard output, a device, a FIFO, a target whose
+    // directory takes no new file) is written only once the snapshot is
+    // committed, so a failed commit has touched none of it.
     if (o.out == "-") {
         if (platform::FileError error = platform::claimStandardOutput(kit.host))
             platform::runtimeError(error, "create " + o.out);
@@ -368,14 +386,26 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         chart::ChartFile file;
         if (platform::FileError error = file.create(kit.host, o.out, /*replaceAtClose=*/true))
             platform::runtimeError(error, "create " + o.out);
+        const bool apart = file.standsApart();
+        if (!apart) {
+            if (platform::HistoryProblem p = history.commit()) {
+                file.abandon();
+                historyStop(p);
+            }
+        }
         if (platform::FileError error = file.write(text)) {
             file.abandon();
             platform::runtimeError(error, "write " + o.out);
         }
-        chart::flushChartFile(file);
-        if (platform::HistoryProblem p = history.commit()) {
-            file.abandon();
-            historyStop(p);
+        if (apart) {
+            if (platform::FileError error = file.flushToDisk()) {
+                file.abandon();
+                platform::runtimeError(error, "write " + o.out);
+            }
+            if (platform::HistoryProblem p = history.commit()) {
+                file.abandon();
+                historyStop(p);
+            }
         }
         chart::closeChartFile(file);
     }

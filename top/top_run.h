@@ -19,6 +19,7 @@ enum ExitStatus : int {
     exitNoBaseline = 65,  // --period without --record: no snapshot that old in the history
     exitHistory = 74,     // the history cannot be used (not one, damaged, newer, read-only, I/O)
     exitBusy = 75,        // another run held the history past the wait
+    exitNoMemory = 203,   // out of memory, as the run-time error of the kit's heap
 };
 
 // TALLYROW_HISTORY_WAIT and TALLYROW_TOP_TIME, when set, are whole numbers

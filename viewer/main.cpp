@@ -82,6 +82,7 @@ constexpr const char* helpText =
     "  0  the file was shown, drawn or written\n"
     "  1  the file cannot be read, or an output cannot be made or written\n"
     "  2  wrong command line\n"
+    "  203  out of memory (one line: \"Runtime error 203 at allocating host memory\")\n"
     "\n"
     "Examples:\n"
     "  tallyrow-view talrow.pcb                  show the chart on the terminal\n"
@@ -286,6 +287,7 @@ int makeExports(platform::Host& host, const Options& options, const std::string&
 
 int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
+    platform::installAllocationFailureStop();
     // Every setting of the run, read here once.
     const platform::Settings settings = platform::readSettings();
     platform::Host host(settings);

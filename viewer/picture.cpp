@@ -2,6 +2,8 @@
 
 #include <ansilove.h>
 
+#include "platform/terminal.h"
+
 namespace viewer {
 namespace {
 
@@ -46,7 +48,12 @@ std::string renderPicture(const std::string& inputPath, std::size_t displayLengt
     // The file is mapped, not read; the renderer walks `length` bytes of it,
     // so a huge file costs no more than its display.
     if (context.ctx().length > displayLength) context.ctx().length = displayLength;
-    if (ansilove_pcboard(&context.ctx(), &context.options()) != 0) return context.error();
+    {
+        // Its PNG library's warnings (out of memory) would precede the
+        // viewer's own line about the failure.
+        platform::terminal::LibraryWarningsHeld held;
+        if (ansilove_pcboard(&context.ctx(), &context.options()) != 0) return context.error();
+    }
     const ansilove_png& result = context.ctx().png;
     if (result.buffer == nullptr || result.length <= 0) return "the renderer made no picture";
     png.assign(result.buffer, result.buffer + result.length);

@@ -12,7 +12,7 @@ TEST(InspectDocs, HelpListsTheReadmesExitCodes) {
     const testkit::Names codes = testkit::helpSection(help.out, "Exit status:");
     EXPECT_EQ(codes, testkit::readmeTable("### Exit codes of tallyrow-inspect"));
     // Named here too, so an empty list on both sides fails.
-    EXPECT_EQ(codes, (testkit::Names{"0", "1", "2"}));
+    EXPECT_EQ(codes, (testkit::Names{"0", "1", "2", "203"}));
 }
 
 }  // namespace

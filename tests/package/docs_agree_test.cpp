@@ -56,7 +56,7 @@ TEST(DocsAgree, ViewerHelpListsTheReadmesVariablesAndExitCodes) {
     const std::string help = helpOf(TALLYROW_VIEW_BINARY);
     EXPECT_EQ(helpSection(help, "Environment:"), readmeTable("### Environment of tallyrow-view"));
     EXPECT_EQ(helpSection(help, "Exit status:"), readmeTable("### Exit codes of tallyrow-view"));
-    EXPECT_EQ(helpSection(help, "Exit status:"), (Names{"0", "1", "2"}));
+    EXPECT_EQ(helpSection(help, "Exit status:"), (Names{"0", "1", "2", "203"}));
 }
 
 TEST(DocsAgree, EveryProgramsVersionIsTheGnuFormWithTheProjectVersion) {

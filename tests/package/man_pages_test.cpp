@@ -46,8 +46,8 @@ TEST(ManPages, ExitCodesStandInExitStatus) {
         std::vector<std::string> codes;
     } rows[] = {
         {"tallyrow", {"0", "1", "2", "3", "4", "5", "100", "101", "203", "204"}},
-        {"tallyrow-view", {"0", "1", "2"}},
-        {"tallyrow-inspect", {"0", "1", "2"}},
+        {"tallyrow-view", {"0", "1", "2", "203"}},
+        {"tallyrow-inspect", {"0", "1", "2", "203"}},
         {"tallyrow-sample-bbs", {"0", "1", "2"}},
     };
     for (const Row& r : rows) {
