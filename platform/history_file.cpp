@@ -534,6 +534,8 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
         const int error = errno;
         raced_ = error == EEXIST || error == ENOENT;
         if (error == EEXIST || error == ELOOP || error == ENXIO) return refused("changed while it was opened; not used");
+        if (error == EACCES || error == EPERM || error == EROFS)
+            if (std::string cause = accessCause(path_, forWriting); !cause.empty()) return refused(cause);
         return refused(std::string("cannot be opened: ") + std::strerror(error));
     }
     struct stat opened {};
@@ -690,6 +692,9 @@ HistoryProblem HistoryFile::beginWrite() {
     fresh_ = false;
     insertRow_ = HistoryStatement();
     if (HistoryProblem p = checkSchema(true)) return p;
+    // Under the lock: a database without a table (the auto_vacuum setting
+    // above writes its first page) holds nothing anybody recorded either.
+    if (fresh_) emptyAtBegin_ = true;
     if (fresh_) {
         if (HistoryProblem p = createSchema()) return p;
     } else if (schema_ < schemaVersion) {

@@ -207,7 +207,6 @@ private:
     bool committed_ = false;
     bool raced_ = false;  // the file appeared or went while it was opened
     bool inTransaction_ = false;
-    bool forWriting_ = false;
     bool fresh_ = false;  // an empty database: the schema is made with the first snapshot
     int schema_ = 0;      // the schema found (1 is made 2 when recording)
     HistoryStatement insertRow_;

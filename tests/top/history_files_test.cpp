@@ -337,7 +337,6 @@ TEST(TopHistoryFiles, AFailedRunLeavesNoNewHistory) {
         int status;
     };
     const std::vector<Row> rows = {
-        {"no snapshot a week old", [](const toptest::TopBbs&) {}, {"--period", "week"}, {}, 65},
         {"no user base",
          [](const toptest::TopBbs& b) { fs::remove(b.data() / "USERS.DAT"); },
          {}, {}, 2},
@@ -637,7 +636,10 @@ TEST(TopHistoryFiles, AReadHistoryIsLeftAsItIsAndCheckedForRange) {
         runSql(history, row.sql);
         const auto names = namesIn(bbs.dir.path() / "h");
         const std::string before = testkit::readFile(history);
-        const auto listed = bbs.top({"--history", history, "1", "-"});
+        // A run that reads the snapshot: the start of a day's period at the
+        // end of time, or the oldest one when none is that old.
+        const auto listed = bbs.top({"--history", history, "--period", "1d", "1", "-"},
+                                    {{"TALLYROW_TOP_TIME", "253402300799"}});
         EXPECT_EQ(listed.exitCode, 74) << listed.err;
         EXPECT_NE(listed.err.find(row.message), std::string::npos) << listed.err;
         const auto inspected = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history", history});

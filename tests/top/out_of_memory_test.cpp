@@ -84,7 +84,10 @@ TEST(TopOutOfMemory, EveryProgramCompletesOrStopsWith203) {
                     << r.err;
             }
             if (r.exitCode != 0) {
-                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+                // tallyrow-top's failure line stands below a run-time error's
+                // own line.
+                const bool runtimeLine = program.name == std::string("tallyrow-top") && r.err.rfind("Runtime error", 0) == 0;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), runtimeLine ? 2 : 1) << r.err;
             }
             if (program.name == std::string("tallyrow-top")) {
                 const std::int64_t after = toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot");
