@@ -64,6 +64,8 @@ public:
     // in for the final name, or the target is written in place; false for a
     // file written directly.
     bool replacing() const { return mode_ == Mode::named || mode_ == Mode::unnamed || mode_ == Mode::inPlace; }
+    // The target itself is written, as its directory takes no new file.
+    bool inPlace() const { return mode_ == Mode::inPlace; }
 
 private:
     Host* host_ = nullptr;  // the host of the last open

@@ -26,19 +26,22 @@ namespace {
 // The report is the process's own: the run-time stop, the start-up screens'
 // endings and the signal handler reach it from any floor and at any moment
 // (the file services hand their errors up and never touch it), and only
-// the tallyrow program turns it on (startRunReport), so the other programs
-// and in-process tests write nothing through it. The prefix and the time
+// the tallyrow program turns it on (startRunReport), and tallyrow-top when
+// it logs a summary, so the other programs and in-process tests write
+// nothing through it. The prefix and the time
 // zone offset are kept in fixed storage for the signal handler.
 struct RunReport {
     bool active = false;
     bool summary = false;
     int realTimeFirst = 0;  // SIGRTMIN, read once: the handler names real-time signals by it
     long utcOffsetSeconds = 0;
-    std::array<char, 32> prefix{};  // "tallyrow: node 225: "
+    std::array<char, 32> prefix{};  // "tallyrow-top: node 225: "
     std::size_t prefixLength = 0;
+    std::string_view program = "tallyrow";
     int node = 0;
     std::vector<std::string> hints;  // written when the run ends, below the screen
     bool failureSet = false;
+    bool failureShown = false;  // failureWhat is printable already (not CP437)
     std::string failureWhat, failureDetail;
     std::string summaryText;
 };
@@ -250,7 +253,7 @@ std::string describeMissingFile(const Host& host, std::string_view dosPath) {
 void setRunNode(int node) {
     RunReport& r = report();
     r.node = node;
-    std::string prefix = "tallyrow: ";
+    std::string prefix = std::string(r.program) + ": ";
     if (node > 0) prefix += "node " + std::to_string(node) + ": ";
     r.prefixLength = std::min(prefix.size(), r.prefix.size());
     prefix.copy(r.prefix.data(), r.prefixLength);
@@ -258,9 +261,10 @@ void setRunNode(int node) {
 
 void setSummaryLogging(bool on) { report().summary = on; }
 
-void startRunReport() {
+void startRunReport(std::string_view program) {
     RunReport& r = report();
     r.active = true;
+    r.program = program;
     r.utcOffsetSeconds = currentUtcOffset();
     r.realTimeFirst = SIGRTMIN;
     setRunNode(r.node);
@@ -340,9 +344,7 @@ void reportSummary(std::string_view text) {
     const RunReport& r = report();
     if (!r.active || !r.summary) return;
     writeHints();
-    std::string line = localTimestamp() + " tallyrow";
-    if (r.node > 0) line += " node " + std::to_string(r.node);
-    line += ": ";
+    std::string line = linePrefix();
     line += text;
     line += "\n";
     writeLine(line);
@@ -356,7 +358,10 @@ void finishRunReport(int exitCode) try {
         if (!r.summaryText.empty()) reportSummary(r.summaryText);
         return;
     }
-    if (r.failureSet) {
+    if (r.failureSet && r.failureShown) {
+        writeHints();
+        writeLine(failureLine(exitCode, r.failureWhat, r.failureDetail));
+    } else if (r.failureSet) {
         reportFailure(exitCode, r.failureWhat, r.failureDetail);
     } else {
         reportFailure(exitCode, "ended");
@@ -369,8 +374,17 @@ void finishRunReport(int exitCode) try {
 void setExitFailure(std::string_view what, std::string_view detail) {
     RunReport& r = report();
     r.failureSet = true;
+    r.failureShown = false;
     r.failureWhat.assign(what);
     r.failureDetail.assign(detail);
+}
+
+void setExitFailureText(std::string_view text) {
+    RunReport& r = report();
+    r.failureSet = true;
+    r.failureShown = true;
+    r.failureWhat.assign(text);
+    r.failureDetail.clear();
 }
 
 void setRunSummary(std::string_view text) { report().summaryText.assign(text); }

@@ -39,13 +39,14 @@ std::string describeLookup(const PathLookup& lookup);
 std::string describeMissingFile(const Host& host, std::string_view dosPath);
 
 // The run the lines speak for: "tallyrow: node N: " once the node is known
-// (0: not known, "tallyrow: "). Process-wide, as the failure line is written
+// (0: not known, "tallyrow: "); the program's own name in place of
+// "tallyrow" for the other programs that log. Process-wide, as the failure line is written
 // by the run-time stop and the signal handler wherever the run stands.
 void setRunNode(int node);
 // Turns the report on and reads the local time zone's offset for the signal
 // handler's date; the program's main calls it first, before the settings are
 // read, so that even their allocation failing gets its failure line.
-void startRunReport();
+void startRunReport(std::string_view program = "tallyrow");
 // Dated lines and the summary line, when the settings say TALLYROW_LOG=summary.
 void setSummaryLogging(bool on);
 bool summaryLogging();
@@ -62,7 +63,8 @@ void reportRuntimeFailure(int code, std::string_view place, const FileError* fai
 void writeBareFailure(int exitCode);
 // The failure line of a run ended by a signal. Async-signal-safe.
 void reportSignalEnd(int signo);
-// With TALLYROW_LOG=summary: "<date> tallyrow node N: <text>" on standard error.
+// With TALLYROW_LOG=summary: "<date> tallyrow: node N: <text>" on standard
+// error, the same prefix as the failure line's.
 void reportSummary(std::string_view text);
 
 // What an ending with a non-zero code other than a run-time error says
@@ -70,6 +72,8 @@ void reportSummary(std::string_view text);
 // a finished run; finishRunReport writes the queued hints and then the one
 // or the other. exitProgram calls it once the console is shut down.
 void setExitFailure(std::string_view what, std::string_view detail = {});
+// setExitFailure with text that is printable already (host paths, UTF-8).
+void setExitFailureText(std::string_view text);
 void setRunSummary(std::string_view text);
 void finishRunReport(int exitCode);
 // The local time as 2026-12-28T05:00:01+01:00.

@@ -7,6 +7,7 @@
 #include "door/kit.h"
 #include "machine/machine.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
 #include "platform/terminal.h"
@@ -95,6 +96,12 @@ int main(int argc, char** argv) {
     }
     if (options->help) return platform::terminal::writeAll(helpText) ? 0 : 1;
     if (options->version) return platform::terminal::writeAll(versionText) ? 0 : 1;
+    // With TALLYROW_LOG=summary the run logs as tallyrow does: one dated
+    // line at the end, the list written or the failure.
+    if (settings.summaryLog) {
+        platform::startRunReport("tallyrow-top");
+        platform::setSummaryLogging(true);
+    }
     platform::installSignalHandlers();
     // The kit's readers take a machine; nothing here drives it or draws its
     // screen (OUT may be standard output).
@@ -103,6 +110,7 @@ int main(int argc, char** argv) {
     platform::Host host(settings);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
+    platform::setRunNode(kit.NodeNumber);
     top::produceTopList(*options, settings, kit);
     platform::exitProgram(0);
 }

@@ -11,7 +11,10 @@
 #include "chart/ranking.h"
 #include "door/bbs_config_loader.h"
 #include "door/startup.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/run_report.h"
+#include "platform/shown_name.h"
 #include "platform/runtime.h"
 #include "platform/terminal.h"
 #include "text/kit_text.h"
@@ -37,7 +40,13 @@ void closeHistoryAtExit() {
 
 [[noreturn]] void stop(int status, const std::string& message) {
     if (openHistory != nullptr) openHistory->close();
-    platform::terminal::writeError(std::string(program) + message + "\n");
+    // Logging a summary, the line is the dated failure line every program
+    // of the log ends with: "<date> tallyrow-top: node N: ... (exit N)".
+    if (platform::summaryLogging()) {
+        platform::setExitFailureText(message);
+    } else {
+        platform::terminal::writeError(std::string(program) + message + "\n");
+    }
     platform::exitProgram(status);
 }
 
@@ -272,9 +281,22 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     if (chart::readNodeTotals(kit, nodeTotals)) view.totals = nodeTotals;
     const std::string text = o.json ? jsonText(view) : joinedLines(displayLines(view, codes));
 
+    // The log's summary: what was written, and whether the snapshot was.
+    std::string summary;
+    const std::size_t rows = view.rows.size();
+    auto finishSummary = [&]() {
+        summary += std::to_string(rows) + (rows == 1 ? " row, " : " rows, ");
+        summary += std::to_string(text.size()) + (text.size() == 1 ? " byte" : " bytes");
+        if (!o.json && !view.totals)
+            summary += ", no footer: no " + platform::cp437ToUtf8(kit.bbsConfig.dataPath.str() + "\\bbs1.dat", true);
+        summary += o.record ? ", snapshot recorded" : ", no snapshot recorded";
+        platform::setRunSummary(summary);
+    };
+
     // The snapshot commits before OUT is put in place; a failure before the
     // commit leaves both as they were.
     if (o.out == "-") {
+        summary = "list written to standard output, ";
         check(history.commit());
         if (!platform::terminal::writeAll(text)) platform::runtimeError(platform::errWriteFailure, "write standard output");
     } else {
@@ -290,8 +312,13 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
             file.abandon();
             historyStop(p);
         }
+        summary = "list " + platform::shownName(o.out);
+        if (!file.hostPath().empty())
+            summary += " (" + platform::hostPathText(platform::absoluteHostPath(file.hostPath())) + ")";
+        summary += file.writtenInPlace() ? " written in place, " : " written, ";
         chart::closeChartFile(file);
     }
+    finishSummary();
     history.close();
     openHistory = nullptr;
 }

@@ -66,7 +66,7 @@ struct SrvBbs {
 };
 
 const std::string summaryLine =
-    "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} tallyrow node 1: chart "
+    "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} tallyrow: node 1: chart "
     "C:\\\\TOLVEN\\\\DATA\\\\talrow\\.pcb \\(.*/TOLVEN/DATA/talrow\\.pcb\\) written, 1 row, [0-9]+ bytes\n";
 
 TEST(WeeklyRun, TheReadmesCronLineMakesTheChartAndLogsItsSummary) {
