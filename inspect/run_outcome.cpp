@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "inspect/top_outcome.h"
 #include "platform/heap.h"
 #include "platform/open_outcome.h"
 #include "platform/read_only_file.h"
@@ -200,6 +201,8 @@ StepResult colourCodes(RunState& s) {
     if (platform::textReadOutcome(s.host, "TALROW.INI")) {
         if (platform::pathInfo(s.host, "TALROW.INI").kind != platform::PathKind::missing)
             s.notes.push_back("TALROW.INI: cannot be read by this user; the run uses the default colour codes");
+        else
+            s.notes.push_back("default colours: no TALROW.INI in " + shown(currentDirectory()));
         return {};
     }
     platform::TextFile ini;

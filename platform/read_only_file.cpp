@@ -32,6 +32,7 @@ PathInfo pathInfo(const Host& host, std::string_view dosPath) {
                                       : PathKind::other;
     info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
     info.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    info.readBits = (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != 0;
     return info;
 }
 

@@ -22,6 +22,7 @@ struct PathInfo {
     PathKind kind = PathKind::missing;
     std::uint64_t size = 0;  // bytes of a regular file
     bool writable = false;   // any write permission bit (the DOS read-only attribute is its absence)
+    bool readBits = false;   // any read permission bit
     FileError error;         // for `missing`: 2 file not found, 3 path not found, 5 the host would not look
 };
 
