@@ -38,8 +38,10 @@ if(TALLYROW_HELP2MAN)
       COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${TALLYROW_HELP2MAN} -DGZIP=${TALLYROW_GZIP}
               -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} -DSUMMARY=${summary}
               -DVERSION=${PROJECT_VERSION} -DINCLUDE=${include_file} -DOUTPUT=${page}
+              -DTALLYROW_SOURCE=${PROJECT_SOURCE_DIR}
               -P ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake
-      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake ${include_file}
+      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake ${CMAKE_CURRENT_LIST_DIR}/source_date_epoch.cmake
+              ${include_file}
       COMMENT "Man page for ${program}"
       VERBATIM)
     list(APPEND man_pages ${page})
@@ -51,6 +53,8 @@ else()
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's picture, where its link points (docs/sample-chart.png beside it).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/sample-chart.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The licence as the package's machine-readable copyright file, and the
 # changelog, compressed as Debian keeps it.
@@ -132,6 +136,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Directories 0755 and control files with Debian's permissions.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# postinst and postrm make systemd, where it runs, read the units anew after
+# an install, a removal and a purge; they enable and start nothing.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/docs/package/postinst
+    ${PROJECT_SOURCE_DIR}/docs/package/postrm)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(TALLYROW_PACKAGE_MAINTAINER "Tallyrow maintainers <maintainers@tallyrow.invalid>"
@@ -150,6 +158,11 @@ if(TALLYROW_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libansilove1 (>= 1.3.1), libsqlite3-0, libc6, libstdc++6, libgcc-s1")
 endif()
+# The package's file times, and the times in its archives, are the last
+# commit's: two packages of one commit are the same bytes.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package_config.cmake.in ${PROJECT_BINARY_DIR}/package/package_config.cmake
+               @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package/package_config.cmake)
 # Everything cmake --install puts in place, and the package's own files.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};tallyrow;ALL;/" "${PROJECT_BINARY_DIR};tallyrow;debian;/")
 include(CPack)
