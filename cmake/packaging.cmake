@@ -97,17 +97,45 @@ set(TALLYROW_SYSTEMD_UNIT_DIR lib/systemd/system
 set(service_in ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.service.in)
 # Written straight to where it is installed, so that installs running side
 # by side (packages made at once from one build) share no file.
+#
+# Documentation= names man:tallyrow(1), which man finds where the page is on
+# its path (the package's /usr). Installed under another prefix, the units
+# name the installed page by its path instead (man reads a page named so),
+# so systemd-analyze verify and systemctl help find it there too.
+set(man_page_file)
+if(TALLYROW_HELP2MAN)
+  set(man_page_file "${CMAKE_INSTALL_MANDIR}/man1/tallyrow.1")
+  if(TALLYROW_GZIP)
+    string(APPEND man_page_file ".gz")
+  endif()
+endif()
+set(timer_in ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.timer)
 install(CODE "
   set(TALLYROW_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   set(unit_dir \"${TALLYROW_SYSTEMD_UNIT_DIR}\")
   if(NOT IS_ABSOLUTE \"\${unit_dir}\")
     set(unit_dir \"\${CMAKE_INSTALL_PREFIX}/\${unit_dir}\")
   endif()
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\")
-  configure_file(\"${service_in}\" \"\$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\")
+  set(man_page \"${man_page_file}\")
+  if(NOT IS_ABSOLUTE \"\${man_page}\")
+    set(man_page \"\${CMAKE_INSTALL_PREFIX}/\${man_page}\")
+  endif()
+  foreach(unit \"${service_in}|tallyrow@.service\" \"${timer_in}|tallyrow@.timer\")
+    string(REPLACE \"|\" \";\" unit \"\${unit}\")
+    list(GET unit 0 from)
+    list(GET unit 1 name)
+    set(to \"\$ENV{DESTDIR}\${unit_dir}/\${name}\")
+    message(STATUS \"Installing: \${to}\")
+    configure_file(\"\${from}\" \"\${to}\" @ONLY)
+    if(NOT \"${man_page_file}\" STREQUAL \"\" AND NOT CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(READ \"\${to}\" text)
+      string(REPLACE \"Documentation=man:tallyrow(1)\" \"Documentation=man:\${man_page}\" text \"\${text}\")
+      file(WRITE \"\${to}\" \"\${text}\")
+    endif()
+    file(CHMOD \"\${to}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${to}\")
+  endforeach()
 ")
-install(FILES ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.timer DESTINATION ${TALLYROW_SYSTEMD_UNIT_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/systemd/node-1.env DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # A spelling on the status bar that is kept on purpose (see the file). For
