@@ -3,7 +3,9 @@
 // that account (nobody, when the suite runs as root) with cron's empty
 // environment, against a BBS tree standing in for /srv/bbs. Only the paths
 // are changed: the tree, the programs of this build, a log directory that
-// takes no new file from the account, as /var/log does not.
+// takes no new file from the account, as /var/log does not. Then the
+// README's lines that enable a node's timer, on a root directory of the
+// installed package's files.
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -173,6 +175,49 @@ TEST(CronLines, TheReadmesLinesRunAsTheBbsAccount) {
         << log;
     EXPECT_TRUE(fs::exists(bbs.dir.path() / "TOLVEN/DATA/topweek.pcb"));
     EXPECT_TRUE(fs::exists(bbs.dir.path() / "top.db"));
+}
+
+// The README's systemd lines on an installed tree: the environment file put
+// in place, and the timer enabled with systemctl on that root (offline, so
+// without --now, which starts it). systemctl edit asks for a running
+// system and an editor: its drop-in is the sysop's.
+TEST(CronLines, TheReadmesSystemdLinesEnableANode) {
+    if (::access(TALLYROW_BUILD_DIR, W_OK) != 0) GTEST_SKIP() << "the build tree is not writable by this user";
+    const testkit::RunResult found = testkit::run("/bin/sh", {"-c", "command -v systemctl"});
+    if (found.exitCode != 0) GTEST_SKIP() << "systemctl is not installed (Debian: systemd)";
+    std::vector<std::string> lines;
+    const std::string readme = testkit::readFile(source / "README.md");
+    const std::size_t at = readme.find("```sh\n", readme.find("### Running it weekly with systemd"));
+    std::istringstream block(readme.substr(at + 6, readme.find("```", at + 6) - at - 6));
+    for (std::string line; std::getline(block, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+
+    testkit::TempDir root;
+    testkit::RunOptions install;
+    install.env["DESTDIR"] = root.str();
+    testkit::RunResult r = testkit::run(TALLYROW_CMAKE_COMMAND, {"--install", TALLYROW_BUILD_DIR, "--prefix", "/usr"},
+                                        install);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto onRoot = [&](std::string line) {
+        line = replaceAll(line, "sudo ", "");
+        line = replaceAll(line, "/usr/share/doc/tallyrow", root.str() + "/usr/share/doc/tallyrow");
+        return replaceAll(line, "/etc/tallyrow", root.str() + "/etc/tallyrow");
+    };
+    r = testkit::run("/bin/sh", {"-c", onRoot(lines[0])});
+    ASSERT_EQ(r.exitCode, 0) << lines[0] << r.err;
+    const fs::path env = root.path() / "etc/tallyrow/node-1.env";
+    EXPECT_EQ(testkit::readFile(env), testkit::readFile(source / "docs/systemd/node-1.env"));
+    struct stat st {};
+    ASSERT_EQ(::stat(env.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    std::string enable = replaceAll(lines[2], "sudo systemctl ", "systemctl --root=" + root.str() + " ");
+    enable = replaceAll(enable, " --now", "");
+    r = testkit::run("/bin/sh", {"-c", enable});
+    ASSERT_EQ(r.exitCode, 0) << enable << r.err;
+    const fs::path wanted = root.path() / "etc/systemd/system/timers.target.wants/tallyrow@1.timer";
+    ASSERT_TRUE(fs::is_symlink(wanted)) << r.err;
+    EXPECT_EQ(fs::read_symlink(wanted), "/usr/lib/systemd/system/tallyrow@.timer");
 }
 
 }  // namespace
