@@ -23,10 +23,15 @@ struct ChartResult {
     std::string chartHostPath;  // its host path
     std::size_t rows = 0;       // ranking rows written
     std::uint64_t bytes = 0;    // bytes of the chart file
+    bool inPlace = false;       // written in place: its directory takes no new file
+    bool footer = false;        // the footer with the nodes' totals is there
+    std::string firstStats;     // bbs1.dat's DOS name, which a chart without footer lacks
 };
 
 // The summary of a finished chart for the log: "chart C:\TOLVEN\DATA\talrow.pcb
-// (/srv/bbs/TOLVEN/DATA/talrow.pcb) written, 11 rows, 1700 bytes", as UTF-8.
+// (/srv/bbs/TOLVEN/DATA/talrow.pcb) written, 11 rows, 1700 bytes", as UTF-8;
+// "written in place" for a chart its directory took no new file for, and
+// ", no footer: no C:\TOLVEN\DATA\bbs1.dat" for a chart without totals.
 std::string chartSummary(const ChartResult& result);
 
 // Banner, ranking of USERS.DAT, header, rows, footer, chart file closed. The

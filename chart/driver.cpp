@@ -115,7 +115,9 @@ ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName) {
     ChartFile file;
     writeChartHeader(file, result.colourCodes, kit, chartName);
     writeRankRows(file, result.rankTable, result.colourCodes);
-    writeNodeTotals(file, result.colourCodes, kit);
+    result.footer = writeNodeTotals(file, result.colourCodes, kit);
+    result.firstStats = kit.bbsConfig.dataPath.str() + "\\bbs1.dat";
+    result.inPlace = file.writtenInPlace();
     closeChartFile(file);
     result.chartName = chartName.empty() ? kit.bbsConfig.dataPath.str() + "\\talrow.pcb" : std::string(chartName);
     result.chartHostPath = platform::absoluteHostPath(file.hostPath());
@@ -130,8 +132,10 @@ std::string chartSummary(const ChartResult& result) {
     // The DOS name is shown as on the screen, the host path as the host has it.
     std::string text = "chart " + platform::cp437ToUtf8(result.chartName, true);
     if (!result.chartHostPath.empty()) text += " (" + platform::hostPathText(result.chartHostPath) + ")";
-    text += " written, " + std::to_string(result.rows) + (result.rows == 1 ? " row, " : " rows, ");
+    text += result.inPlace ? " written in place, " : " written, ";
+    text += std::to_string(result.rows) + (result.rows == 1 ? " row, " : " rows, ");
     text += std::to_string(result.bytes) + (result.bytes == 1 ? " byte" : " bytes");
+    if (!result.footer) text += ", no footer: no " + platform::cp437ToUtf8(result.firstStats, true);
     return text;
 }
 

@@ -100,14 +100,15 @@ bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals) {
     return true;
 }
 
-void writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::DoorKit& kit) {
+bool writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::DoorKit& kit) {
     NodeTotals totals;
-    if (!readNodeTotals(kit, totals)) return;
+    if (!readNodeTotals(kit, totals)) return false;
     for (const std::string& line : footerLines(totals, codes)) writeChartLine(file, line);
     // "done!" only once the footer is in the file: a full disk or a dead
     // pipe stops the run here instead.
     flushChartFile(file);
     kit.pc.screen.writeText("done!");
+    return true;
 }
 
 }  // namespace chart

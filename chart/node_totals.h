@@ -44,10 +44,10 @@ bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals);
 // readNodeTotals to report.
 void noteNodeStatsFiles(const door::DoorKit& kit);
 
-// Without bbs1.dat nothing happens. Otherwise sums bbs1.dat, bbs2.dat, ... up
+// Without bbs1.dat nothing happens (false). Otherwise sums bbs1.dat, bbs2.dat, ... up
 // to the first missing number (255 at most), writes the footer and ends the
 // console line with "done!". A file that is there but fails to open or is
 // shorter than one record stops the run with a run-time error.
-void writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::DoorKit& kit);
+bool writeNodeTotals(ChartFile& file, const ColourCodes& codes, const door::DoorKit& kit);
 
 }  // namespace chart

@@ -1,7 +1,9 @@
 # Writes the man page of one program with help2man (run by cmake -P from the
 # build). Inputs: HELP2MAN, GZIP (may be empty), PROGRAM, NAME, SUMMARY,
 # VERSION, INCLUDE (a help2man include file, may be empty), OUTPUT (ends in
-# .gz when GZIP is set).
+# .gz when GZIP is set), TALLYROW_SOURCE (the source tree, for the date).
+# The page's date is SOURCE_DATE_EPOCH's, which help2man takes.
+include("${CMAKE_CURRENT_LIST_DIR}/source_date_epoch.cmake")
 string(REGEX REPLACE "\\.gz$" "" page "${OUTPUT}")
 get_filename_component(dir "${page}" DIRECTORY)
 file(MAKE_DIRECTORY "${dir}")

@@ -38,8 +38,10 @@ if(TALLYROW_HELP2MAN)
       COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${TALLYROW_HELP2MAN} -DGZIP=${TALLYROW_GZIP}
               -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} -DSUMMARY=${summary}
               -DVERSION=${PROJECT_VERSION} -DINCLUDE=${include_file} -DOUTPUT=${page}
+              -DTALLYROW_SOURCE=${PROJECT_SOURCE_DIR}
               -P ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake
-      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake ${include_file}
+      DEPENDS ${program} ${CMAKE_CURRENT_LIST_DIR}/man_page.cmake ${CMAKE_CURRENT_LIST_DIR}/source_date_epoch.cmake
+              ${include_file}
       COMMENT "Man page for ${program}"
       VERBATIM)
     list(APPEND man_pages ${page})
@@ -51,6 +53,8 @@ else()
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README's picture, where its link points (docs/sample-chart.png beside it).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/sample-chart.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The licence as the package's machine-readable copyright file, and the
 # changelog, compressed as Debian keeps it.
@@ -93,17 +97,45 @@ set(TALLYROW_SYSTEMD_UNIT_DIR lib/systemd/system
 set(service_in ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.service.in)
 # Written straight to where it is installed, so that installs running side
 # by side (packages made at once from one build) share no file.
+#
+# Documentation= names man:tallyrow(1), which man finds where the page is on
+# its path (the package's /usr). Installed under another prefix, the units
+# name the installed page by its path instead (man reads a page named so),
+# so systemd-analyze verify and systemctl help find it there too.
+set(man_page_file)
+if(TALLYROW_HELP2MAN)
+  set(man_page_file "${CMAKE_INSTALL_MANDIR}/man1/tallyrow.1")
+  if(TALLYROW_GZIP)
+    string(APPEND man_page_file ".gz")
+  endif()
+endif()
+set(timer_in ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.timer)
 install(CODE "
   set(TALLYROW_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   set(unit_dir \"${TALLYROW_SYSTEMD_UNIT_DIR}\")
   if(NOT IS_ABSOLUTE \"\${unit_dir}\")
     set(unit_dir \"\${CMAKE_INSTALL_PREFIX}/\${unit_dir}\")
   endif()
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\")
-  configure_file(\"${service_in}\" \"\$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\" @ONLY)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${unit_dir}/tallyrow@.service\")
+  set(man_page \"${man_page_file}\")
+  if(NOT IS_ABSOLUTE \"\${man_page}\")
+    set(man_page \"\${CMAKE_INSTALL_PREFIX}/\${man_page}\")
+  endif()
+  foreach(unit \"${service_in}|tallyrow@.service\" \"${timer_in}|tallyrow@.timer\")
+    string(REPLACE \"|\" \";\" unit \"\${unit}\")
+    list(GET unit 0 from)
+    list(GET unit 1 name)
+    set(to \"\$ENV{DESTDIR}\${unit_dir}/\${name}\")
+    message(STATUS \"Installing: \${to}\")
+    configure_file(\"\${from}\" \"\${to}\" @ONLY)
+    if(NOT \"${man_page_file}\" STREQUAL \"\" AND NOT CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      file(READ \"\${to}\" text)
+      string(REPLACE \"Documentation=man:tallyrow(1)\" \"Documentation=man:\${man_page}\" text \"\${text}\")
+      file(WRITE \"\${to}\" \"\${text}\")
+    endif()
+    file(CHMOD \"\${to}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${to}\")
+  endforeach()
 ")
-install(FILES ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.timer DESTINATION ${TALLYROW_SYSTEMD_UNIT_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/systemd/node-1.env DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # A spelling on the status bar that is kept on purpose (see the file). For
@@ -132,6 +164,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Directories 0755 and control files with Debian's permissions.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# postinst and postrm make systemd, where it runs, read the units anew after
+# an install, a removal and a purge; they enable and start nothing.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/docs/package/postinst
+    ${PROJECT_SOURCE_DIR}/docs/package/postrm)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(TALLYROW_PACKAGE_MAINTAINER "Tallyrow maintainers <maintainers@tallyrow.invalid>"
@@ -150,6 +186,11 @@ if(TALLYROW_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libansilove1 (>= 1.3.1), libsqlite3-0, libc6, libstdc++6, libgcc-s1")
 endif()
+# The package's file times, and the times in its archives, are the last
+# commit's: two packages of one commit are the same bytes.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package_config.cmake.in ${PROJECT_BINARY_DIR}/package/package_config.cmake
+               @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package/package_config.cmake)
 # Everything cmake --install puts in place, and the package's own files.
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};tallyrow;ALL;/" "${PROJECT_BINARY_DIR};tallyrow;debian;/")
 include(CPack)

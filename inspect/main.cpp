@@ -1,5 +1,6 @@
 // tallyrow-inspect [OPTIONS] HOME [NODE]: the BBS data the chart is made from,
 // as readable text, JSON, the ranking or a list of damage. Reads only.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "inspect/history.h"
 #include "inspect/report.h"
 #include "inspect/run_outcome.h"
+#include "inspect/top_outcome.h"
 #include "platform/files.h"
 #include "platform/read_only_file.h"
 #include "platform/runtime.h"
@@ -23,6 +25,7 @@ constexpr int lastNode = 225;
 constexpr const char* helpText =
     "Usage: tallyrow-inspect [OPTION]... HOME [NODE]\n"
     "  or:  tallyrow-inspect --check HOME NODE CHARTFILE\n"
+    "  or:  tallyrow-inspect --check HOME --top [TOP-OPTION]... NODE OUT\n"
     "  or:  tallyrow-inspect [OPTION]... FILE\n"
     "Show the BBS data a Tallyrow chart is made from, without changing it.\n"
     "\n"
@@ -48,6 +51,10 @@ constexpr const char* helpText =
     "                 'run: exit N, WHAT' (the chart's host path, or the\n"
     "                 message the run stops with); with CHARTFILE, of\n"
     "                 'tallyrow NODE CHARTFILE' (QUICK included)\n"
+    "      --top ARGS     with --check: the run of 'tallyrow-top ARGS' instead\n"
+    "                 (the rest of the line): its start-up, exclusion file,\n"
+    "                 history (there, writable for --record, a snapshot old\n"
+    "                 enough for --period), user base and OUT\n"
     "      --history FILE  the snapshots of a tallyrow-top history instead: time,\n"
     "                 users and the five totals of each, then their number\n"
     "                 and the file's size\n"
@@ -88,6 +95,7 @@ struct Options {
     bool check = false;
     std::string history;  // --history FILE
     std::vector<std::string> operands;
+    std::optional<std::vector<std::string>> top;  // --top ARGS: tallyrow-top's command line
 };
 
 int usageError(const std::string& message) {
@@ -133,9 +141,11 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
 // The damage found, what the run meets and goes on with, and last the run's
 // outcome for the user who asks.
 int checkReport(platform::Host& host, const inspect::BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument,
-                StandardOutput& out) {
+                const std::optional<std::vector<std::string>>& topArguments, StandardOutput& out) {
     std::vector<std::string> found = inspect::checkTree(tree);
-    const inspect::RunOutcome outcome = inspect::predictRun(host, tree, settings, chartArgument);
+    const inspect::RunOutcome outcome = topArguments
+                                            ? inspect::predictTopRun(host, tree.home, *topArguments, settings)
+                                            : inspect::predictRun(host, tree, settings, chartArgument);
     found.insert(found.end(), outcome.notes.begin(), outcome.notes.end());
     int status = report(found, out);
     out(inspect::runLine(outcome) + "\n");
@@ -176,12 +186,21 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
     inspect::Problems problems;
     int status = 0;
 
-    if (info.kind == platform::PathKind::missing) {
-        problem(platform::shownName(home) + ": not there");
-        return 1;
-    }
-    if (info.kind == platform::PathKind::other) {
-        problem(platform::shownName(home) + ": not a directory or regular file");
+    if (info.kind == platform::PathKind::missing || info.kind == platform::PathKind::other) {
+        const std::string why = platform::shownName(home) + (info.kind == platform::PathKind::missing
+                                                                 ? ": not there"
+                                                                 : ": not a directory or regular file");
+        if (!o.check) {
+            problem(why);
+            return 1;
+        }
+        // The run with this TOLVEN stops at its start-up check; --check
+        // says so as it says every run's end.
+        const int node = o.operands.size() > 1 ? nodeNumber(o.operands[1]) : 1;
+        if (node == 0) return usageError("NODE is a number from 1 to 225: " + platform::shownWord(o.operands[1]));
+        const inspect::BbsTree tree = inspect::readTree(host, home, node);
+        out(why + "\n");
+        checkReport(host, tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), o.top, out);
         return 1;
     }
     if (info.kind == platform::PathKind::regularFile) {
@@ -206,7 +225,8 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
             node = firstNode(host, home);
         }
         const inspect::BbsTree tree = inspect::readTree(host, home, node);
-        if (o.check) return checkReport(host, tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), out);
+        if (o.check)
+            return checkReport(host, tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), o.top, out);
         if (o.rank) {
             if (!tree.users) {
                 problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");
@@ -247,6 +267,10 @@ int main(int argc, char** argv) {
             o.rank = true;
         } else if (options && (a == "-c" || a == "--check")) {
             o.check = true;
+        } else if (options && a == "--top") {
+            // The rest is tallyrow-top's command line, for --check.
+            o.top.emplace(argv + i + 1, argv + argc);
+            break;
         } else if (options && a == "--history") {
             if (++i >= argc || argv[i][0] == '\0') return usageError("--history needs a FILE");
             o.history = argv[i];
@@ -265,5 +289,7 @@ int main(int argc, char** argv) {
     if (o.operands.size() > (o.check ? 3 : 2)) return usageError("too many operands");
     if (o.rank && o.check) return usageError("--rank and --check go one at a time");
     if (o.check && o.json) return usageError("--check reports as text only");
+    if (o.top && !o.check) return usageError("--top ARGS goes with --check");
+    if (o.top && o.operands.size() > 1) return usageError("--check HOME --top ARGS: the node is in ARGS");
     return run(o, settings, host);
 }

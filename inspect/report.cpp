@@ -257,7 +257,12 @@ void checkRecordFile(const BbsFile& f, std::vector<std::string>& found) {
                                ? " and stops with run-time error 5"
                            : f.kind == FileKind::config ? ", so it goes on without it and has no data path"
                                                         : ", so it goes on without it";
-        found.push_back(shown(f) + ": read-only; the run opens record files for reading and writing" + what);
+        // Mode 000 and the like: neither read nor written by anyone but root.
+        found.push_back(shown(f) +
+                        (f.info.readBits ? ": read-only; the run opens record files for reading and writing"
+                                         : ": not readable (no read or write permission bit); the run opens record "
+                                           "files for reading and writing") +
+                        what);
     }
     if (f.openError != 0) found.push_back(unreadable(f));
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "inspect/top_outcome.h"
 #include "platform/heap.h"
 #include "platform/open_outcome.h"
 #include "platform/path_mapping.h"
@@ -239,6 +240,8 @@ StepResult colourCodes(RunState& s) {
     if (platform::textReadOutcome(s.host, "TALROW.INI")) {
         if (platform::pathInfo(s.host, "TALROW.INI").kind != platform::PathKind::missing)
             s.notes.push_back("TALROW.INI: cannot be read by this user; the run uses the default colour codes");
+        else
+            s.notes.push_back("default colours: no TALROW.INI in " + shown(currentDirectory()));
         return {};
     }
     platform::TextFile ini;

@@ -34,6 +34,7 @@ PathInfo pathInfo(const Host& host, std::string_view dosPath) {
     info.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     info.owner = static_cast<std::uint32_t>(st.st_uid);
     info.ownedByRunner = st.st_uid == ::geteuid();
+    info.readBits = (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != 0;
     return info;
 }
 

@@ -24,6 +24,7 @@ struct PathInfo {
     bool writable = false;   // any write permission bit (the DOS read-only attribute is its absence)
     std::uint32_t owner = 0;      // the file's owner
     bool ownedByRunner = false;   // the owner is the user running the program
+    bool readBits = false;   // any read permission bit
     FileError error;         // for `missing`: 2 file not found, 3 path not found, 5 the host would not look
 };
 

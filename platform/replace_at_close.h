@@ -82,6 +82,8 @@ public:
     // True while the bytes go to a new file that takes the final name only
     // at commit(); false for the target written in place or directly.
     bool standsApart() const { return mode_ == Mode::named || mode_ == Mode::unnamed; }
+    // The target itself is written, as its directory takes no new file.
+    bool inPlace() const { return mode_ == Mode::inPlace; }
 
 private:
     Host* host_ = nullptr;  // the host of the last open

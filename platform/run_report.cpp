@@ -41,6 +41,7 @@ struct RunReport {
     int node = 0;
     std::vector<std::string> hints;  // written when the run ends, below the screen
     bool failureSet = false;
+    bool failureShown = false;  // failureWhat is printable already (not CP437)
     std::string failureWhat, failureDetail;
     std::string summaryText;
 };
@@ -251,16 +252,12 @@ void setRunNode(int node) {
     prefix.copy(r.prefix.data(), r.prefixLength);
 }
 
-void setRunProgram(std::string_view program) {
-    report().program.assign(program.substr(0, 15));
-    setRunNode(report().node);
-}
-
 void setSummaryLogging(bool on) { report().summary = on; }
 
-void startRunReport() {
+void startRunReport(std::string_view program) {
     RunReport& r = report();
     r.active = true;
+    r.program = program;
     r.utcOffsetSeconds = currentUtcOffset();
     r.realTimeFirst = SIGRTMIN;
     setRunNode(r.node);
@@ -357,9 +354,7 @@ void reportSummary(std::string_view text) {
     const RunReport& r = report();
     if (!r.active || !r.summary) return;
     writeHints();
-    std::string line = localTimestamp() + " tallyrow";
-    if (r.node > 0) line += " node " + std::to_string(r.node);
-    line += ": ";
+    std::string line = linePrefix();
     line += text;
     line += "\n";
     writeLine(line);
@@ -373,7 +368,10 @@ void finishRunReport(int exitCode) try {
         if (!r.summaryText.empty()) reportSummary(r.summaryText);
         return;
     }
-    if (r.failureSet) {
+    if (r.failureSet && r.failureShown) {
+        writeHints();
+        writeLine(failureLine(exitCode, r.failureWhat, r.failureDetail));
+    } else if (r.failureSet) {
         reportFailure(exitCode, r.failureWhat, r.failureDetail);
     } else {
         reportFailure(exitCode, "ended");
@@ -386,8 +384,17 @@ void finishRunReport(int exitCode) try {
 void setExitFailure(std::string_view what, std::string_view detail) {
     RunReport& r = report();
     r.failureSet = true;
+    r.failureShown = false;
     r.failureWhat.assign(what);
     r.failureDetail.assign(detail);
+}
+
+void setExitFailureText(std::string_view text) {
+    RunReport& r = report();
+    r.failureSet = true;
+    r.failureShown = true;
+    r.failureWhat.assign(text);
+    r.failureDetail.clear();
 }
 
 void setRunSummary(std::string_view text) { report().summaryText.assign(text); }

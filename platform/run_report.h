@@ -40,14 +40,13 @@ std::string describeMissingFile(const Host& host, std::string_view dosPath);
 
 // The run the lines speak for: "tallyrow: node N: " once the node is known
 // (0: not known, "tallyrow: "); another program of the package names itself
-// with setRunProgram ("tallyrow-top: node N: ") before it starts the report. Process-wide, as the failure line is written
+// ("tallyrow-top: node N: ") when it starts the report. Process-wide, as the failure line is written
 // by the run-time stop and the signal handler wherever the run stands.
 void setRunNode(int node);
-void setRunProgram(std::string_view program);
 // Turns the report on and reads the local time zone's offset for the signal
 // handler's date; the program's main calls it first, before the settings are
 // read, so that even their allocation failing gets its failure line.
-void startRunReport();
+void startRunReport(std::string_view program = "tallyrow");
 // Dated lines and the summary line, when the settings say TALLYROW_LOG=summary.
 void setSummaryLogging(bool on);
 bool summaryLogging();
@@ -68,7 +67,8 @@ void writeBareFailure(int exitCode);
 void writeOutOfMemoryFailure();
 // The failure line of a run ended by a signal. Async-signal-safe.
 void reportSignalEnd(int signo);
-// With TALLYROW_LOG=summary: "<date> tallyrow node N: <text>" on standard error.
+// With TALLYROW_LOG=summary: "<date> tallyrow: node N: <text>" on standard
+// error, the same prefix as the failure line's.
 void reportSummary(std::string_view text);
 
 // What an ending with a non-zero code other than a run-time error says
@@ -76,6 +76,8 @@ void reportSummary(std::string_view text);
 // a finished run; finishRunReport writes the queued hints and then the one
 // or the other. exitProgram calls it once the console is shut down.
 void setExitFailure(std::string_view what, std::string_view detail = {});
+// setExitFailure with text that is printable already (host paths, UTF-8).
+void setExitFailureText(std::string_view text);
 void setRunSummary(std::string_view text);
 void finishRunReport(int exitCode);
 // The local time as 2026-12-28T05:00:01+01:00.

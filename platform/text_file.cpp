@@ -44,7 +44,8 @@ TextFile::TextFile(TextFile&& other) noexcept
       readPos_(other.readPos_),
       readEof_(other.readEof_),
       hostPath_(std::move(other.hostPath_)),
-      bytesWritten_(other.bytesWritten_) {}
+      bytesWritten_(other.bytesWritten_),
+      writtenInPlace_(other.writtenInPlace_) {}
 
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
     if (this != &other) {
@@ -59,6 +60,7 @@ TextFile& TextFile::operator=(TextFile&& other) noexcept {
         readEof_ = other.readEof_;
         hostPath_ = std::move(other.hostPath_);
         bytesWritten_ = other.bytesWritten_;
+        writtenInPlace_ = other.writtenInPlace_;
     }
     return *this;
 }
@@ -106,6 +108,7 @@ FileError TextFile::create(Host& host, std::string_view dosPath, bool replaceAtC
     buffer_.clear();
     hostPath_ = std::move(hostPath);
     bytesWritten_ = 0;
+    writtenInPlace_ = replaceAtClose && replacing_.inPlace();
     return {};
 }
 

@@ -80,6 +80,9 @@ public:
     // written to it since the create (for the run's summary line).
     const std::string& hostPath() const { return hostPath_; }
     std::uint64_t bytesWritten() const { return bytesWritten_; }
+    // A replacing create that writes the file itself, as its directory
+    // takes no new file (the log says so).
+    bool writtenInPlace() const { return writtenInPlace_; }
 
 private:
     enum class Mode : std::uint8_t { closed, reading, writing };
@@ -98,6 +101,7 @@ private:
     bool readEof_ = false;
     std::string hostPath_;
     std::uint64_t bytesWritten_ = 0;
+    bool writtenInPlace_ = false;
 };
 
 }  // namespace platform

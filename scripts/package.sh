@@ -5,15 +5,20 @@
 # hardening and the package with lintian --pedantic; a lintian error or
 # warning fails the script.
 #
-#   scripts/package.sh      # build-package/tallyrow_<version>_<arch>.deb
+# The package's dates (file times, man pages) are the last commit's, so two
+# builds of one commit give the same bytes (scripts/reproducible.sh).
+#
+#   scripts/package.sh [BUILD]  # BUILD/tallyrow_<version>_<arch>.deb (default build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh package
 
-build=build-package
+build="${1:-build-package}"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags="$(dpkg-buildflags --get CPPFLAGS)"
-cxxflags="$(dpkg-buildflags --get CXXFLAGS)"
+# Debian's flags map the source directory out of the debug information; the
+# build directory is mapped too, so a build elsewhere gives the same bytes.
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) -ffile-prefix-map=$PWD/$build=build"
 ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF \
   -DCMAKE_CXX_FLAGS="$cppflags $cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \

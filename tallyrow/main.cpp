@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
+#include "platform/shown_name.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -32,8 +33,8 @@ constexpr const char* helpText =
     "             directory); QUICK in any letter case also skips the string table;\n"
     "             - writes the chart to standard output as it goes, with no\n"
     "             console text (./- is a file named -)\n"
-    "  --help     display this help and exit\n"
-    "  --version  output version information and exit\n"
+    "  -h, --help     display this help and exit\n"
+    "  -V, --version  output version information and exit\n"
     "\n"
     "Environment:\n"
     "  TOLVEN                   the BBS home directory (required), a DOS path\n"
@@ -98,11 +99,11 @@ constexpr const char* versionText =
 bool handledOption(int argc, char** argv, bool& outputFailed) {
     if (argc != 2) return false;
     std::string_view option = argv[1];
-    if (option == "--help") {
+    if (option == "--help" || option == "-h") {
         outputFailed = !platform::terminal::writeAll(helpText);
         return true;
     }
-    if (option == "--version") {
+    if (option == "--version" || option == "-V") {
         outputFailed = !platform::terminal::writeAll(versionText);
         return true;
     }
@@ -137,6 +138,12 @@ int main(int argc, char** argv) {
     // Every setting of the run, read here once and handed down in parts.
     const platform::Settings settings = platform::readSettings();
     platform::setSummaryLogging(settings.summaryLog);
+    // NODE and CHARTFILE at most: a third word is a mistake, not ignored.
+    if (argc > 3) {
+        platform::reportFailure(1, "too many arguments: " + platform::shownName(argv[3]) +
+                                       " after NODE and CHARTFILE (usage: tallyrow NODE [CHARTFILE])");
+        return 1;
+    }
     platform::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands
     // until the process ends: the port's exit hook, run by exitProgram, a

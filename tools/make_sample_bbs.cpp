@@ -55,8 +55,8 @@ constexpr const char* sampleHelp =
     "  HOME/DATA/USERS.DAT     the user base\n"
     "  HOME/DATA/bbsN.dat      each node's statistics\n"
     "\n"
-    "  --help     display this help and exit\n"
-    "  --version  output version information and exit\n"
+    "  -h, --help     display this help and exit\n"
+    "  -V, --version  output version information and exit\n"
     "\n"
     "Exit status:\n"
     "  0  the tree was written\n"
@@ -78,11 +78,12 @@ constexpr const char* sampleVersion =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    const std::string_view first = argc == 2 ? std::string_view(argv[1]) : std::string_view();
+    if (first == "--help" || first == "-h") {
         std::fputs(sampleHelp, stdout);
         return 0;
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    if (first == "--version" || first == "-V") {
         std::fputs(sampleVersion, stdout);
         return 0;
     }

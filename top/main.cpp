@@ -65,6 +65,10 @@ constexpr const char* helpText =
     "  TZ                     the local time zone, for the calendar of week and\n"
     "                         month\n"
     "  TALLYROW_FAIL_CALL     N:ERROR, for tests: the N-th host file call fails\n"
+    "  TALLYROW_LOG           'summary': the run ends with one dated line on\n"
+    "                         standard error, \"tallyrow-top: node N: \" and the\n"
+    "                         list written (rows, bytes, the snapshot) or the\n"
+    "                         failure\n"
     "\n"
     "Exit status:\n"
     "  0    OUT is complete (and with --record the snapshot recorded, unless the\n"
@@ -112,9 +116,11 @@ int main(int argc, char** argv) {
     }
     if (options->help) return platform::terminal::writeAll(helpText) ? 0 : 1;
     if (options->version) return platform::terminal::writeAll(versionText) ? 0 : 1;
-    // From here every failure, signals included, ends with one failure line.
-    platform::setRunProgram("tallyrow-top");
-    platform::startRunReport();
+    // From here every failure, signals included, ends with one failure line;
+    // with TALLYROW_LOG=summary the run logs as tallyrow does: one dated line
+    // at the end, the list written or the failure.
+    platform::startRunReport("tallyrow-top");
+    if (settings.summaryLog) platform::setSummaryLogging(true);
     top::checkTopSettings(settings);
     platform::installSignalHandlers();
     // The kit's readers take a machine; nothing here drives it or draws its
@@ -127,6 +133,7 @@ int main(int argc, char** argv) {
     platform::noteStandardInput(host);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
+    platform::setRunNode(kit.NodeNumber);
     top::produceTopList(*options, settings, kit);
     platform::exitProgram(0);
 }

@@ -11,6 +11,7 @@
 #include "chart/ranking.h"
 #include "door/bbs_config_loader.h"
 #include "door/startup.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/run_report.h"
 #include "platform/path_mapping.h"
@@ -371,6 +372,18 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     if (chart::readNodeTotals(kit, nodeTotals)) view.totals = nodeTotals;
     const std::string text = o.json ? jsonText(view) : joinedLines(displayLines(view, codes));
 
+    // The log's summary: what was written, and whether the snapshot was.
+    std::string summary;
+    const std::size_t rows = view.rows.size();
+    auto finishSummary = [&]() {
+        summary += std::to_string(rows) + (rows == 1 ? " row, " : " rows, ");
+        summary += std::to_string(text.size()) + (text.size() == 1 ? " byte" : " bytes");
+        if (!o.json && !view.totals)
+            summary += ", no footer: no " + platform::cp437ToUtf8(kit.bbsConfig.dataPath.str() + "\\bbs1.dat", true);
+        summary += o.record && users > 0 ? ", snapshot recorded" : ", no snapshot recorded";
+        platform::setRunSummary(summary);
+    };
+
     // Everything that can fail comes before the commit: a new OUT standing
     // apart is written and flushed to disk first, and only put in place
     // (linked or renamed, its directory flushed) after it. OUT written in
@@ -380,6 +393,7 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     if (o.out == "-") {
         if (platform::FileError error = platform::claimStandardOutput(kit.host))
             platform::runtimeError(error, "create " + o.out);
+        summary = "list written to standard output, ";
         check(history.commit());
         if (!platform::terminal::writeAll(text)) platform::runtimeError(platform::errWriteFailure, "write standard output");
     } else {
@@ -407,8 +421,13 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
                 historyStop(p);
             }
         }
+        summary = "list " + platform::shownName(o.out);
+        if (!file.hostPath().empty())
+            summary += " (" + platform::hostPathText(platform::absoluteHostPath(file.hostPath())) + ")";
+        summary += file.writtenInPlace() ? " written in place, " : " written, ";
         chart::closeChartFile(file);
     }
+    finishSummary();
     history.close();
     openHistory = nullptr;
 }

@@ -3,6 +3,8 @@
 // new file whole or the old one. Seen on the real programs with strace.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -19,9 +21,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// strace where it can be run: a name that is there but no program (not
+// executable) is none.
 std::string strace() {
     for (const char* candidate : {"/usr/bin/strace", "/bin/strace"})
-        if (fs::exists(candidate)) return candidate;
+        if (fs::is_regular_file(candidate) && ::access(candidate, X_OK) == 0) return candidate;
     return {};
 }
 

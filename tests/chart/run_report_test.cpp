@@ -248,8 +248,9 @@ TEST(RunReport, SummaryLineDatesEveryEnding) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const fs::path chart = tree.data() / "talrow.pcb";
         const std::string size = std::to_string(fs::file_size(chart));
-        const std::string line = "^" + date + "\\" + z.offset + " tallyrow node 1: chart C:\\\\TOLVEN\\\\DATA\\\\talrow\\.pcb \\(" +
-                                 tree.root() + "/TOLVEN/DATA/talrow\\.pcb\\) written, 2 rows, " + size + " bytes\n$";
+        const std::string line = "^" + date + "\\" + z.offset + " tallyrow: node 1: chart C:\\\\TOLVEN\\\\DATA\\\\talrow\\.pcb \\(" +
+                                 tree.root() + "/TOLVEN/DATA/talrow\\.pcb\\) written, 2 rows, " + size +
+                                 " bytes, no footer: no C:\\\\TOLVEN\\\\DATA\\\\bbs1\\.dat\n$";
         EXPECT_TRUE(std::regex_match(r.err, std::regex(line))) << r.err << "\n" << line;
 
         fs::remove(tree.data() / "USERS.DAT");
@@ -268,7 +269,7 @@ TEST(RunReport, SummaryLineDatesEveryEnding) {
     EXPECT_EQ(r.err, "");
     // A relative chart name is shown with the absolute host path.
     r = runCase(tree, {{"TALLYROW_LOG", "summary"}}, {"1", "one.pcb"}, false);
-    EXPECT_NE(r.err.find(" tallyrow node 1: chart one.pcb (" + tree.root() + "/one.pcb) written, 1 row, "),
+    EXPECT_NE(r.err.find(" tallyrow: node 1: chart one.pcb (" + tree.root() + "/one.pcb) written, 1 row, "),
               std::string::npos)
         << r.err;
 }

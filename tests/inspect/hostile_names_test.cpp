@@ -130,7 +130,9 @@ TEST(HostileNames, EveryOutputIsSafeForTheTerminal) {
         {"tallyrow-inspect: the dump", inspect, args({"C:\\TOLVEN", "1"}), {}, 0},
         {"tallyrow-inspect: JSON", inspect, args({"--json", "C:\\TOLVEN", "1"}), {}, 0},
         {"tallyrow-inspect: the ranking", inspect, args({"--rank", "C:\\TOLVEN", "1"}), {}, 0},
-        {"tallyrow-inspect: the check", inspect, args({"--check", "C:\\TOLVEN", "1"}), {}, 0},
+        // The check notes the default colours (no TALROW.INI in the hostile
+        // directory it runs in), so it reports: status 1.
+        {"tallyrow-inspect: the check", inspect, args({"--check", "C:\\TOLVEN", "1"}), {}, 1},
         {"tallyrow-inspect: a home that is not there", inspect, args({"C:\\" + hostile}), {}, 1},
         {"tallyrow-inspect: a file whose name tells no layout",
          inspect,

@@ -411,6 +411,9 @@ TEST(InspectCheck, NamesEachDamage) {
         SCOPED_TRACE(row.name);
         Tree t;
         clean(t);
+        // The colour codes where the run looks for them: without, the
+        // default colours are a note of their own.
+        t.dir.write("TALROW.INI", "@X1F\r\n@X1E\r\n@X19\r\n@X1B\r\n@X17\r\n@X1E\r\n@X1C\r\n@X1B\r\n@X19\r\n");
         row.damage(t);
         const auto before = testkit::treeListing(t.home());
         const auto r = inspect(t.dir.path(), {"--check", "C:\\TOLVEN", "1"});

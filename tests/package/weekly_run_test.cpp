@@ -66,7 +66,7 @@ struct SrvBbs {
 };
 
 const std::string summaryLine =
-    "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} tallyrow node 1: chart "
+    "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} tallyrow: node 1: chart "
     "C:\\\\TOLVEN\\\\DATA\\\\talrow\\.pcb \\(.*/TOLVEN/DATA/talrow\\.pcb\\) written, 1 row, [0-9]+ bytes\n";
 
 TEST(WeeklyRun, TheReadmesCronLineMakesTheChartAndLogsItsSummary) {
@@ -503,12 +503,19 @@ TEST(WeeklyRun, PackageCarriesUnitsAndOverrideAndNoHomepage) {
                                                          deb.string()})
                                     .out;
     EXPECT_NE(service.find(" /usr/bin/tallyrow %i $CHART\n"), std::string::npos) << service;
-    // No home page to name; no maintainer script enables anything.
+    // No home page to name; no maintainer script enables anything (postinst
+    // and postrm only make systemd read the units anew).
     const std::string control = testkit::run("/bin/sh", {"-c", "dpkg-deb -f \"$0\"", deb.string()}).out;
     EXPECT_EQ(control.find("Homepage:"), std::string::npos) << control;
     const std::string scripts = testkit::run("/bin/sh", {"-c", "dpkg-deb -I \"$0\"", deb.string()}).out;
-    for (const char* script : {" postinst", " preinst", " prerm", " postrm"})
-        EXPECT_EQ(scripts.find(script), std::string::npos) << script;
+    for (const char* script : {" preinst", " prerm"}) EXPECT_EQ(scripts.find(script), std::string::npos) << script;
+    for (const char* script : {"postinst", "postrm"}) {
+        const std::string text =
+            testkit::run("/bin/sh", {"-c", "dpkg-deb -I \"$0\" \"$1\"", deb.string(), script}).out;
+        EXPECT_NE(text.find("daemon-reload"), std::string::npos) << text;
+        for (const char* action : {" enable", " start", " restart"})
+            EXPECT_EQ(text.find(std::string("systemctl") + action), std::string::npos) << script << text;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,227 @@
+#include "inspect/top_outcome.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/history_file.h"
+#include "platform/open_outcome.h"
+#include "platform/read_only_file.h"
+#include "platform/run_report.h"
+#include "platform/shown_name.h"
+#include "records/bbs_config.h"
+#include "text/kit_text.h"
+
+namespace inspect {
+namespace {
+
+constexpr int waitMilliseconds = 10000;
+constexpr std::int64_t secondsPerDay = 86400;
+// A snapshot up to an hour younger than the period still starts it.
+constexpr std::int64_t periodSlackSeconds = 3600;
+// tallyrow-top's exit statuses besides the run-time errors.
+constexpr int exitStartup = 1, exitUsage = 64, exitNoBaseline = 65, exitHistory = 74;
+
+// What the prediction needs of tallyrow-top's command line. The run's own
+// parser decides what is wrong with one; the prediction takes the words it
+// knows and leaves the rest to the run (a case the tests compare with it).
+struct TopArguments {
+    std::string excludeFile, historyFile, node, out;
+    bool record = false, json = false;
+    std::string periodName;  // "" for the lifetime
+    std::int64_t periodDays = 0;
+};
+
+std::optional<std::int64_t> periodDays(const std::string& text) {
+    if (text == "week") return 7;
+    if (text == "month") return 30;
+    if (text.size() < 2 || text.size() > 5 || text.back() != 'd') return std::nullopt;
+    const std::string digits = text.substr(0, text.size() - 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const std::int64_t days = std::stoll(digits);
+    if (days < 1) return std::nullopt;
+    return days;
+}
+
+std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, std::string& error) {
+    TopArguments a;
+    std::vector<std::string> operands;
+    bool options = true;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string word = arguments[i];
+        if (!options || word == "-" || word.empty() || word[0] != '-') {
+            operands.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            options = false;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        if (const auto eq = word.find('='); word.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = word.substr(eq + 1);
+            word.resize(eq);
+            hasValue = true;
+        }
+        const bool takesValue = word == "--by" || word == "--top" || word == "--exclude" || word == "--history" ||
+                                word == "--period";
+        if (takesValue && !hasValue) {
+            if (i + 1 >= arguments.size()) {
+                error = "option '" + word + "' needs a value";
+                return std::nullopt;
+            }
+            value = arguments[++i];
+        }
+        if (word == "--exclude") a.excludeFile = value;
+        else if (word == "--history") a.historyFile = value;
+        else if (word == "--record") a.record = true;
+        else if (word == "--json") a.json = true;
+        else if (word == "--period") {
+            const auto days = periodDays(value);
+            if (!days) {
+                error = "--period takes week, month or a number of days such as 30d, not '" + value + "'";
+                return std::nullopt;
+            }
+            a.periodName = value;
+            a.periodDays = *days;
+        } else if (!takesValue && word != "--hide-zero") {
+            error = "option '" + word + "' is not one the prediction follows";
+            return std::nullopt;
+        }
+    }
+    if (operands.size() != 2) {
+        error = operands.size() < 2 ? "NODE and OUT expected" : "too many operands";
+        return std::nullopt;
+    }
+    if ((a.record || !a.periodName.empty()) && a.historyFile.empty()) {
+        error = std::string(a.record ? "--record" : "--period") + " needs --history FILE";
+        return std::nullopt;
+    }
+    a.node = operands[0];
+    a.out = operands[1];
+    return a;
+}
+
+// Whether the history holds a snapshot at least `days` days (less the
+// slack) older than `now`.
+bool periodStarts(const std::vector<platform::SnapshotInfo>& snapshots, std::int64_t now, std::int64_t days) {
+    std::int64_t latest = 0;
+    if (__builtin_sub_overflow(now, days * secondsPerDay - periodSlackSeconds, &latest)) return false;
+    for (const platform::SnapshotInfo& s : snapshots)
+        if (s.taken <= latest) return true;
+    return false;
+}
+
+std::string shown(std::string_view name) { return platform::shownName(name); }
+
+RunOutcome stopped(int status, std::string what, std::vector<std::string> notes) {
+    RunOutcome outcome;
+    outcome.exitStatus = status;
+    outcome.what = std::move(what);
+    outcome.notes = std::move(notes);
+    return outcome;
+}
+
+}  // namespace
+
+// The run's working directory, where it reads TALROW.INI.
+std::string currentDirectory() {
+    std::string path = platform::absoluteHostPath("TALROW.INI");
+    path.resize(path.size() - std::string_view("/TALROW.INI").size());
+    return path.empty() ? "/" : path;
+}
+
+namespace {
+
+std::string runtimeText(int error, const std::string& place) {
+    return "Runtime error " + std::to_string(error) + " at " + place;
+}
+
+}  // namespace
+
+RunOutcome predictTopRun(platform::Host& host, const std::string& home, const std::vector<std::string>& arguments,
+                         const platform::Settings& settings) {
+    std::vector<std::string> notes;
+    std::string error;
+    const std::optional<TopArguments> parsed = parseTop(arguments, error);
+    if (!parsed) return stopped(exitUsage, "tallyrow-top: " + error, notes);
+    const TopArguments& o = *parsed;
+
+    // The start-up and the configuration, as tallyrow-top checks them.
+    const std::int16_t node = text::textToNumber(o.node);
+    if (node < 1 || node > 225 || o.node.size() > 3)
+        return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: '" + o.node + "'", notes);
+    const BbsTree tree = readTree(host, home, node);
+    const std::string config = home + "\\CONFIG." + o.node;
+    if (tree.config.info.kind != platform::PathKind::regularFile)
+        return stopped(exitStartup, "tallyrow-top: " + shown(config) + " does not exist", notes);
+    if (platform::FileError e = platform::recordOpenOutcome(host, tree.config.name))
+        return stopped(e.number, runtimeText(e.number, "open " + shown(config)), notes);
+    if (!tree.users) return stopped(100, runtimeText(100, "open " + shown(config)), notes);
+    const std::string data = records::decodeBbsConfig(tree.config.record).dataPath.str();
+
+    if (!o.excludeFile.empty())
+        if (platform::FileError e = platform::textReadOutcome(host, o.excludeFile))
+            return stopped(e.number, runtimeText(e.number, "open " + shown(o.excludeFile)), notes);
+    if (!o.json && platform::pathInfo(host, "TALROW.INI").kind == platform::PathKind::missing)
+        notes.push_back("default colours: no TALROW.INI in " + shown(currentDirectory()));
+
+    // The history: usable, writable with --record, and old enough for --period.
+    if (!o.historyFile.empty()) {
+        const platform::PathInfo info = platform::pathInfo(host, o.historyFile);
+        platform::HistoryFile history;
+        std::vector<platform::SnapshotInfo> snapshots;
+        if (info.kind != platform::PathKind::missing || !o.record) {
+            platform::HistoryProblem p = history.open(o.historyFile, false, waitMilliseconds);
+            if (!p) p = history.beginRead();
+            if (!p) p = history.snapshots(snapshots);
+            std::int64_t now = 0;
+            const bool fixedTime = !settings.topTime.empty() && settings.topTime.size() <= 12 &&
+                                   settings.topTime.find_first_not_of("0123456789") == std::string::npos;
+            if (fixedTime) now = std::stoll(settings.topTime);
+            else if (!p) p = history.now(now);
+            history.close();
+            if (p) return stopped(exitHistory, "tallyrow-top: " + p.message + "; nothing written", notes);
+            if (o.record && !info.writable)
+                return stopped(exitHistory,
+                               "tallyrow-top: " + shown(o.historyFile) + ": read-only (no write permission), nothing "
+                                                                         "recorded; nothing written",
+                               notes);
+            if (!o.periodName.empty() && !periodStarts(snapshots, now, o.periodDays))
+                return stopped(exitNoBaseline,
+                               "tallyrow-top: " + shown(o.historyFile) + ": no snapshot " +
+                                   std::to_string(o.periodDays) + " days old yet for --period " + o.periodName,
+                               notes);
+        }
+        if (o.record) {
+            // SQLite writes a journal beside the history (and makes the
+            // file itself the first time): its directory must take new files.
+            std::string hostPath;
+            bool inPlace = false;
+            if (platform::chartCreateOutcome(host, o.historyFile, hostPath, inPlace) || inPlace)
+                return stopped(exitHistory,
+                               "tallyrow-top: " + shown(o.historyFile) +
+                                   ": its directory takes no new file from this user, so no journal; nothing written",
+                               notes);
+        }
+    }
+
+    if (platform::FileError e = platform::recordOpenOutcome(host, tree.users->name))
+        return stopped(e.number, runtimeText(e.number, "open " + shown(data + "\\USERS.DAT")), notes);
+
+    RunOutcome outcome;
+    if (o.out == "-") {
+        outcome.what = "list written to standard output";
+    } else {
+        std::string hostPath;
+        bool inPlace = false;
+        if (platform::FileError e = platform::chartCreateOutcome(host, o.out, hostPath, inPlace))
+            return stopped(e.number, runtimeText(e.number, "create " + shown(o.out)), notes);
+        outcome.what = "list " + shown(hostPath) + (inPlace ? " written in place" : " written");
+    }
+    outcome.what += o.record ? ", snapshot recorded" : ", no snapshot recorded";
+    outcome.notes = std::move(notes);
+    return outcome;
+}
+
+}  // namespace inspect
