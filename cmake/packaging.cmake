@@ -98,15 +98,17 @@ set(service_in ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.service.in)
 # Written straight to where it is installed, so that installs running side
 # by side (packages made at once from one build) share no file.
 #
-# Documentation= names man:tallyrow(1), which man finds where the page is on
-# its path (the package's /usr). Installed under another prefix, the units
-# name the installed page by its path instead (man reads a page named so),
+# Documentation= names man:tallyrow(1) (and the service man:tallyrow-top(1)),
+# which man finds where the page is on its path (the package's /usr).
+# Installed under another prefix, the units name the installed pages by
+# their paths instead (man reads a page named so),
 # so systemd-analyze verify and systemctl help find it there too.
 set(man_page_file)
+set(man_page_suffix)
 if(TALLYROW_HELP2MAN)
-  set(man_page_file "${CMAKE_INSTALL_MANDIR}/man1/tallyrow.1")
+  set(man_page_file "${CMAKE_INSTALL_MANDIR}/man1")
   if(TALLYROW_GZIP)
-    string(APPEND man_page_file ".gz")
+    set(man_page_suffix ".gz")
   endif()
 endif()
 set(timer_in ${PROJECT_SOURCE_DIR}/docs/systemd/tallyrow@.timer)
@@ -129,7 +131,9 @@ install(CODE "
     configure_file(\"\${from}\" \"\${to}\" @ONLY)
     if(NOT \"${man_page_file}\" STREQUAL \"\" AND NOT CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
       file(READ \"\${to}\" text)
-      string(REPLACE \"Documentation=man:tallyrow(1)\" \"Documentation=man:\${man_page}\" text \"\${text}\")
+      foreach(program tallyrow tallyrow-top)
+        string(REPLACE \"man:\${program}(1)\" \"man:\${man_page}/\${program}.1${man_page_suffix}\" text \"\${text}\")
+      endforeach()
       file(WRITE \"\${to}\" \"\${text}\")
     endif()
     file(CHMOD \"\${to}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -122,8 +122,6 @@ TEST(CronLines, TheReadmesLinesRunAsTheBbsAccount) {
     ASSERT_NE(logStep, "") << "the README gives no step that makes the log";
     ASSERT_NE(logStep.find("-o bbs -g bbs"), std::string::npos) << logStep;
     const std::string readme = testkit::readFile(source / "README.md");
-    std::smatch firstSnapshot;
-    ASSERT_TRUE(std::regex_search(readme, firstSnapshot, std::regex("by hand a week\\s+before: `([^`]+)`")));
 
     SrvBbs bbs;
     const Account account = bbsAccount();
@@ -158,14 +156,9 @@ TEST(CronLines, TheReadmesLinesRunAsTheBbsAccount) {
                                                   "talrow\\.pcb \\(.*\\) written, 2 rows, [0-9]+ bytes\n$")))
         << log;
 
-    // The first snapshot by hand, a week and a day ago, then the line of the
-    // chart and the week's top uploaders.
+    // The line of the chart and the week's top uploaders, on a history it
+    // starts itself.
     const std::string week = cronCommand(cron[1]);
-    const std::string exports = week.substr(0, week.find(" && {"));
-    r = bbs.asAccount(exports + " && " + firstSnapshot[1].str(),
-                      {{"TALLYROW_TOP_TIME", std::to_string(std::time(nullptr) - 8 * 86400)},
-                       {"PATH", (bbs.dir.path() / "bin").string() + ":/usr/bin:/bin"}});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
     r = bbs.asAccount(week);
     ASSERT_EQ(r.exitCode, 0) << r.err << testkit::readFile(bbs.logFile());
     log = testkit::readFile(bbs.logFile()).substr(log.size());

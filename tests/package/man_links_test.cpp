@@ -110,10 +110,14 @@ TEST(ManLinks, UnitsInstalledUnderAnotherPrefixVerifyWithTheirManPage) {
         testkit::run(TALLYROW_CMAKE_COMMAND, {"--install", TALLYROW_BUILD_DIR, "--prefix", prefix.str()});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const fs::path units = prefix.path() / "lib/systemd/system";
-    const std::string manPage = (prefix.path() / "share/man/man1/tallyrow.1.gz").string();
-    for (const char* unit : {"tallyrow@.service", "tallyrow@.timer"})
-        EXPECT_NE(testkit::readFile(units / unit).find("\nDocumentation=man:" + manPage + "\n"), std::string::npos)
-            << unit;
+    const auto manPage = [&](const char* program) {
+        return "man:" + (prefix.path() / "share/man/man1" / (std::string(program) + ".1.gz")).string();
+    };
+    EXPECT_NE(testkit::readFile(units / "tallyrow@.service")
+                  .find("\nDocumentation=" + manPage("tallyrow") + " " + manPage("tallyrow-top") + "\n"),
+              std::string::npos);
+    EXPECT_NE(testkit::readFile(units / "tallyrow@.timer").find("\nDocumentation=" + manPage("tallyrow") + "\n"),
+              std::string::npos);
     testkit::RunOptions options;
     options.env["SYSTEMD_LOG_COLOR"] = "0";
     // Where even a plain unit does not verify, the machine cannot run the check.

@@ -70,18 +70,19 @@ TEST(TopLog, FailuresEndWithTheDatedFailureLine) {
         std::vector<std::string> args;
         int exitCode;
         std::string summaryLine;  // the whole of standard error with the summary
-        std::string plainLine;    // without it
+        std::string plainLine;    // without it: the same failure line, undated
     } rows[] = {
         {"a history that is not there", {"--history", bbs.history(), "--period", "week", "1", "w.pcb"}, 74,
          date + " tallyrow-top: node 1: .*/top\\.db: not there; nothing written \\(exit 74\\)\n",
-         "tallyrow-top: .*/top\\.db: not there; nothing written\n"},
+         "tallyrow-top: node 1: .*/top\\.db: not there; nothing written \\(exit 74\\)\n"},
         {"a run-time error", {"--exclude", "missing.txt", "1", "w.pcb"}, 2,
          "Runtime error 2 at open missing\\.txt\n" + date +
              " tallyrow-top: node 1: run-time error 2 \\(file not found\\) at open missing\\.txt.*\\(exit 2\\)\n",
-         "Runtime error 2 at open missing\\.txt\n"},
+         "Runtime error 2 at open missing\\.txt\n"
+         "tallyrow-top: node 1: run-time error 2 \\(file not found\\) at open missing\\.txt.*\\(exit 2\\)\n"},
         {"before the node is known", {"300", "w.pcb"}, 1,
-         date + " tallyrow-top: NODE is a number from 1 to 225: '300' \\(exit 1\\)\n",
-         "tallyrow-top: NODE is a number from 1 to 225: '300'\n"},
+         date + " tallyrow-top: NODE is a number from 1 to 225, not '300' \\(exit 1\\)\n",
+         "tallyrow-top: NODE is a number from 1 to 225, not '300' \\(exit 1\\)\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -164,8 +164,8 @@ TEST(TopWeekly, TheReadmesCronLineOnAFreshHistoryRanksTheWeekFromTheSecondMonday
         }
         EXPECT_EQ(count(bbs, "SELECT count(*) FROM snapshot"), static_cast<std::int64_t>(k + 1));
     }
-    // Nothing in the log but the chart's own lines.
-    EXPECT_EQ(testkit::readFile(bbs.dir.path() / "tallyrow.log").find("tallyrow-top:"), std::string::npos)
+    // Nothing in the log but the runs' own lines: no failure.
+    EXPECT_EQ(testkit::readFile(bbs.dir.path() / "tallyrow.log").find("(exit "), std::string::npos)
         << testkit::readFile(bbs.dir.path() / "tallyrow.log");
     expectWhole(bbs);
 }
