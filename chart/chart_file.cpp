@@ -6,7 +6,7 @@
 #include "chart/chart_text.h"
 #include "chart/node_totals.h"
 #include "machine/screen.h"
-#include "platform/runtime.h"
+#include "process/runtime.h"
 
 namespace chart {
 namespace {

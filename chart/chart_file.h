@@ -8,7 +8,7 @@
 #include "chart/colour_codes.h"
 #include "chart/ranking.h"
 #include "door/kit.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace chart {
 

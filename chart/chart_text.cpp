@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 
 namespace chart {
 

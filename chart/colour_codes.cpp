@@ -3,8 +3,8 @@
 #include <string>
 
 #include "chart/chart_text.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 
 namespace chart {
 

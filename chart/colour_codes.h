@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "records/counted_string.h"
 
 namespace chart {

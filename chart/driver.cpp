@@ -14,10 +14,10 @@
 #include "chart/ranking.h"
 #include "door/kit.h"
 #include "machine/screen.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
+#include "codec/cp437.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
 #include "records/user_record.h"
 
 namespace chart {

@@ -5,8 +5,8 @@
 #include "chart/chart_file.h"
 #include "chart/chart_text.h"
 #include "machine/screen.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 
 namespace chart {
 namespace {

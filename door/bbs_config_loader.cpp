@@ -5,10 +5,10 @@
 
 #include "door/kit.h"
 #include "text/kit_text.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
-#include "platform/tree_bounds.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
+#include "files/tree_bounds.h"
 #include "records/bbs_config.h"
 
 namespace door {

@@ -6,9 +6,9 @@
 
 #include "door/kit.h"
 #include "text/kit_text.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
 #include "records/door_info.h"
 
 namespace door {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "files/files.h"
+#include "process/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"

@@ -12,8 +12,8 @@
 #include "door/startup.h"
 #include "door/string_table_loader.h"
 #include "text/kit_text.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "status/status_bar.h"
 

@@ -12,11 +12,11 @@
 #include "door/setup.h"
 #include "text/kit_text.h"
 #include "machine/screen.h"
-#include "platform/drive_hint.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
+#include "files/drive_hint.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
+#include "codec/shown_name.h"
 
 namespace door {
 namespace {

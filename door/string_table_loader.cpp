@@ -6,9 +6,9 @@
 #include "door/bbs_config_loader.h"
 #include "door/kit.h"
 #include "text/kit_text.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
 
 namespace door {
 

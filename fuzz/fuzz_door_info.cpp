@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
+#include "process/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"

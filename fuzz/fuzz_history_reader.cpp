@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/history_file.h"
+#include "history/history_file.h"
 #include "support/check.h"
 #include "support/in_process.h"
 #include "top/counters.h"

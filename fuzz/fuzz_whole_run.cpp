@@ -33,7 +33,7 @@
 #include "door/kit.h"
 #include "inspect/bbs_files.h"
 #include "inspect/run_outcome.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "machine/machine.h"
 #include "records/bytes.h"
 #include "serial/uart.h"

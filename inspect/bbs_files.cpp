@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "platform/path_mapping.h"
-#include "platform/runtime.h"
+#include "files/path_mapping.h"
+#include "process/runtime.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/node_stats.h"

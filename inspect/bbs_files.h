@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/read_only_file.h"
+#include "files/read_only_file.h"
 
 namespace inspect {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "chart/chart_text.h"
-#include "platform/history_file.h"
-#include "platform/terminal.h"
+#include "history/history_file.h"
+#include "process/terminal.h"
 
 namespace inspect {
 namespace {

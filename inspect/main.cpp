@@ -8,12 +8,12 @@
 #include "inspect/history.h"
 #include "inspect/report.h"
 #include "inspect/run_outcome.h"
-#include "platform/files.h"
-#include "platform/read_only_file.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/shown_name.h"
-#include "platform/terminal.h"
+#include "files/files.h"
+#include "files/read_only_file.h"
+#include "process/runtime.h"
+#include "process/settings.h"
+#include "codec/shown_name.h"
+#include "process/terminal.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <system_error>
 
 #include "chart/ranking.h"
-#include "platform/cp437.h"
-#include "platform/json_text.h"
-#include "platform/read_only_file.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
+#include "codec/cp437.h"
+#include "codec/json_text.h"
+#include "files/read_only_file.h"
+#include "process/runtime.h"
+#include "codec/shown_name.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
 #include "records/bytes.h"

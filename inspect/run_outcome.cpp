@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/heap.h"
-#include "platform/open_outcome.h"
-#include "platform/path_mapping.h"
-#include "platform/read_only_file.h"
-#include "platform/run_files.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
-#include "platform/text_file.h"
-#include "platform/tree_bounds.h"
+#include "process/heap.h"
+#include "files/open_outcome.h"
+#include "files/path_mapping.h"
+#include "files/read_only_file.h"
+#include "host/run_files.h"
+#include "process/runtime.h"
+#include "codec/shown_name.h"
+#include "files/text_file.h"
+#include "files/tree_bounds.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -259,7 +259,7 @@ StepResult colourCodes(RunState& s) {
 }
 
 // Whether the chart the run writes is one of the files it reads, which the
-// run refuses with 5 (platform/run_files.h): the DOS names of those files as
+// run refuses with 5 (host/run_files.h): the DOS names of those files as
 // the run meets them, and the I/O trace.
 bool chartIsAnInput(const RunState& s, const std::string& chartHost) {
     std::vector<std::string> inputs{s.tree.config.name, s.inData("TOLDOOR." + s.node), s.inData("USERS.DAT"),

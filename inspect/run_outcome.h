@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "inspect/bbs_files.h"
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace inspect {
 

@@ -18,8 +18,8 @@
 #include <map>
 #include <utility>
 
-#include "platform/serial_line.h"
-#include "platform/settings.h"
+#include "host/serial_line.h"
+#include "process/settings.h"
 
 namespace machine {
 

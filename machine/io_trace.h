@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/trace_file.h"
+#include "process/trace_file.h"
 
 namespace machine {
 

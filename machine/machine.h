@@ -17,7 +17,7 @@
 #include "machine/pic8259.h"
 #include "machine/screen.h"
 #include "machine/uart8250.h"
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace machine {
 

@@ -1,7 +1,7 @@
 // The PC text screen: an 80-column screen of 25 or 50 rows in memory
 // (character and PC attribute per cell), the DOS console services on it and
 // the BIOS video services (interrupt 10h). After each service the host side
-// (platform/console.h) is given the changes: a plain stream gets the console
+// (process/console.h) is given the changes: a plain stream gets the console
 // text, a terminal a drawing of the cells. Tests inspect the memory.
 //
 // Coordinates are 1-based. The text area (window) is given in screen
@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi.h"
-#include "platform/console.h"
+#include "process/ansi.h"
+#include "process/console.h"
 
 namespace machine {
 

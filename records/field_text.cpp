@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "platform/cp437.h"
+#include "codec/cp437.h"
 #include "records/bytes.h"
 
 namespace records {

@@ -23,19 +23,19 @@
 # <filesystem>, <iostream>, <thread> and <future> (viewer/ may also include
 # <ansilove.h>); no host file or environment call (fopen, fwrite, fprintf,
 # stdout, getenv, system, popen and the like, with or without std:: or ::)
-# is made; and platform's host seam (platform/host_seam.h) stays inside
+# is made; and platform's host seam (host/host_seam.h) stays inside
 # platform/.
 #
-# The environment is read in platform/settings.cpp alone: no getenv,
+# The environment is read in process/settings.cpp alone: no getenv,
 # secure_getenv or environ anywhere else in the product folders. The raw
-# host file calls are made in platform/host_seam.cpp alone, but for the
+# host file calls are made in host/host_seam.cpp alone, but for the
 # async-signal-safe paths named below.
 #
 # Each folder's libraries link exactly the floors its files include: no floor
 # linked that no file includes, none included that is not linked.
 #
 # The counters' history is SQLite: <sqlite3.h> is included by
-# platform/history_file.cpp alone, and platform/history_file.h only by the
+# history/history_file.cpp alone, and history/history_file.h only by the
 # programs that use the history (top/, inspect/), so the chart run never
 # reaches it.
 set -euo pipefail
@@ -91,15 +91,15 @@ for folder in "${product_folders[@]}"; do
       continue
     fi
 
-    if [ "$folder" != platform ] && [ "$path" = platform/host_seam.h ]; then
-      report "$where includes platform/host_seam.h, which is platform's own"
+    if [ "$folder" != platform ] && [ "$path" = host/host_seam.h ]; then
+      report "$where includes host/host_seam.h, which is platform's own"
     fi
-    if [ "$path" = sqlite3.h ] && [ "$file" != platform/history_file.cpp ]; then
-      report "$where: <sqlite3.h> belongs to platform/history_file.cpp alone"
+    if [ "$path" = sqlite3.h ] && [ "$file" != history/history_file.cpp ]; then
+      report "$where: <sqlite3.h> belongs to history/history_file.cpp alone"
       continue
     fi
-    if [ "$path" = platform/history_file.h ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
-       [ "$file" != platform/history_file.cpp ]; then
+    if [ "$path" = history/history_file.h ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
+       [ "$file" != history/history_file.cpp ]; then
       report "$where includes the history, which only top/ and inspect/ use"
     fi
 
@@ -149,7 +149,7 @@ for folder in "${product_folders[@]}"; do
   fi
 done
 
-# Settings come from main: the environment is read in platform/settings.cpp
+# Settings come from main: the environment is read in process/settings.cpp
 # alone (readSettings, called by each program's main), in every product
 # folder, platform/ included. The harnesses on top (tests/, fuzz/, tools/,
 # bench/) may read their own variables.
@@ -159,48 +159,48 @@ for folder in "${product_folders[@]}"; do
   calls=$(grep -rnE "$environment_calls" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' |
           grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | grep -v '^platform/settings\.cpp:' || true)
   if [ -n "$calls" ]; then
-    report "environment read outside platform/settings.cpp:"
+    report "environment read outside process/settings.cpp:"
     echo "$calls"
   fi
 done
 
 # One host seam: the raw host file calls (written ::open and so on, as the
 # house writes host calls; the extended attributes' too) are made in
-# platform/host_seam.cpp alone, where the failure seam counts them, in every
+# host/host_seam.cpp alone, where the failure seam counts them, in every
 # product folder. The exceptions are
 # the async-signal-safe paths, which may run in a signal handler and so
 # cannot go through the seam's counting and allocation:
-#   platform/replace_at_close.cpp ::unlinkat  the signal handler's removal of
+#   files/replace_at_close.cpp ::unlinkat  the signal handler's removal of
 #                                             the pending temporary files
-#   platform/terminal.cpp ::write             the terminal's writes, also from
+#   process/terminal.cpp ::write             the terminal's writes, also from
 #                                             the exit hooks on a signal, and
 #                                             the failure lines of the stop and
 #                                             the signal handler
-#   platform/trace_file.cpp ::open ::write    the port trace (no program file),
+#   process/trace_file.cpp ::open ::write    the port trace (no program file),
 #                                             appended from the port's exit
 #                                             hook, which may run on a signal
-# SQLite's own I/O for the counters' history (platform/history_file.cpp) is
+# SQLite's own I/O for the counters' history (history/history_file.cpp) is
 # outside the seam: the library makes its calls itself.
 raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr)[[:space:]]*\('
 declare -A raw_call_exception=(
-  ["platform/replace_at_close.cpp unlinkat"]=1
-  ["platform/terminal.cpp write"]=1
-  ["platform/trace_file.cpp open"]=1
-  ["platform/trace_file.cpp write"]=1
+  ["files/replace_at_close.cpp unlinkat"]=1
+  ["process/terminal.cpp write"]=1
+  ["process/trace_file.cpp open"]=1
+  ["process/trace_file.cpp write"]=1
 )
 for folder in "${product_folders[@]}"; do
   [ -d "$folder" ] || continue
   while IFS= read -r hit; do
     [ -n "$hit" ] || continue
     file=${hit%%:*}
-    [ "$file" = platform/host_seam.cpp ] && continue
+    [ "$file" = host/host_seam.cpp ] && continue
     rest=${hit#*:}
     text=${rest#*:}
     [[ $text =~ ^[[:space:]]*// ]] && continue
     while [[ $text =~ $raw_calls ]]; do
       call=${BASH_REMATCH[2]}
       if [ -z "${raw_call_exception["$file $call"]+x}" ]; then
-        report "$file:${rest%%:*}: raw host call ::$call outside the host seam (platform/host_seam.cpp)"
+        report "$file:${rest%%:*}: raw host call ::$call outside the host seam (host/host_seam.cpp)"
       fi
       text=${text#*"::$call"}
     done

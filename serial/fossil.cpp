@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run_report.h"
-#include "platform/runtime.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
 
 namespace serial {
 namespace {

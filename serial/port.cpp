@@ -1,6 +1,6 @@
 #include "serial/port.h"
 
-#include "platform/runtime.h"
+#include "process/runtime.h"
 #include "serial/fossil.h"
 #include "serial/uart.h"
 

@@ -7,13 +7,13 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "machine/machine.h"
-#include "platform/console.h"
-#include "platform/heap.h"
-#include "platform/run_report.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/terminal.h"
+#include "process/console.h"
+#include "process/heap.h"
+#include "process/run_report.h"
+#include "files/files.h"
+#include "process/runtime.h"
+#include "process/settings.h"
+#include "process/terminal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/runtime.h"
+#include "process/runtime.h"
 #include "records/number_text.h"
 
 namespace text {

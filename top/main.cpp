@@ -6,11 +6,11 @@
 
 #include "door/kit.h"
 #include "machine/machine.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/terminal.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
+#include "process/settings.h"
+#include "process/terminal.h"
 #include "top/options.h"
 #include "top/top_run.h"
 

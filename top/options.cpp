@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/shown_name.h"
+#include "codec/shown_name.h"
 
 namespace top {
 namespace {

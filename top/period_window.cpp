@@ -1,6 +1,6 @@
 #include "top/period_window.h"
 
-#include "platform/local_time.h"
+#include "host/local_time.h"
 
 namespace top {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "codec/cp437.h"
 
 namespace top {
 namespace {

@@ -7,10 +7,10 @@
 #include "chart/chart_file.h"
 #include "chart/chart_text.h"
 #include "chart/rank_rows.h"
-#include "platform/cp437.h"
-#include "platform/history_file.h"
-#include "platform/json_text.h"
-#include "platform/local_time.h"
+#include "codec/cp437.h"
+#include "history/history_file.h"
+#include "codec/json_text.h"
+#include "host/local_time.h"
 
 namespace top {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "door/kit.h"
-#include "platform/history_file.h"
-#include "platform/settings.h"
+#include "history/history_file.h"
+#include "process/settings.h"
 #include "top/options.h"
 #include "top/top_list.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/ansi.h"
-#include "platform/cp437.h"
+#include "process/ansi.h"
+#include "codec/cp437.h"
 #include "records/sauce.h"
 
 namespace viewer {

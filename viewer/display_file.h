@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ansi.h"
+#include "process/ansi.h"
 
 namespace viewer {
 

@@ -1,6 +1,6 @@
 #include "viewer/html_export.h"
 
-#include "platform/cp437.h"
+#include "codec/cp437.h"
 
 namespace viewer {
 namespace {

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ansi.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
-#include "platform/settings.h"
-#include "platform/terminal.h"
+#include "process/ansi.h"
+#include "files/files.h"
+#include "process/runtime.h"
+#include "codec/shown_name.h"
+#include "process/settings.h"
+#include "process/terminal.h"
 #include "viewer/ansi_export.h"
 #include "viewer/display_file.h"
 #include "viewer/html_export.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/cp437.h"
+#include "codec/cp437.h"
 
 namespace viewer {
 

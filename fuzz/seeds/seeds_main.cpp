@@ -15,7 +15,7 @@
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
-#include "platform/history_file.h"
+#include "history/history_file.h"
 #include "support/bbs_config_builder.h"
 #include "support/bbs_tree.h"
 #include "support/door_info_builder.h"

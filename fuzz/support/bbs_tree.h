@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace fuzz {
 

@@ -12,7 +12,7 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "machine/machine.h"
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace fuzz {
 

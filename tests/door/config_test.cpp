@@ -5,8 +5,8 @@
 
 #include "door/bbs_config_loader.h"
 #include "door/kit.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 #include "support/bbs_config_builder.h"
 #include "support/emulated_machine.h"
 #include "support/temp_dir.h"

@@ -7,8 +7,8 @@
 
 #include "door/kit.h"
 #include "door/shutdown.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "process/heap.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/emulated_machine.h"

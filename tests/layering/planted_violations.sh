@@ -45,20 +45,20 @@ plant() {
 }
 
 plant "environment read above platform" machine/io_bus.cpp \
-  'static const char* home = std::getenv("TOLVEN");' "environment read outside platform/settings.cpp"
-plant "environment read inside platform" platform/console.cpp \
-  'static const char* rows = ::getenv("ROWS");' "environment read outside platform/settings.cpp"
-plant "environ walked" platform/path_mapping.cpp \
-  'static char** all = environ;' "environment read outside platform/settings.cpp"
+  'static const char* home = std::getenv("TOLVEN");' "environment read outside process/settings.cpp"
+plant "environment read inside platform" process/console.cpp \
+  'static const char* rows = ::getenv("ROWS");' "environment read outside process/settings.cpp"
+plant "environ walked" files/path_mapping.cpp \
+  'static char** all = environ;' "environment read outside process/settings.cpp"
 plant "raw write above platform" door/setup.cpp \
   'static void leak() { ::write(1, "x", 1); }' "raw host call ::write outside the host seam"
-plant "raw open inside platform" platform/record_file.cpp \
+plant "raw open inside platform" files/record_file.cpp \
   'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the host seam"
-plant "raw rename beside an allowed exception" platform/replace_at_close.cpp \
+plant "raw rename beside an allowed exception" files/replace_at_close.cpp \
   'static int sneak() { return ::renameat(0, "a", 0, "b"); }' "raw host call ::renameat outside the host seam"
-plant "raw unlink where only the terminal's write is allowed" platform/terminal.cpp \
+plant "raw unlink where only the terminal's write is allowed" process/terminal.cpp \
   'static int sneak() { return ::unlink("x"); }' "raw host call ::unlink outside the host seam"
-plant "raw extended attribute call beside the replacing file" platform/replace_at_close.cpp \
+plant "raw extended attribute call beside the replacing file" files/replace_at_close.cpp \
   'static int sneak() { return ::fsetxattr(0, "user.x", "", 0, 0); }' "raw host call ::fsetxattr outside the host seam"
 plant "include up a floor" door/setup.cpp \
   '#include "chart/chart_file.h"' "includes chart/"
@@ -67,7 +67,7 @@ plant "host header above platform" chart/driver.cpp \
 plant "stream call above platform" status/status_bar.cpp \
   'static void say() { std::fputs("x", stdout); }' "host file or environment calls above platform/"
 plant "host seam outside platform" chart/driver.cpp \
-  '#include "platform/host_seam.h"' "includes platform/host_seam.h, which is platform's own"
+  '#include "host/host_seam.h"' "includes host/host_seam.h, which is platform's own"
 plant "floor linked that no file includes" serial/CMakeLists.txt \
   'target_link_libraries(tallyrow_serial PUBLIC tallyrow_text)' "serial/CMakeLists.txt links"
 

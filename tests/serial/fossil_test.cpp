@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "process/runtime.h"
 #include "serial/fossil.h"
 #include "support/emulated_machine.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "process/heap.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/bbs_config_builder.h"

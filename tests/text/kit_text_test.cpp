@@ -6,7 +6,7 @@
 #include <string>
 
 #include "text/kit_text.h"
-#include "platform/runtime.h"
+#include "process/runtime.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json_text.h"
+#include "codec/json_text.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "top/top_bbs.h"
