@@ -12,7 +12,6 @@
 #include "host/host_seam.h"
 #include "host/link_policy.h"
 #include "files/path_mapping.h"
-#include "process/runtime.h"
 
 namespace platform {
 namespace {

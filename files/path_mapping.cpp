@@ -7,8 +7,7 @@
 #include <utility>
 
 #include "host/host_seam.h"
-#include "process/run_report.h"
-#include "process/runtime.h"
+#include "host/host_path.h"
 
 namespace platform {
 namespace paths {
@@ -166,6 +165,71 @@ FileError mapPath(const Host& host, std::string_view dosPath, std::string& hostP
     }
     hostPath = std::move(current);
     return {};
+}
+
+PathLookup lookUpDosPath(const Host& host, std::string_view dosPath) {
+    using namespace paths;
+    PathLookup lookup;
+    std::string current;
+    std::size_t pos = 0;
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+        ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
+        const char letter = foldCase(dosPath[0]);
+        lookup.driveVariable = DriveMap::variable(letter);
+        lookup.driveValue = host.drives().root(letter);
+        if (lookup.driveValue.empty()) {
+            lookup.missing = std::string("drive ") + letter + ": is not mapped, " + lookup.driveVariable +
+                             " is not set";
+            return lookup;
+        }
+        current = lookup.driveValue;
+        pos = 2;
+        if (!isDirectory(current)) lookup.missing = "no folder " + hostPathText(absoluteHostPath(current));
+    } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
+        current = "/";
+    }
+    std::vector<std::string_view> components;
+    while (pos < dosPath.size()) {
+        while (pos < dosPath.size() && isSeparator(dosPath[pos])) ++pos;
+        const std::size_t start = pos;
+        while (pos < dosPath.size() && !isSeparator(dosPath[pos])) ++pos;
+        if (pos > start) components.push_back(dosPath.substr(start, pos - start));
+    }
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        const bool last = k + 1 == components.size();
+        std::optional<std::string> spelling;
+        if (lookup.missing.empty()) spelling = matchComponent(current, components[k]);
+        current = join(current, spelling ? *spelling : std::string(components[k]));
+        if (!lookup.missing.empty()) continue;
+        if (!spelling) {
+            lookup.missing = last ? std::string("No such file or directory")
+                                  : "no folder " + hostPathText(absoluteHostPath(current));
+        } else if (!last && !isDirectory(current)) {
+            lookup.missing = hostPathText(absoluteHostPath(current)) + " is not a folder";
+        }
+    }
+    lookup.hostPath = current;
+    return lookup;
+}
+
+std::string describeLookup(const PathLookup& lookup) {
+    if (lookup.hostPath.empty()) return lookup.missing;
+    std::string text = hostPathText(absoluteHostPath(lookup.hostPath));
+    if (!lookup.driveVariable.empty()) {
+        text += " (drive ";
+        text += lookup.driveVariable.back();
+        text += ": is " + lookup.driveVariable + "=" + hostPathText(lookup.driveValue) + ")";
+    }
+    if (!lookup.missing.empty()) text += ": " + lookup.missing;
+    return text;
+}
+
+std::string describeMissingFile(const Host& host, std::string_view dosPath) {
+    PathLookup lookup = lookUpDosPath(host, dosPath);
+    if (lookup.missing.empty() && !lookup.hostPath.empty())
+        lookup.missing = paths::isDirectory(lookup.hostPath) ? "a folder, not a file" : "not a regular file";
+    return describeLookup(lookup);
 }
 
 }  // namespace platform

@@ -51,4 +51,23 @@ bool isDirectory(const std::string& hostPath, int& hostError);
 bool lookupMeansAbsent(int hostErrno);
 
 }  // namespace paths
+// Where a DOS path leads on the host, for the hints: the host path looked for
+// (mapped as far as it exists, the rest spelt as given), the drive variable
+// and its value when the path starts with a drive letter, and why it is not
+// there ("" when it exists).
+struct PathLookup {
+    std::string hostPath;       // "" when the drive has no mapping
+    std::string driveVariable;  // "TALLYROW_DRIVE_C", or ""
+    std::string driveValue;     // its value, "" when unset
+    std::string missing;        // "no folder /srv/bbs/TOLVEN", "drive C: is not mapped, ...", or ""
+};
+PathLookup lookUpDosPath(const Host& host, std::string_view dosPath);
+// The host side of a DOS path in one piece: "/srv/bbs/TOLVEN/CONFIG.1 (drive
+// C: is TALLYROW_DRIVE_C=/srv/bbs)", with ": <missing>" when a part is
+// missing; for an unmapped drive only why.
+std::string describeLookup(const PathLookup& lookup);
+// describeLookup of a DOS path that the directory search did not find,
+// saying why when the host path is there (a folder, a device).
+std::string describeMissingFile(const Host& host, std::string_view dosPath);
+
 }  // namespace platform

@@ -9,7 +9,6 @@
 
 #include "files/files.h"
 #include "host/host_seam.h"
-#include "process/runtime.h"
 
 namespace platform {
 PathInfo pathInfo(const Host& host, std::string_view dosPath) {

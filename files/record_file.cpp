@@ -10,7 +10,6 @@
 
 #include "host/host_seam.h"
 #include "files/path_mapping.h"
-#include "process/runtime.h"
 
 namespace platform {
 

@@ -1,7 +1,29 @@
 // Replace-at-close: a file written beside its final name and renamed over it
 // once complete, so a reader never sees half of it and a failed or killed run
 // leaves the previous file as it was. Serves the chart (through TextFile) and
-// the viewer's pictures and exports (through writeFileReplacing).
+// the viewer's pictures and exports (through writeFileReplacing). The
+// temporary files' names, registry and sweep are files/temp_registry.h.
+//
+// The modes of one ReplacingFile and the steps between them:
+//
+//   closed --open()--> direct     a character device or FIFO: written as it is
+//          --open()--> unnamed    an O_TMPFILE in the final name's directory
+//          --open()--> named      none to be had there: a temporary file,
+//                                 registered from its creation
+//          --open()--> inPlace    the directory takes no new file or refuses
+//                                 the rename, or the target has more names,
+//                                 or attributes a new file could not take
+//
+//   direct  --commit()--> closed  closed
+//   unnamed --commit()--> closed  flushed, linked in under a registered
+//                                 temporary name, renamed over the final
+//                                 name, the directory flushed
+//   named   --commit()--> closed  flushed, renamed over the final name, the
+//                                 directory flushed
+//   inPlace --commit()--> closed  cut to what was written, flushed
+//   any --abandon(), a failure--> closed  the temporary file removed, the
+//                                 final name untouched (written in place:
+//                                 as far as it was written)
 #pragma once
 
 #include <cstddef>
@@ -12,6 +34,7 @@
 
 #include "host/host.h"
 #include "host/host_error.h"
+#include "files/temp_registry.h"
 
 namespace platform {
 
@@ -106,10 +129,5 @@ private:
 // ReplacingFile: the whole file or, on failure, the old one as it was.
 FileError writeFileReplacing(Host& host, const std::string& hostPath, std::span<const std::uint8_t> bytes);
 FileError writeFileReplacing(Host& host, const std::string& hostPath, std::string_view bytes);
-
-// Removes every temporary file of a replacement still pending. The stop
-// paths (exitProgram, runtimeError, the signal handler) call it; safe in a
-// signal handler.
-void removePendingTempFiles();
 
 }  // namespace platform

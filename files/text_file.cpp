@@ -14,7 +14,6 @@
 #include "host/link_policy.h"
 #include "files/path_mapping.h"
 #include "host/run_files.h"
-#include "process/runtime.h"
 
 namespace platform {
 namespace {

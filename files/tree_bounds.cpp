@@ -13,8 +13,7 @@
 
 #include "host/link_policy.h"
 #include "files/path_mapping.h"
-#include "process/run_report.h"
-#include "process/runtime.h"
+#include "host/host_path.h"
 
 namespace platform {
 namespace {

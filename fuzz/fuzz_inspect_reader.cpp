@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = fuzz::snapshotFiles(root);
 
     // Drive C: is the scratch directory, the home of the tree.
-    platform::Host host(laid.settings);
+    platform::Host host(laid.settings.drives, laid.settings.failCall);
     const inspect::BbsTree tree = inspect::readTree(host, "C:", laid.node.value_or(1));
     std::string text;
     inspect::Problems problems;

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "host/drive_map.h"
 #include "host/host_error.h"
 #include "host/run_files.h"
-#include "process/settings.h"
 
 namespace platform {
 
@@ -20,8 +20,9 @@ class Host {
 public:
     // No drive mapped, nothing set to fail.
     Host() = default;
-    // The drive map and the failure seam (TALLYROW_FAIL_CALL) of the settings.
-    explicit Host(const Settings& settings);
+    // The drive map and the failure seam as the settings give them
+    // (TALLYROW_DRIVE_<X>, TALLYROW_FAIL_CALL).
+    explicit Host(const DriveMap& drives, const std::string& failureSetting = {});
 
     const DriveMap& drives() const { return drives_; }
     void setDrives(const DriveMap& drives) { drives_ = drives; }
@@ -88,5 +89,12 @@ private:
     mutable RunFiles runFiles_;
     std::function<void()> afterLinkCheck_;
 };
+
+// Standard input, when it is a FIFO or pipe, as an input: a chart written
+// into the run's own input (/dev/stdin) would be lost.
+void noteStandardInput(const Host& host);
+// Standard output settled as the run's output ("-" as a file name): refused
+// when it is one of the inputs (`tallyrow 1 - >>USERS.DAT`).
+FileError claimStandardOutput(const Host& host);
 
 }  // namespace platform

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/host_seam.h"
-#include "process/runtime.h"
 
 namespace platform {
 

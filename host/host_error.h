@@ -1,8 +1,8 @@
 // The outcome of a file service (the failure seam that counts the host calls
 // behind every program file: host/host.h; the calls themselves:
 // host/host_seam.h).
-// Host errors become the DOS error numbers the program reports
-// (process/runtime.h); too many open files on the host gives 4, as on DOS.
+// Host errors become the DOS error numbers the program reports, all listed
+// here; too many open files on the host gives 4, as on DOS.
 #pragma once
 
 #include <string>
@@ -10,7 +10,16 @@
 
 namespace platform {
 
-constexpr int errTooManyOpenFiles = 4;
+// Error numbers as the program reports them (exit codes of a run-time stop).
+enum ErrorNumber : int {
+    errFileNotFound = 2,
+    errPathNotFound = 3,
+    errTooManyOpenFiles = 4,
+    errAccessDenied = 5,
+    errReadPastEnd = 100,
+    errWriteFailure = 101,
+    errHeapExhausted = 203,
+};
 
 // A file service's outcome, the one error type of every file service: the
 // DOS error number the program reports (0 on success), the host's errno
@@ -45,4 +54,12 @@ bool meansAbsent(const FileError& error);
 // error reads "error N".
 std::string describe(const FileError& error);
 
+namespace seam {
+
+// Host errno to DOS error number, for an open, a read and a rename.
+FileError openError(int hostErrno);
+FileError readError(int hostErrno);
+FileError renameError(int hostErrno);
+
+}  // namespace seam
 }  // namespace platform

@@ -15,11 +15,24 @@
 #include <utility>
 
 #include "host/link_policy.h"
-#include "process/runtime.h"
+#include "host/signal_hold.h"
 
 namespace platform {
 
-Host::Host(const Settings& settings) : drives_(settings.drives) { setFailureSetting(settings.failCall); }
+Host::Host(const DriveMap& drives, const std::string& failureSetting) : drives_(drives) {
+    setFailureSetting(failureSetting);
+}
+
+void noteStandardInput(const Host& host) {
+    struct stat st{};
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) host.runFiles().noteInput(st, "/dev/stdin");
+}
+
+FileError claimStandardOutput(const Host& host) {
+    struct stat st{};
+    if (::fstat(STDOUT_FILENO, &st) != 0) return {};
+    return host.runFiles().claimOutput(&st, "/dev/stdout");
+}
 
 void Host::setFailureSetting(const std::string& value) {
     if (value.empty()) return;

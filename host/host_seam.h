@@ -19,11 +19,6 @@
 
 namespace platform::seam {
 
-// Host errno to DOS error number, for an open, a read and a rename.
-FileError openError(int hostErrno);
-FileError readError(int hostErrno);
-FileError renameError(int hostErrno);
-
 // Reads up to `count` bytes, retrying an interrupted call: one counted call.
 FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& got);
 // Reads up to `count` bytes at `offset` without moving the position: one

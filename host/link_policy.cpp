@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "host/host_seam.h"
-#include "process/runtime.h"
 
 namespace platform::seam {
 

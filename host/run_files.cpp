@@ -5,14 +5,13 @@
 
 #include <cerrno>
 
-#include "process/console.h"
-#include "host/host.h"
 #include "host/link_policy.h"
-#include "process/run_report.h"
-#include "process/runtime.h"
+#include "host/host_path.h"
 
 namespace platform {
 namespace {
+
+constinit StandardOutputClaimed standardOutputClaimed = nullptr;
 
 FileIdentity identityOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -101,7 +100,7 @@ FileError RunFiles::claimOutput(const struct stat* st, std::string_view hostPath
     outputs_.push_back({identityOf(*st), std::string(hostPath)});
     struct stat out{};
     if (standardStream(STDOUT_FILENO, out) && identityOf(out) == identityOf(*st) && isInputKind(out))
-        console::dropStream();
+        if (standardOutputClaimed != nullptr) standardOutputClaimed();
     return {};
 }
 
@@ -127,16 +126,7 @@ std::string RunFiles::inputNamedBy(std::string_view hostPath) const {
     return {};
 }
 
-void noteStandardInput(const Host& host) {
-    struct stat st{};
-    if (standardStream(STDIN_FILENO, st) && S_ISFIFO(st.st_mode)) host.runFiles().noteInput(st, "/dev/stdin");
-}
-
-FileError claimStandardOutput(const Host& host) {
-    struct stat st{};
-    if (!standardStream(STDOUT_FILENO, st)) return {};
-    return host.runFiles().claimOutput(&st, "/dev/stdout");
-}
+void setStandardOutputClaimed(StandardOutputClaimed hook) { standardOutputClaimed = hook; }
 
 bool isStandardOutput(const std::string& hostPath) {
     struct stat out{};

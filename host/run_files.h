@@ -19,8 +19,6 @@ struct stat;
 
 namespace platform {
 
-class Host;
-
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -56,12 +54,13 @@ private:
     std::vector<Entry> outputs_;
 };
 
-// Standard input, when it is a FIFO or pipe, as an input: a chart written
-// into the run's own input (/dev/stdin) would be lost.
-void noteStandardInput(const Host& host);
-// Standard output settled as the run's output ("-" as a file name): refused
-// when it is one of the inputs (`tallyrow 1 - >>USERS.DAT`).
-FileError claimStandardOutput(const Host& host);
+// What runs when an output is settled on the file standard output writes
+// to: the console (process/console.cpp) sets it to drop its stream text from
+// then on, which this floor below it cannot call itself. One hook; nullptr
+// for none.
+using StandardOutputClaimed = void (*)();
+void setStandardOutputClaimed(StandardOutputClaimed hook);
+
 // Whether `hostPath` names the regular file or FIFO standard output writes
 // to (console text must not go there when it is the run's output).
 bool isStandardOutput(const std::string& hostPath);

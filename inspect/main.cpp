@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     // Every setting of the run, read here once and handed down in parts.
     const platform::Settings settings = platform::readSettings();
     // The host the files are looked at on: its drive map and failure seam.
-    platform::Host host(settings);
+    platform::Host host(settings.drives, settings.failCall);
     Options o;
     bool options = true;
     for (int i = 1; i < argc; ++i) {

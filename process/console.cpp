@@ -17,7 +17,8 @@
 #include <unistd.h>
 
 #include "codec/cp437.h"
-#include "process/runtime.h"
+#include "host/run_files.h"
+#include "process/signals.h"
 #include "process/terminal.h"
 
 namespace platform::console {
@@ -231,6 +232,12 @@ void dropStream() {
     s.lineOpen = false;
     if (s.host == Host::stream) __fpurge(stdout);  // what stdio holds of earlier text goes too
 }
+
+namespace {
+// Once standard output is settled as the run's output file, the console's
+// text goes nowhere: the run's files tell it so from below.
+[[maybe_unused]] const bool dropsOnOutputClaim = (setStandardOutputClaimed(dropStream), true);
+}  // namespace
 
 void bell() {
     if (state().host == Host::terminal) state().pending += '\a';

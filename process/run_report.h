@@ -8,35 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
 #include "host/host_error.h"
+#include "host/host_path.h"
 
 namespace platform {
-
-// A host path as it is printed on standard error: as every name in a
-// message is shown (shownName), always one line.
-std::string hostPathText(std::string_view hostPath);
-// A host path relative to the current directory made absolute, for logs.
-std::string absoluteHostPath(std::string_view hostPath);
-
-// Where a DOS path leads on the host, for the hints: the host path looked for
-// (mapped as far as it exists, the rest spelt as given), the drive variable
-// and its value when the path starts with a drive letter, and why it is not
-// there ("" when it exists).
-struct PathLookup {
-    std::string hostPath;       // "" when the drive has no mapping
-    std::string driveVariable;  // "TALLYROW_DRIVE_C", or ""
-    std::string driveValue;     // its value, "" when unset
-    std::string missing;        // "no folder /srv/bbs/TOLVEN", "drive C: is not mapped, ...", or ""
-};
-PathLookup lookUpDosPath(const Host& host, std::string_view dosPath);
-// The host side of a DOS path in one piece: "/srv/bbs/TOLVEN/CONFIG.1 (drive
-// C: is TALLYROW_DRIVE_C=/srv/bbs)", with ": <missing>" when a part is
-// missing; for an unmapped drive only why.
-std::string describeLookup(const PathLookup& lookup);
-// describeLookup of a DOS path that the directory search did not find,
-// saying why when the host path is there (a folder, a device).
-std::string describeMissingFile(const Host& host, std::string_view dosPath);
 
 // The run the lines speak for: "tallyrow: node N: " once the node is known
 // (0: not known, "tallyrow: "); another program of the package names itself

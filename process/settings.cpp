@@ -9,12 +9,6 @@
 namespace platform {
 namespace {
 
-int driveIndex(char letter) {
-    if (letter >= 'a' && letter <= 'z') return letter - 'a';
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    return -1;
-}
-
 std::string variableValue(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
@@ -36,24 +30,6 @@ bool fossilPortOf(std::string_view name, std::uint16_t& port) {
 }
 
 }  // namespace
-
-const std::string& DriveMap::root(char letter) const {
-    static const std::string none;
-    const int k = driveIndex(letter);
-    return k < 0 ? none : roots_[static_cast<std::size_t>(k)];
-}
-
-void DriveMap::set(char letter, std::string hostDirectory) {
-    const int k = driveIndex(letter);
-    if (k >= 0) roots_[static_cast<std::size_t>(k)] = std::move(hostDirectory);
-}
-
-std::string DriveMap::variable(char letter) {
-    const int k = driveIndex(letter);
-    std::string name = "TALLYROW_DRIVE_";
-    name += k < 0 ? letter : static_cast<char>('A' + k);
-    return name;
-}
 
 const std::string& FossilSettings::device(std::uint16_t port) const {
     static const std::string none;

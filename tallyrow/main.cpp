@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     // The host the run's files are on: its drive map and failure seam. A
     // pipe on standard input and the I/O trace are among the run's files
     // from the start, as every file it opens becomes one.
-    platform::Host host(settings);
+    platform::Host host(settings.drives, settings.failCall);
     platform::noteStandardInput(host);
     host.runFiles().noteInputName(settings.ioTrace);
     // With the chart on standard output ("-") a terminal there shows the

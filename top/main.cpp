@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     // screen (OUT may be standard output).
     machine::Machine pc;
     pc.configure(settings);
-    platform::Host host(settings);
+    platform::Host host(settings.drives, settings.failCall);
     // OUT is never one of the run's files: a pipe on standard input is one
     // from the start, and so is every file the run opens.
     platform::noteStandardInput(host);

@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
     platform::openClosedStandardDescriptors();
     // Every setting of the run, read here once.
     const platform::Settings settings = platform::readSettings();
-    platform::Host host(settings);
+    platform::Host host(settings.drives, settings.failCall);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     bool fileSeen = false;
