@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace platform {
+namespace codec {
 namespace {
 
 // Glyphs of the PC character set, 00h-1Fh and 7Fh-FFh; 20h-7Eh are ASCII.
@@ -133,4 +133,4 @@ bool decodeUtf8(std::string_view s, std::size_t& at, char32_t& cp) {
     return true;
 }
 
-}  // namespace platform
+}  // namespace codec

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace codec {
 
 char32_t cp437ToUnicode(std::uint8_t byte, bool controlGlyphs = true);
 void appendUtf8(std::string& out, char32_t codePoint);
@@ -20,4 +20,4 @@ bool unicodeToCp437(char32_t codePoint, std::uint8_t& byte);
 // when the bytes there are not well-formed UTF-8.
 bool decodeUtf8(std::string_view text, std::size_t& at, char32_t& codePoint);
 
-}  // namespace platform
+}  // namespace codec

@@ -1,6 +1,6 @@
 #include "codec/json_text.h"
 
-namespace platform {
+namespace codec {
 namespace {
 
 void appendEscape(std::string& out, unsigned code) {
@@ -38,4 +38,4 @@ std::string jsonString(std::string_view utf8) {
     return out;
 }
 
-}  // namespace platform
+}  // namespace codec

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace codec {
 
 // UTF-8 text as a quoted JSON string: '"' and '\' escaped with a backslash;
 // '<', '>', '&', control characters (00h-1Fh, 7Fh), U+2028 and U+2029 as
@@ -15,4 +15,4 @@ namespace platform {
 void appendJsonString(std::string& out, std::string_view utf8);
 std::string jsonString(std::string_view utf8);
 
-}  // namespace platform
+}  // namespace codec

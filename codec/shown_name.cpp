@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace codec {
 namespace {
 
 bool standsAsItIs(unsigned char c, NameText text) {
@@ -41,4 +41,4 @@ std::string shownWord(std::string_view word) {
     return shown.front() == '"' ? shown : "'" + shown + "'";
 }
 
-}  // namespace platform
+}  // namespace codec

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace codec {
 
 // Which bytes may stand as they are: `host` text goes to a UTF-8 terminal or
 // log, so only printable ASCII does; `cp437` text is shown through the PC
@@ -24,4 +24,4 @@ std::string shownName(std::string_view name, NameText text = NameText::host);
 // quoting.
 std::string shownWord(std::string_view word);
 
-}  // namespace platform
+}  // namespace codec

@@ -62,12 +62,12 @@ void setStartValues(DoorKit& k, records::DoorState& state) {
 
 // From here on every record file opens in sharing deny-none.
 void openCaptureFile(DoorKit& k) {
-    k.recordOpenMode = platform::openModeDenyNone;
+    k.recordOpenMode = files::openModeDenyNone;
     confineConfigFolder(k, k.bbsConfig.capturePath.str(), "capture path");
     const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + k.nodeText;
-    platform::FileError error =
+    host::FileError error =
         fileFound(k.host, name) ? k.captureFile.openAppend(k.host, name) : k.captureFile.create(k.host, name);
-    if (error) platform::runtimeError(error, "opening capture file " + name);
+    if (error) process::runtimeError(error, "opening capture file " + name);
 }
 
 }  // namespace

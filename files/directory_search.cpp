@@ -11,7 +11,7 @@
 #include "host/host_seam.h"
 #include "files/path_mapping.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 using paths::foldCase;
@@ -68,20 +68,20 @@ std::uint32_t packedStamp(std::time_t mtime) {
 
 }  // namespace
 
-bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp) {
-    FileError ignored;
+bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp) {
+    host::FileError ignored;
     return findFirst(host, dosPath, attribute, stamp, ignored);
 }
 
-bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp,
-               FileError& failure) {
+bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t attribute, std::uint32_t& stamp,
+               host::FileError& failure) {
     failure = {};
     int hostError = 0;
     std::string dir;
     // A search the host could not make names the folder and the host's reason.
     auto failed = [&] {
         if (hostError == 0) return false;
-        failure = located(seam::openError(hostError), dir.empty() ? "." : dir);
+        failure = host::located(host::seam::openError(hostError), dir.empty() ? "." : dir);
         return true;
     };
     // A status look-up of a name the search found.
@@ -103,7 +103,7 @@ bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribut
     if (pattern.empty()) return false;
 
     if (!dirPart.empty()) {
-        if (FileError e = mapPath(host, dirPart, dir)) {
+        if (host::FileError e = mapPath(host, dirPart, dir)) {
             if (e.hostError != 0 && !paths::lookupMeansAbsent(e.hostError)) failure = std::move(e);
             return false;
         }
@@ -144,4 +144,4 @@ bool findFirst(const Host& host, std::string_view dosPath, std::uint8_t attribut
     return true;
 }
 
-}  // namespace platform
+}  // namespace files

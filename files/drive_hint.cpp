@@ -4,17 +4,17 @@
 
 #include "files/path_mapping.h"
 
-namespace platform {
+namespace files {
 
-std::string missingDriveVariable(const Host& host, std::string_view dosPath) {
+std::string missingDriveVariable(const host::Host& host, std::string_view dosPath) {
     if (dosPath.size() < 2 || dosPath[1] != ':') return {};
     char letter = dosPath[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return {};
-    return host.drives().root(letter).empty() ? DriveMap::variable(letter) : std::string();
+    return host.drives().root(letter).empty() ? host::DriveMap::variable(letter) : std::string();
 }
 
-void warnUnmappedDrive(const Host& host, std::string_view dosPath) {
+void warnUnmappedDrive(const host::Host& host, std::string_view dosPath) {
     const std::string variable = missingDriveVariable(host, dosPath);
     if (variable.empty()) return;
     const char letter = variable.back();
@@ -26,4 +26,4 @@ void warnUnmappedDrive(const Host& host, std::string_view dosPath) {
     std::fflush(stderr);
 }
 
-}  // namespace platform
+}  // namespace files

@@ -6,14 +6,14 @@
 
 #include "host/host.h"
 
-namespace platform {
+namespace files {
 
 // "TALLYROW_DRIVE_X" when `dosPath` starts with a drive letter X: whose
 // variable is unset or empty; "" otherwise.
-std::string missingDriveVariable(const Host& host, std::string_view dosPath);
+std::string missingDriveVariable(const host::Host& host, std::string_view dosPath);
 
 // Writes one line to standard error naming the variable to set, when
 // `dosPath` is on a drive without a mapping; nothing otherwise.
-void warnUnmappedDrive(const Host& host, std::string_view dosPath);
+void warnUnmappedDrive(const host::Host& host, std::string_view dosPath);
 
-}  // namespace platform
+}  // namespace files

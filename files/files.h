@@ -1,5 +1,5 @@
 // DOS file services over the host file system, one header per concern; each
-// takes the platform::Host its files are on (host.h: the drive map and the
+// takes the host::Host its files are on (host.h: the drive map and the
 // failure seam):
 //   host.h              the host: drive map, failure seam
 //   path_mapping.h      DOS paths to host paths, drive letters, letter case

@@ -12,22 +12,22 @@
 #include "host/host.h"
 #include "host/host_error.h"
 
-namespace platform {
+namespace files {
 
 // A record file's open for reading and writing (RecordFile::open).
-FileError recordOpenOutcome(const Host& host, std::string_view dosPath);
+host::FileError recordOpenOutcome(const host::Host& host, std::string_view dosPath);
 
 // A text file's open for reading (TextFile::openRead: a regular file only).
-FileError textReadOutcome(const Host& host, std::string_view dosPath);
+host::FileError textReadOutcome(const host::Host& host, std::string_view dosPath);
 
 // A text file opened for appending when it exists, else created
 // (TextFile::openAppend and TextFile::create in place): the capture file.
-FileError appendOrCreateOutcome(const Host& host, std::string_view dosPath, bool exists);
+host::FileError appendOrCreateOutcome(const host::Host& host, std::string_view dosPath, bool exists);
 
 // The chart's create, written beside its name and renamed at close, or in
 // place where the directory takes no new file (TextFile::create with
 // replaceAtClose). `hostPath` receives the host file the chart ends up in
 // (a symbolic link's target); `inPlace` whether it is written in place.
-FileError chartCreateOutcome(const Host& host, std::string_view dosPath, std::string& hostPath, bool& inPlace);
+host::FileError chartCreateOutcome(const host::Host& host, std::string_view dosPath, std::string& hostPath, bool& inPlace);
 
-}  // namespace platform
+}  // namespace files

@@ -9,7 +9,7 @@
 #include "host/host_seam.h"
 #include "host/host_path.h"
 
-namespace platform {
+namespace files {
 namespace paths {
 
 char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -111,17 +111,17 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // A path that does not map: the error names what was looked for and what
 // is missing.
-FileError unmapped(const Host& host, std::string_view dosPath) {
+host::FileError unmapped(const host::Host& host, std::string_view dosPath) {
     const PathLookup lookup = lookUpDosPath(host, dosPath);
     std::string reason = lookup.missing.empty() ? std::string("path not found") : lookup.missing;
     if (!lookup.hostPath.empty() && !lookup.driveVariable.empty())
         reason += " (drive " + std::string(1, lookup.driveVariable.back()) + ": is " + lookup.driveVariable + "=" +
-                  hostPathText(lookup.driveValue) + ")";
-    return located({errPathNotFound, 0}, lookup.hostPath, reason);
+                  host::hostPathText(lookup.driveValue) + ")";
+    return host::located({host::errPathNotFound, 0}, lookup.hostPath, reason);
 }
 }  // namespace
 
-FileError mapPath(const Host& host, std::string_view dosPath, std::string& hostPath) {
+host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::string& hostPath) {
     using namespace paths;
     hostPath.clear();
     // A look-up the host could not make stops the mapping with its own error.
@@ -151,7 +151,7 @@ FileError mapPath(const Host& host, std::string_view dosPath, std::string& hostP
     if (components.empty() && !rooted) return unmapped(host, dosPath);
 
     // The host's reason goes with the name it was met on.
-    auto lookupFailed = [&](const std::string& where) { return located(seam::openError(hostError), where); };
+    auto lookupFailed = [&](const std::string& where) { return host::located(host::seam::openError(hostError), where); };
     for (std::size_t k = 0; k < components.size(); ++k) {
         std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
         if (failed()) return lookupFailed(join(current, components[k]));
@@ -167,7 +167,7 @@ FileError mapPath(const Host& host, std::string_view dosPath, std::string& hostP
     return {};
 }
 
-PathLookup lookUpDosPath(const Host& host, std::string_view dosPath) {
+PathLookup lookUpDosPath(const host::Host& host, std::string_view dosPath) {
     using namespace paths;
     PathLookup lookup;
     std::string current;
@@ -176,7 +176,7 @@ PathLookup lookUpDosPath(const Host& host, std::string_view dosPath) {
     if (dosPath.size() >= 2 && dosPath[1] == ':' &&
         ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
         const char letter = foldCase(dosPath[0]);
-        lookup.driveVariable = DriveMap::variable(letter);
+        lookup.driveVariable = host::DriveMap::variable(letter);
         lookup.driveValue = host.drives().root(letter);
         if (lookup.driveValue.empty()) {
             lookup.missing = std::string("drive ") + letter + ": is not mapped, " + lookup.driveVariable +
@@ -185,7 +185,7 @@ PathLookup lookUpDosPath(const Host& host, std::string_view dosPath) {
         }
         current = lookup.driveValue;
         pos = 2;
-        if (!isDirectory(current)) lookup.missing = "no folder " + hostPathText(absoluteHostPath(current));
+        if (!isDirectory(current)) lookup.missing = "no folder " + host::hostPathText(host::absoluteHostPath(current));
     } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
         current = "/";
     }
@@ -204,9 +204,9 @@ PathLookup lookUpDosPath(const Host& host, std::string_view dosPath) {
         if (!lookup.missing.empty()) continue;
         if (!spelling) {
             lookup.missing = last ? std::string("No such file or directory")
-                                  : "no folder " + hostPathText(absoluteHostPath(current));
+                                  : "no folder " + host::hostPathText(host::absoluteHostPath(current));
         } else if (!last && !isDirectory(current)) {
-            lookup.missing = hostPathText(absoluteHostPath(current)) + " is not a folder";
+            lookup.missing = host::hostPathText(host::absoluteHostPath(current)) + " is not a folder";
         }
     }
     lookup.hostPath = current;
@@ -215,21 +215,21 @@ PathLookup lookUpDosPath(const Host& host, std::string_view dosPath) {
 
 std::string describeLookup(const PathLookup& lookup) {
     if (lookup.hostPath.empty()) return lookup.missing;
-    std::string text = hostPathText(absoluteHostPath(lookup.hostPath));
+    std::string text = host::hostPathText(host::absoluteHostPath(lookup.hostPath));
     if (!lookup.driveVariable.empty()) {
         text += " (drive ";
         text += lookup.driveVariable.back();
-        text += ": is " + lookup.driveVariable + "=" + hostPathText(lookup.driveValue) + ")";
+        text += ": is " + lookup.driveVariable + "=" + host::hostPathText(lookup.driveValue) + ")";
     }
     if (!lookup.missing.empty()) text += ": " + lookup.missing;
     return text;
 }
 
-std::string describeMissingFile(const Host& host, std::string_view dosPath) {
+std::string describeMissingFile(const host::Host& host, std::string_view dosPath) {
     PathLookup lookup = lookUpDosPath(host, dosPath);
     if (lookup.missing.empty() && !lookup.hostPath.empty())
         lookup.missing = paths::isDirectory(lookup.hostPath) ? "a folder, not a file" : "not a regular file";
     return describeLookup(lookup);
 }
 
-}  // namespace platform
+}  // namespace files

@@ -10,7 +10,7 @@
 #include "host/host.h"
 #include "host/host_error.h"
 
-namespace platform {
+namespace files {
 
 // Maps a DOS path to a host path: '\' becomes '/', repeated separators act as
 // one, "X:" maps through the host's drive map (TALLYROW_DRIVE_X) ("C:NAME" is "C:\NAME"), a leading
@@ -23,7 +23,7 @@ namespace platform {
 // or, when a directory read or a status look-up fails for another reason
 // than absence or permission (an I/O error, no descriptor left, no memory),
 // with that errno (4 for no descriptor, else 5).
-FileError mapPath(const Host& host, std::string_view dosPath, std::string& hostPath);
+host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::string& hostPath);
 
 // The pieces mapPath is made of, shared with the directory search.
 namespace paths {
@@ -61,13 +61,13 @@ struct PathLookup {
     std::string driveValue;     // its value, "" when unset
     std::string missing;        // "no folder /srv/bbs/TOLVEN", "drive C: is not mapped, ...", or ""
 };
-PathLookup lookUpDosPath(const Host& host, std::string_view dosPath);
+PathLookup lookUpDosPath(const host::Host& host, std::string_view dosPath);
 // The host side of a DOS path in one piece: "/srv/bbs/TOLVEN/CONFIG.1 (drive
 // C: is TALLYROW_DRIVE_C=/srv/bbs)", with ": <missing>" when a part is
 // missing; for an unmapped drive only why.
 std::string describeLookup(const PathLookup& lookup);
 // describeLookup of a DOS path that the directory search did not find,
 // saying why when the host path is there (a folder, a device).
-std::string describeMissingFile(const Host& host, std::string_view dosPath);
+std::string describeMissingFile(const host::Host& host, std::string_view dosPath);
 
-}  // namespace platform
+}  // namespace files

@@ -10,11 +10,11 @@
 #include "files/files.h"
 #include "host/host_seam.h"
 
-namespace platform {
-PathInfo pathInfo(const Host& host, std::string_view dosPath) {
+namespace files {
+PathInfo pathInfo(const host::Host& host, std::string_view dosPath) {
     PathInfo info;
     std::string hostPath;
-    if (FileError e = mapPath(host, dosPath, hostPath)) {
+    if (host::FileError e = mapPath(host, dosPath, hostPath)) {
         info.error = std::move(e);
         return info;
     }
@@ -22,8 +22,8 @@ PathInfo pathInfo(const Host& host, std::string_view dosPath) {
     if (::stat(hostPath.c_str(), &st) != 0) {
         // As an open would fail; too many open files cannot happen here.
         const int e = errno;
-        info.error = seam::openError(e);
-        if (info.error.number != errFileNotFound && info.error.number != errPathNotFound) info.error = {errAccessDenied, e};
+        info.error = host::seam::openError(e);
+        if (info.error.number != host::errFileNotFound && info.error.number != host::errPathNotFound) info.error = {host::errAccessDenied, e};
         return info;
     }
     info.kind = S_ISREG(st.st_mode) ? PathKind::regularFile
@@ -38,43 +38,43 @@ PathInfo pathInfo(const Host& host, std::string_view dosPath) {
 
 ReadOnlyFile::~ReadOnlyFile() { close(); }
 
-FileError ReadOnlyFile::open(Host& host, std::string_view dosPath) {
+host::FileError ReadOnlyFile::open(host::Host& host, std::string_view dosPath) {
     close();
     host_ = &host;
     std::string hostPath;
-    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
-    seam::Opened opened;
-    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) return e;
+    if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
+    host::seam::Opened opened;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDONLY, opened, host::seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     size_ = opened.size;
     return {};
 }
 
-FileError ReadOnlyFile::read(std::span<std::uint8_t> buffer, std::size_t& got) {
+host::FileError ReadOnlyFile::read(std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
-    if (fd_ < 0) return {errAccessDenied};
-    return seam::read(*host_, fd_, buffer.data(), buffer.size(), got);
+    if (fd_ < 0) return {host::errAccessDenied};
+    return host::seam::read(*host_, fd_, buffer.data(), buffer.size(), got);
 }
 
-FileError ReadOnlyFile::readFull(std::span<std::uint8_t> buffer, std::size_t& got) {
+host::FileError ReadOnlyFile::readFull(std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
     while (got < buffer.size()) {
         std::size_t n = 0;
-        if (FileError e = read(buffer.subspan(got), n)) return e;
-        if (n == 0) return {errReadPastEnd};
+        if (host::FileError e = read(buffer.subspan(got), n)) return e;
+        if (n == 0) return {host::errReadPastEnd};
         got += n;
     }
     return {};
 }
 
-FileError ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got) {
+host::FileError ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buffer, std::size_t& got) {
     got = 0;
-    if (fd_ < 0) return {errAccessDenied};
+    if (fd_ < 0) return {host::errAccessDenied};
     while (got < buffer.size()) {
         std::size_t n = 0;
-        if (FileError e = seam::uncounted::readAt(fd_, buffer.data() + got, buffer.size() - got, offset + got, n))
+        if (host::FileError e = host::seam::uncounted::readAt(fd_, buffer.data() + got, buffer.size() - got, offset + got, n))
             return e;
-        if (n == 0) return {errReadPastEnd};
+        if (n == 0) return {host::errReadPastEnd};
         got += n;
     }
     return {};
@@ -86,4 +86,4 @@ void ReadOnlyFile::close() {
     size_ = 0;
 }
 
-}  // namespace platform
+}  // namespace files

@@ -18,23 +18,23 @@
 #include "host/signal_hold.h"
 #include "files/temp_registry.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 // Follows symbolic links from `path` to the name that is finally written;
 // that name need not exist yet (a dangling link creates its target).
-FileError resolveLinks(const std::string& path, std::string& resolved) {
+host::FileError resolveLinks(const std::string& path, std::string& resolved) {
     std::vector<uid_t> owners;
-    return seam::walkChain(path, owners, resolved);
+    return host::seam::walkChain(path, owners, resolved);
 }
 
 // An unnamed file in `dirFd` (O_TMPFILE), which disappears with its
 // descriptor whatever ends the process, SIGKILL included; -1 where the file
 // system or the host cannot give one and link it in later (/proc is needed
 // for that unless the process may use AT_EMPTY_PATH).
-int openUnnamed(const Host& host, int dirFd) {
+int openUnnamed(const host::Host& host, int dirFd) {
     if (!host.unnamedTempFilesAllowed() || ::access("/proc/self/fd", X_OK) != 0) return -1;
-    return seam::uncounted::createUnnamedAt(dirFd);
+    return host::seam::uncounted::createUnnamedAt(dirFd);
 }
 
 // The name to be written, as examined before anything is made.
@@ -57,35 +57,35 @@ struct Target {
 // how its name is spelt: /proc/self/cwd/x.pcb and /dev/../tmp/x.pcb are
 // regular files like any other). A directory or block device is refused, as
 // is a final name too long for the file system.
-FileError examineTarget(const std::string& hostPath, Target& target) {
+host::FileError examineTarget(const std::string& hostPath, Target& target) {
     target = Target{};
     // A link another account planted is refused before anything else is
     // looked at through it.
-    if (FileError e = seam::checkLinks(hostPath)) return e;
+    if (host::FileError e = host::seam::checkLinks(hostPath)) return e;
     if (::stat(hostPath.c_str(), &target.st) == 0) {
         target.exists = true;
-        if (S_ISDIR(target.st.st_mode)) return {errAccessDenied, EISDIR};
-        if (S_ISBLK(target.st.st_mode)) return located({errAccessDenied, ENOTSUP}, hostPath, "a block device");
+        if (S_ISDIR(target.st.st_mode)) return {host::errAccessDenied, EISDIR};
+        if (S_ISBLK(target.st.st_mode)) return host::located({host::errAccessDenied, ENOTSUP}, hostPath, "a block device");
         // A socket takes no open(2): nothing can be written to it as a file.
-        if (S_ISSOCK(target.st.st_mode)) return {errAccessDenied, 0, false, {}, "a socket, not a file"};
+        if (S_ISSOCK(target.st.st_mode)) return {host::errAccessDenied, 0, false, {}, "a socket, not a file"};
         if (!S_ISREG(target.st.st_mode)) {
             target.kind = Target::Kind::direct;
             return {};
         }
         // No write permission bit is the DOS read-only attribute: refused
         // whoever runs the program, root included.
-        if (seam::readOnlyAttribute(target.st.st_mode)) return {errAccessDenied, EACCES};
-        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return seam::openError(errno);
+        if (host::seam::readOnlyAttribute(target.st.st_mode)) return {host::errAccessDenied, EACCES};
+        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return host::seam::openError(errno);
     } else if (errno != ENOENT) {
-        return seam::openError(errno);
+        return host::seam::openError(errno);
     }
     std::string resolved;
-    if (FileError e = resolveLinks(hostPath, resolved)) return e;
+    if (host::FileError e = resolveLinks(hostPath, resolved)) return e;
     const std::size_t slash = resolved.rfind('/');
     target.dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
     target.base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
-    if (target.base.empty() || target.base == "." || target.base == "..") return {errAccessDenied, EISDIR};
-    if (target.base.size() > tempNameLimit) return {errPathNotFound, ENAMETOOLONG};
+    if (target.base.empty() || target.base == "." || target.base == "..") return {host::errAccessDenied, EISDIR};
+    if (target.base.size() > tempNameLimit) return {host::errPathNotFound, ENAMETOOLONG};
     if (target.exists) {
         struct stat there{};
         if (::stat(resolved.c_str(), &there) != 0 || there.st_dev != target.st.st_dev ||
@@ -110,7 +110,7 @@ struct Attribute {
 bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kept) {
     kept.clear();
     std::string names;
-    const int error = seam::uncounted::listAttributes(hostPath, names);
+    const int error = host::seam::uncounted::listAttributes(hostPath, names);
     if (error == ENOTSUP) return true;  // a file system without them: none to keep
     if (error != 0) return false;
     for (std::size_t at = 0; at < names.size();) {
@@ -119,7 +119,7 @@ bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kep
         Attribute attribute{names.substr(at, end - at), {}};
         at = end + 1;
         if (!keptAttribute(attribute.name)) continue;
-        const int e = seam::uncounted::readAttribute(hostPath, attribute.name, attribute.value);
+        const int e = host::seam::uncounted::readAttribute(hostPath, attribute.name, attribute.value);
         if (e == ENODATA) continue;  // gone since the listing
         if (e != 0) return false;
         kept.push_back(std::move(attribute));
@@ -134,11 +134,11 @@ bool giveKeptAttributes(int fd, const std::vector<Attribute>& kept) {
     bool acl = false;
     for (const Attribute& attribute : kept) acl = acl || attribute.name == aclName;
     if (!acl) {
-        const int error = seam::uncounted::removeAttribute(fd, std::string(aclName));
+        const int error = host::seam::uncounted::removeAttribute(fd, std::string(aclName));
         if (error != 0 && error != ENODATA && error != ENOTSUP) return false;
     }
     for (const Attribute& attribute : kept)
-        if (seam::uncounted::writeAttribute(fd, attribute.name, attribute.value) != 0) return false;
+        if (host::seam::uncounted::writeAttribute(fd, attribute.name, attribute.value) != 0) return false;
     return true;
 }
 
@@ -147,7 +147,7 @@ bool giveKeptAttributes(int fd, const std::vector<Attribute>& kept) {
 std::size_t pathLength(const std::string& dir) {
     if (!dir.empty() && dir[0] == '/') return dir.size();
     std::string current;
-    if (!seam::uncounted::currentDirectory(current)) return 0;
+    if (!host::seam::uncounted::currentDirectory(current)) return 0;
     return dir == "." ? current.size() : current.size() + 1 + dir.size();
 }
 
@@ -196,22 +196,22 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     return *this;
 }
 
-FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
+host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPath) {
     abandon();
     host_ = &host;
     inPlaceNow_ = false;
     Target target;
-    if (FileError e = examineTarget(hostPath, target)) return e;
+    if (host::FileError e = examineTarget(hostPath, target)) return e;
     // Never one of the run's own inputs, however it is named.
-    if (FileError e = host.runFiles().claimOutput(target.exists ? &target.st : nullptr, hostPath)) return e;
+    if (host::FileError e = host.runFiles().claimOutput(target.exists ? &target.st : nullptr, hostPath)) return e;
 
     if (target.kind == Target::Kind::direct) {
         int fd = -1;
-        if (FileError e = seam::openForWriting(host, hostPath, fd)) {
+        if (host::FileError e = host::seam::openForWriting(host, hostPath, fd)) {
             // Nobody has the FIFO open for reading: what is written would go
             // nowhere (and a blocking open would wait for ever).
             if (!e.injected && e.hostError == ENXIO && S_ISFIFO(target.st.st_mode))
-                return {errWriteFailure, ENXIO, false, {}, "a FIFO that no process reads"};
+                return {host::errWriteFailure, ENXIO, false, {}, "a FIFO that no process reads"};
             return e;
         }
         // What was opened is what was examined: a name swapped for a
@@ -219,7 +219,7 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
         struct stat st{};
         if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) {
             ::close(fd);
-            return {errAccessDenied, ENOTSUP};
+            return {host::errAccessDenied, ENOTSUP};
         }
         fd_ = fd;
         mode_ = Mode::direct;
@@ -229,24 +229,24 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     // Every name is made in the final name's directory, by its descriptor:
     // the rename at close stays on one file system, and no name depends on
     // the length of the directory's path.
-    if (FileError e = seam::openDirectory(host, target.dir, dirFd_, dirReadable_)) return e;
+    if (host::FileError e = host::seam::openDirectory(host, target.dir, dirFd_, dirReadable_)) return e;
     struct stat dirSt{};
     if (::fstat(dirFd_, &dirSt) != 0) {
         const int error = errno;
         abandon();
-        return {errAccessDenied, error};
+        return {host::errAccessDenied, error};
     }
     finalName_ = target.base;
     stem_ = tempStem(target.base, stemRoom(pathLength(target.dir)));
     written_ = 0;
 
     // The existing target itself, written in place and cut at commit.
-    auto inPlace = [&](const std::string& path) -> FileError {
-        int fd = seam::uncounted::openInPlace(path);
+    auto inPlace = [&](const std::string& path) -> host::FileError {
+        int fd = host::seam::uncounted::openInPlace(path);
         if (fd < 0) {
             const int error = errno;
             abandon();
-            return seam::openError(error);
+            return host::seam::openError(error);
         }
         fd_ = fd;
         mode_ = Mode::inPlace;
@@ -260,10 +260,10 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     // An append-only or immutable directory takes no rename and lets no name
     // go: a temporary file there could never be removed again.
     bool appendOnly = false, immutable = false;
-    if (seam::uncounted::directoryFlags(dirFd_, dirReadable_, appendOnly, immutable) == 0 && (appendOnly || immutable)) {
+    if (host::seam::uncounted::directoryFlags(dirFd_, dirReadable_, appendOnly, immutable) == 0 && (appendOnly || immutable)) {
         if (target.exists) return inPlace(hostPath);
         abandon();
-        return {errAccessDenied, EPERM, false, {},
+        return {host::errAccessDenied, EPERM, false, {},
                 appendOnly ? "its folder is append-only (chattr +a): no file is made there that could not be removed again"
                            : "its folder is immutable (chattr +i)"};
     }
@@ -277,10 +277,10 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     Mode mode = Mode::unnamed;
     if (fd >= 0) {
         // Alive from the start, for the moment it has a name.
-        seam::uncounted::lockWhole(fd, true);
+        host::seam::uncounted::lockWhole(fd, true);
     } else {
         mode = Mode::named;
-        SignalHold hold;  // created and registered for removal as one step
+        host::SignalHold hold;  // created and registered for removal as one step
         std::string temp;
         int error = createTemp(dirFd_, stem_, temp, fd);
         // The directory takes no new file, or no name as long as the
@@ -290,17 +290,17 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
         if ((error == EACCES || error == EPERM || error == ENAMETOOLONG) && target.exists) return inPlace(hostPath);
         if (error != 0) {
             abandon();
-            if (error == ENOENT) return {errPathNotFound, ENOENT};
-            if (error == EEXIST) return {errAccessDenied, EEXIST};
-            if (error == ENAMETOOLONG) return {errPathNotFound, ENAMETOOLONG};
-            return seam::openError(error);
+            if (error == ENOENT) return {host::errPathNotFound, ENOENT};
+            if (error == EEXIST) return {host::errAccessDenied, EEXIST};
+            if (error == ENAMETOOLONG) return {host::errPathNotFound, ENAMETOOLONG};
+            return host::seam::openError(error);
         }
         tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
             ::close(fd);
-            seam::uncounted::unlinkAt(dirFd_, temp);
+            host::seam::uncounted::unlinkAt(dirFd_, temp);
             abandon();
-            return {errTooManyOpenFiles, EMFILE};
+            return {host::errTooManyOpenFiles, EMFILE};
         }
         tempName_ = std::move(temp);
     }
@@ -308,11 +308,11 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     mode_ = mode;
     // A second descriptor of the new file holds its lock past the close
     // before the rename, until the rename is done.
-    lockFd_ = seam::uncounted::duplicate(fd);
+    lockFd_ = host::seam::uncounted::duplicate(fd);
     if (lockFd_ < 0) {
         const int error = errno;
         abandon();
-        return seam::openError(error);
+        return host::seam::openError(error);
     }
     if (target.exists) {
         // The new file takes over the old one's attributes (while it is
@@ -336,40 +336,40 @@ FileError ReplacingFile::open(Host& host, const std::string& hostPath) {
     return {};
 }
 
-FileError ReplacingFile::write(const void* bytes, std::size_t count) {
-    if (fd_ < 0) return {errAccessDenied, EBADF};
-    FileError e = seam::write(*host_, fd_, bytes, count);
+host::FileError ReplacingFile::write(const void* bytes, std::size_t count) {
+    if (fd_ < 0) return {host::errAccessDenied, EBADF};
+    host::FileError e = host::seam::write(*host_, fd_, bytes, count);
     if (!e) written_ += count;
     return e;
 }
 
-FileError ReplacingFile::commit() {
+host::FileError ReplacingFile::commit() {
     if (fd_ < 0) return {};
-    FileError e;
+    host::FileError e;
     if (mode_ == Mode::inPlace) {
         // What the old chart had beyond the new one's end goes.
-        e = seam::truncate(*host_, fd_, written_);
+        e = host::seam::truncate(*host_, fd_, written_);
     }
     // The file's bytes on disk before it takes the final name.
-    if (mode_ != Mode::direct && !e) e = seam::flush(*host_, fd_);
+    if (mode_ != Mode::direct && !e) e = host::seam::flush(*host_, fd_);
     // The rename step, one counted call: the unnamed file's link to a
     // temporary name (linkUnnamed), or the named file's rename below.
     const bool renames = mode_ == Mode::named || mode_ == Mode::unnamed;
     if (mode_ == Mode::unnamed && !e) e = linkUnnamed();
     // Closed, and its failure seen, before the rename: a failed close leaves
     // the final name as it was, so the exit status says what it holds.
-    if (::close(fd_) != 0 && errno != EINTR && !e) e = {errWriteFailure, errno};
+    if (::close(fd_) != 0 && errno != EINTR && !e) e = {host::errWriteFailure, errno};
     fd_ = -1;
     bool renamed = false;
     if (renames && !e) {
-        e = mode_ == Mode::unnamed ? seam::uncounted::renameAt(dirFd_, tempName_, finalName_)
-                                   : seam::renameAt(*host_, dirFd_, tempName_, finalName_);
+        e = mode_ == Mode::unnamed ? host::seam::uncounted::renameAt(dirFd_, tempName_, finalName_)
+                                   : host::seam::renameAt(*host_, dirFd_, tempName_, finalName_);
         renamed = !e;
     }
     inPlaceNow_ = !e && (renamed || mode_ == Mode::inPlace);
     {
-        SignalHold hold;
-        if (!renamed && tempSlot_ >= 0) seam::uncounted::unlinkAt(dirFd_, tempName_);
+        host::SignalHold hold;
+        if (!renamed && tempSlot_ >= 0) host::seam::uncounted::unlinkAt(dirFd_, tempName_);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
@@ -391,15 +391,15 @@ FileError ReplacingFile::commit() {
 // Flushes the directory's entries. A directory this process may not list
 // cannot be flushed by its descriptor; its file system is then synced whole.
 // A file system that cannot flush a directory (EINVAL) keeps none in memory.
-FileError ReplacingFile::syncDirectory() const {
+host::FileError ReplacingFile::syncDirectory() const {
     if (dirFd_ < 0) return {};
     if (!dirReadable_) {
         ::sync();
         return {};
     }
-    const int error = seam::uncounted::flushDirectory(dirFd_);
+    const int error = host::seam::uncounted::flushDirectory(dirFd_);
     if (error != 0 && error != EINVAL && error != EROFS)
-        return {errWriteFailure, error, false, {},
+        return {host::errWriteFailure, error, false, {},
                 std::string("the new file is in place but its folder could not be flushed: ") + std::strerror(error)};
     return {};
 }
@@ -410,8 +410,8 @@ void ReplacingFile::dropNewFile() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (tempSlot_ >= 0) {
-        SignalHold hold;
-        seam::uncounted::unlinkAt(dirFd_, tempName_);
+        host::SignalHold hold;
+        host::seam::uncounted::unlinkAt(dirFd_, tempName_);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
@@ -431,14 +431,14 @@ void ReplacingFile::abandon() {
 
 // Gives the unnamed file a fresh temporary name beside the final one,
 // registered for removal from the moment it has it.
-FileError ReplacingFile::linkUnnamed() {
+host::FileError ReplacingFile::linkUnnamed() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = tempName(stem_);
-        SignalHold hold;  // linked and registered as one step
+        host::SignalHold hold;  // linked and registered as one step
         int slot = registerTemp(dirFd_, temp);
-        if (slot < 0) return {errTooManyOpenFiles, EMFILE};
+        if (slot < 0) return {host::errTooManyOpenFiles, EMFILE};
         bool taken = false;
-        if (FileError e = seam::linkAt(*host_, fd_, dirFd_, temp, taken)) {
+        if (host::FileError e = host::seam::linkAt(*host_, fd_, dirFd_, temp, taken)) {
             unregisterTemp(slot);
             if (taken) continue;
             return e;
@@ -447,19 +447,19 @@ FileError ReplacingFile::linkUnnamed() {
         tempName_ = temp;
         return {};
     }
-    return {errAccessDenied, EEXIST};
+    return {host::errAccessDenied, EEXIST};
 }
 
-FileError writeFileReplacing(Host& host, const std::string& hostPath, std::span<const std::uint8_t> bytes) {
+host::FileError writeFileReplacing(host::Host& host, const std::string& hostPath, std::span<const std::uint8_t> bytes) {
     ReplacingFile file;
-    if (FileError e = file.open(host, hostPath)) return e;
-    if (FileError e = file.write(bytes.data(), bytes.size())) return e;  // abandoned on the way out
+    if (host::FileError e = file.open(host, hostPath)) return e;
+    if (host::FileError e = file.write(bytes.data(), bytes.size())) return e;  // abandoned on the way out
     return file.commit();
 }
 
-FileError writeFileReplacing(Host& host, const std::string& hostPath, std::string_view bytes) {
+host::FileError writeFileReplacing(host::Host& host, const std::string& hostPath, std::string_view bytes) {
     return writeFileReplacing(
         host, hostPath, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-}  // namespace platform
+}  // namespace files

@@ -36,7 +36,7 @@
 #include "host/host_error.h"
 #include "files/temp_registry.h"
 
-namespace platform {
+namespace files {
 
 // One file being replaced, named by its host path. Destroying it before
 // commit() abandons it.
@@ -75,16 +75,16 @@ public:
     // no temporary name fits beside it. An existing target that may not be
     // written gives 5, as does a new one in an append-only or immutable
     // directory.
-    FileError open(Host& host, const std::string& hostPath);
+    host::FileError open(host::Host& host, const std::string& hostPath);
     // Writes all bytes (each host write a counted call).
-    FileError write(const void* bytes, std::size_t count);
+    host::FileError write(const void* bytes, std::size_t count);
     // Flushes the new file to disk, closes it (a failed close is a failed
     // commit), renames (links) it over the final name and flushes the
     // directory, so that a success survives a power cut; after a failure
     // before the rename the new file is gone and the final name untouched.
     // A directly written file is just closed; one written in place is cut
     // to what was written and flushed.
-    FileError commit();
+    host::FileError commit();
     // Closes without completing: the temporary file is removed, the final
     // name untouched. Safe on a closed file.
     void abandon();
@@ -100,7 +100,7 @@ public:
     bool newFileInPlace() const { return inPlaceNow_; }
 
 private:
-    Host* host_ = nullptr;  // the host of the last open
+    host::Host* host_ = nullptr;  // the host of the last open
     enum class Mode : unsigned char {
         closed,
         direct,   // a device, FIFO or the like: written as it is
@@ -108,8 +108,8 @@ private:
         named,    // a temporary file beside the target, renamed over it
         inPlace,  // the directory takes no new file: the target itself, cut at commit
     };
-    FileError linkUnnamed();
-    FileError syncDirectory() const;
+    host::FileError linkUnnamed();
+    host::FileError syncDirectory() const;
     void dropNewFile();
 
     int fd_ = -1;
@@ -127,7 +127,7 @@ private:
 
 // Writes `bytes` as the host file `hostPath` in one go through a
 // ReplacingFile: the whole file or, on failure, the old one as it was.
-FileError writeFileReplacing(Host& host, const std::string& hostPath, std::span<const std::uint8_t> bytes);
-FileError writeFileReplacing(Host& host, const std::string& hostPath, std::string_view bytes);
+host::FileError writeFileReplacing(host::Host& host, const std::string& hostPath, std::span<const std::uint8_t> bytes);
+host::FileError writeFileReplacing(host::Host& host, const std::string& hostPath, std::string_view bytes);
 
-}  // namespace platform
+}  // namespace files

@@ -15,7 +15,7 @@
 
 #include "host/host_seam.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 constexpr std::size_t nameLimit = tempNameLimit;
@@ -162,15 +162,15 @@ void removeIfUnlocked(int dirFd, const char* name) {
     struct stat seen{};
     if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) return;
     bool forWriting = false;
-    const int fd = seam::uncounted::openLeftover(dirFd, name, forWriting);
+    const int fd = host::seam::uncounted::openLeftover(dirFd, name, forWriting);
     if (fd < 0) return;
     struct stat opened{};
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
-        opened.st_ino == seen.st_ino && seam::uncounted::lockWhole(fd, forWriting) == 0) {
+        opened.st_ino == seen.st_ino && host::seam::uncounted::lockWhole(fd, forWriting) == 0) {
         struct stat now{};
         if (::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
             now.st_ino == opened.st_ino)
-            seam::uncounted::unlinkAt(dirFd, name);
+            host::seam::uncounted::unlinkAt(dirFd, name);
     }
     ::close(fd);
 }
@@ -182,7 +182,7 @@ void removeIfUnlocked(int dirFd, const char* name) {
 // them whose lock nobody holds. A live run's files, whoever runs it and
 // wherever, and other names are left alone.
 void removeLeftovers(int dirFd, std::string_view stem) {
-    int listFd = seam::uncounted::openListing(dirFd);
+    int listFd = host::seam::uncounted::openListing(dirFd);
     if (listFd < 0) return;
     DIR* dir = ::fdopendir(listFd);
     if (dir == nullptr) {
@@ -203,7 +203,7 @@ namespace {
 // have removed it). False when a sweep got there first; a file system
 // without such locks leaves it unmarked, where no sweep can lock it either.
 bool claimTemp(int dirFd, const std::string& name, int fd) {
-    const int error = seam::uncounted::lockWhole(fd, true);
+    const int error = host::seam::uncounted::lockWhole(fd, true);
     if (error == EAGAIN) return false;
     if (error != 0) return true;
     struct stat mine{}, there{};
@@ -220,7 +220,7 @@ int createTemp(int dirFd, const std::string& stem, std::string& temp, int& fd) {
     fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = tempName(stem);
-        fd = seam::uncounted::createAt(dirFd, temp);
+        fd = host::seam::uncounted::createAt(dirFd, temp);
         if (fd < 0) {
             if (errno != EEXIST) return errno;
             continue;
@@ -228,7 +228,7 @@ int createTemp(int dirFd, const std::string& stem, std::string& temp, int& fd) {
         if (claimTemp(dirFd, temp, fd)) return 0;
         ::close(fd);
         fd = -1;
-        seam::uncounted::unlinkAt(dirFd, temp);  // unless the sweep that locked it already has
+        host::seam::uncounted::unlinkAt(dirFd, temp);  // unless the sweep that locked it already has
     }
     return EEXIST;
 }
@@ -241,4 +241,4 @@ void removePendingTempFiles() {
     }
 }
 
-}  // namespace platform
+}  // namespace files

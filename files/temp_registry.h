@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace files {
 
 // The longest name one directory entry takes (NAME_MAX on Linux file
 // systems); every temporary name is built to fit it.
@@ -49,4 +49,4 @@ int createTemp(int dirFd, const std::string& stem, std::string& temp, int& fd);
 // handler.
 void removePendingTempFiles();
 
-}  // namespace platform
+}  // namespace files

@@ -15,7 +15,7 @@
 #include "files/path_mapping.h"
 #include "host/run_files.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 constexpr std::size_t readChunk = 64 * 1024;   // one host read of a text file
@@ -70,13 +70,13 @@ void TextFile::release() {
     }
 }
 
-FileError TextFile::openRead(Host& host, std::string_view dosPath) {
+host::FileError TextFile::openRead(host::Host& host, std::string_view dosPath) {
     release();
     host_ = &host;
     std::string hostPath;
-    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
-    seam::Opened opened;
-    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened, seam::Accept::regularOnly)) return e;
+    if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
+    host::seam::Opened opened;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDONLY, opened, host::seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     hostPath_ = std::move(hostPath);
     mode_ = Mode::reading;
@@ -86,19 +86,19 @@ FileError TextFile::openRead(Host& host, std::string_view dosPath) {
     return {};
 }
 
-FileError TextFile::create(Host& host, std::string_view dosPath, bool replaceAtClose) {
+host::FileError TextFile::create(host::Host& host, std::string_view dosPath, bool replaceAtClose) {
     release();
     host_ = &host;
     std::string hostPath;
-    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
+    if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
     if (replaceAtClose) {
-        if (FileError e = replacing_.open(host, hostPath)) {
+        if (host::FileError e = replacing_.open(host, hostPath)) {
             const std::string reason = e.reason;  // the replacing file's own words, where it has them
-            return located(std::move(e), hostPath, reason);
+            return host::located(std::move(e), hostPath, reason);
         }
     } else {
         int fd = -1;
-        if (FileError e = seam::createInPlace(host, hostPath, fd)) return located(std::move(e), hostPath);
+        if (host::FileError e = host::seam::createInPlace(host, hostPath, fd)) return host::located(std::move(e), hostPath);
         fd_ = fd;
     }
     mode_ = Mode::writing;
@@ -108,12 +108,12 @@ FileError TextFile::create(Host& host, std::string_view dosPath, bool replaceAtC
     return {};
 }
 
-FileError TextFile::createOnStandardOutput(Host& host) {
+host::FileError TextFile::createOnStandardOutput(host::Host& host) {
     release();
     host_ = &host;
-    if (FileError e = claimStandardOutput(host)) return e;
+    if (host::FileError e = host::claimStandardOutput(host)) return e;
     int fd = -1;
-    if (FileError e = seam::openStandardOutput(host, fd)) return located(std::move(e), "/dev/stdout");
+    if (host::FileError e = host::seam::openStandardOutput(host, fd)) return host::located(std::move(e), "/dev/stdout");
     fd_ = fd;
     mode_ = Mode::writing;
     buffer_.clear();
@@ -122,37 +122,37 @@ FileError TextFile::createOnStandardOutput(Host& host) {
     return {};
 }
 
-FileError TextFile::openAppend(Host& host, std::string_view dosPath) {
+host::FileError TextFile::openAppend(host::Host& host, std::string_view dosPath) {
     release();
     host_ = &host;
     std::string hostPath;
-    if (FileError e = mapPath(host, dosPath, hostPath)) return e;
-    seam::Opened opened;
-    if (FileError e = seam::openExisting(host, hostPath, O_RDWR, opened)) return e;
+    if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
+    host::seam::Opened opened;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDWR, opened)) return e;
     int fd = opened.fd;
     if (opened.regular && opened.size > 0) {
         std::size_t size = static_cast<std::size_t>(opened.size);
         std::size_t window = size < appendWindow ? size : appendWindow;
         std::array<char, appendWindow> tail{};
         std::size_t got = 0;
-        FileError e = seam::readAt(host, fd, tail.data(), window, size - window, got);
+        host::FileError e = host::seam::readAt(host, fd, tail.data(), window, size - window, got);
         if (!e) {
             const void* mark = std::memchr(tail.data(), endOfFileMark, got);
             if (mark != nullptr) {
                 std::size_t cut = size - window + static_cast<std::size_t>(static_cast<const char*>(mark) - tail.data());
-                e = seam::truncate(host, fd, cut);
+                e = host::seam::truncate(host, fd, cut);
             }
         }
         if (e) {
             ::close(fd);
-            return located(std::move(e), hostPath);
+            return host::located(std::move(e), hostPath);
         }
     }
     // Appending starts at the end; a file whose end cannot be found is not
     // open for appending.
-    if (FileError e = seam::seekToEnd(host, fd)) {
+    if (host::FileError e = host::seam::seekToEnd(host, fd)) {
         ::close(fd);
-        return located(std::move(e), hostPath);
+        return host::located(std::move(e), hostPath);
     }
     fd_ = fd;
     hostPath_ = std::move(hostPath);
@@ -161,22 +161,22 @@ FileError TextFile::openAppend(Host& host, std::string_view dosPath) {
     return {};
 }
 
-FileError TextFile::fillReadBuffer() {
+host::FileError TextFile::fillReadBuffer() {
     readBuffer_.resize(readChunk);
     std::size_t got = 0;
-    FileError e = seam::read(*host_, fd_, readBuffer_.data(), readChunk, got);
+    host::FileError e = host::seam::read(*host_, fd_, readBuffer_.data(), readChunk, got);
     readBuffer_.resize(got);
     readPos_ = 0;
-    if (e) return located(std::move(e), hostPath_);
+    if (e) return host::located(std::move(e), hostPath_);
     if (got == 0) readEof_ = true;
     return {};
 }
 
-bool TextFile::readLine(std::string& line, FileError& error, std::size_t limit) {
+bool TextFile::readLine(std::string& line, host::FileError& error, std::size_t limit) {
     line.clear();
     error = {};
     if (mode_ != Mode::reading) {
-        error = {errAccessDenied};
+        error = {host::errAccessDenied};
         return false;
     }
     bool consumed = false;
@@ -184,7 +184,7 @@ bool TextFile::readLine(std::string& line, FileError& error, std::size_t limit) 
     for (;;) {
         if (readPos_ >= readBuffer_.size()) {
             if (readEof_) break;
-            if (FileError e = fillReadBuffer()) {
+            if (host::FileError e = fillReadBuffer()) {
                 error = std::move(e);
                 line.clear();
                 return false;
@@ -212,29 +212,29 @@ bool TextFile::readLine(std::string& line, FileError& error, std::size_t limit) 
     return consumed;
 }
 
-FileError TextFile::flushBuffer() {
+host::FileError TextFile::flushBuffer() {
     if (buffer_.empty()) return {};
-    FileError e = replacing_.isOpen() ? replacing_.write(buffer_.data(), buffer_.size())
-                                      : seam::write(*host_, fd_, buffer_.data(), buffer_.size());
+    host::FileError e = replacing_.isOpen() ? replacing_.write(buffer_.data(), buffer_.size())
+                                      : host::seam::write(*host_, fd_, buffer_.data(), buffer_.size());
     buffer_.clear();
-    if (e) return located(std::move(e), hostPath_);
+    if (e) return host::located(std::move(e), hostPath_);
     return {};
 }
 
-FileError TextFile::write(std::string_view text) {
-    if (mode_ != Mode::writing) return {errAccessDenied};
+host::FileError TextFile::write(std::string_view text) {
+    if (mode_ != Mode::writing) return {host::errAccessDenied};
     buffer_.append(text);
     bytesWritten_ += text.size();
     if (buffer_.size() >= writeChunk) return flushBuffer();
     return {};
 }
 
-FileError TextFile::flush() {
+host::FileError TextFile::flush() {
     if (mode_ != Mode::writing) return {};
     return flushBuffer();
 }
 
-FileError TextFile::close() {
+host::FileError TextFile::close() {
     if (!isOpen()) return {};
     if (mode_ != Mode::writing) {
         ::close(fd_);
@@ -242,15 +242,15 @@ FileError TextFile::close() {
         mode_ = Mode::closed;
         return {};
     }
-    FileError e = flushBuffer();
+    host::FileError e = flushBuffer();
     if (replacing_.isOpen()) {
         if (e) {
             replacing_.abandon();
-        } else if (FileError committed = replacing_.commit()) {
-            e = located(std::move(committed), hostPath_);
+        } else if (host::FileError committed = replacing_.commit()) {
+            e = host::located(std::move(committed), hostPath_);
         }
     } else {
-        if (::close(fd_) != 0 && !e) e = located({errWriteFailure, errno}, hostPath_);
+        if (::close(fd_) != 0 && !e) e = host::located({host::errWriteFailure, errno}, hostPath_);
         fd_ = -1;
     }
     mode_ = Mode::closed;
@@ -265,4 +265,4 @@ void TextFile::abandon() {
     buffer_.clear();
 }
 
-}  // namespace platform
+}  // namespace files

@@ -11,7 +11,7 @@
 #include "host/host_error.h"
 #include "files/replace_at_close.h"
 
-namespace platform {
+namespace files {
 
 class TextFile {
 public:
@@ -25,42 +25,42 @@ public:
     TextFile& operator=(TextFile&& other) noexcept;
 
     // Opens a regular file for reading, without waiting (a directory, FIFO,
-    // device or socket gives 5): platform::meansAbsent tells a file that is
+    // device or socket gives 5): host::meansAbsent tells a file that is
     // not there from one the host could not open.
-    FileError openRead(Host& host, std::string_view dosPath);
+    host::FileError openRead(host::Host& host, std::string_view dosPath);
     // Creates a file, replacing one of that name. With replaceAtClose the text
     // goes through a ReplacingFile (files/replace_at_close.h): a temporary
     // file beside the final name, which close() flushes to disk and renames
     // over it, so the old file stays whole until then. Without replaceAtClose
     // the file is truncated and written in place (an existing one with no
     // write permission bit gives 5; a FIFO without a reader gives 5 at once).
-    FileError create(Host& host, std::string_view dosPath, bool replaceAtClose = false);
+    host::FileError create(host::Host& host, std::string_view dosPath, bool replaceAtClose = false);
     // Writes to standard output as it stands ("-" as a file name): the text
     // goes out as it is written, nothing is replaced, and the shell's
     // redirection decides where it lands (">>" appends). Standard output
     // that is one of the run's inputs gives 5 (host/run_files.h).
-    FileError createOnStandardOutput(Host& host);
+    host::FileError createOnStandardOutput(host::Host& host);
     // Opens an existing file for reading and writing, cuts an end-of-file mark
     // (1Ah) found in its last 128 bytes together with what follows, and
     // positions at the end. A file with no write permission bit gives 5,
     // whoever runs the program.
-    FileError openAppend(Host& host, std::string_view dosPath);
+    host::FileError openAppend(host::Host& host, std::string_view dosPath);
 
     // Reads the next line without its CR LF or LF. Only the first `limit`
     // characters are kept; the rest of a longer line is skipped without being
     // held. Returns false at the end of the file (line then empty) or on an
     // error, which goes to `error` (no error otherwise).
-    bool readLine(std::string& line, FileError& error, std::size_t limit = std::string::npos);
+    bool readLine(std::string& line, host::FileError& error, std::size_t limit = std::string::npos);
     // Writes text (buffered); fails with 101 on a full disk.
-    FileError write(std::string_view text);
+    host::FileError write(std::string_view text);
     // Hands what is buffered to the host now; fails with 101 on a full disk
     // or a dead pipe.
-    FileError flush();
+    host::FileError flush();
     // Writes what is buffered, completes a replacing create, closes. After a
     // failure a replacing create leaves the old file as it was, unless
     // newFileInPlace() says the failure came after the rename. Safe on a
     // closed file.
-    FileError close();
+    host::FileError close();
     bool newFileInPlace() const { return replacing_.newFileInPlace(); }
     // Closes without completing: a replacing create is dropped and its
     // temporary file removed, the final name untouched; buffered text of any
@@ -75,10 +75,10 @@ public:
 
 private:
     enum class Mode : std::uint8_t { closed, reading, writing };
-    FileError flushBuffer();
-    FileError fillReadBuffer();
+    host::FileError flushBuffer();
+    host::FileError fillReadBuffer();
 
-    Host* host_ = nullptr;  // the host of the last open
+    host::Host* host_ = nullptr;  // the host of the last open
     void release();
 
     int fd_ = -1;                // a file read, appended to or written in place
@@ -92,4 +92,4 @@ private:
     std::uint64_t bytesWritten_ = 0;
 };
 
-}  // namespace platform
+}  // namespace files

@@ -15,7 +15,7 @@
 #include "files/path_mapping.h"
 #include "host/host_path.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 using Components = std::vector<std::string>;
@@ -41,7 +41,7 @@ std::string joined(const Components& parts) {
 // A host path made absolute and its "." and ".." taken out by their text.
 Components lexical(std::string_view hostPath) {
     std::deque<std::string> parts;
-    split(absoluteHostPath(hostPath), parts);
+    split(host::absoluteHostPath(hostPath), parts);
     Components out;
     for (const std::string& part : parts) {
         if (part == ".") continue;
@@ -61,14 +61,14 @@ bool startsWith(const Components& path, const Components& root) {
     return true;
 }
 
-FileError refused(const std::string& hostPath, const std::string& why) {
-    return located({errPathNotFound, 0}, hostPath, why);
+host::FileError refused(const std::string& hostPath, const std::string& why) {
+    return host::located({host::errPathNotFound, 0}, hostPath, why);
 }
 
 // The folder as the host would walk it, from the tree's folder down: every
 // link met (in the path and in the targets of its links) must belong to the
 // running user or root. A name that is not there ends the walk.
-FileError checkLinksBelow(const Components& root, const Components& below) {
+host::FileError checkLinksBelow(const Components& root, const Components& below) {
     char* real = ::realpath(joined(root).c_str(), nullptr);
     if (real == nullptr) return {};
     std::deque<std::string> parts;
@@ -92,7 +92,7 @@ FileError checkLinksBelow(const Components& root, const Components& below) {
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
         if (st.st_uid != runner && st.st_uid != 0)
             return refused(path, "a folder link of another account (uid " + std::to_string(st.st_uid) + ")");
-        if (++links > seam::maxLinkChain) return refused(path, "too many links");
+        if (++links > host::seam::maxLinkChain) return refused(path, "too many links");
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return refused(path, "a link that cannot be read");
@@ -108,7 +108,7 @@ FileError checkLinksBelow(const Components& root, const Components& below) {
 
 }  // namespace
 
-FileError checkInsideTree(const Host& host, std::string_view home, std::string_view folder) {
+host::FileError checkInsideTree(const host::Host& host, std::string_view home, std::string_view folder) {
     // The folder as the run names its files, "<folder>\NAME": an empty one
     // is the host's root.
     const std::string dosFolder = std::string(folder) + "\\";
@@ -158,4 +158,4 @@ FileError checkInsideTree(const Host& host, std::string_view home, std::string_v
     return checkLinksBelow(*inside, Components(path.begin() + static_cast<std::ptrdiff_t>(inside->size()), path.end()));
 }
 
-}  // namespace platform
+}  // namespace files

@@ -16,7 +16,7 @@
 #include "host/host.h"
 #include "host/host_error.h"
 
-namespace platform {
+namespace files {
 
 // No error when `folder` (a DOS or host path, as the configuration holds it;
 // the run names its files "<folder>\NAME", so an empty one is the host's
@@ -27,6 +27,6 @@ namespace platform {
 // A path on an unmapped drive, or one that does not exist below the tree's
 // folder, is no error here: mapping it and opening its files say what is
 // wrong. Looks only (lstat, readlink): nothing is opened.
-FileError checkInsideTree(const Host& host, std::string_view home, std::string_view folder);
+host::FileError checkInsideTree(const host::Host& host, std::string_view home, std::string_view folder);
 
-}  // namespace platform
+}  // namespace files

@@ -8,7 +8,7 @@
 
 #include "host/host_seam.h"
 
-namespace platform {
+namespace files {
 
 std::string unwritableKind(const std::string& hostPath) {
     struct stat st{};
@@ -19,14 +19,14 @@ std::string unwritableKind(const std::string& hostPath) {
     return {};
 }
 
-FileError readUntilMark(Host& host, const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
+host::FileError readUntilMark(host::Host& host, const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
                         bool& overLimit) {
     bytes.clear();
     overLimit = false;
-    seam::Opened opened;
-    if (FileError e = seam::openExisting(host, hostPath, O_RDONLY, opened)) return e;
+    host::seam::Opened opened;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDONLY, opened)) return e;
     constexpr std::size_t chunk = 64 * 1024;
-    FileError e;
+    host::FileError e;
     bool marked = false;
     // One byte past the limit is asked for, so a file of exactly `limit`
     // bytes meets its end, and a display of exactly `limit` bytes its mark,
@@ -36,7 +36,7 @@ FileError readUntilMark(Host& host, const std::string& hostPath, char mark, std:
         const std::size_t want = limit - have < chunk ? limit - have + 1 : chunk;
         bytes.resize(have + want);
         std::size_t got = 0;
-        e = seam::read(host, opened.fd, bytes.data() + have, want, got);
+        e = host::seam::read(host, opened.fd, bytes.data() + have, want, got);
         bytes.resize(have + got);
         if (e || got == 0) break;
         if (const void* at = std::memchr(bytes.data() + have, mark, got)) {
@@ -55,4 +55,4 @@ FileError readUntilMark(Host& host, const std::string& hostPath, char mark, std:
     return e;
 }
 
-}  // namespace platform
+}  // namespace files

@@ -10,7 +10,7 @@
 #include "host/host_error.h"
 #include "files/replace_at_close.h"
 
-namespace platform {
+namespace files {
 
 // What stands at `hostPath` (links followed) when it is there and is neither
 // a regular file, a directory nor a character device: "a FIFO", "a socket",
@@ -24,7 +24,7 @@ std::string unwritableKind(const std::string& hostPath);
 // of display are kept, and the mark after them: when the mark or the end of
 // the file comes later, reading stops one byte past the limit and
 // `overLimit` is set (bytes then holds the first `limit` bytes). A directory gives 5 with the host's "Is a directory".
-FileError readUntilMark(Host& host, const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
+host::FileError readUntilMark(host::Host& host, const std::string& hostPath, char mark, std::size_t limit, std::string& bytes,
                         bool& overLimit);
 
-}  // namespace platform
+}  // namespace files

@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         setup.arguments.size() > 1 ? setup.arguments[1] : std::string());
     if (injected) fuzz::programHost().failCall(tree.failCall % 64 + 1, error);
 
-    door::DoorKit kit(pc, fuzz::programHost(), setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
+    door::DoorKit kit(pc, fuzz::programHost(), setup.heapBytes != 0 ? setup.heapBytes : process::HeapArena::defaultCapacity);
     chart::ChartResult made;
     const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit, made);
     static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;

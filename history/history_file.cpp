@@ -15,7 +15,7 @@
 
 #include "codec/shown_name.h"
 
-namespace platform {
+namespace history {
 namespace {
 
 // Schema 2: the snapshots indexed by time, so that a run finds the few it
@@ -123,7 +123,7 @@ std::string accessCause(const std::string& path, bool forWriting) {
     const std::string folder = folderOf(path);
     if (forWriting && ::access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS)) {
         const int why = errno;
-        return "the folder " + shownName(folder) + " takes no new file for the journal: " + std::strerror(why);
+        return "the folder " + codec::shownName(folder) + " takes no new file for the journal: " + std::strerror(why);
     }
     return {};
 }
@@ -149,7 +149,7 @@ HistoryStatement& HistoryStatement::operator=(HistoryStatement&& other) noexcept
 
 bool SnapshotRows::damaged(HistoryProblem& problem, const char* what) {
     problem.kind = HistoryProblem::Kind::unusable;
-    problem.message = shownName(path_) + ": damaged: " + what;
+    problem.message = codec::shownName(path_) + ": damaged: " + what;
     statement_ = HistoryStatement();
     left_ = 0;
     return false;
@@ -166,7 +166,7 @@ bool SnapshotRows::nextChunk(HistoryProblem& problem) {
     if (code != SQLITE_ROW) {
         problem.kind = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED ? HistoryProblem::Kind::busy
                                                                                     : HistoryProblem::Kind::unusable;
-        problem.message = shownName(path_) + ": reading a snapshot: " +
+        problem.message = codec::shownName(path_) + ": reading a snapshot: " +
                           (problem.kind == HistoryProblem::Kind::busy ? std::string("another run holds the history")
                                                                       : reasonText(sqlite3_errmsg(db_)));
         statement_ = HistoryStatement();
@@ -209,19 +209,19 @@ HistoryProblem HistoryFile::problem(int code, const std::string& doing) const {
     // The cause as the sysop acts on it: another run, the permission bits,
     // the folder; SQLite's own words otherwise.
     if (p.kind == HistoryProblem::Kind::busy) {
-        p.message = shownName(path_) + ": another run holds the history";
+        p.message = codec::shownName(path_) + ": another run holds the history";
         return p;
     }
     const int host = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM || host == EACCES ||
         host == EROFS) {
         if (std::string cause = accessCause(path_, forWriting_); !cause.empty()) {
-            p.message = shownName(path_) + ": " + cause;
+            p.message = codec::shownName(path_) + ": " + cause;
             return p;
         }
     }
     const std::string reason = reasonText(db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
-    p.message = shownName(path_) + ": " + doing + ": " + reason;
+    p.message = codec::shownName(path_) + ": " + doing + ": " + reason;
     return p;
 }
 
@@ -240,7 +240,7 @@ HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, i
     close();
     path_ = hostPath;
     forWriting_ = forWriting;
-    const std::string shown = shownName(hostPath);
+    const std::string shown = codec::shownName(hostPath);
     struct stat info {};
     const bool exists = ::stat(hostPath.c_str(), &info) == 0;
     if (!exists && (errno != ENOENT || !forWriting)) {
@@ -307,7 +307,7 @@ HistoryProblem HistoryFile::checkSchema(bool) {
         else if (!(t == "index" && n.rfind("sqlite_autoindex_", 0) == 0)) ++others;
     }
     if (schema > schemaVersion)
-        return {HistoryProblem::Kind::unusable, shownName(path_) + ": made by a newer tallyrow-top (schema " +
+        return {HistoryProblem::Kind::unusable, codec::shownName(path_) + ": made by a newer tallyrow-top (schema " +
                                                     std::to_string(schema) + ", this one knows " +
                                                     std::to_string(schemaVersion) + "), left as it is"};
     if (schema == 0 && tables == 0 && indexes == 0 && others == 0) {
@@ -318,7 +318,7 @@ HistoryProblem HistoryFile::checkSchema(bool) {
     // Schema 1 is read as it is and made schema 2 by the next recording.
     const bool known = (schema == 1 && indexes == 0) || (schema == 2 && indexes == 1);
     if (!known || tables != 2 || others != 0)
-        return {HistoryProblem::Kind::unusable, shownName(path_) + ": an SQLite database, but not a Tallyrow history"};
+        return {HistoryProblem::Kind::unusable, codec::shownName(path_) + ": an SQLite database, but not a Tallyrow history"};
     schema_ = static_cast<int>(schema);
     return {};
 }
@@ -611,4 +611,4 @@ CounterSet addTotals(const CounterSet& totals, const CounterSet& counters) {
     return sum;
 }
 
-}  // namespace platform
+}  // namespace history

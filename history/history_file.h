@@ -23,7 +23,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace platform {
+namespace history {
 
 // What went wrong with the history, in one line for the sysop.
 struct HistoryProblem {
@@ -181,4 +181,4 @@ private:
     std::string chunk_;
 };
 
-}  // namespace platform
+}  // namespace history

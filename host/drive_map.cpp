@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace platform {
+namespace host {
 namespace {
 
 int driveIndex(char letter) {
@@ -31,4 +31,4 @@ std::string DriveMap::variable(char letter) {
     return name;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-namespace platform {
+namespace host {
 
 // DOS drive letters to host directories: TALLYROW_DRIVE_A to TALLYROW_DRIVE_Z.
 // An unset or empty variable leaves its drive unmapped.
@@ -21,4 +21,4 @@ private:
     std::array<std::string, 26> roots_;
 };
 
-}  // namespace platform
+}  // namespace host

@@ -14,7 +14,7 @@
 #include "host/host_error.h"
 #include "host/run_files.h"
 
-namespace platform {
+namespace host {
 
 class Host {
 public:
@@ -97,4 +97,4 @@ void noteStandardInput(const Host& host);
 // when it is one of the inputs (`tallyrow 1 - >>USERS.DAT`).
 FileError claimStandardOutput(const Host& host);
 
-}  // namespace platform
+}  // namespace host

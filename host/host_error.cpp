@@ -4,7 +4,7 @@
 #include <cstring>
 
 
-namespace platform {
+namespace host {
 
 bool meansAbsent(const FileError& error) {
     switch (error.number) {
@@ -74,4 +74,4 @@ FileError renameError(int e) {
 }
 
 }  // namespace seam
-}  // namespace platform
+}  // namespace host

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace host {
 
 // Error numbers as the program reports them (exit codes of a run-time stop).
 enum ErrorNumber : int {
@@ -62,4 +62,4 @@ FileError readError(int hostErrno);
 FileError renameError(int hostErrno);
 
 }  // namespace seam
-}  // namespace platform
+}  // namespace host

@@ -6,7 +6,7 @@
 
 #include "codec/shown_name.h"
 
-namespace platform {
+namespace host {
 
 std::string absoluteHostPath(std::string_view hostPath) {
     if (hostPath.empty() || hostPath.front() == '/') return std::string(hostPath);
@@ -18,6 +18,6 @@ std::string absoluteHostPath(std::string_view hostPath) {
     return path;
 }
 
-std::string hostPathText(std::string_view hostPath) { return shownName(hostPath); }
+std::string hostPathText(std::string_view hostPath) { return codec::shownName(hostPath); }
 
-}  // namespace platform
+}  // namespace host

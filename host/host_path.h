@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace host {
 
 // A host path as it is printed on standard error: as every name in a
 // message is shown (shownName), always one line.
@@ -12,4 +12,4 @@ std::string hostPathText(std::string_view hostPath);
 // A host path relative to the current directory made absolute, for logs.
 std::string absoluteHostPath(std::string_view hostPath);
 
-}  // namespace platform
+}  // namespace host

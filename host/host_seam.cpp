@@ -17,7 +17,7 @@
 #include "host/link_policy.h"
 #include "host/signal_hold.h"
 
-namespace platform {
+namespace host {
 
 Host::Host(const DriveMap& drives, const std::string& failureSetting) : drives_(drives) {
     setFailureSetting(failureSetting);
@@ -469,4 +469,4 @@ int openNullDevice(int flags) { return ::open("/dev/null", flags); }
 }  // namespace uncounted
 
 }  // namespace seam
-}  // namespace platform
+}  // namespace host

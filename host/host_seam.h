@@ -5,7 +5,7 @@
 // failure seam of the Host it is made on (host/host.h) before it reaches
 // the host, and fails there when the seam says so; an uncounted one (namespace uncounted) is a
 // clean-up or a look-aside whose failure the caller does not report, and so
-// is never made to fail. Inside platform/ only: the floors above reach files
+// is never made to fail. Used by host/, files/ and process/ alone: the floors above reach files
 // through the services in files/files.h. The history's SQLite does its
 // own I/O, outside the seam.
 #pragma once
@@ -17,7 +17,7 @@
 #include "host/host.h"
 #include "host/host_error.h"
 
-namespace platform::seam {
+namespace host::seam {
 
 // Reads up to `count` bytes, retrying an interrupted call: one counted call.
 FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& got);
@@ -139,4 +139,4 @@ int openSerialDevice(const std::string& hostPath);
 int openNullDevice(int flags);
 
 }  // namespace uncounted
-}  // namespace platform::seam
+}  // namespace host::seam

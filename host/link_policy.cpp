@@ -8,7 +8,7 @@
 #include <vector>
 
 
-namespace platform::seam {
+namespace host::seam {
 
 FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& finalName) {
     // As the kernel: a chain of maxLinkChain links is followed, one more is
@@ -75,4 +75,4 @@ FileError checkLinks(const std::string& hostPath) {
     return checkLinks(hostPath, leadsTo);
 }
 
-}  // namespace platform::seam
+}  // namespace host::seam

@@ -18,7 +18,7 @@
 
 #include "host/host_error.h"
 
-namespace platform::seam {
+namespace host::seam {
 
 // Where a checked chain of links leads: the file's device and inode, or
 // nothing when the name or its chain names no existing file.
@@ -49,4 +49,4 @@ FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& f
 FileError checkLinks(const std::string& hostPath, LinkedFile& leadsTo);
 FileError checkLinks(const std::string& hostPath);
 
-}  // namespace platform::seam
+}  // namespace host::seam

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace platform {
+namespace host {
 namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
@@ -62,4 +62,4 @@ std::string localDateText(std::int64_t seconds) {
     return text;
 }
 
-}  // namespace platform
+}  // namespace host

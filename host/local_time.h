@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace host {
 
 // The same local wall-clock time `months` months and `days` days before
 // `seconds` (seconds since 1970, UTC). A day of the month the earlier month
@@ -19,4 +19,4 @@ std::int64_t localCalendarBefore(std::int64_t seconds, int months, int days);
 // cannot convert it).
 std::string localDateText(std::int64_t seconds);
 
-}  // namespace platform
+}  // namespace host

@@ -8,7 +8,7 @@
 #include "host/link_policy.h"
 #include "host/host_path.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 constinit StandardOutputClaimed standardOutputClaimed = nullptr;
@@ -135,4 +135,4 @@ bool isStandardOutput(const std::string& hostPath) {
 
 bool sameTarget(const std::string& a, const std::string& b) { return samePlace(placeOf(a), placeOf(b)); }
 
-}  // namespace platform
+}  // namespace host

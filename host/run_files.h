@@ -17,7 +17,7 @@
 
 struct stat;
 
-namespace platform {
+namespace host {
 
 struct FileIdentity {
     std::uint64_t device = 0;
@@ -69,4 +69,4 @@ bool isStandardOutput(const std::string& hostPath);
 // followed). "-" stands for standard output.
 bool sameTarget(const std::string& a, const std::string& b);
 
-}  // namespace platform
+}  // namespace host

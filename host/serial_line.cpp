@@ -7,7 +7,7 @@
 
 #include "host/host_seam.h"
 
-namespace platform {
+namespace host {
 
 std::optional<SerialLine> SerialLine::open(const std::string& hostPath) {
     const int fd = seam::uncounted::openSerialDevice(hostPath);
@@ -60,4 +60,4 @@ void applyLineSettings(const LineSettings& line, termios& tio) {
     ::cfsetospeed(&tio, speed);
 }
 
-}  // namespace platform
+}  // namespace host

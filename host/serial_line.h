@@ -8,7 +8,7 @@
 
 struct termios;
 
-namespace platform {
+namespace host {
 
 // A line set-up in plain terms.
 struct LineSettings {
@@ -45,4 +45,4 @@ private:
 // A rate termios has no constant for is left unchanged.
 void applyLineSettings(const LineSettings& line, termios& tio);
 
-}  // namespace platform
+}  // namespace host

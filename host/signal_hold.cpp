@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-namespace platform {
+namespace host {
 namespace {
 
 // The signals with the program's handler, as SignalHold blocks them. It
@@ -30,4 +30,4 @@ SignalHold::SignalHold() : saved_{} {
 
 SignalHold::~SignalHold() { sigprocmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved_), nullptr); }
 
-}  // namespace platform
+}  // namespace host

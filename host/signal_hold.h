@@ -4,7 +4,7 @@
 // and wait on it without knowing what the handlers do.
 #pragma once
 
-namespace platform {
+namespace host {
 
 // Adds a signal whose handler is installed to the set SignalHold holds off.
 void addHandledSignal(int signo);
@@ -29,4 +29,4 @@ private:
     unsigned long long saved_[16];  // the caller's signal mask (a sigset_t)
 };
 
-}  // namespace platform
+}  // namespace host

@@ -90,18 +90,18 @@ struct Options {
 };
 
 int usageError(const std::string& message) {
-    platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
+    process::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
                                    " --help' for more information.\n");
     return 2;
 }
 
-void problem(const std::string& message) { platform::terminal::writeError(std::string(program) + ": " + message + "\n"); }
+void problem(const std::string& message) { process::terminal::writeError(std::string(program) + ": " + message + "\n"); }
 
 // Output in large pieces; a failed write (a closed pipe) ends the output.
 struct StandardOutput {
     bool failed = false;
     void operator()(std::string_view text) {
-        if (!failed && !text.empty() && !platform::terminal::writeAll(text)) failed = true;
+        if (!failed && !text.empty() && !process::terminal::writeAll(text)) failed = true;
     }
 };
 
@@ -116,10 +116,10 @@ int nodeNumber(const std::string& text) {
 }
 
 // The lowest node with a CONFIG file, or 1 when there is none.
-int firstNode(platform::Host& host, const std::string& home) {
+int firstNode(host::Host& host, const std::string& home) {
     for (int n = 1; n <= lastNode; ++n)
-        if (platform::pathInfo(host, inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
-            platform::PathKind::regularFile)
+        if (files::pathInfo(host, inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
+            files::PathKind::regularFile)
             return n;
     return 1;
 }
@@ -131,7 +131,7 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
 
 // The damage found, what the run meets and goes on with, and last the run's
 // outcome for the user who asks.
-int checkReport(platform::Host& host, const inspect::BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument,
+int checkReport(host::Host& host, const inspect::BbsTree& tree, const process::Settings& settings, const std::string& chartArgument,
                 StandardOutput& out) {
     std::vector<std::string> found = inspect::checkTree(tree);
     const inspect::RunOutcome outcome = inspect::predictRun(host, tree, settings, chartArgument);
@@ -144,15 +144,15 @@ int checkReport(platform::Host& host, const inspect::BbsTree& tree, const platfo
 }
 
 int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
-    if (!users.readable() || users.info.kind != platform::PathKind::regularFile) {
-        const std::string name = platform::shownName(users.name);
+    if (!users.readable() || users.info.kind != files::PathKind::regularFile) {
+        const std::string name = codec::shownName(users.name);
         problem(name + (users.present() ? ": cannot be read" : ": not there"));
         return 1;
     }
     // The chart run stops with run-time error 100 on a user base shorter than
     // one record; there is nothing to rank.
     if (users.wholeRecords() == 0) {
-        problem(platform::shownName(users.name) + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
+        problem(codec::shownName(users.name) + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
         return 1;
     }
     int error = 0;
@@ -161,33 +161,33 @@ int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     inspect::printRank(ranking, users, json, [&out](std::string_view text) { out(text); }, printError);
     if (error == 0) error = printError;
     if (error != 0) {
-        problem(platform::shownName(users.name) + ": read failed (error " + std::to_string(error) + ")");
+        problem(codec::shownName(users.name) + ": read failed (error " + std::to_string(error) + ")");
         return 1;
     }
     return 0;
 }
 
-int run(const Options& o, const platform::Settings& settings, platform::Host& host) {
+int run(const Options& o, const process::Settings& settings, host::Host& host) {
     StandardOutput out;
     const inspect::Sink sink = [&out](std::string_view text) { out(text); };
     const std::string& home = o.operands[0];
-    const platform::PathInfo info = platform::pathInfo(host, home);
+    const files::PathInfo info = files::pathInfo(host, home);
     inspect::Problems problems;
     int status = 0;
 
-    if (info.kind == platform::PathKind::missing) {
-        problem(platform::shownName(home) + ": not there");
+    if (info.kind == files::PathKind::missing) {
+        problem(codec::shownName(home) + ": not there");
         return 1;
     }
-    if (info.kind == platform::PathKind::other) {
-        problem(platform::shownName(home) + ": not a directory or regular file");
+    if (info.kind == files::PathKind::other) {
+        problem(codec::shownName(home) + ": not a directory or regular file");
         return 1;
     }
-    if (info.kind == platform::PathKind::regularFile) {
+    if (info.kind == files::PathKind::regularFile) {
         if (o.operands.size() > 1) return usageError("a NODE goes with a HOME directory, not with a file");
         const auto file = inspect::readSingleFile(host, home);
         if (!file)
-            return usageError(platform::shownName(home) + ": the name tells no layout (CONFIG.n, TOLDOOR.n, "
+            return usageError(codec::shownName(home) + ": the name tells no layout (CONFIG.n, TOLDOOR.n, "
                                                            "SXDOOR.n, USERS.DAT, bbsN.dat, STRSn.m)");
         if (o.check) return report(inspect::checkFile(*file), out);
         if (o.rank) {
@@ -200,7 +200,7 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
         int node = 0;
         if (o.operands.size() > 1) {
             node = nodeNumber(o.operands[1]);
-            if (node == 0) return usageError("NODE is a number from 1 to 225: " + platform::shownWord(o.operands[1]));
+            if (node == 0) return usageError("NODE is a number from 1 to 225: " + codec::shownWord(o.operands[1]));
         } else {
             node = firstNode(host, home);
         }
@@ -208,7 +208,7 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
         if (o.check) return checkReport(host, tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), out);
         if (o.rank) {
             if (!tree.users) {
-                problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");
+                problem(codec::shownName(tree.config.name) + ": no configuration record, so no data directory");
                 return 1;
             }
             return rank(*tree.users, o.json, out);
@@ -224,11 +224,11 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::openClosedStandardDescriptors();
+    process::openClosedStandardDescriptors();
     // Every setting of the run, read here once and handed down in parts.
-    const platform::Settings settings = platform::readSettings();
+    const process::Settings settings = process::readSettings();
     // The host the files are looked at on: its drive map and failure seam.
-    platform::Host host(settings.drives, settings.failCall);
+    host::Host host(settings.drives, settings.failCall);
     Options o;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -236,9 +236,9 @@ int main(int argc, char** argv) {
         if (options && a == "--") {
             options = false;
         } else if (options && (a == "-h" || a == "--help")) {
-            return platform::terminal::writeAll(helpText) ? 0 : 1;
+            return process::terminal::writeAll(helpText) ? 0 : 1;
         } else if (options && (a == "-V" || a == "--version")) {
-            return platform::terminal::writeAll(versionText) ? 0 : 1;
+            return process::terminal::writeAll(versionText) ? 0 : 1;
         } else if (options && (a == "-j" || a == "--json")) {
             o.json = true;
         } else if (options && (a == "-r" || a == "--rank")) {
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
             if (++i >= argc || argv[i][0] == '\0') return usageError("--history needs a FILE");
             o.history = argv[i];
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option " + platform::shownWord(a));
+            return usageError("unknown option " + codec::shownWord(a));
         } else {
             o.operands.emplace_back(a);
         }

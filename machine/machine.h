@@ -34,7 +34,7 @@ public:
     void reset();
     // The parts of the run's settings the machine takes: the FOSSIL's
     // presence and devices, the trace file. They outlast a reset.
-    void configure(const platform::Settings& settings);
+    void configure(const process::Settings& settings);
 
     // Port input and output, traced.
     std::uint8_t inPort(std::uint16_t address);

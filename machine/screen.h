@@ -21,7 +21,7 @@ namespace machine {
 
 constexpr int columns = 80;
 
-using Cell = platform::ansi::TextCell;  // character ' ' and attribute 07h by default
+using Cell = process::ansi::TextCell;  // character ' ' and attribute 07h by default
 
 struct Window {
     int left, top, right, bottom;  // screen coordinates
@@ -42,7 +42,7 @@ public:
 
     // Console start-up: the host side chooses stream or terminal and the
     // number of rows from the settings; the screen starts blank and is drawn.
-    void startup(const platform::ConsoleSettings& settings);
+    void startup(const process::ConsoleSettings& settings);
     // In-memory screen only, no host output: for tests. rows is 25 or 50.
     void startupForTest(int rows);
 
@@ -68,7 +68,7 @@ public:
     // attribute bit 7.
     void videoMode3();
     void flush();  // pushes pending host output
-    // Ends the host side (platform::console::shutdown): the terminal is left
+    // Ends the host side (process::console::shutdown): the terminal is left
     // as it was found, the stream flushed. Idempotent.
     void shutdown();
     int screenRows() const { return rows_; }
@@ -107,7 +107,7 @@ private:
     std::uint8_t attribute_ = 0x07;
     CursorShape shape_{};
     bool blink_ = true;
-    std::array<platform::console::DirtySpan, maxRows + 1> dirty_{};  // by screen row
+    std::array<process::console::DirtySpan, maxRows + 1> dirty_{};  // by screen row
 };
 
 }  // namespace machine

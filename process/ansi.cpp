@@ -2,7 +2,7 @@
 
 #include "codec/cp437.h"
 
-namespace platform::ansi {
+namespace process::ansi {
 std::string sgr(std::uint8_t attribute, bool blinkMode) {
     const int fg = attribute & 0x0F;
     const int bg = (attribute >> 4) & 0x07;
@@ -40,8 +40,8 @@ void appendCells(std::string& out, std::span<const TextCell> cells, bool blinkMo
             out += sgr(cell.attribute, blinkMode);
             current = cell.attribute;
         }
-        appendUtf8(out, cp437ToUnicode(cell.character, true));
+        codec::appendUtf8(out, codec::cp437ToUnicode(cell.character, true));
     }
 }
 
-}  // namespace platform::ansi
+}  // namespace process::ansi

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace platform::ansi {
+namespace process::ansi {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
 // ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
@@ -33,4 +33,4 @@ void appendCells(std::string& out, std::span<const TextCell> cells, bool blinkMo
 // Resets attributes (ESC [ 0 m).
 inline constexpr const char* reset = "\x1b[0m";
 
-}  // namespace platform::ansi
+}  // namespace process::ansi

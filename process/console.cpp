@@ -21,7 +21,7 @@
 #include "process/signals.h"
 #include "process/terminal.h"
 
-namespace platform::console {
+namespace process::console {
 namespace {
 
 constexpr int columns = 80;
@@ -178,7 +178,7 @@ Host host() { return state().host; }
 void streamText(std::string_view cp437, bool controlGlyphs) {
     HostState& s = state();
     if (s.host != Host::stream || s.route == HostState::Route::nowhere) return;
-    const std::string utf8 = cp437ToUtf8(cp437, controlGlyphs);
+    const std::string utf8 = codec::cp437ToUtf8(cp437, controlGlyphs);
     if (s.route == HostState::Route::held) {
         s.held += utf8;
     } else {
@@ -236,7 +236,7 @@ void dropStream() {
 namespace {
 // Once standard output is settled as the run's output file, the console's
 // text goes nowhere: the run's files tell it so from below.
-[[maybe_unused]] const bool dropsOnOutputClaim = (setStandardOutputClaimed(dropStream), true);
+[[maybe_unused]] const bool dropsOnOutputClaim = (host::setStandardOutputClaimed(dropStream), true);
 }  // namespace
 
 void bell() {
@@ -311,4 +311,4 @@ void shutdown() {
     leaveTerminal(s);
 }
 
-}  // namespace platform::console
+}  // namespace process::console

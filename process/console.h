@@ -12,7 +12,7 @@
 #include "process/ansi.h"
 #include "process/settings.h"
 
-namespace platform::console {
+namespace process::console {
 
 // Before start-up (in-process tests of other parts) text goes to the stream.
 enum class Host { none, stream, terminal };
@@ -75,4 +75,4 @@ void present(const Frame& frame);
 // last text drawn; the plain stream is flushed. Idempotent.
 void shutdown();
 
-}  // namespace platform::console
+}  // namespace process::console

@@ -7,7 +7,7 @@
 
 #include "process/runtime.h"
 
-namespace platform {
+namespace process {
 
 std::size_t HeapArena::capacityFromSetting(const std::string& text) {
     if (text.empty() || text.size() > 12 ||
@@ -47,7 +47,7 @@ std::size_t HeapArena::takeRange(std::size_t dosBytes) {
     auto range = std::find_if(freeRanges_.begin(), freeRanges_.end(),
                               [&](const auto& r) { return r.second >= dosBytes; });
     if (range == freeRanges_.end()) {
-        runtimeError(errHeapExhausted, "heap allocation of " + std::to_string(dosBytes) + " bytes");
+        runtimeError(host::errHeapExhausted, "heap allocation of " + std::to_string(dosBytes) + " bytes");
     }
     std::size_t offset = range->first;
     std::size_t remaining = range->second - dosBytes;
@@ -87,4 +87,4 @@ std::size_t HeapArena::largestFree() const {
     return largest;
 }
 
-}  // namespace platform
+}  // namespace process

@@ -12,7 +12,7 @@
 #include <string>
 #include <map>
 
-namespace platform {
+namespace process {
 
 class HeapArena {
 public:
@@ -57,4 +57,4 @@ private:
     std::map<void*, LiveBlock> live_;
 };
 
-}  // namespace platform
+}  // namespace process

@@ -20,7 +20,7 @@
 #include "host/host_path.h"
 #include "process/terminal.h"
 
-namespace platform {
+namespace process {
 namespace {
 
 // The report is the process's own: the run-time stop, the start-up screens'
@@ -194,7 +194,7 @@ void reportFailure(int exitCode, std::string_view what, std::string_view detail)
     RunReport& r = report();
     if (!r.active) return;
     writeHints();
-    writeLine(failureLine(exitCode, cp437ToUtf8(what, true), detail));
+    writeLine(failureLine(exitCode, codec::cp437ToUtf8(what, true), detail));
 }
 
 // The failure line without the heap, for a stop the heap itself cannot
@@ -229,7 +229,7 @@ void writeOutOfMemoryFailure() {
     writeAllToStderr(line, n);
 }
 
-void reportRuntimeFailure(int code, std::string_view place, const FileError* failure) try {
+void reportRuntimeFailure(int code, std::string_view place, const host::FileError* failure) try {
     if (!report().active) return;
     std::string what = "run-time error " + std::to_string(code);
     if (std::string_view name = errorName(code); !name.empty()) what += " (" + std::string(name) + ")";
@@ -237,7 +237,7 @@ void reportRuntimeFailure(int code, std::string_view place, const FileError* fai
     what += place;
     std::string detail;
     if (failure != nullptr && failure->number == code && !failure->reason.empty()) {
-        if (!failure->hostPath.empty()) detail = hostPathText(absoluteHostPath(failure->hostPath)) + ": ";
+        if (!failure->hostPath.empty()) detail = host::hostPathText(host::absoluteHostPath(failure->hostPath)) + ": ";
         detail += failure->reason;
     }
     reportFailure(code, what, detail);
@@ -331,25 +331,25 @@ std::string timestampText(long long seconds, long offsetSeconds) {
 
 std::string_view errorName(int code) {
     switch (code) {
-        case errFileNotFound: return "file not found";
-        case errPathNotFound: return "path not found";
+        case host::errFileNotFound: return "file not found";
+        case host::errPathNotFound: return "path not found";
         case 4: return "too many open files";
-        case errAccessDenied: return "access denied";
-        case errReadPastEnd: return "read error, a record file shorter than one record";
-        case errWriteFailure: return "write failure";
-        case errHeapExhausted: return "out of memory";
+        case host::errAccessDenied: return "access denied";
+        case host::errReadPastEnd: return "read error, a record file shorter than one record";
+        case host::errWriteFailure: return "write failure";
+        case host::errHeapExhausted: return "out of memory";
         case 204: return "invalid heap release";
         default: return {};
     }
 }
 
-void warnRefusedOpen(std::string_view dosName, const FileError& error, std::string_view openedFor) {
+void warnRefusedOpen(std::string_view dosName, const host::FileError& error, std::string_view openedFor) {
     RunReport& r = report();
-    if (!r.active || !error || error.number == errFileNotFound || error.number == errPathNotFound) return;
+    if (!r.active || !error || error.number == host::errFileNotFound || error.number == host::errPathNotFound) return;
     if (error.reason.empty()) return;
     std::string hint(r.prefix.data(), r.prefixLength);
-    hint += cp437ToUtf8(dosName, true);
-    if (!error.hostPath.empty()) hint += " (" + hostPathText(absoluteHostPath(error.hostPath)) + ")";
+    hint += codec::cp437ToUtf8(dosName, true);
+    if (!error.hostPath.empty()) hint += " (" + host::hostPathText(host::absoluteHostPath(error.hostPath)) + ")";
     hint += " exists but could not be opened for ";
     hint += openedFor;
     hint += ": " + error.reason + "; it is skipped\n";
@@ -357,4 +357,4 @@ void warnRefusedOpen(std::string_view dosName, const FileError& error, std::stri
     r.hints.push_back(std::move(hint));
 }
 
-}  // namespace platform
+}  // namespace process

@@ -2,7 +2,7 @@
 // for every run that ends with a non-zero status, hints about files that
 // exist but were refused, and the dated summary line of TALLYROW_LOG=summary.
 // The host's side of a failure (host path, the host's reason) comes with the
-// file service's error (platform::FileError).
+// file service's error (host::FileError).
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 #include "host/host_error.h"
 #include "host/host_path.h"
 
-namespace platform {
+namespace process {
 
 // The run the lines speak for: "tallyrow: node N: " once the node is known
 // (0: not known, "tallyrow: "); another program of the package names itself
@@ -33,7 +33,7 @@ bool summaryLogging();
 void reportFailure(int exitCode, std::string_view what, std::string_view detail = {});
 // The failure line of a run-time error stop, with the host path and reason of
 // the failed file service behind it when there is one and it names them.
-void reportRuntimeFailure(int code, std::string_view place, const FileError* failure = nullptr);
+void reportRuntimeFailure(int code, std::string_view place, const host::FileError* failure = nullptr);
 // The failure line made without the heap ("ended (exit N)"), for a stop that
 // has no memory left to say more.
 void writeBareFailure(int exitCode);
@@ -68,6 +68,6 @@ std::string_view errorName(int code);
 // (/srv/bbs/TOLVEN/CONFIG.1) exists but could not be opened for reading and
 // writing: Permission denied; it is skipped". Nothing when the open failed
 // because the file is not there (2, 3) or the error names no host file.
-void warnRefusedOpen(std::string_view dosName, const FileError& error, std::string_view openedFor);
+void warnRefusedOpen(std::string_view dosName, const host::FileError& error, std::string_view openedFor);
 
-}  // namespace platform
+}  // namespace process

@@ -16,7 +16,7 @@
 #include "process/run_report.h"
 #include "process/terminal.h"
 
-namespace platform {
+namespace process {
 namespace {
 
 // The stop handler and the memory set aside for a failed allocation are the
@@ -49,18 +49,18 @@ void onAllocationFailure() {
     if (runtime.memoryReserve != nullptr) {
         std::free(runtime.memoryReserve);
         runtime.memoryReserve = nullptr;
-        runtimeError(errHeapExhausted, allocationPlace);
+        runtimeError(host::errHeapExhausted, allocationPlace);
     }
     {
-        SignalHold hold;
-        removePendingTempFiles();
+        host::SignalHold hold;
+        files::removePendingTempFiles();
         runExitHooks();
     }
     // Nobody to tell (or nobody reading): the exit code says it.
     static constexpr char line[] = "Runtime error 203 at allocating host memory\n";
     terminal::writeError(std::string_view(line, sizeof line - 1));
     writeOutOfMemoryFailure();
-    std::_Exit(errHeapExhausted);
+    std::_Exit(host::errHeapExhausted);
 }
 
 }  // namespace
@@ -91,8 +91,8 @@ void setStopHandler(StopHandler handler) {
 void exitProgram(int code) {
     console::flush();
     {
-        SignalHold hold;
-        removePendingTempFiles();
+        host::SignalHold hold;
+        files::removePendingTempFiles();
         runExitHooks();
     }
     console::flush();
@@ -102,18 +102,18 @@ void exitProgram(int code) {
 
 namespace {
 
-[[noreturn]] void stopWithError(int code, std::string_view place, const FileError* failure) {
+[[noreturn]] void stopWithError(int code, std::string_view place, const host::FileError* failure) {
     console::flush();
     {
-        SignalHold hold;
-        removePendingTempFiles();
+        host::SignalHold hold;
+        files::removePendingTempFiles();
         runExitHooks();
     }
     console::flush();
     std::fflush(stdout);
     // The place names host and DOS paths: control bytes in it are shown as
     // their glyphs, as on the screen, and a NUL does not end the line.
-    std::string line = "Runtime error " + std::to_string(code) + " at " + cp437ToUtf8(place, true) + "\n";
+    std::string line = "Runtime error " + std::to_string(code) + " at " + codec::cp437ToUtf8(place, true) + "\n";
     std::fflush(stderr);
     terminal::writeError(line);
     reportRuntimeFailure(code, place, failure);
@@ -124,14 +124,14 @@ namespace {
 
 void runtimeError(int code, std::string_view place) { stopWithError(code, place, nullptr); }
 
-void runtimeError(const FileError& error, std::string_view place) { stopWithError(error.number, place, &error); }
+void runtimeError(const host::FileError& error, std::string_view place) { stopWithError(error.number, place, &error); }
 
 void openClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lower descriptors are open, so the new one is `fd` itself.
-        int opened = seam::uncounted::openNullDevice(fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened < 0) std::_Exit(errAccessDenied);  // no safe way on: any file could become fd
+        int opened = host::seam::uncounted::openNullDevice(fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened < 0) std::_Exit(host::errAccessDenied);  // no safe way on: any file could become fd
         if (opened != fd) {
             ::dup2(opened, fd);
             ::close(opened);
@@ -144,4 +144,4 @@ void installAllocationFailureStop() {
     std::set_new_handler(onAllocationFailure);
 }
 
-}  // namespace platform
+}  // namespace process

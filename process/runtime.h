@@ -12,7 +12,7 @@
 #include "host/signal_hold.h"
 #include "process/signals.h"
 
-namespace platform {
+namespace process {
 
 struct TimeOfDay {
     unsigned hours = 0, minutes = 0, seconds = 0;
@@ -43,7 +43,7 @@ void setStopHandler(StopHandler handler);  // nullptr restores the default
 [[noreturn]] void runtimeError(int code, std::string_view place);
 // The same for a failed file service: its number is the code, and the
 // failure line names the host file and reason it carries.
-[[noreturn]] void runtimeError(const FileError& error, std::string_view place);
+[[noreturn]] void runtimeError(const host::FileError& error, std::string_view place);
 
 // Opens each of standard input, output and error that is closed on
 // /dev/null, so that no file the program opens later takes descriptor 0, 1 or
@@ -59,4 +59,4 @@ void openClosedStandardDescriptors();
 // allocations. The mains call it first thing.
 void installAllocationFailureStop();
 
-}  // namespace platform
+}  // namespace process

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform {
+namespace process {
 namespace {
 
 std::string variableValue(const char* name) {
@@ -42,7 +42,7 @@ std::string FossilSettings::variable(std::uint16_t port) { return "TALLYROW_FOSS
 Settings readSettings() {
     Settings s;
     s.tolven = variableValue("TOLVEN");
-    for (char letter = 'A'; letter <= 'Z'; ++letter) s.drives.set(letter, variableValue(DriveMap::variable(letter).c_str()));
+    for (char letter = 'A'; letter <= 'Z'; ++letter) s.drives.set(letter, variableValue(host::DriveMap::variable(letter).c_str()));
     s.heap = variableValue("TALLYROW_HEAP");
     const char* term = std::getenv("TERM");
     s.console.terminalTakesEscapes = term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0;
@@ -68,4 +68,4 @@ Settings readSettings() {
     return s;
 }
 
-}  // namespace platform
+}  // namespace process

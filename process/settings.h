@@ -12,7 +12,7 @@
 
 #include "host/drive_map.h"
 
-namespace platform {
+namespace process {
 
 // The terminal and the drawing: TERM, NO_COLOR, TALLYROW_ROWS.
 struct ConsoleSettings {
@@ -37,7 +37,7 @@ struct FossilSettings {
 
 struct Settings {
     std::string tolven;        // TOLVEN: the BBS home directory, a DOS path
-    DriveMap drives;           // TALLYROW_DRIVE_<X>
+    host::DriveMap drives;           // TALLYROW_DRIVE_<X>
     std::string heap;          // TALLYROW_HEAP: the kit's heap in bytes, as given
     ConsoleSettings console;   // TERM, NO_COLOR, TALLYROW_ROWS
     FossilSettings fossil;     // TALLYROW_FOSSIL, TALLYROW_FOSSIL_PORTn
@@ -51,4 +51,4 @@ struct Settings {
 // Reads the settings from the process's environment: the one place that does.
 Settings readSettings();
 
-}  // namespace platform
+}  // namespace process

@@ -10,7 +10,7 @@
 #include "host/signal_hold.h"
 #include "process/run_report.h"
 
-namespace platform {
+namespace process {
 namespace {
 
 // The exit hooks and the signal state are the process's own: a signal
@@ -57,7 +57,7 @@ void runHooksNow() {
 // buffered output.
 extern "C" void onSignal(int signo) {
     signals.endingSignal = signo;
-    removePendingTempFiles();
+    files::removePendingTempFiles();
     runHooksNow();
     reportSignalEnd(signo);
     struct sigaction fallback{};
@@ -104,7 +104,7 @@ extern "C" void onContinue(int) {
 }  // namespace
 
 void addExitHook(ExitHook hook) {
-    SignalHold hold;
+    host::SignalHold hold;
     if (signals.hookCount < static_cast<std::sig_atomic_t>(signals.hooks.size())) {
         signals.hooks[static_cast<std::size_t>(signals.hookCount)] = hook;
         signals.hookCount = signals.hookCount + 1;
@@ -112,7 +112,7 @@ void addExitHook(ExitHook hook) {
 }
 
 void removeExitHook(ExitHook hook) {
-    SignalHold hold;
+    host::SignalHold hold;
     int kept = 0;
     for (int i = 0; i < signals.hookCount; ++i) {
         ExitHook h = signals.hooks[static_cast<std::size_t>(i)];
@@ -122,12 +122,12 @@ void removeExitHook(ExitHook hook) {
 }
 
 void runExitHooks() {
-    SignalHold hold;
+    host::SignalHold hold;
     runHooksNow();
 }
 
 void installSignalHandlers() {
-    SignalHold hold;  // the handled set changes below
+    host::SignalHold hold;  // the handled set changes below
     const bool first = !signals.handlersInstalled;
     signals.handlersInstalled = true;
     if (first) {
@@ -146,7 +146,7 @@ void installSignalHandlers() {
         // Ignored by whoever started us (nohup, a background job): stays so.
         if (found.sa_handler == SIG_IGN) return;
         if (sigaction(signo, &action, nullptr) != 0) return;
-        addHandledSignal(signo);
+        host::addHandledSignal(signo);
     };
     for (int signo : endingSignals) install(signo);
     for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo);
@@ -161,7 +161,7 @@ void installSignalHandlers() {
         // SIGCONT is held too: its handler runs once this one has returned.
         sigfillset(&stop.sa_mask);
         signals.stopAction = stop;
-        if (sigaction(SIGTSTP, &stop, nullptr) == 0) addHandledSignal(SIGTSTP);
+        if (sigaction(SIGTSTP, &stop, nullptr) == 0) host::addHandledSignal(SIGTSTP);
         struct sigaction resume{};
         resume.sa_handler = onContinue;
         resume.sa_flags = SA_ONSTACK | SA_RESTART;
@@ -178,8 +178,8 @@ void installSignalHandlers() {
 bool endingOnSignal() { return signals.endingSignal != 0; }
 
 void setSuspendHook(SuspendHook hook) {
-    SignalHold hold;
+    host::SignalHold hold;
     signals.suspendHook = hook;
 }
 
-}  // namespace platform
+}  // namespace process

@@ -5,7 +5,7 @@
 // the run report's async-signal-safe line.
 #pragma once
 
-namespace platform {
+namespace process {
 
 // Run at every way the program ends after they are added (normal exit, run-time
 // error stop, every ending signal), latest first. Used to close the UART and
@@ -40,4 +40,4 @@ void setSuspendHook(SuspendHook hook);
 // not block there, such as a flush of buffered console text).
 bool endingOnSignal();
 
-}  // namespace platform
+}  // namespace process

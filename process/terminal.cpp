@@ -7,7 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace platform::terminal {
+namespace process::terminal {
 namespace {
 
 struct TerminalState {
@@ -86,4 +86,4 @@ bool writeError(std::string_view bytes) {
     return true;
 }
 
-}  // namespace platform::terminal
+}  // namespace process::terminal

@@ -8,7 +8,7 @@
 
 #include "process/settings.h"
 
-namespace platform::terminal {
+namespace process::terminal {
 
 // True when standard output is a terminal that takes escape sequences (the
 // settings say so from TERM); any other gets the plain stream.
@@ -43,4 +43,4 @@ bool writeAll(std::string_view bytes);
 // handler write their lines with it. Returns false when bytes were dropped.
 bool writeError(std::string_view bytes);
 
-}  // namespace platform::terminal
+}  // namespace process::terminal

@@ -10,7 +10,7 @@
 
 #include "process/terminal.h"
 
-namespace platform {
+namespace process {
 namespace {
 
 // Writes `text` to standard error without waiting on it (dropped when it
@@ -92,4 +92,4 @@ void TraceFile::append(std::string_view line) const {
     }
 }
 
-}  // namespace platform
+}  // namespace process

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace process {
 
 class TraceFile {
 public:
@@ -36,4 +36,4 @@ private:
     mutable bool failed_ = false;  // a write failed: the trace has ended
 };
 
-}  // namespace platform
+}  // namespace process

@@ -96,33 +96,33 @@ constexpr const char* versionText =
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::openClosedStandardDescriptors();
+    process::openClosedStandardDescriptors();
     // Every setting of the run, read here once and handed down in parts.
-    const platform::Settings settings = platform::readSettings();
+    const process::Settings settings = process::readSettings();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     const auto options = top::parseOptions(arguments, error);
     if (!options) {
-        platform::terminal::writeError("tallyrow-top: " + error + "\nTry 'tallyrow-top --help' for more information.\n");
+        process::terminal::writeError("tallyrow-top: " + error + "\nTry 'tallyrow-top --help' for more information.\n");
         return top::exitUsage;
     }
-    if (options->help) return platform::terminal::writeAll(helpText) ? 0 : 1;
-    if (options->version) return platform::terminal::writeAll(versionText) ? 0 : 1;
+    if (options->help) return process::terminal::writeAll(helpText) ? 0 : 1;
+    if (options->version) return process::terminal::writeAll(versionText) ? 0 : 1;
     // From here every failure, signals included, ends with one failure line.
-    platform::setRunProgram("tallyrow-top");
-    platform::startRunReport();
+    process::setRunProgram("tallyrow-top");
+    process::startRunReport();
     top::checkTopSettings(settings);
-    platform::installSignalHandlers();
+    process::installSignalHandlers();
     // The kit's readers take a machine; nothing here drives it or draws its
     // screen (OUT may be standard output).
     machine::Machine pc;
     pc.configure(settings);
-    platform::Host host(settings.drives, settings.failCall);
+    host::Host host(settings.drives, settings.failCall);
     // OUT is never one of the run's files: a pipe on standard input is one
     // from the start, and so is every file the run opens.
-    platform::noteStandardInput(host);
+    host::noteStandardInput(host);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
     top::produceTopList(*options, settings, kit);
-    platform::exitProgram(0);
+    process::exitProgram(0);
 }

@@ -15,7 +15,7 @@
 
 namespace viewer {
 
-using platform::ansi::TextCell;
+using process::ansi::TextCell;
 using ScreenRow = std::vector<TextCell>;
 
 constexpr std::size_t screenColumns = 80;

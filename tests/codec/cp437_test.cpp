@@ -19,7 +19,7 @@ std::string bytesFrom(int first, int last) {
 // The UTF-8 of each byte on its own, so a failure names the byte.
 std::vector<std::string> eachGlyph(const std::string& bytes, bool controlGlyphs) {
     std::vector<std::string> glyphs;
-    for (char b : bytes) glyphs.push_back(platform::cp437ToUtf8(std::string(1, b), controlGlyphs));
+    for (char b : bytes) glyphs.push_back(codec::cp437ToUtf8(std::string(1, b), controlGlyphs));
     return glyphs;
 }
 
@@ -42,7 +42,7 @@ TEST(Cp437, UpperHalfAsTheHostConverterHasIt) {
     ASSERT_EQ(expected.size(), 128u);
     const std::vector<std::string> ours = eachGlyph(upper, true);
     for (std::size_t i = 0; i < 128; ++i) EXPECT_EQ(ours[i], expected[i]) << "byte " << std::hex << 0x80 + i;
-    EXPECT_EQ(platform::cp437ToUtf8(upper, false), iconv.out) << "the same on the plain stream side";
+    EXPECT_EQ(codec::cp437ToUtf8(upper, false), iconv.out) << "the same on the plain stream side";
 }
 
 TEST(Cp437, ControlRangeAndDeleteAsThePcShowsThem) {
@@ -51,9 +51,9 @@ TEST(Cp437, ControlRangeAndDeleteAsThePcShowsThem) {
         "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
     };
     EXPECT_EQ(eachGlyph(bytesFrom(0x00, 0x1F), true), glyphs);
-    EXPECT_EQ(platform::cp437ToUtf8("\x7F", true), "⌂");
-    EXPECT_EQ(platform::cp437ToUtf8("\x7F", false), "⌂");
-    EXPECT_EQ(platform::cp437ToUtf8(bytesFrom(0x20, 0x7E), true), bytesFrom(0x20, 0x7E));
+    EXPECT_EQ(codec::cp437ToUtf8("\x7F", true), "⌂");
+    EXPECT_EQ(codec::cp437ToUtf8("\x7F", false), "⌂");
+    EXPECT_EQ(codec::cp437ToUtf8(bytesFrom(0x20, 0x7E), true), bytesFrom(0x20, 0x7E));
     // The plain stream keeps CR, LF, TAB, BEL, BS and ESC; every other control
     // byte is its glyph there too.
     std::vector<std::string> stream = glyphs;

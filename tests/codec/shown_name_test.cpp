@@ -8,7 +8,7 @@
 
 namespace {
 
-using platform::NameText;
+using codec::NameText;
 
 TEST(ShownName, QuotesWhatATerminalWouldActOn) {
     struct Row {
@@ -31,7 +31,7 @@ TEST(ShownName, QuotesWhatATerminalWouldActOn) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(platform::shownName(row.input, row.text), row.shown);
+        EXPECT_EQ(codec::shownName(row.input, row.text), row.shown);
     }
 }
 

@@ -62,10 +62,10 @@ TEST_F(FilePaths, FindFirstFindsRegularFilesOnly) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::uint32_t stamp = 0;
-        EXPECT_EQ(platform::findFirst(fileHost, row.dos, platform::attributeArchive, stamp), row.found);
+        EXPECT_EQ(files::findFirst(fileHost, row.dos, files::attributeArchive, stamp), row.found);
     }
     std::uint32_t stamp = 0;
-    EXPECT_TRUE(platform::findFirst(fileHost, "C:\\BBS\\DATA\\SUBDIR", platform::attributeDirectory, stamp));
+    EXPECT_TRUE(files::findFirst(fileHost, "C:\\BBS\\DATA\\SUBDIR", files::attributeDirectory, stamp));
 }
 
 TEST_F(FilePaths, FindFirstWildcardsMatchAsInDos) {
@@ -98,7 +98,7 @@ TEST_F(FilePaths, FindFirstWildcardsMatchAsInDos) {
         std::string dir = std::string("W").append(std::to_string(n++));
         tmp.write(dir + "/" + row.file, "x");
         std::uint32_t stamp = 0;
-        EXPECT_EQ(platform::findFirst(fileHost, "C:\\" + dir + "\\" + row.pattern, platform::attributeArchive, stamp),
+        EXPECT_EQ(files::findFirst(fileHost, "C:\\" + dir + "\\" + row.pattern, files::attributeArchive, stamp),
                   row.found);
     }
 }
@@ -107,19 +107,19 @@ TEST_F(FilePaths, FindFirstStampIsPackedLocalModificationTime) {
     fs::path users = tmp.path() / "BBS/DATA/USERS.DAT";
     setLocalMtime(users, 2024, 3, 15, 13, 45, 31);
     std::uint32_t stamp = 0;
-    ASSERT_TRUE(platform::findFirst(fileHost, "C:\\BBS\\DATA\\USERS.DAT", platform::attributeArchive, stamp));
+    ASSERT_TRUE(files::findFirst(fileHost, "C:\\BBS\\DATA\\USERS.DAT", files::attributeArchive, stamp));
     EXPECT_EQ(stamp, dosStamp(2024, 3, 15, 13, 45, 31));
     EXPECT_EQ(stamp, 0x586F6DAFu);  // the same, spelt out
 
     // Of several matches the first in byte order is taken.
     setLocalMtime(tmp.path() / "BBS/DATA/bbs1.dat", 2001, 12, 31, 23, 59, 58);
     setLocalMtime(tmp.path() / "BBS/DATA/bbs2.dat", 1999, 1, 2, 3, 4, 6);
-    ASSERT_TRUE(platform::findFirst(fileHost, "C:\\BBS\\DATA\\BBS*.DAT", platform::attributeArchive, stamp));
+    ASSERT_TRUE(files::findFirst(fileHost, "C:\\BBS\\DATA\\BBS*.DAT", files::attributeArchive, stamp));
     EXPECT_EQ(stamp, dosStamp(2001, 12, 31, 23, 59, 58));
 
     // Before 1980 DOS has no date: the earliest one it has.
     setLocalMtime(users, 1975, 6, 1, 12, 0, 0);
-    ASSERT_TRUE(platform::findFirst(fileHost, "C:\\BBS\\DATA\\USERS.DAT", platform::attributeArchive, stamp));
+    ASSERT_TRUE(files::findFirst(fileHost, "C:\\BBS\\DATA\\USERS.DAT", files::attributeArchive, stamp));
     EXPECT_EQ(stamp, dosStamp(1980, 1, 1, 0, 0, 0));
 }
 

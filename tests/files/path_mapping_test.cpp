@@ -46,7 +46,7 @@ TEST_F(FilePaths, MapsDosPathsToHostPaths) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string host = "unchanged";
-        int error = platform::mapPath(fileHost, row.dos, host).number;
+        int error = files::mapPath(fileHost, row.dos, host).number;
         EXPECT_EQ(error, row.error);
         if (row.expected != nullptr) {
             EXPECT_EQ(host, at(row.expected));
@@ -58,15 +58,15 @@ TEST_F(FilePaths, PathsWithoutDriveAreAbsoluteOrRelativeToCwd) {
     std::string dosRoot = tmp.str();
     for (char& c : dosRoot) c = c == '/' ? '\\' : c;
     std::string host;
-    ASSERT_EQ(platform::mapPath(fileHost, dosRoot + "\\bbs\\data\\USERS.DAT", host).number, 0);
+    ASSERT_EQ(files::mapPath(fileHost, dosRoot + "\\bbs\\data\\USERS.DAT", host).number, 0);
     EXPECT_EQ(host, at("BBS/DATA/USERS.DAT"));
 
     ScopedCwd cwd(tmp.path() / "BBS");
-    ASSERT_EQ(platform::mapPath(fileHost, "data\\users.dat", host).number, 0);
+    ASSERT_EQ(files::mapPath(fileHost, "data\\users.dat", host).number, 0);
     EXPECT_EQ(host, "DATA/USERS.DAT");
-    ASSERT_EQ(platform::mapPath(fileHost, "TALROW.INI", host).number, 0);
+    ASSERT_EQ(files::mapPath(fileHost, "TALROW.INI", host).number, 0);
     EXPECT_EQ(host, "TALROW.INI");
-    ASSERT_EQ(platform::mapPath(fileHost, "..\\NOTES.TXT", host).number, 0);
+    ASSERT_EQ(files::mapPath(fileHost, "..\\NOTES.TXT", host).number, 0);
     EXPECT_EQ(host, "../notes.txt");
 }
 

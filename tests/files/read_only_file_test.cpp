@@ -35,7 +35,7 @@ TEST_F(ReadOnlyFiles, OpensRegularFilesOnlyAndReadsThem) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        platform::ReadOnlyFile file;
+        files::ReadOnlyFile file;
         EXPECT_EQ(file.open(fileHost, r.path).number, r.error);
         if (r.error != 0) continue;
         EXPECT_EQ(file.size(), 6u);
@@ -52,12 +52,12 @@ TEST_F(ReadOnlyFiles, TheFailureSeamReachesOpenAndRead) {
     tmp.write("USERS.DAT", "ABCDEF");
     {
         fileHost.failCall(1, 4);
-        platform::ReadOnlyFile file;
+        files::ReadOnlyFile file;
         EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT").number, 4);
     }
     {
         fileHost.failCall(2, 100);
-        platform::ReadOnlyFile file;
+        files::ReadOnlyFile file;
         ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT").number, 0);
         std::vector<std::uint8_t> bytes(4);
         std::size_t got = 0;

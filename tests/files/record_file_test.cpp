@@ -16,9 +16,9 @@ using testkit::readFile;
 
 TEST_F(Files, RecordReadsWholeRecordsThenReportsReadPastEnd) {
     tmp.write("DATA/USERS.DAT", records(3, 10) + "tail");  // a partial fourth record
-    platform::RecordFile file;
-    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\users.dat", 10, platform::openModeDenyNone).number, 0);
-    EXPECT_EQ(file.openMode(), platform::openModeDenyNone);
+    files::RecordFile file;
+    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\users.dat", 10, files::openModeDenyNone).number, 0);
+    EXPECT_EQ(file.openMode(), files::openModeDenyNone);
     EXPECT_EQ(file.recordSize(), 10u);
     std::vector<std::uint8_t> record(10);
     for (char expected : {'A', 'B', 'C'}) {
@@ -34,16 +34,16 @@ TEST_F(Files, RecordReadsWholeRecordsThenReportsReadPastEnd) {
     EXPECT_EQ(file.close().number, 0);
 
     tmp.write("DATA/SHORT.DAT", "12345");
-    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\SHORT.DAT", 10, platform::openModeCompatibility).number, 0);
-    EXPECT_EQ(file.openMode(), platform::openModeCompatibility);
+    ASSERT_EQ(file.open(fileHost, "C:\\DATA\\SHORT.DAT", 10, files::openModeCompatibility).number, 0);
+    EXPECT_EQ(file.openMode(), files::openModeCompatibility);
     EXPECT_FALSE(file.moreRecords());
     EXPECT_EQ(file.read(record).number, 100);
 }
 
 TEST_F(Files, ReadManyFillsTheBufferAndIgnoresAPartialLastRecord) {
     tmp.write("USERS.DAT", records(5, 10) + "part");
-    platform::RecordFile file;
-    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 0);
+    files::RecordFile file;
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, files::openModeCompatibility).number, 0);
     std::vector<std::uint8_t> buffer(25);  // room for two records
     std::size_t count = 99;
     std::string seen;
@@ -57,8 +57,8 @@ TEST_F(Files, ReadManyFillsTheBufferAndIgnoresAPartialLastRecord) {
 
 TEST_F(Files, ReadManyMakesOneHostReadPerBuffer) {
     tmp.write("USERS.DAT", records(1000, 100));
-    platform::RecordFile file;
-    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 100, platform::openModeCompatibility).number, 0);
+    files::RecordFile file;
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 100, files::openModeCompatibility).number, 0);
     std::vector<std::uint8_t> buffer(4096);  // 40 records
     unsigned before = fileHost.callCount();
     std::size_t total = 0, count = 0;
@@ -87,8 +87,8 @@ TEST_F(Files, RecordOpenErrors) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        platform::RecordFile file;
-        EXPECT_EQ(file.open(fileHost, row.dos, 10, platform::openModeCompatibility).number, row.error);
+        files::RecordFile file;
+        EXPECT_EQ(file.open(fileHost, row.dos, 10, files::openModeCompatibility).number, row.error);
         EXPECT_FALSE(file.isOpen());
     }
 }
@@ -97,8 +97,8 @@ TEST_F(Files, ReadOnlyRecordFileGivesAccessDenied) {
     fs::path p = tmp.write("USERS.DAT", records(1, 10));
     fs::permissions(p, fs::perms::owner_read);
     testkit::asUnprivilegedUser(tmp.path(), [this] {
-        platform::RecordFile file;
-        EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 5);
+        files::RecordFile file;
+        EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, files::openModeCompatibility).number, 5);
     });
 }
 

@@ -46,7 +46,7 @@ protected:
 // The named temporary file, as on a file system without unnamed ones.
 TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
     fileHost.allowUnnamedTempFiles(false);
-    platform::TextFile file;
+    files::TextFile file;
     ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true).number, 0);
     ASSERT_EQ(file.write(std::string(100000, 'n')).number, 0);  // more than one buffer
     EXPECT_EQ(readFile(chart), "old chart");
@@ -59,21 +59,21 @@ TEST_F(ReplacingCreate, OldContentStaysUntilCloseThenIsReplaced) {
 TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
     fileHost.allowUnnamedTempFiles(false);
     {
-        platform::TextFile file;
+        files::TextFile file;
         ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
         ASSERT_EQ(file.write(std::string(50000, 'n')).number, 0);
         file.abandon();
         EXPECT_EQ(file.close().number, 0);
     }
     {
-        platform::TextFile file;
+        files::TextFile file;
         ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
         ASSERT_EQ(file.write(std::string(50000, 'n')).number, 0);
     }
     {
-        platform::TextFile moved;
+        files::TextFile moved;
         {
-            platform::TextFile file;
+            files::TextFile file;
             ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
             moved = std::move(file);
         }
@@ -86,7 +86,7 @@ TEST_F(ReplacingCreate, AbandonedOrDestroyedCreateLeavesOldFileAndNoTemp) {
 // Where the file system has unnamed files (the test directory's does), the
 // new chart never shows a name before it is complete.
 TEST_F(ReplacingCreate, UnnamedFileShowsOnlyWhenComplete) {
-    platform::TextFile file;
+    files::TextFile file;
     ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true).number, 0);
     ASSERT_EQ(file.write(std::string(100000, 'n')).number, 0);
     EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
@@ -98,7 +98,7 @@ TEST_F(ReplacingCreate, UnnamedFileShowsOnlyWhenComplete) {
 
 TEST_F(ReplacingCreate, NewFileKeepsItsSpellingAndOldFileItsMode) {
     fs::permissions(chart, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    platform::TextFile file;
+    files::TextFile file;
     ASSERT_EQ(file.create(fileHost, "C:\\DATA\\TALROW.PCB", true).number, 0);
     ASSERT_EQ(file.close().number, 0);
     EXPECT_EQ(fs::status(chart).permissions(),
@@ -114,7 +114,7 @@ TEST_F(ReplacingCreate, NewFileKeepsItsSpellingAndOldFileItsMode) {
 // place, as the other names under /dev are.
 TEST(ReplacingFileUnderDev, SharedMemoryFilesAreReplacedLikeOthers) {
     if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-    platform::Host fileHost;
+    host::Host fileHost;
     char templ[] = "/dev/shm/tallyrow-test-XXXXXX";
     ASSERT_NE(::mkdtemp(templ), nullptr);
     const fs::path dir = templ;
@@ -123,7 +123,7 @@ TEST(ReplacingFileUnderDev, SharedMemoryFilesAreReplacedLikeOthers) {
     const auto before = fs::status(chart);
     struct stat old{};
     ASSERT_EQ(::stat(chart.c_str(), &old), 0);
-    EXPECT_FALSE(platform::writeFileReplacing(fileHost, chart.string(), std::string_view("new chart")));
+    EXPECT_FALSE(files::writeFileReplacing(fileHost, chart.string(), std::string_view("new chart")));
     struct stat now{};
     ASSERT_EQ(::stat(chart.c_str(), &now), 0);
     EXPECT_NE(now.st_ino, old.st_ino) << "replaced by a new file, not written in place";
@@ -135,7 +135,7 @@ TEST(ReplacingFileUnderDev, SharedMemoryFilesAreReplacedLikeOthers) {
 TEST_F(ReplacingCreate, SymbolicLinkTargetIsReplaced) {
     fs::create_symlink("talrow.pcb", tmp.path() / "DATA/chart.lnk");
     fs::create_symlink(tmp.path() / "DATA/fresh.pcb", tmp.path() / "DATA/dangling.lnk");
-    platform::TextFile file;
+    files::TextFile file;
     ASSERT_EQ(file.create(fileHost, "C:\\DATA\\CHART.LNK", true).number, 0);
     ASSERT_EQ(file.write("through the link").number, 0);
     ASSERT_EQ(file.close().number, 0);
@@ -165,7 +165,7 @@ TEST_F(ReplacingCreate, Errors) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        platform::TextFile file;
+        files::TextFile file;
         EXPECT_EQ(file.create(fileHost, row.dos, true).number, row.error);
         EXPECT_FALSE(file.isOpen());
     }
@@ -195,12 +195,12 @@ TEST_F(ReplacingCreate, NamesOfEveryLengthWithEitherTemporaryFile) {
             fileHost.allowUnnamedTempFiles(unnamed);
             const std::vector<std::string> before = entries(target.parent_path());
             {
-                platform::ReplacingFile file;
+                files::ReplacingFile file;
                 ASSERT_FALSE(file.open(fileHost, target.string()));
                 ASSERT_FALSE(file.write("abandoned", 9));
             }
             EXPECT_EQ(entries(target.parent_path()), before);
-            EXPECT_FALSE(platform::writeFileReplacing(fileHost, target.string(), std::string_view("chart")));
+            EXPECT_FALSE(files::writeFileReplacing(fileHost, target.string(), std::string_view("chart")));
             EXPECT_EQ(readFile(target), "chart");
             std::vector<std::string> after = before;
             if (std::find(after.begin(), after.end(), target.filename().string()) == after.end()) {
@@ -214,7 +214,7 @@ TEST_F(ReplacingCreate, NamesOfEveryLengthWithEitherTemporaryFile) {
     // Past the host's limits: "path not found", nothing made.
     for (const fs::path& target : {tmp.path() / "DATA" / std::string(256, 'n'),
                                    deep / std::string(20, 'x') / "talrow.pcb"}) {
-        platform::ReplacingFile file;
+        files::ReplacingFile file;
         EXPECT_EQ(file.open(fileHost, target.string()).number, 3);
     }
     EXPECT_EQ(entries(tmp.path() / "DATA").size(), 5u);
@@ -253,13 +253,13 @@ TEST_F(ReplacingCreate, TemporaryNamesKeepTheirPathWithinTheHostsLimit) {
         const std::string dir = target.parent_path().string();
         std::string temp;
         {
-            platform::ReplacingFile file;
+            files::ReplacingFile file;
             ASSERT_FALSE(file.open(fileHost, target.string()));
             const std::vector<std::string> pending = entries(target.parent_path());
             ASSERT_EQ(pending.size(), 1u);
             temp = pending.front();
             // Another replace of the same file meanwhile leaves the live one's.
-            platform::ReplacingFile second;
+            files::ReplacingFile second;
             ASSERT_FALSE(second.open(fileHost, target.string()));
             EXPECT_EQ(entries(target.parent_path()).size(), 2u) << "the live file kept";
         }
@@ -277,14 +277,14 @@ TEST_F(ReplacingCreate, TemporaryNamesKeepTheirPathWithinTheHostsLimit) {
         // the next one.
         const pid_t killed = ::fork();
         if (killed == 0) {
-            static platform::ReplacingFile file;
+            static files::ReplacingFile file;
             std::_Exit(file.open(fileHost, target.string()) ? 90 : 0);
         }
         int status = 0;
         ::waitpid(killed, &status, 0);
         ASSERT_EQ(status, 0);
         ASSERT_EQ(entries(target.parent_path()).size(), 1u) << "the killed run's file";
-        EXPECT_FALSE(platform::writeFileReplacing(fileHost, target.string(), std::string_view("chart")));
+        EXPECT_FALSE(files::writeFileReplacing(fileHost, target.string(), std::string_view("chart")));
         EXPECT_EQ(entries(target.parent_path()), std::vector<std::string>{target.filename().string()});
         EXPECT_EQ(readFile(target), "chart");
     }
@@ -301,9 +301,9 @@ TEST_F(ReplacingCreate, SignalRemovesALongNamedTemporaryFile) {
     EXPECT_EXIT(
         {
             fileHost.allowUnnamedTempFiles(false);
-            platform::installSignalHandlers();
+            process::installSignalHandlers();
             ::chdir((tmp.path() / "elsewhere").c_str());
-            static platform::ReplacingFile file;
+            static files::ReplacingFile file;
             if (file.open(fileHost, target.string())) std::_Exit(90);
             if (entries(deep).size() != 1) std::_Exit(91);
             std::raise(SIGTERM);
@@ -317,7 +317,7 @@ TEST_F(ReplacingCreate, SignalRemovesALongNamedTemporaryFile) {
 TEST_F(ReplacingCreate, ReadOnlyTargetGivesAccessDenied) {
     fs::permissions(chart, fs::perms::owner_read);
     testkit::asUnprivilegedUser(tmp.path(), [this] {
-        platform::TextFile file;
+        files::TextFile file;
         EXPECT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 5);
     });
     EXPECT_EQ(readFile(chart), "old chart");
@@ -326,7 +326,7 @@ TEST_F(ReplacingCreate, ReadOnlyTargetGivesAccessDenied) {
 TEST_F(ReplacingCreate, FullDeviceGivesWriteFailure) {
     for (bool replace : {true, false}) {
         SCOPED_TRACE(replace ? "replacing" : "in place");
-        platform::TextFile file;
+        files::TextFile file;
         ASSERT_EQ(file.create(fileHost, "/dev/full", replace).number, 0);
         int writeError = file.write("chart text").number;
         int closeError = file.close().number;
@@ -341,8 +341,8 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectlyWhileSomeoneReads) {
     fs::path fifo = tmp.path() / "DATA/chart.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     {
-        platform::TextFile file;
-        const platform::FileError e = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true);
+        files::TextFile file;
+        const host::FileError e = file.create(fileHost, "C:\\DATA\\CHART.FIFO", true);
         EXPECT_EQ(e.number, 101);
         EXPECT_EQ(e.reason, "a FIFO that no process reads");
         EXPECT_FALSE(file.isOpen());
@@ -356,7 +356,7 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectlyWhileSomeoneReads) {
         char buffer[256];
         for (ssize_t n; (n = ::read(readFd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
     });
-    platform::TextFile file;
+    files::TextFile file;
     EXPECT_EQ(file.create(fileHost, "C:\\DATA\\CHART.FIFO", true).number, 0);
     EXPECT_EQ(file.write("down the pipe").number, 0);
     EXPECT_EQ(file.close().number, 0);
@@ -367,7 +367,7 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectlyWhileSomeoneReads) {
 }
 
 TEST_F(ReplacingCreate, PlainCreateTruncatesInPlace) {
-    platform::TextFile file;
+    files::TextFile file;
     ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb").number, 0);
     EXPECT_EQ(readFile(chart), "");
     ASSERT_EQ(file.write("new").number, 0);
@@ -380,7 +380,7 @@ TEST_F(ReplacingCreate, EveryFailingCallLeavesTheOldChart) {
     for (unsigned n = 1; n <= 4; ++n) {
         SCOPED_TRACE("call " + std::to_string(n));
         fileHost.failCall(n, 101);
-        platform::TextFile file;
+        files::TextFile file;
         int error = file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number;
         if (error == 0) error = file.write("new chart").number;
         if (error == 0) error = file.close().number;
@@ -389,7 +389,7 @@ TEST_F(ReplacingCreate, EveryFailingCallLeavesTheOldChart) {
         EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
     }
     fileHost.failCall(5, 101);
-    platform::TextFile file;
+    files::TextFile file;
     ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
     ASSERT_EQ(file.write("new chart").number, 0);
     EXPECT_EQ(file.close().number, 0);
@@ -405,7 +405,7 @@ class StopPaths : public ReplacingCreate {
 protected:
     // Starts a replacing create of the chart with some text written.
     void startChart() {
-        static platform::TextFile file;  // never closed: the stop must clean up
+        static files::TextFile file;  // never closed: the stop must clean up
         if (file.create(fileHost, "C:\\DATA\\talrow.pcb", true)) std::_Exit(90);
         if (file.write(std::string(40000, 'h'))) std::_Exit(91);
     }
@@ -424,7 +424,7 @@ TEST_F(StopPaths, RuntimeErrorRemovesTheTemporaryFile) {
             {
                 fileHost.allowUnnamedTempFiles(unnamed);
                 startChart();
-                platform::runtimeError(101, "chart");
+                process::runtimeError(101, "chart");
             },
             ::testing::ExitedWithCode(101), "Runtime error 101 at chart");
         expectOldChartOnly();
@@ -438,7 +438,7 @@ TEST_F(StopPaths, ExitProgramRemovesTheTemporaryFile) {
             {
                 fileHost.allowUnnamedTempFiles(unnamed);
                 startChart();
-                platform::exitProgram(0);
+                process::exitProgram(0);
             },
             ::testing::ExitedWithCode(0), "");
         expectOldChartOnly();
@@ -452,7 +452,7 @@ TEST_F(StopPaths, SignalRemovesTheTemporaryFile) {
             EXPECT_EXIT(
                 {
                     fileHost.allowUnnamedTempFiles(unnamed);
-                    platform::installSignalHandlers();
+                    process::installSignalHandlers();
                     startChart();
                     std::raise(signo);
                     std::_Exit(92);

@@ -16,13 +16,13 @@ using testkit::readFile;
 // ---------------------------------------------------------------------------
 // Reading text
 
-std::vector<std::string> readLines(platform::Host& fileHost, const std::string& dos,
+std::vector<std::string> readLines(host::Host& fileHost, const std::string& dos,
                                    std::size_t limit = std::string::npos) {
-    platform::TextFile file;
+    files::TextFile file;
     std::vector<std::string> lines;
     EXPECT_EQ(file.openRead(fileHost, dos).number, 0);
     std::string line;
-    platform::FileError error;
+    host::FileError error;
     while (file.readLine(line, error, limit)) lines.push_back(line);
     EXPECT_EQ(error.number, 0);
     EXPECT_EQ(file.close().number, 0);
@@ -68,10 +68,10 @@ TEST_F(Files, ReadLineWithLimitDoesNotHoldAVeryLongLine) {
     tmp.write("TALROW.INI", content);
     content.clear();
     content.shrink_to_fit();
-    platform::TextFile file;
+    files::TextFile file;
     ASSERT_EQ(file.openRead(fileHost, "C:\\talrow.ini").number, 0);
     std::string line;
-    platform::FileError error;
+    host::FileError error;
     ASSERT_TRUE(file.readLine(line, error, 4));
     EXPECT_EQ(line, "yyyy");
     EXPECT_LT(line.capacity(), 1024u);
@@ -83,7 +83,7 @@ TEST_F(Files, ReadLineWithLimitDoesNotHoldAVeryLongLine) {
 
 TEST_F(Files, OpenReadErrors) {
     fs::create_directories(tmp.path() / "DIR");
-    platform::TextFile file;
+    files::TextFile file;
     EXPECT_EQ(file.openRead(fileHost, "C:\\NONE.INI").number, 2);
     EXPECT_EQ(file.openRead(fileHost, "C:\\NONE\\X.INI").number, 3);
     EXPECT_EQ(file.openRead(fileHost, "C:\\DIR").number, 5);
@@ -120,13 +120,13 @@ TEST_F(Files, OpenAppendCutsAnEndOfFileMarkInTheLast128Bytes) {
         SCOPED_TRACE(row.name);
         std::string name = "TOLCAP." + std::to_string(++n);
         fs::path p = tmp.write(name, row.content);
-        platform::TextFile file;
+        files::TextFile file;
         ASSERT_EQ(file.openAppend(fileHost, "C:\\tolcap." + std::to_string(n)).number, 0);
         EXPECT_EQ(file.write("NEW").number, 0);
         EXPECT_EQ(file.close().number, 0);
         EXPECT_EQ(readFile(p), row.expected);
     }
-    platform::TextFile file;
+    files::TextFile file;
     EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.99").number, 2);
 }
 
@@ -141,7 +141,7 @@ TEST_F(Files, AppendCutFailureIsReported) {
         SCOPED_TRACE(row.call);
         fs::path p = tmp.write("TOLCAP.1", "log\x1a");
         fileHost.failCall(row.call, row.error);
-        platform::TextFile file;
+        files::TextFile file;
         EXPECT_EQ(file.openAppend(fileHost, "C:\\TOLCAP.1").number, row.error);
         EXPECT_FALSE(file.isOpen());
         EXPECT_EQ(readFile(p), row.left);

@@ -45,12 +45,12 @@ TEST_F(Files, FoldersInsideAndOutsideTheTree) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const platform::FileError e = platform::checkInsideTree(fileHost, row.home, row.folder);
+        const host::FileError e = files::checkInsideTree(fileHost, row.home, row.folder);
         if (row.refusedAt.empty()) {
             EXPECT_FALSE(e) << e.hostPath << ": " << e.reason;
             continue;
         }
-        EXPECT_EQ(e.number, platform::errPathNotFound);
+        EXPECT_EQ(e.number, host::errPathNotFound);
         EXPECT_EQ(e.hostPath, row.refusedAt);
         EXPECT_EQ(e.reason, outside);
     }

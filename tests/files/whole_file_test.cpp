@@ -22,13 +22,13 @@ constexpr char mark = 0x1A;
 constexpr std::size_t bigLimit = 16 * 1024 * 1024;
 
 TEST(ReadUntilMark, ReadsBytesAndExplainsFailures) {
-    platform::Host fileHost;
+    host::Host fileHost;
     testkit::TempDir dir;
     std::string data("A\0B\r\n\xFF", 6);
     dir.write("chart.pcb", data);
     std::string bytes;
     bool overLimit = true;
-    EXPECT_FALSE(platform::readUntilMark(fileHost, (dir.path() / "chart.pcb").string(), mark, bigLimit, bytes, overLimit));
+    EXPECT_FALSE(files::readUntilMark(fileHost, (dir.path() / "chart.pcb").string(), mark, bigLimit, bytes, overLimit));
     EXPECT_EQ(bytes, data);
     EXPECT_FALSE(overLimit);
 
@@ -43,28 +43,28 @@ TEST(ReadUntilMark, ReadsBytesAndExplainsFailures) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        platform::FileError e = platform::readUntilMark(fileHost, r.path, mark, bigLimit, bytes, overLimit);
+        host::FileError e = files::readUntilMark(fileHost, r.path, mark, bigLimit, bytes, overLimit);
         EXPECT_EQ(e.number, r.number);
-        EXPECT_EQ(platform::describe(e), r.reason);
+        EXPECT_EQ(host::describe(e), r.reason);
         EXPECT_EQ(bytes, "");
     }
 }
 
 TEST(ReadUntilMark, NamesAreHostNamesNotDosNames) {
-    platform::Host fileHost;
+    host::Host fileHost;
     // No case folding and no backslash turned into a separator.
     testkit::TempDir dir;
     dir.write("Chart.pcb", "x");
     std::string bytes;
     bool overLimit = false;
-    EXPECT_EQ(platform::readUntilMark(fileHost, (dir.path() / "CHART.PCB").string(), mark, bigLimit, bytes, overLimit).number, 2);
-    EXPECT_EQ(platform::readUntilMark(fileHost, dir.str() + "\\Chart.pcb", mark, bigLimit, bytes, overLimit).number, 2);
+    EXPECT_EQ(files::readUntilMark(fileHost, (dir.path() / "CHART.PCB").string(), mark, bigLimit, bytes, overLimit).number, 2);
+    EXPECT_EQ(files::readUntilMark(fileHost, dir.str() + "\\Chart.pcb", mark, bigLimit, bytes, overLimit).number, 2);
 }
 
 // The limit counts the display, not its mark: a display of exactly the limit
 // is read whole with its mark, one byte more is refused.
 TEST(ReadUntilMark, StopsAtTheMarkAndRefusesOnlyBeyondTheLimit) {
-    platform::Host fileHost;
+    host::Host fileHost;
     struct Row {
         const char* name;
         std::string content;
@@ -93,7 +93,7 @@ TEST(ReadUntilMark, StopsAtTheMarkAndRefusesOnlyBeyondTheLimit) {
         dir.write("chart.pcb", r.content);
         std::string bytes;
         bool overLimit = !r.overLimit;
-        EXPECT_FALSE(platform::readUntilMark(fileHost, (dir.path() / "chart.pcb").string(), mark, r.limit, bytes, overLimit));
+        EXPECT_FALSE(files::readUntilMark(fileHost, (dir.path() / "chart.pcb").string(), mark, r.limit, bytes, overLimit));
         EXPECT_TRUE(bytes == r.kept) << bytes.size();
         EXPECT_EQ(overLimit, r.overLimit);
     }
@@ -105,7 +105,7 @@ TEST_F(WriteFileReplacing, BytesReplaceTheOldFileWhichKeepsItsMode) {
     fs::path png = tmp.write("pictures/chart.png", "old");
     ::chmod(png.c_str(), 0640);
     const std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', 0x00, 0x1A, 0xFF};
-    EXPECT_FALSE(platform::writeFileReplacing(fileHost, png.string(), std::span<const std::uint8_t>(bytes)));
+    EXPECT_FALSE(files::writeFileReplacing(fileHost, png.string(), std::span<const std::uint8_t>(bytes)));
     EXPECT_EQ(readFile(png), std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(fs::status(png).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -113,7 +113,7 @@ TEST_F(WriteFileReplacing, BytesReplaceTheOldFileWhichKeepsItsMode) {
 
     // Text goes the same way, and a new file is made where none was.
     fs::path html = tmp.path() / "pictures" / "chart.html";
-    EXPECT_FALSE(platform::writeFileReplacing(fileHost, html.string(), std::string_view("<pre>")));
+    EXPECT_FALSE(files::writeFileReplacing(fileHost, html.string(), std::string_view("<pre>")));
     EXPECT_EQ(readFile(html), "<pre>");
 }
 
@@ -133,9 +133,9 @@ TEST_F(WriteFileReplacing, FailuresLeaveTheOldFileAndGiveTheHostReason) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         if (r.failCall != 0) fileHost.failCall(r.failCall, 101);
-        platform::FileError e = platform::writeFileReplacing(fileHost, r.target, std::string_view("new"));
+        host::FileError e = files::writeFileReplacing(fileHost, r.target, std::string_view("new"));
         EXPECT_TRUE(e);
-        EXPECT_EQ(platform::describe(e), r.reason);
+        EXPECT_EQ(host::describe(e), r.reason);
         EXPECT_EQ(readFile(old), "previous picture");
         EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"out.png"});
     }

@@ -23,11 +23,11 @@ using testkit::readFile;
 TEST_F(Files, SeamFailsTheNthCallWithTheChosenError) {
     tmp.write("USERS.DAT", records(2, 10));
     std::vector<std::uint8_t> record(10);
-    platform::RecordFile file;
+    files::RecordFile file;
 
     fileHost.failCall(1, 5);
-    EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 5);
-    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 0);
+    EXPECT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, files::openModeCompatibility).number, 5);
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, files::openModeCompatibility).number, 0);
 
     fileHost.failCall(2, 100);
     EXPECT_EQ(file.read(record).number, 0);
@@ -40,8 +40,8 @@ TEST_F(Files, SeamComesFromTheSetting) {
     fileHost.resetCalls();
     fileHost.setFailureSetting("2:42");
     std::vector<std::uint8_t> record(10);
-    platform::RecordFile file;
-    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, platform::openModeCompatibility).number, 0);
+    files::RecordFile file;
+    ASSERT_EQ(file.open(fileHost, "C:\\USERS.DAT", 10, files::openModeCompatibility).number, 0);
     EXPECT_EQ(file.read(record).number, 42);
     EXPECT_EQ(file.read(record).number, 0);
 }
@@ -64,7 +64,7 @@ TEST(MeansAbsent, OnlyAbsencePermissionAndNonFilesAreAbsence) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.number) + " with errno " + std::to_string(row.hostError));
-        EXPECT_EQ(platform::meansAbsent(platform::FileError{row.number, row.hostError}), row.absent);
+        EXPECT_EQ(host::meansAbsent(host::FileError{row.number, row.hostError}), row.absent);
     }
 }
 
@@ -81,10 +81,10 @@ TEST(HostErrors, OpenAndRenameErrnosAsErrorNumbers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("errno " + std::to_string(row.hostError));
-        const platform::FileError opened = platform::seam::openError(row.hostError);
+        const host::FileError opened = host::seam::openError(row.hostError);
         EXPECT_EQ(opened.number, row.open);
         EXPECT_EQ(opened.hostError, row.hostError);
-        const platform::FileError renamed = platform::seam::renameError(row.hostError);
+        const host::FileError renamed = host::seam::renameError(row.hostError);
         EXPECT_EQ(renamed.number, row.rename);
         EXPECT_EQ(renamed.hostError, row.hostError);
     }
@@ -92,33 +92,33 @@ TEST(HostErrors, OpenAndRenameErrnosAsErrorNumbers) {
 
 TEST_F(Files, SeamGivesTheHostErrorBehindTheNumber) {
     tmp.write("TALROW.INI", "@X1F\r\n");
-    platform::TextFile file;
+    files::TextFile file;
     fileHost.failCall(1, 5, EIO);
-    const platform::FileError failed = file.openRead(fileHost, "C:\\TALROW.INI");
+    const host::FileError failed = file.openRead(fileHost, "C:\\TALROW.INI");
     EXPECT_EQ(failed.number, 5);
     EXPECT_EQ(failed.hostError, EIO);
     EXPECT_EQ(failed.hostPath, (tmp.path() / "TALROW.INI").string());
     EXPECT_EQ(failed.reason, std::strerror(EIO));
-    EXPECT_FALSE(platform::meansAbsent(failed));
-    const platform::FileError missing = file.openRead(fileHost, "C:\\MISSING.INI");
+    EXPECT_FALSE(host::meansAbsent(failed));
+    const host::FileError missing = file.openRead(fileHost, "C:\\MISSING.INI");
     EXPECT_EQ(missing.number, 2);
     EXPECT_EQ(missing.hostError, ENOENT);
-    EXPECT_TRUE(platform::meansAbsent(missing));
+    EXPECT_TRUE(host::meansAbsent(missing));
 
     fileHost.resetCalls();
     fileHost.setFailureSetting("1:4:24");
-    platform::RecordFile records;
-    const platform::FileError injected = records.open(fileHost, "C:\\TALROW.INI", 1, platform::openModeCompatibility);
+    files::RecordFile records;
+    const host::FileError injected = records.open(fileHost, "C:\\TALROW.INI", 1, files::openModeCompatibility);
     EXPECT_EQ(injected.number, 4);
     EXPECT_EQ(injected.hostError, EMFILE);
     EXPECT_TRUE(injected.injected);
-    EXPECT_FALSE(records.open(fileHost, "C:\\TALROW.INI", 1, platform::openModeCompatibility));
+    EXPECT_FALSE(records.open(fileHost, "C:\\TALROW.INI", 1, files::openModeCompatibility));
 
     // A record file shorter than a record says so, naming the host file.
     tmp.write("SHORT.DAT", "abc");
-    ASSERT_FALSE(records.open(fileHost, "C:\\SHORT.DAT", 10, platform::openModeCompatibility));
+    ASSERT_FALSE(records.open(fileHost, "C:\\SHORT.DAT", 10, files::openModeCompatibility));
     std::array<std::uint8_t, 10> record{};
-    const platform::FileError shortRead = records.read(record);
+    const host::FileError shortRead = records.read(record);
     EXPECT_EQ(shortRead.number, 100);
     EXPECT_EQ(shortRead.hostPath, (tmp.path() / "SHORT.DAT").string());
     EXPECT_EQ(shortRead.reason, "3 bytes, shorter than one record of 10");
@@ -139,31 +139,31 @@ TEST_F(Files, ALookUpWithoutDescriptorsIsNoAbsence) {
     held.push_back(base);
     for (int fd; (fd = ::fcntl(base, F_DUPFD_CLOEXEC, 0)) >= 0;) held.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
-    platform::TextFile text;
-    const platform::FileError textFailure = text.openRead(fileHost, "C:\\data\\bbs2.dat");
+    files::TextFile text;
+    const host::FileError textFailure = text.openRead(fileHost, "C:\\data\\bbs2.dat");
     std::uint32_t stamp = 0;
-    platform::FileError searchFailure;
-    const bool found = platform::findFirst(fileHost, "C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure);
-    const bool foundMissing = platform::findFirst(fileHost, "C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure);
-    const platform::FileError missingFailure = searchFailure;
+    host::FileError searchFailure;
+    const bool found = files::findFirst(fileHost, "C:\\data\\bbs2.dat", files::attributeArchive, stamp, searchFailure);
+    const bool foundMissing = files::findFirst(fileHost, "C:\\data\\bbs3.dat", files::attributeArchive, stamp, searchFailure);
+    const host::FileError missingFailure = searchFailure;
     for (int fd : held) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_EQ(textFailure.number, 4);
     EXPECT_EQ(textFailure.hostError, EMFILE);
-    EXPECT_FALSE(platform::meansAbsent(textFailure));
+    EXPECT_FALSE(host::meansAbsent(textFailure));
     EXPECT_FALSE(found);
     EXPECT_FALSE(foundMissing);
     EXPECT_EQ(missingFailure.number, 4);
     EXPECT_EQ(missingFailure.hostError, EMFILE);
 
     // With descriptors again: found, and a missing name is plain absence.
-    EXPECT_TRUE(platform::findFirst(fileHost, "C:\\data\\bbs2.dat", platform::attributeArchive, stamp, searchFailure));
-    EXPECT_FALSE(platform::findFirst(fileHost, "C:\\data\\bbs3.dat", platform::attributeArchive, stamp, searchFailure));
+    EXPECT_TRUE(files::findFirst(fileHost, "C:\\data\\bbs2.dat", files::attributeArchive, stamp, searchFailure));
+    EXPECT_FALSE(files::findFirst(fileHost, "C:\\data\\bbs3.dat", files::attributeArchive, stamp, searchFailure));
     EXPECT_FALSE(searchFailure);
-    const platform::FileError absent = text.openRead(fileHost, "C:\\data\\bbs3.dat");
+    const host::FileError absent = text.openRead(fileHost, "C:\\data\\bbs3.dat");
     EXPECT_EQ(absent.number, 2);
-    EXPECT_TRUE(platform::meansAbsent(absent));
+    EXPECT_TRUE(host::meansAbsent(absent));
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ TEST(LinkPolicy, KernelLinksToLongPathsAreReadWhole) {
             SCOPED_TRACE(link + " to a path of " + std::to_string(file.string().size()) + " bytes");
             std::vector<uid_t> owners;
             std::string finalName;
-            EXPECT_FALSE(platform::seam::walkChain(link, owners, finalName));
+            EXPECT_FALSE(host::seam::walkChain(link, owners, finalName));
             EXPECT_EQ(finalName, file.string());
-            EXPECT_FALSE(platform::seam::checkLinks(link));
+            EXPECT_FALSE(host::seam::checkLinks(link));
         }
         ::close(fd);
     }
@@ -70,7 +70,7 @@ TEST(LinkPolicy, AChainEndsBesideItsLastLink) {
         SCOPED_TRACE(row.link);
         std::vector<uid_t> owners;
         std::string finalName;
-        EXPECT_FALSE(platform::seam::walkChain((data / row.link).string(), owners, finalName));
+        EXPECT_FALSE(host::seam::walkChain((data / row.link).string(), owners, finalName));
         EXPECT_EQ(finalName, row.end.string());
     }
 }
@@ -85,14 +85,14 @@ TEST(LinkPolicy, OwnLinksAndTheKernelsOwnAreFollowed) {
     fs::create_symlink(dir.path() / "missing", dir.path() / "dangling");
     for (const char* name : {"file", "link", "link-to-link", "relative", "dangling", "missing"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(platform::seam::checkLinks((dir.path() / name).string()));
+        EXPECT_FALSE(host::seam::checkLinks((dir.path() / name).string()));
     }
     // The kernel's descriptor links (/dev/stdin leads to one) name no file
     // by their text; what the open finds is checked instead.
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    platform::seam::LinkedFile leadsTo;
-    EXPECT_FALSE(platform::seam::checkLinks("/proc/self/fd/" + std::to_string(ends[0]), leadsTo));
+    host::seam::LinkedFile leadsTo;
+    EXPECT_FALSE(host::seam::checkLinks("/proc/self/fd/" + std::to_string(ends[0]), leadsTo));
     EXPECT_TRUE(leadsTo.exists);
     ::close(ends[0]);
     ::close(ends[1]);
@@ -111,9 +111,9 @@ TEST(LinkPolicy, OwnLinksAndTheKernelsOwnAreFollowed) {
         const int kernelError = fd < 0 ? errno : 0;
         if (fd >= 0) ::close(fd);
         EXPECT_EQ(kernelError, links <= 40 ? 0 : ELOOP);
-        platform::FileError e = platform::seam::checkLinks(start.string());
+        host::FileError e = host::seam::checkLinks(start.string());
         EXPECT_EQ(e.hostError, kernelError);
-        EXPECT_EQ(e.number, links <= 40 ? 0 : platform::errPathNotFound);
+        EXPECT_EQ(e.number, links <= 40 ? 0 : host::errPathNotFound);
     }
 }
 
@@ -154,19 +154,19 @@ TEST(LinkPolicy, AFileSwappedInBetweenTheCheckAndTheOpenIsRefused) {
         fs::remove(name);
         row.before();
         // Without a swap the name opens.
-        platform::seam::Opened opened;
-        platform::Host plain;
-        EXPECT_FALSE(platform::seam::openExisting(plain, name.string(), O_RDONLY, opened));
+        host::seam::Opened opened;
+        host::Host plain;
+        EXPECT_FALSE(host::seam::openExisting(plain, name.string(), O_RDONLY, opened));
         if (opened.fd >= 0) ::close(opened.fd);
-        platform::Host host;
+        host::Host host;
         bool held = false;
         host.holdAfterLinkCheck([&] {
             held = true;
             row.swap();
         });
-        const platform::FileError e = platform::seam::openExisting(host, name.string(), O_RDONLY, opened);
+        const host::FileError e = host::seam::openExisting(host, name.string(), O_RDONLY, opened);
         EXPECT_TRUE(held);
-        EXPECT_EQ(e.number, platform::errAccessDenied);
+        EXPECT_EQ(e.number, host::errAccessDenied);
         EXPECT_EQ(opened.fd, -1);
         if (opened.fd >= 0) ::close(opened.fd);
     }
@@ -211,10 +211,10 @@ TEST(LinkPolicy, AnUnprivilegedRunnerFollowsRootsLinks) {
     testkit::asUnprivilegedUser(handed.path(), [&] {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
-            const platform::FileError e = platform::seam::checkLinks(row.path.string());
+            const host::FileError e = host::seam::checkLinks(row.path.string());
             EXPECT_EQ(!e, row.followed);
             if (!row.followed) {
-                EXPECT_EQ(e.number, platform::errAccessDenied);
+                EXPECT_EQ(e.number, host::errAccessDenied);
             }
         }
     });
@@ -253,16 +253,16 @@ TEST(LinkPolicy, AnotherAccountsLinkLeadsOnlyToThatAccountsFiles) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        platform::FileError e = platform::seam::checkLinks(row.path.string());
+        host::FileError e = host::seam::checkLinks(row.path.string());
         EXPECT_EQ(!e, row.followed);
         if (!row.followed) {
-            EXPECT_EQ(e.number, platform::errAccessDenied);
+            EXPECT_EQ(e.number, host::errAccessDenied);
             EXPECT_EQ(e.hostError, EACCES);
             // The open that would follow it is refused, the file unopened.
-            platform::seam::Opened opened;
-            platform::Host host;
-            EXPECT_EQ(platform::seam::openExisting(host, row.path.string(), O_RDONLY, opened).number,
-                      platform::errAccessDenied);
+            host::seam::Opened opened;
+            host::Host host;
+            EXPECT_EQ(host::seam::openExisting(host, row.path.string(), O_RDONLY, opened).number,
+                      host::errAccessDenied);
             EXPECT_EQ(opened.fd, -1);
         }
     }

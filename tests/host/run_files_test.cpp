@@ -20,19 +20,19 @@ using namespace filetest;
 TEST_F(Files, AnOutputIsNeverAFileTheRunReadOrFound) {
     tmp.write("DATA/USERS.DAT", records(2, 1000));
     tmp.write("DATA/CONFIG.1", "found, never opened");
-    platform::RecordFile users;
-    ASSERT_EQ(users.open(fileHost, "C:\\DATA\\USERS.DAT", 1000, platform::openModeDenyNone).number, 0);
+    files::RecordFile users;
+    ASSERT_EQ(users.open(fileHost, "C:\\DATA\\USERS.DAT", 1000, files::openModeDenyNone).number, 0);
     ASSERT_EQ(users.close().number, 0);
     std::uint32_t stamp = 0;
-    ASSERT_TRUE(platform::findFirst(fileHost, "C:\\DATA\\config.1", 0x20, stamp));
+    ASSERT_TRUE(files::findFirst(fileHost, "C:\\DATA\\config.1", 0x20, stamp));
 
     for (const char* name : {"C:\\DATA\\users.dat", "C:\\DATA\\CONFIG.1"}) {
         SCOPED_TRACE(name);
-        platform::TextFile chart;
-        const platform::FileError e = chart.create(fileHost, name, /*replaceAtClose=*/true);
+        files::TextFile chart;
+        const host::FileError e = chart.create(fileHost, name, /*replaceAtClose=*/true);
         EXPECT_EQ(e.number, 5);
         EXPECT_EQ(e.hostError, EBUSY);
-        EXPECT_FALSE(platform::meansAbsent(e));
+        EXPECT_FALSE(host::meansAbsent(e));
         EXPECT_EQ(e.reason, "one of the files this run reads");
         EXPECT_EQ(entries(tmp.path() / "DATA").size(), 2u) << "nothing made beside it";
     }
@@ -45,14 +45,14 @@ TEST_F(Files, AnOutputIsNeverAFileTheRunReadOrFound) {
 // in place under a new inode, the name is an ordinary file again.
 TEST_F(Files, AnInputMetAfterTheOutputWasSettledOnItIsRefused) {
     tmp.write("DATA/bbs1.dat", records(1, 350));
-    platform::TextFile chart;
+    files::TextFile chart;
     ASSERT_EQ(chart.create(fileHost, "C:\\DATA\\BBS1.DAT", /*replaceAtClose=*/true).number, 0);
     ASSERT_EQ(chart.write("the chart\r\n").number, 0);
-    platform::TextFile stats;
-    const platform::FileError e = stats.openRead(fileHost, "C:\\DATA\\bbs1.dat");
+    files::TextFile stats;
+    const host::FileError e = stats.openRead(fileHost, "C:\\DATA\\bbs1.dat");
     EXPECT_EQ(e.number, 5);
     EXPECT_EQ(e.hostError, EBUSY);
-    EXPECT_FALSE(platform::meansAbsent(e));
+    EXPECT_FALSE(host::meansAbsent(e));
     EXPECT_EQ(e.reason, "the file this run writes");
     chart.abandon();
     EXPECT_EQ(testkit::readFile(tmp.path() / "DATA/bbs1.dat"), records(1, 350));
@@ -83,7 +83,7 @@ TEST_F(Files, SameTargetByIdentityOrByTheNameNotYetMade) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.a + " / " + row.b);
-        EXPECT_EQ(platform::sameTarget(row.a, row.b), row.same);
+        EXPECT_EQ(host::sameTarget(row.a, row.b), row.same);
     }
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 TEST(SerialLine, LineSettingsMapOntoTermios) {
     struct Row {
-        platform::LineSettings line;
+        host::LineSettings line;
         speed_t speed;
         tcflag_t size;
         tcflag_t parityFlags;
@@ -28,7 +28,7 @@ TEST(SerialLine, LineSettingsMapOntoTermios) {
                                         << row.line.stopBits);
         termios tio{};
         tio.c_cflag = CS8 | PARENB | PARODD | CSTOPB | HUPCL;  // whatever the device had
-        platform::applyLineSettings(row.line, tio);
+        host::applyLineSettings(row.line, tio);
         EXPECT_EQ(cfgetospeed(&tio), row.speed);
         EXPECT_EQ(cfgetispeed(&tio), row.speed);
         EXPECT_EQ(tio.c_cflag & CSIZE, row.size);
@@ -45,11 +45,11 @@ namespace {
 TEST(SerialLine, OpensOnlyATerminalDevice) {
     testkit::PseudoTerminal pty;
     ASSERT_FALSE(pty.slaveName().empty());
-    EXPECT_TRUE(platform::SerialLine::open(pty.slaveName()).has_value());
+    EXPECT_TRUE(host::SerialLine::open(pty.slaveName()).has_value());
     testkit::TempDir dir;
     dir.write("plain", "x");
-    EXPECT_FALSE(platform::SerialLine::open((dir.path() / "plain").string()).has_value()) << "a regular file";
-    EXPECT_FALSE(platform::SerialLine::open((dir.path() / "missing").string()).has_value());
+    EXPECT_FALSE(host::SerialLine::open((dir.path() / "plain").string()).has_value()) << "a regular file";
+    EXPECT_FALSE(host::SerialLine::open((dir.path() / "missing").string()).has_value());
 }
 
 }  // namespace

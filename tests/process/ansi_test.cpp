@@ -31,21 +31,21 @@ TEST(Sgr, PcAttributesAsAnsiSequences) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << int(r.attribute) << (r.blinkMode ? " blink" : " bright"));
-        EXPECT_EQ(platform::ansi::sgr(r.attribute, r.blinkMode), r.expected);
+        EXPECT_EQ(process::ansi::sgr(r.attribute, r.blinkMode), r.expected);
     }
 }
 
 TEST(AppendCells, SequencesOnlyWhereTheAttributeChangesAndNoneWithoutColours) {
-    const std::array<platform::ansi::TextCell, 3> cells{{{'A', 0x1F}, {'B', 0x1F}, {'C', 0x07}}};
+    const std::array<process::ansi::TextCell, 3> cells{{{'A', 0x1F}, {'B', 0x1F}, {'C', 0x07}}};
     std::string out;
     int current = -1;
-    platform::ansi::appendCells(out, cells, true, current);
+    process::ansi::appendCells(out, cells, true, current);
     EXPECT_EQ(out, "\x1b[0;97;44mAB\x1b[0;37;40mC");
     EXPECT_EQ(current, 0x07);
 
     std::string plain;
     int untouched = -1;
-    platform::ansi::appendCells(plain, cells, true, untouched, false);
+    process::ansi::appendCells(plain, cells, true, untouched, false);
     EXPECT_EQ(plain, "ABC");
     EXPECT_EQ(untouched, -1);
 }

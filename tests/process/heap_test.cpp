@@ -12,15 +12,15 @@
 
 namespace {
 
-[[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
+[[noreturn]] void throwStop(int code) { throw process::ProgramStop{code}; }
 
 struct StopThrows {
-    StopThrows() { platform::setStopHandler(throwStop); }
-    ~StopThrows() { platform::setStopHandler(nullptr); }
+    StopThrows() { process::setStopHandler(throwStop); }
+    ~StopThrows() { process::setStopHandler(nullptr); }
 };
 
 TEST(Heap, ChargesTheDosSizeWhateverTheHostObjectNeeds) {
-    platform::HeapArena heap(640 * 1024);
+    process::HeapArena heap(640 * 1024);
     EXPECT_EQ(heap.freeBytes(), 655360u);
     void* blocks = heap.allocate(32, 64);
     std::memset(blocks, 0xAB, 64);  // the storage fits the host object
@@ -34,7 +34,7 @@ TEST(Heap, ChargesTheDosSizeWhateverTheHostObjectNeeds) {
 }
 
 TEST(Heap, AFreedHoleIsReusedFirstFitAndFragmentationCounts) {
-    platform::HeapArena heap(300);
+    process::HeapArena heap(300);
     void* a = heap.allocate(100);
     void* b = heap.allocate(100);
     void* c = heap.allocate(100);
@@ -47,7 +47,7 @@ TEST(Heap, AFreedHoleIsReusedFirstFitAndFragmentationCounts) {
         try {
             heap.allocate(150);
             FAIL() << "150 bytes do not fit two holes of 100";
-        } catch (const platform::ProgramStop& stop) {
+        } catch (const process::ProgramStop& stop) {
             EXPECT_EQ(stop.code, 203);
         }
     }
@@ -77,7 +77,7 @@ TEST(Heap, ReleasedRangesMergeWithTheFreeRangesOnBothSides) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.order[0]) + std::to_string(row.order[1]) + std::to_string(row.order[2]));
-        platform::HeapArena heap(350);
+        process::HeapArena heap(350);
         std::array<void*, 3> blocks{heap.allocate(100), heap.allocate(100), heap.allocate(100)};
         for (std::size_t step = 0; step < 3; ++step) {
             heap.release(blocks[static_cast<std::size_t>(row.order[step])], 100);
@@ -88,14 +88,14 @@ TEST(Heap, ReleasedRangesMergeWithTheFreeRangesOnBothSides) {
             void* whole = heap.allocate(350);
             EXPECT_EQ(heap.freeBytes(), 0u);
             heap.release(whole, 350);
-        } catch (const platform::ProgramStop& stop) {
+        } catch (const process::ProgramStop& stop) {
             ADD_FAILURE() << "the whole arena does not fit: stop " << stop.code;
         }
     }
 }
 
 TEST(Heap, AReleaseOfAnUnknownBlockIsAnInvalidPointerOperation) {
-    platform::HeapArena heap(1000);
+    process::HeapArena heap(1000);
     void* a = heap.allocate(10);
     StopThrows stops;
     int local = 0;
@@ -103,7 +103,7 @@ TEST(Heap, AReleaseOfAnUnknownBlockIsAnInvalidPointerOperation) {
         try {
             heap.release(block, bytes);
             FAIL();
-        } catch (const platform::ProgramStop& stop) {
+        } catch (const process::ProgramStop& stop) {
             EXPECT_EQ(stop.code, 204);
         }
     }
@@ -111,7 +111,7 @@ TEST(Heap, AReleaseOfAnUnknownBlockIsAnInvalidPointerOperation) {
 }
 
 TEST(Heap, CapacityFromTheSetting) {
-    using platform::HeapArena;
+    using process::HeapArena;
     EXPECT_EQ(HeapArena(HeapArena::capacityFromSetting("4096")).capacity(), 4096u);
     EXPECT_EQ(HeapArena::capacityFromSetting("lots"), HeapArena::defaultCapacity);
     EXPECT_EQ(HeapArena(HeapArena::capacityFromSetting("99999999999")).capacity(), 0x7FFFFFFFu);

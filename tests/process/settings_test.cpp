@@ -54,7 +54,7 @@ TEST(Settings, TheTerminalKindAndColoursFollowTermAndNoColor) {
         Environment env;
         env.set("TERM", row.term);
         env.set("NO_COLOR", row.noColor);
-        const platform::Settings s = platform::readSettings();
+        const process::Settings s = process::readSettings();
         EXPECT_EQ(s.console.terminalTakesEscapes, row.escapes);
         EXPECT_EQ(s.console.colours, row.colours);
     }
@@ -71,17 +71,17 @@ TEST(Settings, FossilPortsAreReadByTheirExactNames) {
     env.set("TALLYROW_FOSSIL_PORT01", "/dev/leading-zero");
     env.set("TALLYROW_FOSSIL_PORT65536", "/dev/too-large");
     env.set("TALLYROW_FOSSIL_PORT+3", "/dev/signed");
-    const platform::Settings s = platform::readSettings();
+    const process::Settings s = process::readSettings();
     EXPECT_TRUE(s.fossil.absent);
     EXPECT_EQ(s.fossil.device(0), "/dev/ttyS0");
     EXPECT_EQ(s.fossil.device(0xFFFF), "/dev/ttyUSB9");
     EXPECT_EQ(s.fossil.device(1), "");
     EXPECT_EQ(s.fossil.device(2), "") << "an empty value names no device";
     EXPECT_EQ(s.fossil.devices.size(), 2u);
-    EXPECT_EQ(platform::FossilSettings::variable(0xFFFF), "TALLYROW_FOSSIL_PORT65535");
+    EXPECT_EQ(process::FossilSettings::variable(0xFFFF), "TALLYROW_FOSSIL_PORT65535");
 
     env.set("TALLYROW_FOSSIL", "Absent");
-    EXPECT_FALSE(platform::readSettings().fossil.absent) << "only the exact word turns the FOSSIL off";
+    EXPECT_FALSE(process::readSettings().fossil.absent) << "only the exact word turns the FOSSIL off";
 }
 
 TEST(Settings, DrivesAreMappedByUpperCaseNamesAndReadInEitherCase) {
@@ -90,13 +90,13 @@ TEST(Settings, DrivesAreMappedByUpperCaseNamesAndReadInEitherCase) {
     env.set("TALLYROW_DRIVE_D", "");
     env.set("TALLYROW_DRIVE_e", "/srv/lower-case-name");
     env.set("TALLYROW_DRIVE_E", std::nullopt);
-    const platform::Settings s = platform::readSettings();
+    const process::Settings s = process::readSettings();
     EXPECT_EQ(s.drives.root('C'), "/srv/bbs");
     EXPECT_EQ(s.drives.root('c'), "/srv/bbs");
     EXPECT_EQ(s.drives.root('D'), "");
     EXPECT_EQ(s.drives.root('E'), "") << "the variable's name is upper case";
     EXPECT_EQ(s.drives.root('1'), "");
-    EXPECT_EQ(platform::DriveMap::variable('c'), "TALLYROW_DRIVE_C");
+    EXPECT_EQ(host::DriveMap::variable('c'), "TALLYROW_DRIVE_C");
 }
 
 TEST(Settings, TheRestAreTakenAsGiven) {
@@ -109,7 +109,7 @@ TEST(Settings, TheRestAreTakenAsGiven) {
     env.set("TALLYROW_LOG", "summary");
     env.set("TALLYROW_HISTORY_WAIT", "250");
     env.set("TALLYROW_TOP_TIME", "1700000000");
-    platform::Settings s = platform::readSettings();
+    process::Settings s = process::readSettings();
     EXPECT_EQ(s.tolven, "C:\\TOLVEN");
     EXPECT_EQ(s.heap, "4096");
     EXPECT_EQ(s.console.rows, "50");
@@ -119,7 +119,7 @@ TEST(Settings, TheRestAreTakenAsGiven) {
     EXPECT_EQ(s.historyWait, "250");
     EXPECT_EQ(s.topTime, "1700000000");
     env.set("TALLYROW_LOG", "SUMMARY");
-    EXPECT_FALSE(platform::readSettings().summaryLog);
+    EXPECT_FALSE(process::readSettings().summaryLog);
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ TEST(StackOverflow, TheHandlerRunsOnItsOwnStackAndRemovesThePendingFile) {
         ::setrlimit(RLIMIT_CORE, &noCore);
         rlimit stack{1 << 20, 1 << 20};  // overflows soon, whatever the host's limit
         ::setrlimit(RLIMIT_STACK, &stack);
-        platform::Host host;
+        host::Host host;
         host.allowUnnamedTempFiles(false);  // a named file, which only the handler removes
-        platform::installSignalHandlers();
-        platform::ReplacingFile file;
+        process::installSignalHandlers();
+        files::ReplacingFile file;
         if (file.open(host, chart.string()) || file.write("NEW", 3)) ::_exit(90);
         if (names(dir.path()).size() != 2) ::_exit(91);  // the temporary file stands beside the chart
         deeper(0);

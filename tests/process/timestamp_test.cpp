@@ -37,7 +37,7 @@ TEST(Timestamp, CalendarAndOffsets) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.seconds) + " at offset " + std::to_string(row.offset));
-        EXPECT_EQ(platform::timestampText(row.seconds, row.offset), row.text);
+        EXPECT_EQ(process::timestampText(row.seconds, row.offset), row.text);
     }
 }
 

@@ -38,20 +38,20 @@ inline bool runningAsRoot() { return ::geteuid() == 0; }
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::DriveMap drives;
+        host::DriveMap drives;
         drives.set('C', tmp.str());
         fileHost.setDrives(drives);
     }
     testkit::TempDir tmp;
-    platform::Host fileHost;  // drive C: on tmp, nothing set to fail
+    host::Host fileHost;  // drive C: on tmp, nothing set to fail
 };
 
 // Maps (or, with "", unmaps) one drive of a host for a scope.
 class ScopedDrive {
 public:
-    ScopedDrive(platform::Host& host, char letter, const std::string& hostDirectory)
+    ScopedDrive(host::Host& host, char letter, const std::string& hostDirectory)
         : host_(host), saved_(host.drives()) {
-        platform::DriveMap drives = saved_;
+        host::DriveMap drives = saved_;
         drives.set(letter, hostDirectory);
         host_.setDrives(drives);
     }
@@ -60,8 +60,8 @@ public:
     ScopedDrive& operator=(const ScopedDrive&) = delete;
 
 private:
-    platform::Host& host_;
-    platform::DriveMap saved_;
+    host::Host& host_;
+    host::DriveMap saved_;
 };
 
 class ScopedCwd {
@@ -96,7 +96,7 @@ protected:
     }
 
     testkit::TempDir tmp;
-    platform::Host fileHost;
+    host::Host fileHost;
     ScopedDrive driveC{fileHost, 'C', tmp.str()};
 };
 

@@ -33,11 +33,11 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
                          const std::string& node) {
     const fs::path previous = fs::current_path();
     fs::current_path(workDir);
-    platform::DriveMap drives;
+    host::DriveMap drives;
     drives.set('C', driveC);
-    platform::Host host;
+    host::Host host;
     host.setDrives(drives);
-    platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
+    process::setStopHandler([](int code) { throw process::ProgramStop{code}; });
     machine::Machine pc;
     pc.screen.startupForTest(25);
     unsigned calls = 0;
@@ -47,12 +47,12 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
         chart::produceChart(*kit, "");
         calls = host.callCount();
         door::doorShutdown(*kit);
-    } catch (const platform::ProgramStop& stop) {
+    } catch (const process::ProgramStop& stop) {
         ADD_FAILURE() << "the in-process run stopped with " << stop.code;
     }
     testing::internal::GetCapturedStdout();
-    platform::runExitHooks();
-    platform::setStopHandler(nullptr);
+    process::runExitHooks();
+    process::setStopHandler(nullptr);
     fs::current_path(previous);
     return calls;
 }
