@@ -6,7 +6,7 @@
 #include "chart/chart_text.h"
 #include "chart/node_totals.h"
 #include "machine/screen.h"
-#include "platform/runtime.h"
+#include "process/runtime.h"
 
 namespace chart {
 namespace {
@@ -22,9 +22,9 @@ static_assert(columnHeader.size() == 78);
 
 // A failed chart write or close stops the run. The half-written chart is
 // dropped first, so the previous chart stays as it was.
-[[noreturn]] void chartFileFailed(ChartFile& file, const platform::FileError& error, std::string_view what) {
+[[noreturn]] void chartFileFailed(ChartFile& file, const host::FileError& error, std::string_view what) {
     file.abandon();
-    platform::runtimeError(error, std::string(what) + " chart file");
+    process::runtimeError(error, std::string(what) + " chart file");
 }
 
 }  // namespace
@@ -59,28 +59,28 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
     noteNodeStatsFiles(kit);
     // Written beside its final name and put in place at close; "-" is
     // standard output, written as it goes.
-    platform::FileError error = name == "-" ? file.createOnStandardOutput(kit.host)
+    host::FileError error = name == "-" ? file.createOnStandardOutput(kit.host)
                                             : file.create(kit.host, name, /*replaceAtClose=*/true);
-    if (error) platform::runtimeError(error, "create " + name);
+    if (error) process::runtimeError(error, "create " + name);
     for (const std::string& line : chartHeaderLines(codes)) writeChartLine(file, line);
 }
 
 void writeChartLine(ChartFile& file, std::string_view line) {
     std::string text(line);
     text += "\r\n";
-    if (platform::FileError error = file.write(text)) chartFileFailed(file, error, "write");
+    if (host::FileError error = file.write(text)) chartFileFailed(file, error, "write");
 }
 
 void flushChartFile(ChartFile& file) {
-    if (platform::FileError error = file.flush()) chartFileFailed(file, error, "write");
+    if (host::FileError error = file.flush()) chartFileFailed(file, error, "write");
 }
 
 void closeChartFile(ChartFile& file) {
-    platform::FileError error = file.close();
+    host::FileError error = file.close();
     if (!error) return;
     // Only the folder's flush comes after the rename: the chart is new then.
     if (file.newFileInPlace())
-        error.reason = "the new chart is in place but its folder could not be flushed: " + platform::describe(error);
+        error.reason = "the new chart is in place but its folder could not be flushed: " + host::describe(error);
     chartFileFailed(file, error, "close");
 }
 

@@ -8,13 +8,13 @@
 #include "chart/colour_codes.h"
 #include "chart/ranking.h"
 #include "door/kit.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace chart {
 
 // The chart file: open from writeChartHeader to closeChartFile, written beside
 // its final name and put in place at close.
-using ChartFile = platform::TextFile;
+using ChartFile = files::TextFile;
 
 // The five header lines of the chart for the given codes.
 std::vector<std::string> chartHeaderLines(const ColourCodes& codes);

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 
 namespace chart {
 
-bool fileExists(platform::Host& host, std::string_view name) {
-    platform::TextFile probe;
-    if (platform::FileError failure = probe.openRead(host, name)) {
+bool fileExists(host::Host& host, std::string_view name) {
+    files::TextFile probe;
+    if (host::FileError failure = probe.openRead(host, name)) {
         // Only a file that is not there is absent; a probe the host could not
         // make would otherwise drop a node's totals or the colours unnoticed.
-        if (!platform::meansAbsent(failure)) platform::runtimeError(failure, "open " + std::string(name));
+        if (!host::meansAbsent(failure)) process::runtimeError(failure, "open " + std::string(name));
         return false;
     }
     // The probe only reads; a failing close of it changes nothing on disk.

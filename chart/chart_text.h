@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace chart {
 
@@ -20,7 +20,7 @@ constexpr std::size_t maxTextLength = 255;
 // (an I/O error, no descriptor left, no memory) stops the run with its
 // run-time error: a chart without that file's part is no success. The name is
 // used as given.
-bool fileExists(platform::Host& host, std::string_view name);
+bool fileExists(host::Host& host, std::string_view name);
 
 // Decimal text without leading zeros or blanks, "-" in front when negative.
 // Takes 64 bits so that the node totals show their true value.

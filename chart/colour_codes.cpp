@@ -3,8 +3,8 @@
 #include <string>
 
 #include "chart/chart_text.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 
 namespace chart {
 
@@ -16,18 +16,18 @@ ColourCodes defaultColourCodes() {
     return c;
 }
 
-ColourCodes loadColourCodes(platform::Host& host) {
+ColourCodes loadColourCodes(host::Host& host) {
     if (!fileExists(host, "TALROW.INI")) return defaultColourCodes();
     // The probe's name and this one differ in case only; names are matched
     // without regard to case, so both find the same file.
-    platform::TextFile ini;
-    if (platform::FileError error = ini.openRead(host, "talrow.ini")) platform::runtimeError(error, "open TALROW.INI");
+    files::TextFile ini;
+    if (host::FileError error = ini.openRead(host, "talrow.ini")) process::runtimeError(error, "open TALROW.INI");
     ColourCodes c;
     std::string line;
     for (auto& code : c.codes) {
-        platform::FileError error;
+        host::FileError error;
         bool more = ini.readLine(line, error, 4);
-        if (error) platform::runtimeError(error, "read TALROW.INI");
+        if (error) process::runtimeError(error, "read TALROW.INI");
         if (!more) break;
         // An end-of-file mark or a line end inside a code would end the
         // display file there or split a row: each is written as a blank.
@@ -35,7 +35,7 @@ ColourCodes loadColourCodes(platform::Host& host) {
             if (byte == '\x1A' || byte == '\r' || byte == '\n') byte = ' ';
         code.assign(line);
     }
-    if (platform::FileError error = ini.close()) platform::runtimeError(error, "close TALROW.INI");
+    if (host::FileError error = ini.close()) process::runtimeError(error, "close TALROW.INI");
     return c;
 }
 

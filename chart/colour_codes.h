@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "records/counted_string.h"
 
 namespace chart {
@@ -31,6 +31,6 @@ ColourCodes defaultColourCodes();
 // lines give empty codes (no defaults mix in). Without the file, the
 // defaults. A file that is there but fails to open or read stops the run
 // with a run-time error.
-ColourCodes loadColourCodes(platform::Host& host);
+ColourCodes loadColourCodes(host::Host& host);
 
 }  // namespace chart

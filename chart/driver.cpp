@@ -14,10 +14,10 @@
 #include "chart/ranking.h"
 #include "door/kit.h"
 #include "machine/screen.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
+#include "codec/cp437.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
 #include "records/user_record.h"
 
 namespace chart {
@@ -81,16 +81,16 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit) { readUser
 
 void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allowEmpty) {
     const std::string name = kit.bbsConfig.dataPath.str() + "\\USERS.DAT";
-    platform::RecordFile users;
-    if (platform::FileError error = users.open(kit.host, name, UserRecord::recordSize, kit.recordOpenMode))
-        platform::runtimeError(error, "open " + name);
+    files::RecordFile users;
+    if (host::FileError error = users.open(kit.host, name, UserRecord::recordSize, kit.recordOpenMode))
+        process::runtimeError(error, "open " + name);
 
     auto buffer = std::make_unique<ReadBuffer>();
     const std::span<const std::uint8_t> batch(buffer->bytes);
     std::size_t ranked = 0;
     for (;;) {
         std::size_t count = 0;
-        if (platform::FileError error = users.readMany(buffer->bytes, count)) platform::runtimeError(error, "read " + name);
+        if (host::FileError error = users.readMany(buffer->bytes, count)) process::runtimeError(error, "read " + name);
         if (count == 0) break;
         for (std::size_t i = 0; i < count; ++i)
             visit(ranked + i, UserRecord(batch.subspan(i * UserRecord::recordSize, UserRecord::recordSize)));
@@ -98,8 +98,8 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allow
     }
     // The first record is read unconditionally, so a user base without one
     // whole record is a read past its end.
-    if (ranked == 0 && !allowEmpty) platform::runtimeError(users.pastTheEnd(), "read " + name);
-    if (platform::FileError error = users.close()) platform::runtimeError(error, "close " + name);
+    if (ranked == 0 && !allowEmpty) process::runtimeError(users.pastTheEnd(), "read " + name);
+    if (host::FileError error = users.close()) process::runtimeError(error, "close " + name);
 }
 
 RankTable rankUserBase(const door::DoorKit& kit) {
@@ -120,7 +120,7 @@ ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName) {
     result.inPlace = file.writtenInPlace();
     closeChartFile(file);
     result.chartName = chartName.empty() ? kit.bbsConfig.dataPath.str() + "\\talrow.pcb" : std::string(chartName);
-    result.chartHostPath = platform::absoluteHostPath(file.hostPath());
+    result.chartHostPath = host::absoluteHostPath(file.hostPath());
     result.bytes = file.bytesWritten();
     for (std::size_t s = 1; s <= RankTable::chartSlots; ++s) {
         if (result.rankTable.slot(s).upBytes != 0) ++result.rows;
@@ -130,12 +130,12 @@ ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName) {
 
 std::string chartSummary(const ChartResult& result) {
     // The DOS name is shown as on the screen, the host path as the host has it.
-    std::string text = "chart " + platform::cp437ToUtf8(result.chartName, true);
-    if (!result.chartHostPath.empty()) text += " (" + platform::hostPathText(result.chartHostPath) + ")";
+    std::string text = "chart " + codec::cp437ToUtf8(result.chartName, true);
+    if (!result.chartHostPath.empty()) text += " (" + host::hostPathText(result.chartHostPath) + ")";
     text += result.inPlace ? " written in place, " : " written, ";
     text += std::to_string(result.rows) + (result.rows == 1 ? " row, " : " rows, ");
     text += std::to_string(result.bytes) + (result.bytes == 1 ? " byte" : " bytes");
-    if (!result.footer) text += ", no footer: no " + platform::cp437ToUtf8(result.firstStats, true);
+    if (!result.footer) text += ", no footer: no " + codec::cp437ToUtf8(result.firstStats, true);
     return text;
 }
 

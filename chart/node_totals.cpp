@@ -5,8 +5,8 @@
 #include "chart/chart_file.h"
 #include "chart/chart_text.h"
 #include "machine/screen.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 
 namespace chart {
 namespace {
@@ -28,13 +28,13 @@ std::string statsFileName(const door::DoorKit& kit, int node) {
     return kit.bbsConfig.dataPath.str() + "\\bbs" + numToText(node) + ".dat";
 }
 
-records::NodeStats readNodeStats(platform::Host& host, const std::string& name, std::uint8_t openMode) {
-    platform::RecordFile file;
-    if (platform::FileError error = file.open(host, name, records::NodeStats::recordSize, openMode))
-        platform::runtimeError(error, "open " + name);
+records::NodeStats readNodeStats(host::Host& host, const std::string& name, std::uint8_t openMode) {
+    files::RecordFile file;
+    if (host::FileError error = file.open(host, name, records::NodeStats::recordSize, openMode))
+        process::runtimeError(error, "open " + name);
     std::array<std::uint8_t, records::NodeStats::recordSize> record{};
-    if (platform::FileError error = file.read(record)) platform::runtimeError(error, "read " + name);
-    if (platform::FileError error = file.close()) platform::runtimeError(error, "close " + name);
+    if (host::FileError error = file.read(record)) process::runtimeError(error, "read " + name);
+    if (host::FileError error = file.close()) process::runtimeError(error, "close " + name);
     return records::decodeNodeStats(record);
 }
 
@@ -84,8 +84,8 @@ void noteNodeStatsFiles(const door::DoorKit& kit) {
     constexpr std::uint8_t ordinaryFiles = 0x20;
     for (int node = 1; node <= lastNode; ++node) {
         std::uint32_t stamp = 0;
-        platform::FileError ignored;
-        if (!platform::findFirst(kit.host, statsFileName(kit, node), ordinaryFiles, stamp, ignored)) break;
+        host::FileError ignored;
+        if (!files::findFirst(kit.host, statsFileName(kit, node), ordinaryFiles, stamp, ignored)) break;
     }
 }
 

@@ -5,10 +5,10 @@
 
 #include "door/kit.h"
 #include "text/kit_text.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
-#include "platform/tree_bounds.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
+#include "files/tree_bounds.h"
 #include "records/bbs_config.h"
 
 namespace door {
@@ -18,19 +18,19 @@ std::uint8_t loadBbsConfig(DoorKit& k) {
     name += "\\CONFIG.";
     name += k.nodeText;
 
-    platform::RecordFile file;
-    if (platform::FileError error = file.open(k.host, name, records::BbsConfig::recordSize, k.recordOpenMode)) {
+    files::RecordFile file;
+    if (host::FileError error = file.open(k.host, name, records::BbsConfig::recordSize, k.recordOpenMode)) {
         // Not there is skipped; an open the host could not make stops.
-        if (!platform::meansAbsent(error)) platform::runtimeError(error, "loadBbsConfig opening " + name);
+        if (!host::meansAbsent(error)) process::runtimeError(error, "loadBbsConfig opening " + name);
         // Skipped, as a missing one is; but one that is there and was refused
         // (a cron user who may not write it) is named on standard error.
-        platform::warnRefusedOpen(name, error, "reading and writing");
+        process::warnRefusedOpen(name, error, "reading and writing");
         return static_cast<std::uint8_t>(error.number);
     }
 
     std::vector<std::uint8_t> record(records::BbsConfig::recordSize);
-    if (platform::FileError error = file.read(record)) platform::runtimeError(error, "loadBbsConfig reading " + name);
-    if (platform::FileError error = file.close()) platform::runtimeError(error, "loadBbsConfig closing " + name);
+    if (host::FileError error = file.read(record)) process::runtimeError(error, "loadBbsConfig reading " + name);
+    if (host::FileError error = file.close()) process::runtimeError(error, "loadBbsConfig closing " + name);
 
     k.bbsConfig = records::decodeBbsConfig(record);
     if (!file.ownedByRunner()) k.foreignConfigOwner = file.ownerId();
@@ -40,12 +40,12 @@ std::uint8_t loadBbsConfig(DoorKit& k) {
 
 void confineConfigFolder(const DoorKit& k, const std::string& folder, std::string_view what) {
     if (!k.foreignConfigOwner) return;
-    platform::FileError error = platform::checkInsideTree(k.host, k.home, folder);
+    host::FileError error = files::checkInsideTree(k.host, k.home, folder);
     if (!error) return;
     const std::string config = k.home + "\\CONFIG." + k.nodeText;
     error.reason += "; " + config + " belongs to uid " + std::to_string(*k.foreignConfigOwner) +
                     ", not to the user running the program";
-    platform::runtimeError(error, std::string(what) + " " + (folder.empty() ? "\"\"" : folder) + " of " + config);
+    process::runtimeError(error, std::string(what) + " " + (folder.empty() ? "\"\"" : folder) + " of " + config);
 }
 
 }  // namespace door

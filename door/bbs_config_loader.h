@@ -11,7 +11,7 @@ namespace door {
 
 // Reads the first record of <home>\CONFIG.<NodeNumber> into kit.bbsConfig,
 // in the kit's record open mode. Returns 0, or the open error number with the
-// configuration left as it was when the file is not there (platform::
+// configuration left as it was when the file is not there (host::
 // meansAbsent); an open the host could not make stops the run with its
 // run-time error, as does a file shorter than one record, or a failing
 // read or close, stops the run with a run-time error.
@@ -22,7 +22,7 @@ std::uint8_t loadBbsConfig(DoorKit& kit);
 // For a configuration of another account (kit.foreignConfigOwner): stops the
 // run with path not found (3) when `folder`, its `what` ("data path"), leads
 // outside the BBS tree or through another account's folder link
-// (platform::checkInsideTree), the failure line naming it. Nothing for the
+// (files::checkInsideTree), the failure line naming it. Nothing for the
 // running user's own configuration.
 void confineConfigFolder(const DoorKit& kit, const std::string& folder, std::string_view what);
 

@@ -6,9 +6,9 @@
 
 #include "door/kit.h"
 #include "text/kit_text.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
 #include "records/door_info.h"
 
 namespace door {
@@ -21,15 +21,15 @@ constexpr std::uint8_t archiveAttribute = 0x20;
 // false when the file is not there; an open the host could not make stops
 // the run.
 bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
-    platform::RecordFile file;
-    if (platform::FileError error = file.open(kit.host, name, records::DoorInfo::recordSize, kit.recordOpenMode)) {
-        if (!platform::meansAbsent(error)) platform::runtimeError(error, "opening " + name);
-        platform::warnRefusedOpen(name, error, "reading and writing");
+    files::RecordFile file;
+    if (host::FileError error = file.open(kit.host, name, records::DoorInfo::recordSize, kit.recordOpenMode)) {
+        if (!host::meansAbsent(error)) process::runtimeError(error, "opening " + name);
+        process::warnRefusedOpen(name, error, "reading and writing");
         return false;
     }
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
-    if (platform::FileError error = file.read(record)) platform::runtimeError(error, "reading " + name);
-    if (platform::FileError error = file.close()) platform::runtimeError(error, "closing " + name);
+    if (host::FileError error = file.read(record)) process::runtimeError(error, "reading " + name);
+    if (host::FileError error = file.close()) process::runtimeError(error, "closing " + name);
     kit.doorInfo = records::decodeDoorInfo(record);
     return true;
 }
@@ -44,9 +44,9 @@ void loadDoorInfo(DoorKit& k) {
 
     const std::string second = dataPath + "\\SXDOOR." + node;
     std::uint32_t stamp = 0;
-    platform::FileError failure;
-    if (!platform::findFirst(k.host, second, archiveAttribute, stamp, failure)) {
-        if (failure) platform::runtimeError(failure, "searching for " + second);
+    host::FileError failure;
+    if (!files::findFirst(k.host, second, archiveAttribute, stamp, failure)) {
+        if (failure) process::runtimeError(failure, "searching for " + second);
         return;
     }
     records::DoorState& state = *k.doorBlocks->doorState;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "files/files.h"
+#include "process/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -24,7 +24,7 @@ namespace door {
 struct Invocation {
     std::string home;
     std::vector<std::string> arguments;
-    std::size_t heapBytes = platform::HeapArena::defaultCapacity;
+    std::size_t heapBytes = process::HeapArena::defaultCapacity;
 
     // Argument n, counted from 1; empty when there are fewer.
     std::string argument(std::size_t n) const { return n >= 1 && n <= arguments.size() ? arguments[n - 1] : ""; }
@@ -32,8 +32,8 @@ struct Invocation {
 
 struct DoorKit {
     machine::Machine& pc;          // the emulated PC the kit drives
-    platform::Host& host;          // the host its files are on
-    platform::HeapArena heap;      // the kit's blocks live here
+    host::Host& host;          // the host its files are on
+    process::HeapArena heap;      // the kit's blocks live here
     std::string home;              // the TOLVEN value, as given
     std::uint8_t NodeNumber = 0;   // 1 to 225, from the first argument
     std::string nodeText;          // NodeNumber as the file names carry it ("3")
@@ -46,8 +46,8 @@ struct DoorKit {
     records::DoorBlocks* doorBlocks = nullptr;
     // Open mode of every record file: compatibility until the capture file
     // opens, deny-none after it.
-    std::uint8_t recordOpenMode = platform::openModeCompatibility;
-    platform::TextFile captureFile;
+    std::uint8_t recordOpenMode = files::openModeCompatibility;
+    files::TextFile captureFile;
     serial::UartState uart;        // the UART driver's state while the kit runs
 
     // Sets the node number and its text form together.
@@ -56,8 +56,8 @@ struct DoorKit {
         nodeText = text::numberToText(node, 0).str();
     }
 
-    DoorKit(machine::Machine& machine, platform::Host& fileHost,
-            std::size_t heapBytes = platform::HeapArena::defaultCapacity)
+    DoorKit(machine::Machine& machine, host::Host& fileHost,
+            std::size_t heapBytes = process::HeapArena::defaultCapacity)
         : pc(machine), host(fileHost), heap(heapBytes) {}
     // The port's exit hook and the heap blocks refer to the kit where it
     // stands, so it never moves.

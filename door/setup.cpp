@@ -12,8 +12,8 @@
 #include "door/startup.h"
 #include "door/string_table_loader.h"
 #include "text/kit_text.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "status/status_bar.h"
 
@@ -62,12 +62,12 @@ void setStartValues(DoorKit& k, records::DoorState& state) {
 
 // From here on every record file opens in sharing deny-none.
 void openCaptureFile(DoorKit& k) {
-    k.recordOpenMode = platform::openModeDenyNone;
+    k.recordOpenMode = files::openModeDenyNone;
     confineConfigFolder(k, k.bbsConfig.capturePath.str(), "capture path");
     const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + k.nodeText;
-    platform::FileError error =
+    host::FileError error =
         fileFound(k.host, name) ? k.captureFile.openAppend(k.host, name) : k.captureFile.create(k.host, name);
-    if (error) platform::runtimeError(error, "opening capture file " + name);
+    if (error) process::runtimeError(error, "opening capture file " + name);
 }
 
 }  // namespace

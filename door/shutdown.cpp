@@ -5,7 +5,7 @@
 namespace door {
 namespace {
 
-void release(platform::HeapArena& heap, void* block, std::size_t bytes) {
+void release(process::HeapArena& heap, void* block, std::size_t bytes) {
     if (block != nullptr) heap.release(block, bytes);
 }
 

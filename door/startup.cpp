@@ -12,11 +12,11 @@
 #include "door/setup.h"
 #include "text/kit_text.h"
 #include "machine/screen.h"
-#include "platform/drive_hint.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
+#include "files/drive_hint.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
+#include "codec/shown_name.h"
 
 namespace door {
 namespace {
@@ -39,9 +39,9 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
 // `detail` on standard error. When `checkedPath` lies on a DOS drive
 // without a host directory, one line on standard error, below the finished
 // screen, names the variable to set.
-[[noreturn]] void showStartupError(const platform::Host& host, machine::Screen& screen, std::string_view message, std::string_view failure,
+[[noreturn]] void showStartupError(const host::Host& host, machine::Screen& screen, std::string_view message, std::string_view failure,
                                    std::string_view detail = {}, std::string_view checkedPath = {}) {
-    platform::setExitFailure(failure, detail);
+    process::setExitFailure(failure, detail);
     screen.clearScreen();
     std::string title(kitTitle);
     title += kitCredit;
@@ -50,24 +50,24 @@ constexpr std::string_view messageNoNode = " Nodenumber expected on Commandline 
     std::string line(1, cp437SmallSquare);
     line += message;
     screen.writeLine(line);
-    if (!platform::missingDriveVariable(host, checkedPath).empty()) {
+    if (!files::missingDriveVariable(host, checkedPath).empty()) {
         screen.shutdown();
-        platform::warnUnmappedDrive(host, checkedPath);
+        files::warnUnmappedDrive(host, checkedPath);
     }
-    platform::exitProgram(1);
+    process::exitProgram(1);
 }
 
 }  // namespace
 
-bool fileFound(const platform::Host& host, std::string_view path) {
+bool fileFound(const host::Host& host, std::string_view path) {
     std::uint32_t stamp = 0;
-    platform::FileError failure;
-    if (platform::findFirst(host, path, searchArchive, stamp, failure)) return true;
-    if (failure) platform::runtimeError(failure, "searching for " + std::string(path));
+    host::FileError failure;
+    if (files::findFirst(host, path, searchArchive, stamp, failure)) return true;
+    if (failure) process::runtimeError(failure, "searching for " + std::string(path));
     return false;
 }
 
-std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc, platform::Host& host) {
+std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc, host::Host& host) {
     auto kit = std::make_unique<DoorKit>(pc, host, invocation.heapBytes);
     doorStartup(invocation, *kit);
     return kit;
@@ -78,7 +78,7 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
     const std::string nodeArgument = invocation.argument(1);
     const std::int16_t node = text::textToNumber(nodeArgument);
     const bool nodeValid = !invocation.arguments.empty() && node >= 1 && node <= 225;
-    if (nodeValid) platform::setRunNode(node);
+    if (nodeValid) process::setRunNode(node);
 
     if (home.empty())
         showStartupError(kit.host, kit.pc.screen, messageNoHome,
@@ -99,12 +99,12 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
         std::string name(text::withoutTrailingBackslash(home).view());
         name += configName;
         std::string message = " ";
-        message += platform::shownName(name, platform::NameText::cp437);
+        message += codec::shownName(name, codec::NameText::cp437);
         message += " does not exist!";
         showStartupError(kit.host, kit.pc.screen, message,
                          "configuration " + std::string(text::withoutTrailingBackslash(home).view()) + configName +
                              " does not exist",
-                         platform::describeMissingFile(kit.host, home + configName), home);
+                         files::describeMissingFile(kit.host, home + configName), home);
     }
 
     kit.home = home;

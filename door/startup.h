@@ -11,7 +11,7 @@ namespace door {
 // The whole start-up: checks, then the door set-up. Returns the kit only on
 // success; a failed check shows its error screen and ends the program with
 // exit code 1.
-std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc, platform::Host& host);
+std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Machine& pc, host::Host& host);
 // The same on a fresh kit the caller made, which then holds whatever the
 // start-up reached if it stops (in-process runs look at it afterwards).
 void doorStartup(const Invocation& invocation, DoorKit& kit);
@@ -21,6 +21,6 @@ void doorStartup(const Invocation& invocation, DoorKit& kit);
 // match as in any directory search. Nothing is opened. A search the host
 // could not make (an I/O error, no descriptor left, no memory) stops the run
 // with its run-time error instead of passing for "not found".
-bool fileFound(const platform::Host& host, std::string_view path);
+bool fileFound(const host::Host& host, std::string_view path);
 
 }  // namespace door

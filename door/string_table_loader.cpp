@@ -6,9 +6,9 @@
 #include "door/bbs_config_loader.h"
 #include "door/kit.h"
 #include "text/kit_text.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
 
 namespace door {
 
@@ -39,17 +39,17 @@ std::uint8_t loadStringTable(DoorKit& k) {
     const std::string name = k.bbsConfig.stringTablePath.str() + "\\STRS" +
                              text::numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
                              k.nodeText;
-    platform::RecordFile file;
-    if (platform::FileError error = file.open(k.host, name, stringRecordSize, k.recordOpenMode)) {
+    files::RecordFile file;
+    if (host::FileError error = file.open(k.host, name, stringRecordSize, k.recordOpenMode)) {
         // Not there is skipped; an open the host could not make stops.
-        if (!platform::meansAbsent(error)) platform::runtimeError(error, "opening " + name);
-        platform::warnRefusedOpen(name, error, "reading and writing");
+        if (!host::meansAbsent(error)) process::runtimeError(error, "opening " + name);
+        process::warnRefusedOpen(name, error, "reading and writing");
         return static_cast<std::uint8_t>(error.number);
     }
     const records::DoorBlocks& blocks = *k.doorBlocks;
     for (int i = 1; i <= 150; ++i) {
-        if (platform::FileError error = file.read(recordPlace(blocks, i))) {
-            platform::runtimeError(error, "reading record " + std::to_string(i) + " of " + name);
+        if (host::FileError error = file.read(recordPlace(blocks, i))) {
+            process::runtimeError(error, "reading record " + std::to_string(i) + " of " + name);
         }
     }
     std::uint8_t result = 0;
@@ -59,7 +59,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
             break;
         }
     }
-    if (platform::FileError error = file.close()) platform::runtimeError(error, "closing " + name);
+    if (host::FileError error = file.close()) process::runtimeError(error, "closing " + name);
     return result;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
+#include "process/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.statusPage = bar[3];
     state.eventTime.assign("00:00");
     state.eventCode = 1;
-    status::drawStatusBar(testkit::console::screen(), config, info, state, platform::HeapArena::defaultCapacity);
+    status::drawStatusBar(testkit::console::screen(), config, info, state, process::HeapArena::defaultCapacity);
 
     check(testkit::console::textAttribute() == 0x1E, "the bar did not restore the text attribute");
     check(testkit::console::cursorShape().visible, "the bar left the cursor hidden");

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/history_file.h"
+#include "history/history_file.h"
 #include "support/check.h"
 #include "support/in_process.h"
 #include "top/counters.h"
@@ -28,7 +28,7 @@ using fuzz::check;
 constexpr std::size_t snapshotLimit = 8;
 constexpr std::size_t rowLimit = 20000;
 
-void checkProblem(const platform::HistoryProblem& p, const std::string& path) {
+void checkProblem(const history::HistoryProblem& p, const std::string& path) {
     check(p.message.find(path) != std::string::npos, "a problem without the file's name");
     check(p.message.find('\n') == std::string::npos, "a problem of more than one line");
 }
@@ -42,16 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(path, bytes);
 
     {
-        platform::HistoryFile history;
-        platform::HistoryProblem p = history.open(path, false, 0);
+        history::HistoryFile history;
+        history::HistoryProblem p = history.open(path, false, 0);
         if (!p) p = history.beginRead();
-        std::vector<platform::SnapshotInfo> snapshots;
+        std::vector<history::SnapshotInfo> snapshots;
         if (!p) p = history.snapshots(snapshots);
         if (p) checkProblem(p, path);
         for (std::size_t i = 0; !p && i < snapshots.size() && i < snapshotLimit; ++i) {
             // A period's start as the history finds it, whatever the times.
             for (const std::int64_t days : {1, 7, 9999}) {
-                std::optional<platform::SnapshotInfo> start;
+                std::optional<history::SnapshotInfo> start;
                 const std::int64_t latest = top::latestStart(top::Period{"d", days, 0}, snapshots[i].taken);
                 p = history.newestAtMost(latest, start);
                 if (p) break;
@@ -61,12 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 checkProblem(p, path);
                 break;
             }
-            (void)platform::utcTimeText(snapshots[i].taken);
+            (void)history::utcTimeText(snapshots[i].taken);
             const top::ListRules rules{static_cast<top::Key>(i % 6), 1 + i * 13 % top::maxRows, i % 2 == 1, nullptr};
             top::TopList list(rules);
-            platform::SnapshotRows rows;
+            history::SnapshotRows rows;
             p = history.rows(snapshots[i].id, rows);
-            platform::CounterRow row;
+            history::CounterRow row;
             for (std::size_t n = 0; !p && n < rowLimit && rows.next(row, p); ++n) {
                 check(row.name.size() <= 255, "a name longer than 255 bytes");
                 for (std::int64_t c : row.counters) check(c >= 0, "a negative counter");

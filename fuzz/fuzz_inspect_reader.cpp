@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = fuzz::snapshotFiles(root);
 
     // Drive C: is the scratch directory, the home of the tree.
-    platform::Host host(laid.settings);
+    host::Host host(laid.settings.drives, laid.settings.failCall);
     const inspect::BbsTree tree = inspect::readTree(host, "C:", laid.node.value_or(1));
     std::string text;
     inspect::Problems problems;
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         again += records::describeCaller(back.caller);
         checkFields<records::DoorInfo>(tree.caller.record, back.caller, "caller");
     }
-    if (tree.users && tree.users->readable() && tree.users->info.kind == platform::PathKind::regularFile) {
+    if (tree.users && tree.users->readable() && tree.users->info.kind == files::PathKind::regularFile) {
         again += records::usersHeading();
         const std::span<const std::uint8_t> users(back.users);
         std::size_t at = 0;
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start = end + 1;
     }
 
-    if (tree.users && tree.users->readable() && tree.users->info.kind == platform::PathKind::regularFile) {
+    if (tree.users && tree.users->readable() && tree.users->info.kind == files::PathKind::regularFile) {
         int readError = 0;
         const inspect::Ranking ranking = inspect::rankUsers(*tree.users, readError);
         const auto& order = ranking.order;

@@ -33,7 +33,7 @@
 #include "door/kit.h"
 #include "inspect/bbs_files.h"
 #include "inspect/run_outcome.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "machine/machine.h"
 #include "records/bytes.h"
 #include "serial/uart.h"
@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         setup.arguments.size() > 1 ? setup.arguments[1] : std::string());
     if (injected) fuzz::programHost().failCall(tree.failCall % 64 + 1, error);
 
-    door::DoorKit kit(pc, fuzz::programHost(), setup.heapBytes != 0 ? setup.heapBytes : platform::HeapArena::defaultCapacity);
+    door::DoorKit kit(pc, fuzz::programHost(), setup.heapBytes != 0 ? setup.heapBytes : process::HeapArena::defaultCapacity);
     chart::ChartResult made;
     const int code = fuzz::runWholeProgram(door::Invocation{laid.home, setup.arguments}, kit, made);
     static const bool verbose = std::getenv("TALLYROW_FUZZ_VERBOSE") != nullptr;

@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "platform/path_mapping.h"
-#include "platform/runtime.h"
+#include "files/path_mapping.h"
+#include "process/runtime.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/node_stats.h"
@@ -18,16 +18,16 @@ constexpr int lastNodeFile = 255;
 
 }  // namespace
 
-BbsFile look(platform::Host& host, FileKind kind, std::string name, int number) {
+BbsFile look(host::Host& host, FileKind kind, std::string name, int number) {
     BbsFile f;
     f.host = &host;
     f.kind = kind;
     f.name = std::move(name);
     f.number = number;
-    if (platform::mapPath(host, f.name, f.hostPath)) f.hostPath.clear();
-    f.info = platform::pathInfo(host, f.name);
+    if (files::mapPath(host, f.name, f.hostPath)) f.hostPath.clear();
+    f.info = files::pathInfo(host, f.name);
     if (!f.present()) return f;
-    platform::ReadOnlyFile file;
+    files::ReadOnlyFile file;
     f.openError = file.open(host, f.name).number;
     if (f.openError != 0) return f;
     std::vector<std::uint8_t> record(f.recordSize());
@@ -39,7 +39,7 @@ BbsFile look(platform::Host& host, FileKind kind, std::string name, int number) 
 namespace {
 
 std::string upper(std::string s) {
-    for (char& c : s) c = platform::paths::foldCase(c);
+    for (char& c : s) c = files::paths::foldCase(c);
     return s;
 }
 
@@ -71,7 +71,7 @@ std::size_t BbsFile::recordSize() const {
 
 std::string joinDos(const std::string& directory, const std::string& name) { return directory + "\\" + name; }
 
-BbsTree readTree(platform::Host& host, const std::string& home, int node) {
+BbsTree readTree(host::Host& host, const std::string& home, int node) {
     BbsTree tree;
     tree.home = home;
     tree.node = node;
@@ -101,7 +101,7 @@ BbsTree readTree(platform::Host& host, const std::string& home, int node) {
     return tree;
 }
 
-std::optional<BbsFile> readSingleFile(platform::Host& host, const std::string& path) {
+std::optional<BbsFile> readSingleFile(host::Host& host, const std::string& path) {
     const auto cut = path.find_last_of("\\/:");
     const std::string name = upper(cut == std::string::npos ? path : path.substr(cut + 1));
     if (name == "USERS.DAT") return look(host, FileKind::users, path, 0);
@@ -121,9 +121,9 @@ std::optional<BbsFile> readSingleFile(platform::Host& host, const std::string& p
 
 int forEachUser(const BbsFile& users,
                 const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each) {
-    platform::ReadOnlyFile file;
-    if (users.host == nullptr) return platform::errAccessDenied;
-    if (platform::FileError e = file.open(*users.host, users.name)) return e.number;
+    files::ReadOnlyFile file;
+    if (users.host == nullptr) return host::errAccessDenied;
+    if (host::FileError e = file.open(*users.host, users.name)) return e.number;
     constexpr std::size_t batch = 128;
     constexpr std::size_t size = records::UserRecord::recordSize;
     auto buffer = std::make_unique<std::array<std::uint8_t, batch * size>>();
@@ -131,7 +131,7 @@ int forEachUser(const BbsFile& users,
     std::size_t held = 0;
     for (;;) {
         std::size_t got = 0;
-        if (platform::FileError e = file.read(std::span(*buffer).subspan(held), got)) return e.number;
+        if (host::FileError e = file.read(std::span(*buffer).subspan(held), got)) return e.number;
         held += got;
         const std::size_t whole = held / size;
         for (std::size_t i = 0; i < whole; ++i) each(++number, std::span(*buffer).subspan(i * size, size));

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/read_only_file.h"
+#include "files/read_only_file.h"
 
 namespace inspect {
 
@@ -22,16 +22,16 @@ enum class FileKind : std::uint8_t { config, caller, sxDoor, users, nodeStats, s
 // One file: its DOS name, what the host has there, and the first record when
 // the file holds a whole one.
 struct BbsFile {
-    platform::Host* host = nullptr;  // the host it was looked up on, read again through it
+    host::Host* host = nullptr;  // the host it was looked up on, read again through it
     FileKind kind = FileKind::config;
     std::string name;
     std::string hostPath;  // where the run's path mapping puts the name; empty when it maps nowhere
     int number = 0;  // the node of CONFIG, TOLDOOR and SXDOOR; N of bbs<N>.dat; n of STRS<n>
-    platform::PathInfo info;
+    files::PathInfo info;
     int openError = 0;                  // 0 when it opened (or was not opened)
     std::vector<std::uint8_t> record;   // empty unless a whole first record was read
 
-    bool present() const { return info.kind != platform::PathKind::missing; }
+    bool present() const { return info.kind != files::PathKind::missing; }
     bool readable() const { return present() && openError == 0; }
     std::size_t recordSize() const;
     // Whole records and the bytes after the last one.
@@ -53,15 +53,15 @@ struct BbsTree {
 
 // Looks at the file named (a DOS path) and, when it is a regular file, reads
 // its first record.
-BbsFile look(platform::Host& host, FileKind kind, std::string name, int number);
+BbsFile look(host::Host& host, FileKind kind, std::string name, int number);
 
 // Reads what the run reads from the tree under HOME for NODE.
-BbsTree readTree(platform::Host& host, const std::string& home, int node);
+BbsTree readTree(host::Host& host, const std::string& home, int node);
 
 // A single file named on its own: the layout follows from its name
 // (CONFIG.<n>, TOLDOOR.<n>, SXDOOR.<n>, USERS.DAT, bbs<N>.dat,
 // STRS<n>.<m>, in any letter case). nullopt when the name says none.
-std::optional<BbsFile> readSingleFile(platform::Host& host, const std::string& path);
+std::optional<BbsFile> readSingleFile(host::Host& host, const std::string& path);
 
 // Gives every whole record of USERS.DAT to `each` (counted from 1), in file
 // order, reading in batches. Returns 0 or the error of the open or a read.

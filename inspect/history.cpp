@@ -7,25 +7,25 @@
 #include <string_view>
 
 #include "chart/chart_text.h"
-#include "platform/history_file.h"
-#include "platform/terminal.h"
+#include "history/history_file.h"
+#include "process/terminal.h"
 
 namespace inspect {
 namespace {
 
 constexpr int waitMilliseconds = 10000;
-constexpr const char* totalNames[platform::historyCounters] = {"upBytes", "upFiles", "calls", "downFiles",
+constexpr const char* totalNames[history::historyCounters] = {"upBytes", "upFiles", "calls", "downFiles",
                                                                "downBytes"};
 
-constexpr std::size_t columns = platform::historyCounters + 2;
+constexpr std::size_t columns = history::historyCounters + 2;
 using Widths = std::array<std::size_t, columns>;
 constexpr const char* headings[columns] = {"taken", "users", "upBytes", "upFiles", "calls", "downFiles", "downBytes"};
 
 // The columns after the time: the users and the five totals.
-std::array<std::string, columns - 1> figures(const platform::SnapshotInfo& s) {
+std::array<std::string, columns - 1> figures(const history::SnapshotInfo& s) {
     std::array<std::string, columns - 1> f;
     f[0] = chart::numToText(s.users);
-    for (std::size_t i = 0; i < platform::historyCounters; ++i) f[i + 1] = chart::numToText(s.totals[i]);
+    for (std::size_t i = 0; i < history::historyCounters; ++i) f[i + 1] = chart::numToText(s.totals[i]);
     return f;
 }
 
@@ -33,8 +33,8 @@ std::array<std::string, columns - 1> figures(const platform::SnapshotInfo& s) {
 // as wide as the usual figures.
 constexpr Widths usualWidths = {20, 8, 16, 10, 10, 10, 19};
 
-void widen(Widths& w, const platform::SnapshotInfo& s) {
-    w[0] = std::max(w[0], platform::utcTimeText(s.taken).size());
+void widen(Widths& w, const history::SnapshotInfo& s) {
+    w[0] = std::max(w[0], history::utcTimeText(s.taken).size());
     const auto f = figures(s);
     for (std::size_t i = 0; i < f.size(); ++i) w[i + 1] = std::max(w[i + 1], f[i].size());
 }
@@ -45,8 +45,8 @@ std::string headerLine(const Widths& w) {
     return line + '\n';
 }
 
-std::string textLine(const platform::SnapshotInfo& s, const Widths& w) {
-    std::string text = platform::utcTimeText(s.taken);
+std::string textLine(const history::SnapshotInfo& s, const Widths& w) {
+    std::string text = history::utcTimeText(s.taken);
     std::string line = text + std::string(w[0] - text.size(), ' ');
     const auto f = figures(s);
     for (std::size_t i = 0; i < f.size(); ++i) line += ' ' + std::string(w[i + 1] - f[i].size(), ' ') + f[i];
@@ -54,10 +54,10 @@ std::string textLine(const platform::SnapshotInfo& s, const Widths& w) {
     return line;
 }
 
-std::string jsonLine(const platform::SnapshotInfo& s) {
-    std::string line = "{\"snapshot\":" + chart::numToText(s.id) + ",\"taken\":\"" + platform::utcTimeText(s.taken) +
+std::string jsonLine(const history::SnapshotInfo& s) {
+    std::string line = "{\"snapshot\":" + chart::numToText(s.id) + ",\"taken\":\"" + history::utcTimeText(s.taken) +
                        "\",\"users\":" + chart::numToText(s.users);
-    for (std::size_t i = 0; i < platform::historyCounters; ++i)
+    for (std::size_t i = 0; i < history::historyCounters; ++i)
         line += ",\"" + std::string(totalNames[i]) + "\":" + chart::numToText(s.totals[i]);
     return line + "}\n";
 }
@@ -68,12 +68,12 @@ int showHistory(const std::string& file, bool json) {
     // The snapshots are written as they are read, a block at a time: memory
     // stays flat however long the history is.
     constexpr std::size_t block = 64 * 1024;
-    platform::HistoryFile history;
-    platform::HistoryProblem p = history.open(file, false, waitMilliseconds);
+    history::HistoryFile history;
+    history::HistoryProblem p = history.open(file, false, waitMilliseconds);
     if (!p) p = history.beginRead();
     // A first pass finds the widths, so no value is cut and none is kept.
     Widths widths = usualWidths;
-    if (!p && !json) p = history.eachSnapshot([&](const platform::SnapshotInfo& s) {
+    if (!p && !json) p = history.eachSnapshot([&](const history::SnapshotInfo& s) {
         widen(widths, s);
         return true;
     });
@@ -82,26 +82,26 @@ int showHistory(const std::string& file, bool json) {
     bool written = true;
     std::int64_t count = 0;
     if (!p)
-        p = history.eachSnapshot([&](const platform::SnapshotInfo& s) {
+        p = history.eachSnapshot([&](const history::SnapshotInfo& s) {
             out += json ? jsonLine(s) : textLine(s, widths);
             ++count;
             if (out.size() >= block) {
-                written = platform::terminal::writeAll(out);
+                written = process::terminal::writeAll(out);
                 out.clear();
             }
             return written;
         });
-    platform::HistorySize size;
+    history::HistorySize size;
     if (!p) p = history.size(size);
     history.close();
     if (p) {
-        platform::terminal::writeError("tallyrow-inspect: " + p.message + "\n");
-        return p.kind == platform::HistoryProblem::Kind::noMemory ? 203 : 1;
+        process::terminal::writeError("tallyrow-inspect: " + p.message + "\n");
+        return p.kind == history::HistoryProblem::Kind::noMemory ? 203 : 1;
     }
     if (!json)
         out += chart::numToText(count) + (count == 1 ? " snapshot, " : " snapshots, ") + chart::numToText(size.bytes) +
                " bytes (" + chart::numToText(size.freeBytes) + " of them free for new snapshots)\n";
-    return written && platform::terminal::writeAll(out) ? 0 : 1;
+    return written && process::terminal::writeAll(out) ? 0 : 1;
 }
 
 }  // namespace inspect

@@ -10,12 +10,12 @@
 #include "inspect/report.h"
 #include "inspect/run_outcome.h"
 #include "inspect/top_outcome.h"
-#include "platform/files.h"
-#include "platform/read_only_file.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/shown_name.h"
-#include "platform/terminal.h"
+#include "codec/shown_name.h"
+#include "files/files.h"
+#include "files/read_only_file.h"
+#include "process/runtime.h"
+#include "process/settings.h"
+#include "process/terminal.h"
 
 namespace {
 
@@ -99,18 +99,18 @@ struct Options {
 };
 
 int usageError(const std::string& message) {
-    platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
+    process::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
                                    " --help' for more information.\n");
     return 2;
 }
 
-void problem(const std::string& message) { platform::terminal::writeError(std::string(program) + ": " + message + "\n"); }
+void problem(const std::string& message) { process::terminal::writeError(std::string(program) + ": " + message + "\n"); }
 
 // Output in large pieces; a failed write (a closed pipe) ends the output.
 struct StandardOutput {
     bool failed = false;
     void operator()(std::string_view text) {
-        if (!failed && !text.empty() && !platform::terminal::writeAll(text)) failed = true;
+        if (!failed && !text.empty() && !process::terminal::writeAll(text)) failed = true;
     }
 };
 
@@ -125,10 +125,10 @@ int nodeNumber(const std::string& text) {
 }
 
 // The lowest node with a CONFIG file, or 1 when there is none.
-int firstNode(platform::Host& host, const std::string& home) {
+int firstNode(host::Host& host, const std::string& home) {
     for (int n = 1; n <= lastNode; ++n)
-        if (platform::pathInfo(host, inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
-            platform::PathKind::regularFile)
+        if (files::pathInfo(host, inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
+            files::PathKind::regularFile)
             return n;
     return 1;
 }
@@ -140,7 +140,7 @@ int report(const std::vector<std::string>& found, StandardOutput& out) {
 
 // The damage found, what the run meets and goes on with, and last the run's
 // outcome for the user who asks.
-int checkReport(platform::Host& host, const inspect::BbsTree& tree, const platform::Settings& settings, const std::string& chartArgument,
+int checkReport(host::Host& host, const inspect::BbsTree& tree, const process::Settings& settings, const std::string& chartArgument,
                 const std::optional<std::vector<std::string>>& topArguments, StandardOutput& out) {
     std::vector<std::string> found = inspect::checkTree(tree);
     const inspect::RunOutcome outcome = topArguments
@@ -155,15 +155,15 @@ int checkReport(platform::Host& host, const inspect::BbsTree& tree, const platfo
 }
 
 int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
-    if (!users.readable() || users.info.kind != platform::PathKind::regularFile) {
-        const std::string name = platform::shownName(users.name);
+    if (!users.readable() || users.info.kind != files::PathKind::regularFile) {
+        const std::string name = codec::shownName(users.name);
         problem(name + (users.present() ? ": cannot be read" : ": not there"));
         return 1;
     }
     // The chart run stops with run-time error 100 on a user base shorter than
     // one record; there is nothing to rank.
     if (users.wholeRecords() == 0) {
-        problem(platform::shownName(users.name) + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
+        problem(codec::shownName(users.name) + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
         return 1;
     }
     int error = 0;
@@ -172,22 +172,22 @@ int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     inspect::printRank(ranking, users, json, [&out](std::string_view text) { out(text); }, printError);
     if (error == 0) error = printError;
     if (error != 0) {
-        problem(platform::shownName(users.name) + ": read failed (error " + std::to_string(error) + ")");
+        problem(codec::shownName(users.name) + ": read failed (error " + std::to_string(error) + ")");
         return 1;
     }
     return 0;
 }
 
-int run(const Options& o, const platform::Settings& settings, platform::Host& host) {
+int run(const Options& o, const process::Settings& settings, host::Host& host) {
     StandardOutput out;
     const inspect::Sink sink = [&out](std::string_view text) { out(text); };
     const std::string& home = o.operands[0];
-    const platform::PathInfo info = platform::pathInfo(host, home);
+    const files::PathInfo info = files::pathInfo(host, home);
     inspect::Problems problems;
     int status = 0;
 
-    if (info.kind == platform::PathKind::missing || info.kind == platform::PathKind::other) {
-        const std::string why = platform::shownName(home) + (info.kind == platform::PathKind::missing
+    if (info.kind == files::PathKind::missing || info.kind == files::PathKind::other) {
+        const std::string why = codec::shownName(home) + (info.kind == files::PathKind::missing
                                                                  ? ": not there"
                                                                  : ": not a directory or regular file");
         if (!o.check) {
@@ -197,17 +197,17 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
         // The run with this TOLVEN stops at its start-up check; --check
         // says so as it says every run's end.
         const int node = o.operands.size() > 1 ? nodeNumber(o.operands[1]) : 1;
-        if (node == 0) return usageError("NODE is a number from 1 to 225: " + platform::shownWord(o.operands[1]));
+        if (node == 0) return usageError("NODE is a number from 1 to 225: " + codec::shownWord(o.operands[1]));
         const inspect::BbsTree tree = inspect::readTree(host, home, node);
         out(why + "\n");
         checkReport(host, tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), o.top, out);
         return 1;
     }
-    if (info.kind == platform::PathKind::regularFile) {
+    if (info.kind == files::PathKind::regularFile) {
         if (o.operands.size() > 1) return usageError("a NODE goes with a HOME directory, not with a file");
         const auto file = inspect::readSingleFile(host, home);
         if (!file)
-            return usageError(platform::shownName(home) + ": the name tells no layout (CONFIG.n, TOLDOOR.n, "
+            return usageError(codec::shownName(home) + ": the name tells no layout (CONFIG.n, TOLDOOR.n, "
                                                            "SXDOOR.n, USERS.DAT, bbsN.dat, STRSn.m)");
         if (o.check) return report(inspect::checkFile(*file), out);
         if (o.rank) {
@@ -220,7 +220,7 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
         int node = 0;
         if (o.operands.size() > 1) {
             node = nodeNumber(o.operands[1]);
-            if (node == 0) return usageError("NODE is a number from 1 to 225: " + platform::shownWord(o.operands[1]));
+            if (node == 0) return usageError("NODE is a number from 1 to 225: " + codec::shownWord(o.operands[1]));
         } else {
             node = firstNode(host, home);
         }
@@ -229,7 +229,7 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
             return checkReport(host, tree, settings, o.operands.size() > 2 ? o.operands[2] : std::string(), o.top, out);
         if (o.rank) {
             if (!tree.users) {
-                problem(platform::shownName(tree.config.name) + ": no configuration record, so no data directory");
+                problem(codec::shownName(tree.config.name) + ": no configuration record, so no data directory");
                 return 1;
             }
             return rank(*tree.users, o.json, out);
@@ -245,12 +245,12 @@ int run(const Options& o, const platform::Settings& settings, platform::Host& ho
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::openClosedStandardDescriptors();
-    platform::installAllocationFailureStop();
+    process::openClosedStandardDescriptors();
+    process::installAllocationFailureStop();
     // Every setting of the run, read here once and handed down in parts.
-    const platform::Settings settings = platform::readSettings();
+    const process::Settings settings = process::readSettings();
     // The host the files are looked at on: its drive map and failure seam.
-    platform::Host host(settings);
+    host::Host host(settings.drives, settings.failCall);
     Options o;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -258,9 +258,9 @@ int main(int argc, char** argv) {
         if (options && a == "--") {
             options = false;
         } else if (options && (a == "-h" || a == "--help")) {
-            return platform::terminal::writeAll(helpText) ? 0 : 1;
+            return process::terminal::writeAll(helpText) ? 0 : 1;
         } else if (options && (a == "-V" || a == "--version")) {
-            return platform::terminal::writeAll(versionText) ? 0 : 1;
+            return process::terminal::writeAll(versionText) ? 0 : 1;
         } else if (options && (a == "-j" || a == "--json")) {
             o.json = true;
         } else if (options && (a == "-r" || a == "--rank")) {
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
             if (++i >= argc || argv[i][0] == '\0') return usageError("--history needs a FILE");
             o.history = argv[i];
         } else if (options && a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option " + platform::shownWord(a));
+            return usageError("unknown option " + codec::shownWord(a));
         } else {
             o.operands.emplace_back(a);
         }

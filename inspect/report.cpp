@@ -9,11 +9,11 @@
 #include <system_error>
 
 #include "chart/ranking.h"
-#include "platform/cp437.h"
-#include "platform/json_text.h"
-#include "platform/read_only_file.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
+#include "codec/cp437.h"
+#include "codec/json_text.h"
+#include "files/read_only_file.h"
+#include "process/runtime.h"
+#include "codec/shown_name.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
 #include "records/bytes.h"
@@ -45,11 +45,11 @@ const char* kindName(FileKind kind) {
 
 // The file's DOS name as messages and comments show it: one line, nothing a
 // terminal would act on.
-std::string shown(const BbsFile& f) { return platform::shownName(f.name); }
+std::string shown(const BbsFile& f) { return codec::shownName(f.name); }
 
 // Why a file gives no record, in one line; empty when it gives one.
 std::string unreadable(const BbsFile& f) {
-    using platform::PathKind;
+    using files::PathKind;
     switch (f.info.kind) {
         case PathKind::missing: return shown(f) + ": not there";
         case PathKind::directory: return shown(f) + ": a directory, not a file";
@@ -135,7 +135,7 @@ void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodes
 
 // --- JSON -------------------------------------------------------------------
 
-std::string jsonString(std::string_view cp437) { return platform::jsonString(platform::cp437ToUtf8(cp437, false)); }
+std::string jsonString(std::string_view cp437) { return codec::jsonString(codec::cp437ToUtf8(cp437, false)); }
 
 // A host path in JSON, byte for byte: every character of the string is one
 // byte of the path (U+0000-U+00FF), so any path reads back exactly, whatever
@@ -241,7 +241,7 @@ void eachFile(const BbsTree& tree, Visit&& visit) {
 // A record file the run opens: it is opened for reading and writing, so a
 // read-only one stops the run; one shorter than a record stops it with 100.
 void checkRecordFile(const BbsFile& f, std::vector<std::string>& found) {
-    using platform::PathKind;
+    using files::PathKind;
     if (!f.present()) return;
     if (f.info.kind == PathKind::directory || f.info.kind == PathKind::other) {
         const char* what = f.kind == FileKind::config  ? "; the run's start-up check does not find it (exit status 1)"
@@ -289,7 +289,7 @@ void checkNegative(const std::string& where, Record r, std::span<const std::stri
 }
 
 void checkShort(const BbsFile& f, std::vector<std::string>& found) {
-    if (f.readable() && f.info.kind == platform::PathKind::regularFile && f.record.empty() &&
+    if (f.readable() && f.info.kind == files::PathKind::regularFile && f.record.empty() &&
         f.kind != FileKind::users && f.kind != FileKind::stringTable)
         found.push_back(unreadable(f) + "; the run stops with run-time error 100");
 }
@@ -328,7 +328,7 @@ void checkUsers(const BbsFile& f, std::vector<std::string>& found) {
         return;
     }
     checkRecordFile(f, found);
-    if (!f.readable() || f.info.kind != platform::PathKind::regularFile) return;
+    if (!f.readable() || f.info.kind != files::PathKind::regularFile) return;
     if (f.wholeRecords() == 0) {
         found.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) +
                         " bytes); the run stops with run-time error 100");
@@ -378,7 +378,7 @@ void checkNodes(const std::vector<BbsFile>& files, bool inTree, std::vector<std:
 
 void checkStrings(const BbsFile& f, std::vector<std::string>& found) {
     checkRecordFile(f, found);
-    if (!f.readable() || f.info.kind != platform::PathKind::regularFile) return;
+    if (!f.readable() || f.info.kind != files::PathKind::regularFile) return;
     if (f.wholeRecords() < static_cast<std::uint64_t>(records::stringTableRequiredRecords))
         found.push_back(shown(f) + ": " + std::to_string(f.wholeRecords()) + " records, fewer than " +
                         std::to_string(records::stringTableRequiredRecords) +
@@ -483,8 +483,8 @@ void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Si
     error = 0;
     std::string text;
     if (!json) text = "place | chart | record | upBytes     | userName\n";
-    platform::ReadOnlyFile file;
-    if (!ranking.order.empty()) error = users.host != nullptr ? file.open(*users.host, users.name).number : platform::errAccessDenied;
+    files::ReadOnlyFile file;
+    if (!ranking.order.empty()) error = users.host != nullptr ? file.open(*users.host, users.name).number : host::errAccessDenied;
     // The names are read back a batch of places at a time, each batch in
     // file order.
     const Field& nameField = records::fieldNamed<records::UserFields>("userName");

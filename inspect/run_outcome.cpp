@@ -7,16 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "codec/shown_name.h"
+#include "files/open_outcome.h"
+#include "files/path_mapping.h"
+#include "files/read_only_file.h"
+#include "files/text_file.h"
+#include "files/tree_bounds.h"
+#include "host/run_files.h"
 #include "inspect/top_outcome.h"
-#include "platform/heap.h"
-#include "platform/open_outcome.h"
-#include "platform/path_mapping.h"
-#include "platform/read_only_file.h"
-#include "platform/run_files.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
-#include "platform/text_file.h"
-#include "platform/tree_bounds.h"
+#include "process/heap.h"
+#include "process/runtime.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -31,9 +31,9 @@ namespace {
 // What the run holds as it goes: the records it has loaded (all zeros until
 // then, as in the run) and what it will do with the chart.
 struct RunState {
-    platform::Host& host;                // the host the run's files are on
+    host::Host& host;                // the host the run's files are on
     const BbsTree& tree;
-    const platform::Settings& settings;  // the run's heap and FOSSIL
+    const process::Settings& settings;  // the run's heap and FOSSIL
     std::string node;
     std::string chartArgument;  // the run's second argument, as given
     records::BbsConfig config{};
@@ -44,7 +44,7 @@ struct RunState {
     bool footer = false;
     std::vector<std::string> notes;
 
-    RunState(platform::Host& h, const BbsTree& t, const platform::Settings& given, const std::string& chart)
+    RunState(host::Host& h, const BbsTree& t, const process::Settings& given, const std::string& chart)
         : host(h), tree(t), settings(given), node(std::to_string(t.node)), chartArgument(chart) {}
     std::string inData(const std::string& name) const { return config.dataPath.str() + "\\" + name; }
 };
@@ -55,22 +55,22 @@ struct Stop {
 };
 using StepResult = std::optional<Stop>;
 
-std::string shown(std::string_view name) { return platform::shownName(name); }
+std::string shown(std::string_view name) { return codec::shownName(name); }
 
 Stop runtimeStop(int error, const std::string& place) {
     return {error, "Runtime error " + std::to_string(error) + " at " + place};
 }
 
-bool regularFile(const platform::Host& host, const std::string& dosName) {
-    return platform::pathInfo(host, dosName).kind == platform::PathKind::regularFile;
+bool regularFile(const host::Host& host, const std::string& dosName) {
+    return files::pathInfo(host, dosName).kind == files::PathKind::regularFile;
 }
 
 // A record file the run skips when it does not open. The damage list names
 // one that is missing, no regular file or read-only for everyone (no write
 // permission bit); this names what the running user's permissions refuse.
-void noteSkipped(RunState& s, const std::string& name, const platform::FileError& error, std::string_view goesOn) {
-    const platform::PathInfo info = platform::pathInfo(s.host, name);
-    if (info.kind != platform::PathKind::regularFile || !info.writable) return;
+void noteSkipped(RunState& s, const std::string& name, const host::FileError& error, std::string_view goesOn) {
+    const files::PathInfo info = files::pathInfo(s.host, name);
+    if (info.kind != files::PathKind::regularFile || !info.writable) return;
     s.notes.push_back(shown(name) + ": cannot be opened for reading and writing by this user (error " +
                       std::to_string(error.number) + "); the run goes on " + std::string(goesOn));
 }
@@ -81,7 +81,7 @@ void noteSkipped(RunState& s, const std::string& name, const platform::FileError
 // that leaves the BBS tree.
 StepResult confined(const RunState& s, const std::string& folder, std::string_view what) {
     if (!s.foreignConfigOwner) return {};
-    const platform::FileError e = platform::checkInsideTree(s.host, s.tree.home, folder);
+    const host::FileError e = files::checkInsideTree(s.host, s.tree.home, folder);
     if (!e) return {};
     std::string config(text::withoutTrailingBackslash(s.tree.home).view());
     config += "\\CONFIG." + s.node;
@@ -89,7 +89,7 @@ StepResult confined(const RunState& s, const std::string& folder, std::string_vi
 }
 
 StepResult startupCheck(RunState& s) {
-    if (s.tree.config.info.kind == platform::PathKind::regularFile) return {};
+    if (s.tree.config.info.kind == files::PathKind::regularFile) return {};
     std::string name(text::withoutTrailingBackslash(s.tree.home).view());
     name += "\\CONFIG." + s.node;
     return Stop{1, shown(name) + " does not exist!"};
@@ -99,10 +99,10 @@ StepResult heapBlocks(RunState& s) {
     const std::size_t blocks[] = {records::DoorBlocks::blockSize, records::DoorState::blockSize,
                                   records::stringBlock1Size,      records::stringBlock2Size,
                                   records::stringBlock3Size,      records::stringBlock4Size};
-    std::size_t free = std::min(platform::HeapArena::capacityFromSetting(s.settings.heap), platform::HeapArena::maximumCapacity);
+    std::size_t free = std::min(process::HeapArena::capacityFromSetting(s.settings.heap), process::HeapArena::maximumCapacity);
     for (std::size_t size : blocks) {
         if (size > free)
-            return runtimeStop(platform::errHeapExhausted, "heap allocation of " + std::to_string(size) + " bytes");
+            return runtimeStop(host::errHeapExhausted, "heap allocation of " + std::to_string(size) + " bytes");
         free -= size;
     }
     return {};
@@ -110,11 +110,11 @@ StepResult heapBlocks(RunState& s) {
 
 StepResult loadConfig(RunState& s) {
     const BbsFile& f = s.tree.config;
-    if (platform::FileError e = platform::recordOpenOutcome(s.host, f.name)) {
+    if (host::FileError e = files::recordOpenOutcome(s.host, f.name)) {
         noteSkipped(s, f.name, e, "without it: no data path, so every data file is looked for in the root directory");
         return {};
     }
-    if (f.record.empty()) return runtimeStop(platform::errReadPastEnd, "loadBbsConfig reading " + shown(f.name));
+    if (f.record.empty()) return runtimeStop(host::errReadPastEnd, "loadBbsConfig reading " + shown(f.name));
     s.config = records::decodeBbsConfig(f.record);
     if (!f.info.ownedByRunner) s.foreignConfigOwner = f.info.owner;
     return confined(s, s.config.dataPath.str(), "data path");
@@ -122,12 +122,12 @@ StepResult loadConfig(RunState& s) {
 
 // Reads a door record over the caller's; false when the file does not open.
 StepResult loadDoorRecord(RunState& s, FileKind kind, const std::string& name) {
-    if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) {
+    if (host::FileError e = files::recordOpenOutcome(s.host, name)) {
         noteSkipped(s, name, e, "without this door record");
         return {};
     }
     const BbsFile f = look(s.host, kind, name, 0);
-    if (f.record.empty()) return runtimeStop(platform::errReadPastEnd, "reading " + shown(name));
+    if (f.record.empty()) return runtimeStop(host::errReadPastEnd, "reading " + shown(name));
     s.caller = records::decodeDoorInfo(f.record);
     return {};
 }
@@ -146,13 +146,13 @@ StepResult loadStrings(RunState& s) {
     if (StepResult stop = confined(s, s.config.stringTablePath.str(), "string table path")) return stop;
     const std::string name =
         s.config.stringTablePath.str() + "\\STRS" + std::to_string(s.caller.stringTableNumber) + "." + s.node;
-    if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) {
+    if (host::FileError e = files::recordOpenOutcome(s.host, name)) {
         noteSkipped(s, name, e, "without the caller's string table");
         return {};
     }
-    const std::uint64_t records = platform::pathInfo(s.host, name).size / records::StringRecord::recordSize;
+    const std::uint64_t records = files::pathInfo(s.host, name).size / records::StringRecord::recordSize;
     if (records < static_cast<std::uint64_t>(records::stringTableRequiredRecords))
-        return runtimeStop(platform::errReadPastEnd,
+        return runtimeStop(host::errReadPastEnd,
                            "reading record " + std::to_string(records + 1) + " of " + shown(name));
     return {};
 }
@@ -165,7 +165,7 @@ StepResult fossilCheck(RunState& s) {
     // The FOSSIL numbers ports from 0; port 0 of the configuration is FFFFh.
     const auto port = static_cast<std::uint16_t>(s.config.comPort - 1);
     const std::string& device = s.settings.fossil.device(port);
-    if (!device.empty() && platform::pathInfo(s.host, device).kind != platform::PathKind::other) return closed;
+    if (!device.empty() && files::pathInfo(s.host, device).kind != files::PathKind::other) return closed;
     return {};
 }
 
@@ -173,16 +173,16 @@ StepResult captureFile(RunState& s) {
     if (!s.caller.captureOn) return {};
     if (StepResult stop = confined(s, s.config.capturePath.str(), "capture path")) return stop;
     const std::string name = s.config.capturePath.str() + "\\TOLCAP." + s.node;
-    if (platform::FileError e = platform::appendOrCreateOutcome(s.host, name, regularFile(s.host, name)))
+    if (host::FileError e = files::appendOrCreateOutcome(s.host, name, regularFile(s.host, name)))
         return runtimeStop(e.number, "opening capture file " + shown(name));
     return {};
 }
 
 StepResult userBase(RunState& s) {
     const std::string name = s.inData("USERS.DAT");
-    if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, "open " + shown(name));
-    if (platform::pathInfo(s.host, name).size < records::UserRecord::recordSize)
-        return runtimeStop(platform::errReadPastEnd, "read " + shown(name));
+    if (host::FileError e = files::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, "open " + shown(name));
+    if (files::pathInfo(s.host, name).size < records::UserRecord::recordSize)
+        return runtimeStop(host::errReadPastEnd, "read " + shown(name));
     return {};
 }
 
@@ -237,18 +237,18 @@ void noteColourCode(RunState& s, int k, const std::string& code) {
 }
 
 StepResult colourCodes(RunState& s) {
-    if (platform::textReadOutcome(s.host, "TALROW.INI")) {
-        if (platform::pathInfo(s.host, "TALROW.INI").kind != platform::PathKind::missing)
+    if (files::textReadOutcome(s.host, "TALROW.INI")) {
+        if (files::pathInfo(s.host, "TALROW.INI").kind != files::PathKind::missing)
             s.notes.push_back("TALROW.INI: cannot be read by this user; the run uses the default colour codes");
         else
             s.notes.push_back("default colours: no TALROW.INI in " + shown(currentDirectory()));
         return {};
     }
-    platform::TextFile ini;
-    if (platform::FileError e = ini.openRead(s.host, "talrow.ini")) return runtimeStop(e.number, "open TALROW.INI");
+    files::TextFile ini;
+    if (host::FileError e = ini.openRead(s.host, "talrow.ini")) return runtimeStop(e.number, "open TALROW.INI");
     std::string line;
     for (int k = 1; k <= 9; ++k) {
-        platform::FileError error;
+        host::FileError error;
         if (!ini.readLine(line, error, 4)) {
             if (error) return runtimeStop(error.number, "read TALROW.INI");
             s.notes.push_back("TALROW.INI: " + std::to_string(k - 1) + " lines, so codes " + std::to_string(k) +
@@ -262,7 +262,7 @@ StepResult colourCodes(RunState& s) {
 }
 
 // Whether the chart the run writes is one of the files it reads, which the
-// run refuses with 5 (platform/run_files.h): the DOS names of those files as
+// run refuses with 5 (host/run_files.h): the DOS names of those files as
 // the run meets them, and the I/O trace.
 bool chartIsAnInput(const RunState& s, const std::string& chartHost) {
     std::vector<std::string> inputs{s.tree.config.name, s.inData("TOLDOOR." + s.node), s.inData("USERS.DAT"),
@@ -279,11 +279,11 @@ bool chartIsAnInput(const RunState& s, const std::string& chartHost) {
     }
     for (const std::string& name : inputs) {
         std::string hostPath;
-        if (!platform::mapPath(s.host, name, hostPath) && platform::pathInfo(s.host, name).kind != platform::PathKind::missing &&
-            platform::sameTarget(hostPath, chartHost))
+        if (!files::mapPath(s.host, name, hostPath) && files::pathInfo(s.host, name).kind != files::PathKind::missing &&
+            host::sameTarget(hostPath, chartHost))
             return true;
     }
-    return !s.settings.ioTrace.empty() && platform::sameTarget(s.settings.ioTrace, chartHost);
+    return !s.settings.ioTrace.empty() && host::sameTarget(s.settings.ioTrace, chartHost);
 }
 
 StepResult chartCreate(RunState& s) {
@@ -292,9 +292,9 @@ StepResult chartCreate(RunState& s) {
         s.chartHost = "standard output";
         return {};
     }
-    if (platform::FileError e = platform::chartCreateOutcome(s.host, name, s.chartHost, s.inPlace))
+    if (host::FileError e = files::chartCreateOutcome(s.host, name, s.chartHost, s.inPlace))
         return runtimeStop(e.number, "create " + shown(name));
-    if (chartIsAnInput(s, s.chartHost)) return runtimeStop(platform::errAccessDenied, "create " + shown(name));
+    if (chartIsAnInput(s, s.chartHost)) return runtimeStop(host::errAccessDenied, "create " + shown(name));
     if (s.inPlace)
         s.notes.push_back(shown(s.chartHost) +
                           ": its directory takes no new file from this user, so the run writes the chart in place "
@@ -304,17 +304,17 @@ StepResult chartCreate(RunState& s) {
 
 StepResult nodeTotals(RunState& s) {
     auto statsName = [&s](int n) { return s.inData("bbs" + std::to_string(n) + ".dat"); };
-    if (platform::textReadOutcome(s.host, statsName(1))) {
+    if (files::textReadOutcome(s.host, statsName(1))) {
         s.notes.push_back(shown(statsName(1)) + ": not there, so the chart has no footer");
         return {};
     }
     constexpr int lastNode = 255;
     for (int n = 1; n <= lastNode; ++n) {
         const std::string name = statsName(n);
-        if (n > 1 && platform::textReadOutcome(s.host, name)) break;
-        if (platform::FileError e = platform::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, "open " + shown(name));
-        if (platform::pathInfo(s.host, name).size < records::NodeStats::recordSize)
-            return runtimeStop(platform::errReadPastEnd, "read " + shown(name));
+        if (n > 1 && files::textReadOutcome(s.host, name)) break;
+        if (host::FileError e = files::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, "open " + shown(name));
+        if (files::pathInfo(s.host, name).size < records::NodeStats::recordSize)
+            return runtimeStop(host::errReadPastEnd, "read " + shown(name));
     }
     s.footer = true;
     return {};
@@ -339,7 +339,7 @@ constexpr std::array<Step, 11> steps{
 
 }  // namespace
 
-RunOutcome predictRun(platform::Host& host, const BbsTree& tree, const platform::Settings& settings,
+RunOutcome predictRun(host::Host& host, const BbsTree& tree, const process::Settings& settings,
                       const std::string& chartArgument) {
     RunState s(host, tree, settings, chartArgument);
     RunOutcome outcome;

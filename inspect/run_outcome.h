@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "inspect/bbs_files.h"
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace inspect {
 
@@ -29,7 +29,7 @@ struct RunOutcome {
 // `chartArgument` is the run's second argument: empty for the chart in the
 // data directory, else the chart's name (QUICK in any letter case also skips
 // the string table).
-RunOutcome predictRun(platform::Host& host, const BbsTree& tree, const platform::Settings& settings,
+RunOutcome predictRun(host::Host& host, const BbsTree& tree, const process::Settings& settings,
                       const std::string& chartArgument = {});
 
 // "run: exit N, <what>".

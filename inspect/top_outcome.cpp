@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/history_file.h"
-#include "platform/open_outcome.h"
-#include "platform/read_only_file.h"
-#include "platform/run_report.h"
-#include "platform/shown_name.h"
+#include "codec/shown_name.h"
+#include "files/open_outcome.h"
+#include "files/read_only_file.h"
+#include "history/history_file.h"
+#include "process/run_report.h"
 #include "records/bbs_config.h"
 #include "text/kit_text.h"
 
@@ -104,15 +104,15 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
 
 // Whether the history holds a snapshot at least `days` days (less the
 // slack) older than `now`.
-bool periodStarts(const std::vector<platform::SnapshotInfo>& snapshots, std::int64_t now, std::int64_t days) {
+bool periodStarts(const std::vector<history::SnapshotInfo>& snapshots, std::int64_t now, std::int64_t days) {
     std::int64_t latest = 0;
     if (__builtin_sub_overflow(now, days * secondsPerDay - periodSlackSeconds, &latest)) return false;
-    for (const platform::SnapshotInfo& s : snapshots)
+    for (const history::SnapshotInfo& s : snapshots)
         if (s.taken <= latest) return true;
     return false;
 }
 
-std::string shown(std::string_view name) { return platform::shownName(name); }
+std::string shown(std::string_view name) { return codec::shownName(name); }
 
 RunOutcome stopped(int status, std::string what, std::vector<std::string> notes) {
     RunOutcome outcome;
@@ -126,7 +126,7 @@ RunOutcome stopped(int status, std::string what, std::vector<std::string> notes)
 
 // The run's working directory, where it reads TALROW.INI.
 std::string currentDirectory() {
-    std::string path = platform::absoluteHostPath("TALROW.INI");
+    std::string path = host::absoluteHostPath("TALROW.INI");
     path.resize(path.size() - std::string_view("/TALROW.INI").size());
     return path.empty() ? "/" : path;
 }
@@ -139,8 +139,8 @@ std::string runtimeText(int error, const std::string& place) {
 
 }  // namespace
 
-RunOutcome predictTopRun(platform::Host& host, const std::string& home, const std::vector<std::string>& arguments,
-                         const platform::Settings& settings) {
+RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::vector<std::string>& arguments,
+                         const process::Settings& settings) {
     std::vector<std::string> notes;
     std::string error;
     const std::optional<TopArguments> parsed = parseTop(arguments, error);
@@ -153,26 +153,26 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
         return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: '" + o.node + "'", notes);
     const BbsTree tree = readTree(host, home, node);
     const std::string config = home + "\\CONFIG." + o.node;
-    if (tree.config.info.kind != platform::PathKind::regularFile)
+    if (tree.config.info.kind != files::PathKind::regularFile)
         return stopped(exitStartup, "tallyrow-top: " + shown(config) + " does not exist", notes);
-    if (platform::FileError e = platform::recordOpenOutcome(host, tree.config.name))
+    if (host::FileError e = files::recordOpenOutcome(host, tree.config.name))
         return stopped(e.number, runtimeText(e.number, "open " + shown(config)), notes);
     if (!tree.users) return stopped(100, runtimeText(100, "open " + shown(config)), notes);
     const std::string data = records::decodeBbsConfig(tree.config.record).dataPath.str();
 
     if (!o.excludeFile.empty())
-        if (platform::FileError e = platform::textReadOutcome(host, o.excludeFile))
+        if (host::FileError e = files::textReadOutcome(host, o.excludeFile))
             return stopped(e.number, runtimeText(e.number, "open " + shown(o.excludeFile)), notes);
-    if (!o.json && platform::pathInfo(host, "TALROW.INI").kind == platform::PathKind::missing)
+    if (!o.json && files::pathInfo(host, "TALROW.INI").kind == files::PathKind::missing)
         notes.push_back("default colours: no TALROW.INI in " + shown(currentDirectory()));
 
     // The history: usable, writable with --record, and old enough for --period.
     if (!o.historyFile.empty()) {
-        const platform::PathInfo info = platform::pathInfo(host, o.historyFile);
-        platform::HistoryFile history;
-        std::vector<platform::SnapshotInfo> snapshots;
-        if (info.kind != platform::PathKind::missing || !o.record) {
-            platform::HistoryProblem p = history.open(o.historyFile, false, waitMilliseconds);
+        const files::PathInfo info = files::pathInfo(host, o.historyFile);
+        history::HistoryFile history;
+        std::vector<history::SnapshotInfo> snapshots;
+        if (info.kind != files::PathKind::missing || !o.record) {
+            history::HistoryProblem p = history.open(o.historyFile, false, waitMilliseconds);
             if (!p) p = history.beginRead();
             if (!p) p = history.snapshots(snapshots);
             std::int64_t now = 0;
@@ -198,7 +198,7 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
             // file itself the first time): its directory must take new files.
             std::string hostPath;
             bool inPlace = false;
-            if (platform::chartCreateOutcome(host, o.historyFile, hostPath, inPlace) || inPlace)
+            if (files::chartCreateOutcome(host, o.historyFile, hostPath, inPlace) || inPlace)
                 return stopped(exitHistory,
                                "tallyrow-top: " + shown(o.historyFile) +
                                    ": its directory takes no new file from this user, so no journal; nothing written",
@@ -206,7 +206,7 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
         }
     }
 
-    if (platform::FileError e = platform::recordOpenOutcome(host, tree.users->name))
+    if (host::FileError e = files::recordOpenOutcome(host, tree.users->name))
         return stopped(e.number, runtimeText(e.number, "open " + shown(data + "\\USERS.DAT")), notes);
 
     RunOutcome outcome;
@@ -215,7 +215,7 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
     } else {
         std::string hostPath;
         bool inPlace = false;
-        if (platform::FileError e = platform::chartCreateOutcome(host, o.out, hostPath, inPlace))
+        if (host::FileError e = files::chartCreateOutcome(host, o.out, hostPath, inPlace))
             return stopped(e.number, runtimeText(e.number, "create " + shown(o.out)), notes);
         outcome.what = "list " + shown(hostPath) + (inPlace ? " written in place" : " written");
     }

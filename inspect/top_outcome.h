@@ -10,14 +10,14 @@
 
 #include "inspect/bbs_files.h"
 #include "inspect/run_outcome.h"
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace inspect {
 
 // The tree is read for the node the arguments name. A wrong command line
 // is the outcome's exit 64, as tallyrow-top gives it.
-RunOutcome predictTopRun(platform::Host& host, const std::string& home, const std::vector<std::string>& arguments,
-                         const platform::Settings& settings);
+RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::vector<std::string>& arguments,
+                         const process::Settings& settings);
 
 // The current directory as a host path: the folder a run reads TALROW.INI
 // from.

@@ -18,7 +18,7 @@ bool FossilSubstitute::initialise(std::uint16_t port) {
     const std::string& device = settings_.device(port);
     if (device.empty()) return true;  // no host device: the substitute serves the port by itself
     if (lines_.count(port) != 0) return true;
-    std::optional<platform::SerialLine> line = platform::SerialLine::open(device);
+    std::optional<host::SerialLine> line = host::SerialLine::open(device);
     if (!line) return false;
     lines_.emplace(port, std::move(*line));
     return true;

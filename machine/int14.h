@@ -18,8 +18,8 @@
 #include <map>
 #include <utility>
 
-#include "platform/serial_line.h"
-#include "platform/settings.h"
+#include "host/serial_line.h"
+#include "process/settings.h"
 
 namespace machine {
 
@@ -30,7 +30,7 @@ struct Registers {
 };
 static_assert(sizeof(Registers) == 20);
 
-using platform::LineSettings;
+using host::LineSettings;
 // The line a FOSSIL line byte (AL of function 00h) asks for.
 LineSettings fossilLineSettings(std::uint8_t lineByte);
 
@@ -42,15 +42,15 @@ public:
     void reset() { lines_.clear(); }
 
     // Whether a FOSSIL answers, and the host device behind each port.
-    void configure(platform::FossilSettings settings) { settings_ = std::move(settings); }
-    const platform::FossilSettings& settings() const { return settings_; }
+    void configure(process::FossilSettings settings) { settings_ = std::move(settings); }
+    const process::FossilSettings& settings() const { return settings_; }
 
 private:
     bool initialise(std::uint16_t port);
     void setLine(std::uint16_t port, std::uint8_t lineByte);
 
-    platform::FossilSettings settings_;
-    std::map<std::uint16_t, platform::SerialLine> lines_;  // by FOSSIL port number
+    process::FossilSettings settings_;
+    std::map<std::uint16_t, host::SerialLine> lines_;  // by FOSSIL port number
 };
 
 }  // namespace machine

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/runtime.h"
+#include "process/runtime.h"
 
 namespace machine {
 
@@ -50,7 +50,7 @@ void IoTrace::emit(const char* text, std::size_t length) {
     if (capturing_) lines_.emplace_back(text, length);
     if (!looked_) {
         looked_ = true;
-        if (!path_.empty()) file_ = platform::TraceFile(path_.c_str());
+        if (!path_.empty()) file_ = process::TraceFile(path_.c_str());
     }
     file_.append(std::string_view(text, length + 1));
 }
@@ -71,7 +71,7 @@ void IoTrace::int14(std::uint16_t ax, std::uint16_t dx, std::uint16_t axAfter) {
 }
 
 void IoTrace::reset() {
-    file_ = platform::TraceFile();
+    file_ = process::TraceFile();
     looked_ = false;
     capturing_ = false;
     lines_.clear();

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/trace_file.h"
+#include "process/trace_file.h"
 
 namespace machine {
 
@@ -43,7 +43,7 @@ private:
 
     std::string path_;     // the trace file's host name, or ""
     bool looked_ = false;  // the file has been opened if named
-    platform::TraceFile file_;
+    process::TraceFile file_;
     bool capturing_ = false;
     std::vector<std::string> lines_;
 };

@@ -13,7 +13,7 @@ void Machine::reset() {
     screen.setTextAttribute(0x07);
 }
 
-void Machine::configure(const platform::Settings& settings) {
+void Machine::configure(const process::Settings& settings) {
     fossil.configure(settings.fossil);
     trace.setFile(settings.ioTrace);
 }

@@ -17,7 +17,7 @@
 #include "machine/pic8259.h"
 #include "machine/screen.h"
 #include "machine/uart8250.h"
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace machine {
 
@@ -34,7 +34,7 @@ public:
     void reset();
     // The parts of the run's settings the machine takes: the FOSSIL's
     // presence and devices, the trace file. They outlast a reset.
-    void configure(const platform::Settings& settings);
+    void configure(const process::Settings& settings);
 
     // Port input and output, traced.
     std::uint8_t inPort(std::uint16_t address);

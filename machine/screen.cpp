@@ -7,7 +7,7 @@
 namespace machine {
 namespace {
 
-namespace host = platform::console;
+namespace host = process::console;
 
 constexpr std::uint8_t blank = ' ';
 constexpr std::uint8_t normalAttribute = 0x07;
@@ -104,7 +104,7 @@ void Screen::reset(int rows) {
     markAllDirty();
 }
 
-void Screen::startup(const platform::ConsoleSettings& settings) {
+void Screen::startup(const process::ConsoleSettings& settings) {
     const int rows = host::startup(settings);
     attribute_ = normalAttribute;
     reset(rows);

@@ -1,7 +1,7 @@
 // The PC text screen: an 80-column screen of 25 or 50 rows in memory
 // (character and PC attribute per cell), the DOS console services on it and
 // the BIOS video services (interrupt 10h). After each service the host side
-// (platform/console.h) is given the changes: a plain stream gets the console
+// (process/console.h) is given the changes: a plain stream gets the console
 // text, a terminal a drawing of the cells. Tests inspect the memory.
 //
 // Coordinates are 1-based. The text area (window) is given in screen
@@ -14,14 +14,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi.h"
-#include "platform/console.h"
+#include "process/ansi.h"
+#include "process/console.h"
 
 namespace machine {
 
 constexpr int columns = 80;
 
-using Cell = platform::ansi::TextCell;  // character ' ' and attribute 07h by default
+using Cell = process::ansi::TextCell;  // character ' ' and attribute 07h by default
 
 struct Window {
     int left, top, right, bottom;  // screen coordinates
@@ -42,7 +42,7 @@ public:
 
     // Console start-up: the host side chooses stream or terminal and the
     // number of rows from the settings; the screen starts blank and is drawn.
-    void startup(const platform::ConsoleSettings& settings);
+    void startup(const process::ConsoleSettings& settings);
     // In-memory screen only, no host output: for tests. rows is 25 or 50.
     void startupForTest(int rows);
 
@@ -68,7 +68,7 @@ public:
     // attribute bit 7.
     void videoMode3();
     void flush();  // pushes pending host output
-    // Ends the host side (platform::console::shutdown): the terminal is left
+    // Ends the host side (process::console::shutdown): the terminal is left
     // as it was found, the stream flushed. Idempotent.
     void shutdown();
     int screenRows() const { return rows_; }
@@ -107,7 +107,7 @@ private:
     std::uint8_t attribute_ = 0x07;
     CursorShape shape_{};
     bool blink_ = true;
-    std::array<platform::console::DirtySpan, maxRows + 1> dirty_{};  // by screen row
+    std::array<process::console::DirtySpan, maxRows + 1> dirty_{};  // by screen row
 };
 
 }  // namespace machine

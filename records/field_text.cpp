@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "platform/cp437.h"
+#include "codec/cp437.h"
 #include "records/bytes.h"
 
 namespace records {
@@ -74,7 +74,7 @@ std::string glyphs(std::string_view s) {
     std::string out;
     for (char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
-        if (glyphByte(c)) platform::appendUtf8(out, platform::cp437ToUnicode(c));
+        if (glyphByte(c)) codec::appendUtf8(out, codec::cp437ToUnicode(c));
         else out += ch;
     }
     return out;
@@ -85,14 +85,14 @@ std::string appendCp437(std::string_view utf8, std::string& out) {
     for (std::size_t at = 0; at < utf8.size();) {
         const std::size_t start = at;
         char32_t cp = 0;
-        if (!platform::decodeUtf8(utf8, at, cp)) {
+        if (!codec::decodeUtf8(utf8, at, cp)) {
             const auto b = static_cast<unsigned char>(utf8[start]);
             const std::string hex{hexDigits[b >> 4], hexDigits[b & 15]};
             return "not UTF-8: byte " + hex + "h (a CP437 byte is written \\x" + hex + " inside quotes)";
         }
         // ASCII, controls included, is itself.
         std::uint8_t byte = static_cast<std::uint8_t>(cp);
-        if (cp >= 0x80 && !platform::unicodeToCp437(cp, byte)) {
+        if (cp >= 0x80 && !codec::unicodeToCp437(cp, byte)) {
             std::string code;
             for (char32_t rest = cp; rest != 0 || code.size() < 4; rest >>= 4) code.insert(code.begin(), hexDigits[rest & 15]);
             return "the character " + std::string(utf8.substr(start, at - start)) + " (U+" + code +
@@ -147,7 +147,7 @@ std::string textValue(std::string_view s) {
         } else if (plainByte(c)) {
             out += ch;
         } else if (glyphByte(c)) {
-            platform::appendUtf8(out, platform::cp437ToUnicode(c));
+            codec::appendUtf8(out, codec::cp437ToUnicode(c));
         } else {
             out += "\\x";
             out += hexDigits[c >> 4];

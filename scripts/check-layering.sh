@@ -9,45 +9,78 @@
 #   text/                             the kit's text helpers
 #   records/                          file layouts as field tables
 #   machine/                          the emulated PC
-#   platform/                         the Linux host
+#   process/  history/                the process-wide objects; the counters'
+#                                     history (side by side)
+#   files/                            the program's files on the host
+#   host/                             the host's calls, its errors, the Host
+#   codec/                            CP437, shown names, JSON text (a leaf)
 #
-# tests/, tools/, bench/ and fuzz/ sit on top and may include any floor.
+# codec/ to history/ are the platform floors. tests/, tools/, bench/ and fuzz/
+# sit on top and may include any floor.
 #
 # Every file of a product folder is read (CMake files aside), and every
 # include line however it is spaced or indented. A project include names its
 # folder first, quoted ("door/kit.h") or in angle brackets (<door/kit.h>), and
 # that folder must be the file's own or a floor below it.
 #
-# Only platform/ talks to the host. Above it an angle include must be a
-# standard C++ header other than <cstdio>, <csignal>, <fstream>,
+# Only the platform floors talk to the host. Above them an angle include must
+# be a standard C++ header other than <cstdio>, <csignal>, <fstream>,
 # <filesystem>, <iostream>, <thread> and <future> (viewer/ may also include
 # <ansilove.h>); no host file or environment call (fopen, fwrite, fprintf,
 # stdout, getenv, system, popen and the like, with or without std:: or ::)
-# is made; and platform's host seam (platform/host_seam.h) stays inside
-# platform/.
+# is made; and the host seam (host/host_seam.h) is included by host/, files/,
+# process/ and history/history_file.cpp (the opens of SQLite's files) alone.
 #
-# The environment is read in platform/settings.cpp alone: no getenv,
+# Inside the platform floors, a system header of file I/O (<fcntl.h>,
+# <unistd.h>, <sys/stat.h>, <dirent.h>, <cstdio> and the like) is included
+# by host/ alone, but for the async-signal-safe writers and the files named
+# below that still make their own look-aside calls.
+#
+# The environment is read in process/settings.cpp alone: no getenv,
 # secure_getenv or environ anywhere else in the product folders. The raw
-# host file calls are made in platform/host_seam.cpp alone, but for the
+# host file calls are made in host/host_seam.cpp alone, but for the
 # async-signal-safe paths named below.
 #
 # Each folder's libraries link exactly the floors its files include: no floor
 # linked that no file includes, none included that is not linked.
 #
 # The counters' history is SQLite: <sqlite3.h> is included by
-# platform/history_file.cpp alone, and platform/history_file.h only by the
+# history/history_file.cpp alone, and history/history_file.h only by the
 # programs that use the history (top/, inspect/), so the chart run never
 # reaches it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A floor=(
-  [platform]=0 [machine]=1 [records]=2 [text]=3 [status]=4 [serial]=4
-  [door]=5 [chart]=6 [tallyrow]=7 [viewer]=7 [inspect]=7 [top]=7
+  [codec]=0 [host]=1 [files]=2 [process]=3 [history]=3
+  [machine]=4 [records]=5 [text]=6 [status]=7 [serial]=7
+  [door]=8 [chart]=9 [tallyrow]=10 [viewer]=10 [inspect]=10 [top]=10
 )
-product_folders=(platform machine records text status serial door chart tallyrow viewer inspect top)
+product_folders=(codec host files process history machine records text status serial door chart tallyrow viewer inspect top)
+declare -A platform_floor=([codec]=1 [host]=1 [files]=1 [process]=1 [history]=1)
 
-# Standard C++20 headers a floor above platform/ may include.
+# System headers of file I/O: the host floor's own.
+declare -A file_io_header=()
+for header in fcntl.h unistd.h sys/stat.h sys/statvfs.h sys/xattr.h sys/ioctl.h sys/mman.h sys/sendfile.h \
+    dirent.h stdio.h stdio_ext.h cstdio fstream filesystem linux/fs.h; do
+  file_io_header[$header]=1
+done
+# Files above host/ that may still include them: the async-signal-safe
+# writers (the terminal, the port trace, the signal handler), the start-up's
+# standard descriptors, and the services whose look-aside calls (stat,
+# close, lseek, readlink, a directory listing) are not yet made through the
+# Host.
+declare -A file_io_exception=()
+for file in process/terminal.cpp process/trace_file.cpp process/signals.cpp process/runtime.cpp \
+    process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp \
+    files/directory_search.cpp files/drive_hint.cpp files/open_outcome.cpp files/path_mapping.cpp \
+    files/read_only_file.cpp files/record_file.cpp files/replace_at_close.cpp files/temp_registry.cpp \
+    files/text_file.cpp \
+    files/tree_bounds.cpp files/whole_file.cpp; do
+  file_io_exception[$file]=1
+done
+
+# Standard C++20 headers a floor above the platform floors may include.
 declare -A allowed_header=()
 for header in \
     algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat \
@@ -91,15 +124,22 @@ for folder in "${product_folders[@]}"; do
       continue
     fi
 
-    if [ "$folder" != platform ] && [ "$path" = platform/host_seam.h ]; then
-      report "$where includes platform/host_seam.h, which is platform's own"
+    if [ "$path" = host/host_seam.h ] && [ "$folder" != host ] && [ "$folder" != files ] &&
+       [ "$folder" != process ] && [ "$file" != history/history_file.cpp ]; then
+      report "$where includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"
     fi
-    if [ "$path" = sqlite3.h ] && [ "$file" != platform/history_file.cpp ]; then
-      report "$where: <sqlite3.h> belongs to platform/history_file.cpp alone"
+    if [ "$path" = sqlite3.h ] && [ "$file" != history/history_file.cpp ]; then
+      report "$where: <sqlite3.h> belongs to history/history_file.cpp alone"
       continue
     fi
-    if [ "$path" = platform/history_file.h ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
-       [ "$file" != platform/history_file.cpp ]; then
+    if [ "$kind" = angled ] && [ -n "${platform_floor[$folder]+x}" ] && [ "$folder" != host ] &&
+       [ -n "${file_io_header[$path]+x}" ] &&
+       [ -z "${file_io_exception[$file]+x}" ]; then
+      report "$where: <$path> is a system header of file I/O, which only host/ includes"
+      continue
+    fi
+    if [ "$path" = history/history_file.h ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
+       [ "$file" != history/history_file.cpp ]; then
       report "$where includes the history, which only top/ and inspect/ use"
     fi
 
@@ -108,14 +148,14 @@ for folder in "${product_folders[@]}"; do
     if [ "$kind" = angled ]; then
       if [ -n "$target" ] && [ -n "${floor[$target]+x}" ]; then
         :  # a project include in angle brackets: a folder edge, checked below
-      elif [ "$folder" = platform ]; then
+      elif [ -n "${platform_floor[$folder]+x}" ]; then
         continue  # the host side includes what it needs
       elif [ -z "$target" ] && [ -n "${allowed_header[$path]+x}" ]; then
         continue
       elif [ "$folder" = viewer ] && [ "$path" = ansilove.h ]; then
         continue
       else
-        report "$where: <$path> is not a standard C++ header allowed above platform/"
+        report "$where: <$path> is not a standard C++ header allowed above the platform floors"
         continue
       fi
     elif [ -z "$target" ]; then
@@ -132,80 +172,103 @@ for folder in "${product_folders[@]}"; do
   done < <(grep -rnE "$include_line" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' || true)
 done
 
-# Host file and environment calls above platform/: C stream functions called
+# Host file and environment calls above the platform floors: C stream functions called
 # bare, as std:: or as ::, the standard streams, and the environment. A member
 # or another namespace's function of the same name (x.remove(, text::puts() is
 # not the host's; "/dev/stdin" in a string is a path, not the stream.
 host_functions='fopen|fdopen|freopen|fread|fwrite|fgets|fgetc|getc|getchar|fputs|fputc|putc|putchar|fprintf|vfprintf|printf|vprintf|puts|perror|fscanf|scanf|fflush|fclose|fseek|ftell|rewind|setvbuf|remove|rename|tmpfile|tmpnam|getenv|secure_getenv|system|popen|pclose'
 host_calls="(^|[^[:alnum:]_:.>])(std::|::)?($host_functions)[[:space:]]*\\(|(^|[^[:alnum:]_])FILE[[:space:]]*\\*|(^|[^/[:alnum:]_])std(out|err|in)\\b|(^|[^[:alnum:]_])(std::)?(cout|cerr|clog|cin)\\b"
 for folder in "${product_folders[@]}"; do
-  [ "$folder" = platform ] && continue
+  [ -n "${platform_floor[$folder]+x}" ] && continue
   [ -d "$folder" ] || continue
   calls=$(grep -rnE "$host_calls" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' |
           grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
   if [ -n "$calls" ]; then
-    report "host file or environment calls above platform/ (in $folder/):"
+    report "host file or environment calls above the platform floors (in $folder/):"
     echo "$calls"
   fi
 done
 
-# Settings come from main: the environment is read in platform/settings.cpp
+# Settings come from main: the environment is read in process/settings.cpp
 # alone (readSettings, called by each program's main), in every product
-# folder, platform/ included. The harnesses on top (tests/, fuzz/, tools/,
+# folder, the platform floors included. The harnesses on top (tests/, fuzz/, tools/,
 # bench/) may read their own variables.
 environment_calls='(^|[^[:alnum:]_.>])(std::|::)?(getenv|secure_getenv)[[:space:]]*\(|(^|[^[:alnum:]_.>])(::)?(environ|__environ)\b'
 for folder in "${product_folders[@]}"; do
   [ -d "$folder" ] || continue
   calls=$(grep -rnE "$environment_calls" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' |
-          grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | grep -v '^platform/settings\.cpp:' || true)
+          grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | grep -v '^process/settings\.cpp:' || true)
   if [ -n "$calls" ]; then
-    report "environment read outside platform/settings.cpp:"
+    report "environment read outside process/settings.cpp:"
     echo "$calls"
   fi
 done
 
 # One host seam: the raw host file calls (written ::open and so on, as the
 # house writes host calls; the extended attributes' too) are made in
-# platform/host_seam.cpp alone, where the failure seam counts them, in every
+# host/host_seam.cpp alone, where the failure seam counts them, in every
 # product folder. The exceptions are
 # the async-signal-safe paths, which may run in a signal handler and so
 # cannot go through the seam's counting and allocation:
-#   platform/replace_at_close.cpp ::unlinkat  the signal handler's removal of
-#                                             the pending temporary files
-#   platform/terminal.cpp ::write             the terminal's writes, also from
-#                                             the exit hooks on a signal, and
-#                                             the failure lines of the stop and
-#                                             the signal handler
-#   platform/trace_file.cpp ::open ::write    the port trace (no program file),
-#                                             appended from the port's exit
-#                                             hook, which may run on a signal
-# SQLite's own I/O for the counters' history (platform/history_file.cpp) is
+#   files/temp_registry.cpp ::unlinkat       the signal handler's removal of
+#                                            the pending temporary files
+#   process/terminal.cpp ::write             the terminal's writes, also from
+#                                            the exit hooks on a signal, and
+#                                            the failure lines of the stop and
+#                                            the signal handler
+#   process/trace_file.cpp ::open ::write    the port trace (no program file),
+#                                            appended from the port's exit
+#                                            hook, which may run on a signal
+# SQLite's own I/O for the counters' history (history/history_file.cpp) is
 # outside the seam: the library makes its calls itself.
 raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr)[[:space:]]*\('
 declare -A raw_call_exception=(
-  ["platform/replace_at_close.cpp unlinkat"]=1
-  ["platform/terminal.cpp write"]=1
-  ["platform/trace_file.cpp open"]=1
-  ["platform/trace_file.cpp write"]=1
+  ["files/temp_registry.cpp unlinkat"]=1
+  ["process/terminal.cpp write"]=1
+  ["process/trace_file.cpp open"]=1
+  ["process/trace_file.cpp write"]=1
 )
 for folder in "${product_folders[@]}"; do
   [ -d "$folder" ] || continue
   while IFS= read -r hit; do
     [ -n "$hit" ] || continue
     file=${hit%%:*}
-    [ "$file" = platform/host_seam.cpp ] && continue
+    [ "$file" = host/host_seam.cpp ] && continue
     rest=${hit#*:}
     text=${rest#*:}
     [[ $text =~ ^[[:space:]]*// ]] && continue
     while [[ $text =~ $raw_calls ]]; do
       call=${BASH_REMATCH[2]}
       if [ -z "${raw_call_exception["$file $call"]+x}" ]; then
-        report "$file:${rest%%:*}: raw host call ::$call outside the host seam (platform/host_seam.cpp)"
+        report "$file:${rest%%:*}: raw host call ::$call outside the host seam (host/host_seam.cpp)"
       fi
       text=${text#*"::$call"}
     done
   done < <(grep -rnE "$raw_calls" "$folder" --exclude=CMakeLists.txt --exclude='*.cmake' || true)
 done
+
+# No include runs back up inside the platform floors either: the rooms of a
+# floor (a header and its source, named alike) include one another in one
+# direction only, so that every room can be read, built and tested on what
+# lies below it. tsort reports a loop of rooms.
+room_edges=$(for folder in "${product_folders[@]}"; do
+  [ -n "${platform_floor[$folder]+x}" ] && [ -d "$folder" ] || continue
+  grep -rnoE "$include_line"'[[:space:]]*["<][a-z_]+/[a-z_0-9]+\.h' "$folder" --exclude=CMakeLists.txt |
+    while IFS= read -r hit; do
+      file=${hit%%:*}
+      included=$(echo "$hit" | sed -E 's/.*["<]//; s/\.h$//')
+      [ -n "${platform_floor[${included%%/*}]+x}" ] || continue
+      room=${file%.*}
+      [ "$room" != "$included" ] && echo "$included $room"
+    done
+done | sort -u)
+if [ -n "$room_edges" ]; then
+  loops=$(echo "$room_edges" | tsort 2>&1 >/dev/null || true)
+  if [ -n "$loops" ]; then
+    report "includes run in a loop inside the platform floors:"
+    echo "$loops"
+  fi
+fi
 
 # The floors a folder's CMakeLists.txt links (tallyrow_<folder> names, its own
 # aside) against the floors its files include.

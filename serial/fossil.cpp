@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run_report.h"
-#include "platform/runtime.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
 
 namespace serial {
 namespace {
@@ -34,18 +34,18 @@ std::uint16_t fossilPort(std::uint8_t portNumber) {
 
 // Why the FOSSIL did not answer, for the failure line: the switch that
 // turned it off, or the host device behind the port that did not open.
-std::string fossilFailureDetail(const platform::FossilSettings& settings, std::uint8_t portNumber) {
+std::string fossilFailureDetail(const process::FossilSettings& settings, std::uint8_t portNumber) {
     if (settings.absent) return "TALLYROW_FOSSIL=absent";
     const std::uint16_t port = fossilPort(portNumber);
     const std::string& device = settings.device(port);
     if (device.empty()) return {};
-    return platform::FossilSettings::variable(port) + "=" + platform::hostPathText(device) +
+    return process::FossilSettings::variable(port) + "=" + host::hostPathText(device) +
            " does not open as a serial device";
 }
 
 [[noreturn]] void fossilFailureScreen(machine::Machine& pc, std::uint8_t portNumber) {
     machine::Screen& screen = pc.screen;
-    platform::setExitFailure("the FOSSIL driver does not answer on port " + std::to_string(portNumber),
+    process::setExitFailure("the FOSSIL driver does not answer on port " + std::to_string(portNumber),
                              fossilFailureDetail(pc.fossil.settings(), portNumber));
     screen.videoMode3();
     std::string title(titleText);
@@ -55,7 +55,7 @@ std::string fossilFailureDetail(const platform::FossilSettings& settings, std::u
     screen.writeLine(std::string(screenLineWidth, boxHorizontal));
     screen.writeLine(std::string(1, smallSquare) + " BBS closed with errors.");
     screen.writeLine(std::string(1, smallSquare) + " Fossil driver is not loaded.");
-    platform::exitProgram(1);
+    process::exitProgram(1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "serial/port.h"
 
-#include "platform/runtime.h"
+#include "process/runtime.h"
 #include "serial/fossil.h"
 #include "serial/uart.h"
 
@@ -55,7 +55,7 @@ void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& c
         // The port's programming and the registration of its restore happen
         // with the signals held off: a signal sees the port either untouched
         // or open with its restore registered.
-        platform::SignalHold hold;
+        host::SignalHold hold;
         uartOpen(pc, uart,
                  {.portNumber = config.comPort,
                   .baudRate = lineRate(config),
@@ -67,8 +67,8 @@ void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& c
                   .stopBits = config.comStopBits});
         if (uart.isOpen) {
             openPort = OpenPort{&pc, &uart};
-            platform::removeExitHook(&closeOpenPort);  // once, however often the port is opened
-            platform::addExitHook(&closeOpenPort);
+            process::removeExitHook(&closeOpenPort);  // once, however often the port is opened
+            process::addExitHook(&closeOpenPort);
         }
         break;
     }
@@ -79,11 +79,11 @@ void portOpen(machine::Machine& pc, UartState& uart, const records::BbsConfig& c
 
 void portClose(machine::Machine& pc, UartState& uart, const records::BbsConfig& config) {
     if (config.comBaudRate != 0 && config.comDriver == driverUart) {
-        platform::SignalHold hold;  // closed once, by this or by the hook
+        host::SignalHold hold;  // closed once, by this or by the hook
         uartClose(pc, uart);
         if (openPort.uart == &uart) {
             openPort = OpenPort{};
-            platform::removeExitHook(&closeOpenPort);
+            process::removeExitHook(&closeOpenPort);
         }
     }
 }

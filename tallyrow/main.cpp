@@ -7,14 +7,14 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "machine/machine.h"
-#include "platform/console.h"
-#include "platform/heap.h"
-#include "platform/run_report.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/shown_name.h"
-#include "platform/terminal.h"
+#include "codec/shown_name.h"
+#include "files/files.h"
+#include "process/console.h"
+#include "process/heap.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
+#include "process/settings.h"
+#include "process/terminal.h"
 
 namespace {
 
@@ -100,51 +100,51 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
     if (argc != 2) return false;
     std::string_view option = argv[1];
     if (option == "--help" || option == "-h") {
-        outputFailed = !platform::terminal::writeAll(helpText);
+        outputFailed = !process::terminal::writeAll(helpText);
         return true;
     }
     if (option == "--version" || option == "-V") {
-        outputFailed = !platform::terminal::writeAll(versionText);
+        outputFailed = !process::terminal::writeAll(versionText);
         return true;
     }
     return false;
 }
 
 // Whether standard output is the chart `dosName` names.
-bool isChartFile(const platform::Host& host, const std::string& dosName) {
+bool isChartFile(const host::Host& host, const std::string& dosName) {
     std::string hostPath;
-    return dosName == "-" || (!platform::mapPath(host, dosName, hostPath) && platform::isStandardOutput(hostPath));
+    return dosName == "-" || (!files::mapPath(host, dosName, hostPath) && host::isStandardOutput(hostPath));
 }
 
 // Sends the console text on to standard output, or nowhere when standard
 // output is the chart.
-void settleConsole(const platform::Host& host, const std::string& dosName) {
+void settleConsole(const host::Host& host, const std::string& dosName) {
     if (isChartFile(host, dosName))
-        platform::console::dropStream();
+        process::console::dropStream();
     else
-        platform::console::releaseStream();
+        process::console::releaseStream();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::openClosedStandardDescriptors();
-    platform::installAllocationFailureStop();
+    process::openClosedStandardDescriptors();
+    process::installAllocationFailureStop();
     if (bool outputFailed = false; handledOption(argc, argv, outputFailed)) {
-        if (outputFailed) platform::terminal::writeError("tallyrow: cannot write to standard output (exit 1)\n");
+        if (outputFailed) process::terminal::writeError("tallyrow: cannot write to standard output (exit 1)\n");
         return outputFailed ? 1 : 0;
     }
-    platform::startRunReport();
+    process::startRunReport();
     // Every setting of the run, read here once and handed down in parts.
-    const platform::Settings settings = platform::readSettings();
-    platform::setSummaryLogging(settings.summaryLog);
+    const process::Settings settings = process::readSettings();
+    process::setSummaryLogging(settings.summaryLog);
     // NODE and CHARTFILE at most: a third word is a mistake, not ignored.
     if (argc > 3) {
-        platform::reportFailure(1, "too many arguments: " + platform::shownName(argv[3]) +
+        process::reportFailure(1, "too many arguments: " + codec::shownName(argv[3]) +
                                        " after NODE and CHARTFILE (usage: tallyrow NODE [CHARTFILE])");
         return 1;
     }
-    platform::installSignalHandlers();
+    process::installSignalHandlers();
     // The run's machine, handed down from here. Static so that it stands
     // until the process ends: the port's exit hook, run by exitProgram, a
     // run-time stop or a signal, reaches it through serial's record of the
@@ -154,15 +154,15 @@ int main(int argc, char** argv) {
     // The host the run's files are on: its drive map and failure seam. A
     // pipe on standard input and the I/O trace are among the run's files
     // from the start, as every file it opens becomes one.
-    platform::Host host(settings);
-    platform::noteStandardInput(host);
+    host::Host host(settings.drives, settings.failCall);
+    host::noteStandardInput(host);
     host.runFiles().noteInputName(settings.ioTrace);
     // With the chart on standard output ("-") a terminal there shows the
     // chart alone, as a pipe gets it: no drawing of the local screen.
-    platform::ConsoleSettings console = settings.console;
+    process::ConsoleSettings console = settings.console;
     if (argc > 2 && std::string_view(argv[2]) == "-") console.terminalTakesEscapes = false;
     pc.screen.startup(console);
-    door::Invocation invocation{settings.tolven, {}, platform::HeapArena::capacityFromSetting(settings.heap)};
+    door::Invocation invocation{settings.tolven, {}, process::HeapArena::capacityFromSetting(settings.heap)};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
     // Console text never lands in the chart: with standard output the
     // chart's own file ("-", 1<>chart, >>chart) it goes nowhere, so a run
@@ -174,14 +174,14 @@ int main(int argc, char** argv) {
     const auto defaultChart = [&kit] { return kit->bbsConfig.dataPath.str() + "\\talrow.pcb"; };
     if (chartName.empty()) {
         // A start-up that stops after reading the data path still knows it.
-        platform::console::holdStream([&] { return isChartFile(host, defaultChart()); });
+        process::console::holdStream([&] { return isChartFile(host, defaultChart()); });
     } else {
         settleConsole(host, chartName);
     }
     door::doorStartup(invocation, *kit);
     if (chartName.empty()) settleConsole(host, defaultChart());
     const chart::ChartResult result = chart::produceChart(*kit, invocation.argument(2));
-    platform::setRunSummary(chart::chartSummary(result));
+    process::setRunSummary(chart::chartSummary(result));
     door::doorShutdown(*kit);
-    platform::exitProgram(0);
+    process::exitProgram(0);
 }

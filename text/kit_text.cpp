@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/runtime.h"
+#include "process/runtime.h"
 #include "records/number_text.h"
 
 namespace text {
@@ -75,7 +75,7 @@ KitText realToText(double number, std::int16_t width) {
 }
 
 KitText timeOfDayText() {
-    platform::TimeOfDay now = platform::timeOfDay();
+    process::TimeOfDay now = process::timeOfDay();
     KitText text = twoDigits(static_cast<std::uint16_t>(now.hours));
     text.append(":");
     text.append(twoDigits(static_cast<std::uint16_t>(now.minutes)).view());

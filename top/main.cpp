@@ -6,11 +6,11 @@
 
 #include "door/kit.h"
 #include "machine/machine.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
-#include "platform/terminal.h"
+#include "files/files.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
+#include "process/settings.h"
+#include "process/terminal.h"
 #include "top/options.h"
 #include "top/top_run.h"
 
@@ -103,37 +103,37 @@ constexpr const char* versionText =
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::openClosedStandardDescriptors();
-    platform::installAllocationFailureStop();
+    process::openClosedStandardDescriptors();
+    process::installAllocationFailureStop();
     // Every setting of the run, read here once and handed down in parts.
-    const platform::Settings settings = platform::readSettings();
+    const process::Settings settings = process::readSettings();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     const auto options = top::parseOptions(arguments, error);
     if (!options) {
-        platform::terminal::writeError("tallyrow-top: " + error + "\nTry 'tallyrow-top --help' for more information.\n");
+        process::terminal::writeError("tallyrow-top: " + error + "\nTry 'tallyrow-top --help' for more information.\n");
         return top::exitUsage;
     }
-    if (options->help) return platform::terminal::writeAll(helpText) ? 0 : 1;
-    if (options->version) return platform::terminal::writeAll(versionText) ? 0 : 1;
+    if (options->help) return process::terminal::writeAll(helpText) ? 0 : 1;
+    if (options->version) return process::terminal::writeAll(versionText) ? 0 : 1;
     // From here every failure, signals included, ends with one failure line;
     // with TALLYROW_LOG=summary the run logs as tallyrow does: one dated line
     // at the end, the list written or the failure.
-    platform::startRunReport("tallyrow-top");
-    if (settings.summaryLog) platform::setSummaryLogging(true);
+    process::startRunReport("tallyrow-top");
+    if (settings.summaryLog) process::setSummaryLogging(true);
     top::checkTopSettings(settings);
-    platform::installSignalHandlers();
+    process::installSignalHandlers();
     // The kit's readers take a machine; nothing here drives it or draws its
     // screen (OUT may be standard output).
     machine::Machine pc;
     pc.configure(settings);
-    platform::Host host(settings);
+    host::Host host(settings.drives, settings.failCall);
     // OUT is never one of the run's files: a pipe on standard input is one
     // from the start, and so is every file the run opens.
-    platform::noteStandardInput(host);
+    host::noteStandardInput(host);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
-    platform::setRunNode(kit.NodeNumber);
+    process::setRunNode(kit.NodeNumber);
     top::produceTopList(*options, settings, kit);
-    platform::exitProgram(0);
+    process::exitProgram(0);
 }

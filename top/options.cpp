@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/shown_name.h"
+#include "codec/shown_name.h"
 
 namespace top {
 namespace {
@@ -56,14 +56,14 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
         auto takeValue = [&]() -> bool {
             if (hasValue) return true;
             if (i + 1 >= arguments.size()) {
-                error = "option " + platform::shownWord(a) + " needs a value";
+                error = "option " + codec::shownWord(a) + " needs a value";
                 return false;
             }
             value = arguments[++i];
             return true;
         };
         auto noValue = [&]() -> bool {
-            if (hasValue) error = "option " + platform::shownWord(a) + " takes no value";
+            if (hasValue) error = "option " + codec::shownWord(a) + " takes no value";
             return !hasValue;
         };
         if (a == "--help" || a == "-h") {
@@ -76,7 +76,7 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             if (!takeValue()) return std::nullopt;
             const auto key = keyNamed(value);
             if (!key) {
-                error = "--by takes up-bytes, up-files, calls, down-files, down-bytes or ratio, not " + platform::shownWord(value);
+                error = "--by takes up-bytes, up-files, calls, down-files, down-bytes or ratio, not " + codec::shownWord(value);
                 return std::nullopt;
             }
             o.key = *key;
@@ -84,7 +84,7 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             if (!takeValue()) return std::nullopt;
             const auto n = countIn(value, static_cast<std::int64_t>(maxRows));
             if (!n) {
-                error = "--top takes a number from 1 to 99, not " + platform::shownWord(value);
+                error = "--top takes a number from 1 to 99, not " + codec::shownWord(value);
                 return std::nullopt;
             }
             o.top = static_cast<std::size_t>(*n);
@@ -116,7 +116,7 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             const auto period = periodNamed(value);
             if (!period) {
                 error = "--period takes week, month or a number of days such as 30d (1d to 9999d), not " +
-                        platform::shownWord(value);
+                        codec::shownWord(value);
                 return std::nullopt;
             }
             o.period = *period;
@@ -129,7 +129,7 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             }
             o.keepWeeks = *weeks;
         } else {
-            error = "unknown option " + platform::shownWord(a);
+            error = "unknown option " + codec::shownWord(a);
             return std::nullopt;
         }
     }

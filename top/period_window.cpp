@@ -1,6 +1,6 @@
 #include "top/period_window.h"
 
-#include "platform/local_time.h"
+#include "host/local_time.h"
 
 namespace top {
 namespace {
@@ -16,8 +16,8 @@ std::int64_t heldSum(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 std::int64_t periodCutoff(const Period& period, std::int64_t reference) {
-    if (period.months > 0) return platform::localCalendarBefore(reference, static_cast<int>(period.months), 0);
-    if (period.name == "week") return platform::localCalendarBefore(reference, 0, 7);
+    if (period.months > 0) return host::localCalendarBefore(reference, static_cast<int>(period.months), 0);
+    if (period.name == "week") return host::localCalendarBefore(reference, 0, 7);
     return heldSum(reference, -period.days * secondsPerDay);
 }
 
@@ -26,7 +26,7 @@ std::int64_t latestStart(const Period& period, std::int64_t reference) {
 }
 
 std::int64_t latestStartWeeks(std::int64_t weeks, std::int64_t reference) {
-    return heldSum(platform::localCalendarBefore(reference, 0, static_cast<int>(weeks * 7)), periodSlackSeconds);
+    return heldSum(host::localCalendarBefore(reference, 0, static_cast<int>(weeks * 7)), periodSlackSeconds);
 }
 
 std::int64_t latestPast(std::int64_t reference) { return heldSum(reference, -periodSlackSeconds - 1); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "codec/cp437.h"
 
 namespace top {
 namespace {
@@ -51,10 +51,10 @@ std::optional<std::string> lineAsCp437(std::string_view line) {
     std::string cp437;
     for (std::size_t at = 0; at < line.size();) {
         char32_t code = 0;
-        if (!platform::decodeUtf8(line, at, code)) return std::string(line);
+        if (!codec::decodeUtf8(line, at, code)) return std::string(line);
         std::uint8_t byte = 0;
         if (code < 0x80) byte = static_cast<std::uint8_t>(code);
-        else if (!platform::unicodeToCp437(code, byte)) return std::nullopt;
+        else if (!codec::unicodeToCp437(code, byte)) return std::nullopt;
         cp437 += static_cast<char>(byte);
     }
     return cp437;

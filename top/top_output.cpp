@@ -7,10 +7,10 @@
 #include "chart/chart_file.h"
 #include "chart/chart_text.h"
 #include "chart/rank_rows.h"
-#include "platform/cp437.h"
-#include "platform/history_file.h"
-#include "platform/json_text.h"
-#include "platform/local_time.h"
+#include "codec/cp437.h"
+#include "history/history_file.h"
+#include "codec/json_text.h"
+#include "host/local_time.h"
 
 namespace top {
 namespace {
@@ -87,7 +87,7 @@ std::string periodLabel(const Period& p) {
 }
 
 void appendJsonString(std::string& out, std::string_view cp437) {
-    platform::appendJsonString(out, platform::cp437ToUtf8(chart::shownText(cp437), true));
+    codec::appendJsonString(out, codec::cp437ToUtf8(chart::shownText(cp437), true));
 }
 
 std::string jsonValue(const Value& v) {
@@ -104,7 +104,7 @@ std::string titleText(const TopView& view) {
     const std::string what =
         "Top " + chart::numToText(static_cast<std::int64_t>(view.rules.top)) + " " + std::string(layoutOf(view.rules.key).label);
     // A history younger than the period: the window it has, by the local date.
-    if (view.partial && view.since) return what + " Since " + platform::localDateText(*view.since);
+    if (view.partial && view.since) return what + " Since " + host::localDateText(*view.since);
     return what + " - " + periodLabel(view.period);
 }
 
@@ -154,7 +154,7 @@ std::vector<std::string> displayLines(const TopView& view, const chart::ColourCo
     return lines;
 }
 
-std::string isoTime(std::int64_t seconds) { return platform::utcTimeText(seconds); }
+std::string isoTime(std::int64_t seconds) { return history::utcTimeText(seconds); }
 
 std::string jsonText(const TopView& view) {
     std::string out = "{\"key\":\"" + std::string(keyName(view.rules.key)) + "\",\"period\":{\"name\":\"";

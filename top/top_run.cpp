@@ -11,13 +11,13 @@
 #include "chart/ranking.h"
 #include "door/bbs_config_loader.h"
 #include "door/startup.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/run_report.h"
-#include "platform/path_mapping.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
-#include "platform/terminal.h"
+#include "codec/cp437.h"
+#include "codec/shown_name.h"
+#include "files/files.h"
+#include "files/path_mapping.h"
+#include "process/run_report.h"
+#include "process/runtime.h"
+#include "process/terminal.h"
 #include "text/kit_text.h"
 #include "top/period_window.h"
 #include "top/top_output.h"
@@ -34,11 +34,11 @@ constexpr int defaultWaitMilliseconds = 10000;
 // anywhere; a signal leaves the journal instead (SQLite is not
 // async-signal-safe), which the next opener rolls back, and removes a
 // history this run made and filled with nothing.
-platform::HistoryFile* openHistory = nullptr;
+history::HistoryFile* openHistory = nullptr;
 
 void closeHistoryAtExit() {
     if (openHistory == nullptr) return;
-    if (platform::endingOnSignal()) {
+    if (process::endingOnSignal()) {
         openHistory->removeMadeFileOnSignal();
     } else {
         openHistory->close();
@@ -50,17 +50,17 @@ void closeHistoryAtExit() {
 // names in CP437 as the shown names give them.
 [[noreturn]] void stop(int status, const std::string& message) {
     if (openHistory != nullptr) openHistory->close();
-    platform::setExitFailure(message);
-    platform::exitProgram(status);
+    process::setExitFailure(message);
+    process::exitProgram(status);
 }
 
-[[noreturn]] void historyStop(const platform::HistoryProblem& p) {
-    using Kind = platform::HistoryProblem::Kind;
+[[noreturn]] void historyStop(const history::HistoryProblem& p) {
+    using Kind = history::HistoryProblem::Kind;
     stop(p.kind == Kind::busy ? exitBusy : p.kind == Kind::noMemory ? exitNoMemory : exitHistory,
          p.message + "; nothing written");
 }
 
-void check(const platform::HistoryProblem& p) {
+void check(const history::HistoryProblem& p) {
     if (p) historyStop(p);
 }
 
@@ -83,31 +83,31 @@ int waitMilliseconds(const std::string& text) {
 
 // The time of the counters: TALLYROW_TOP_TIME (seconds since 1970, UTC) for
 // tests and re-runs, else the clock.
-std::int64_t runTime(const std::string& text, platform::HistoryFile& history) {
+std::int64_t runTime(const std::string& text, history::HistoryFile& history) {
     if (auto seconds = wholeSetting(text, latestTime)) return *seconds;
     std::int64_t now = 0;
     check(history.now(now));
     return now;
 }
 
-Exclusions readExclusions(platform::Host& host, const std::string& name) {
+Exclusions readExclusions(host::Host& host, const std::string& name) {
     Exclusions exclusions;
-    platform::TextFile file;
-    if (platform::FileError error = file.openRead(host, name)) platform::runtimeError(error, "open " + name);
+    files::TextFile file;
+    if (host::FileError error = file.openRead(host, name)) process::runtimeError(error, "open " + name);
     std::string line;
-    platform::FileError error;
+    host::FileError error;
     // A line is held up to the whole limit, so the bytes counted are the
     // file's (less a CR per line) until the limit is passed.
     std::size_t bytes = 0;
     while (file.readLine(line, error, Exclusions::largestFile + 1)) {
         bytes += line.size() + 1;
         if (bytes > Exclusions::largestFile + 1)
-            stop(exitUsage, "--exclude " + platform::shownName(name) +
+            stop(exitUsage, "--exclude " + codec::shownName(name) +
                                 ": larger than 1 MiB (1048576 bytes), which no list of handles needs; nothing written");
         exclusions.addLine(line);
     }
-    if (error) platform::runtimeError(error, "read " + name);
-    if (platform::FileError e = file.close()) platform::runtimeError(e, "close " + name);
+    if (error) process::runtimeError(error, "read " + name);
+    if (host::FileError e = file.close()) process::runtimeError(e, "close " + name);
     return exclusions;
 }
 
@@ -116,7 +116,7 @@ Exclusions readExclusions(platform::Host& host, const std::string& name) {
 class Baseline {
 public:
     Baseline() = default;
-    Baseline(platform::HistoryFile& history, std::int64_t snapshot) : active_(true) {
+    Baseline(history::HistoryFile& history, std::int64_t snapshot) : active_(true) {
         check(history.rows(snapshot, rows_));
     }
 
@@ -124,7 +124,7 @@ public:
     Counters at(std::int64_t slot, std::string_view name) {
         if (!active_) return {};
         while (!done_ && (!has_ || row_.slot < slot)) {
-            platform::HistoryProblem p;
+            history::HistoryProblem p;
             has_ = rows_.next(row_, p);
             check(p);
             done_ = !has_;
@@ -137,11 +137,11 @@ private:
     bool active_ = false;
     bool has_ = false;
     bool done_ = false;
-    platform::SnapshotRows rows_;
-    platform::CounterRow row_;
+    history::SnapshotRows rows_;
+    history::CounterRow row_;
 };
 
-std::string snapshotText(const platform::SnapshotInfo& s) { return isoTime(s.taken); }
+std::string snapshotText(const history::SnapshotInfo& s) { return isoTime(s.taken); }
 
 std::string joinedLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -149,8 +149,8 @@ std::string joinedLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::optional<platform::SnapshotInfo> newestAtMost(platform::HistoryFile& history, std::int64_t latest) {
-    std::optional<platform::SnapshotInfo> found;
+std::optional<history::SnapshotInfo> newestAtMost(history::HistoryFile& history, std::int64_t latest) {
+    std::optional<history::SnapshotInfo> found;
     check(history.newestAtMost(latest, found));
     return found;
 }
@@ -160,15 +160,15 @@ std::optional<platform::SnapshotInfo> newestAtMost(platform::HistoryFile& histor
 // the oldest snapshot that is not the present (a history younger than the
 // period). None: the history starts at `reference`.
 struct Start {
-    std::optional<platform::SnapshotInfo> snapshot;
+    std::optional<history::SnapshotInfo> snapshot;
     bool partial = false;
 };
 
-Start periodStartAt(platform::HistoryFile& history, const Period& period, std::int64_t reference, bool orOldest) {
+Start periodStartAt(history::HistoryFile& history, const Period& period, std::int64_t reference, bool orOldest) {
     Start start;
     start.snapshot = newestAtMost(history, latestStart(period, reference));
     if (start.snapshot || !orOldest) return start;
-    std::optional<platform::SnapshotInfo> oldest;
+    std::optional<history::SnapshotInfo> oldest;
     check(history.oldest(oldest));
     if (oldest && oldest->taken <= latestPast(reference)) start.snapshot = oldest;
     start.partial = true;
@@ -184,7 +184,7 @@ std::string ageText(const Period& period) {
 // The list as it stood at snapshot `at`, as the run that recorded it wrote
 // it: the same rules over that snapshot's counters and its own period start.
 // None when that run's list had no rows because the history started there.
-std::optional<TopList> listAt(platform::HistoryFile& history, const platform::SnapshotInfo& at, const TopOptions& o,
+std::optional<TopList> listAt(history::HistoryFile& history, const history::SnapshotInfo& at, const TopOptions& o,
                               const ListRules& rules) {
     Baseline baseline;
     if (!o.period.lifetime()) {
@@ -193,10 +193,10 @@ std::optional<TopList> listAt(platform::HistoryFile& history, const platform::Sn
         baseline = Baseline(history, start.snapshot->id);
     }
     TopList list(rules);
-    platform::SnapshotRows rows;
+    history::SnapshotRows rows;
     check(history.rows(at.id, rows));
-    platform::CounterRow row;
-    platform::HistoryProblem p;
+    history::CounterRow row;
+    history::HistoryProblem p;
     while (rows.next(row, p)) {
         const Counters counters = Counters::fromArray(row.counters);
         const Counters figures = o.period.lifetime() ? counters : increase(counters, baseline.at(row.slot, row.name));
@@ -214,32 +214,32 @@ std::optional<TopList> listAt(platform::HistoryFile& history, const platform::Sn
 
 }  // namespace
 
-void checkTopSettings(const platform::Settings& settings) {
+void checkTopSettings(const process::Settings& settings) {
     if (!settings.historyWait.empty() && !wholeSetting(settings.historyWait, longestWait))
         stop(exitUsage, "TALLYROW_HISTORY_WAIT is a number of milliseconds from 0 to 2147483647, not " +
-                            platform::shownWord(settings.historyWait));
+                            codec::shownWord(settings.historyWait));
     if (!settings.topTime.empty() && !wholeSetting(settings.topTime, latestTime))
         stop(exitUsage, "TALLYROW_TOP_TIME is a number of seconds since 1970 from 0 to 253402300799, not " +
-                            platform::shownWord(settings.topTime));
+                            codec::shownWord(settings.topTime));
 }
 
-void topStartup(const TopOptions& o, const platform::Settings& settings, door::DoorKit& kit) {
+void topStartup(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit) {
     const std::string& home = settings.tolven;
     if (home.empty()) stop(exitStartup, "TOLVEN is not set (the BBS home directory, e.g. TOLVEN='C:\\TOLVEN')");
     const std::int16_t node = text::textToNumber(o.node);
     if (node < 1 || node > 225 || o.node.size() > 3)
-        stop(exitStartup, "NODE is a number from 1 to 225, not " + platform::shownWord(o.node));
-    platform::setRunNode(node);
+        stop(exitStartup, "NODE is a number from 1 to 225, not " + codec::shownWord(o.node));
+    process::setRunNode(node);
     const std::string config = home + "\\CONFIG." + o.node;
     if (!door::fileFound(kit.host, config))
-        stop(exitStartup, platform::shownName(config, platform::NameText::cp437) + " does not exist: " +
-                              platform::describeMissingFile(kit.host, config));
+        stop(exitStartup, codec::shownName(config, codec::NameText::cp437) + " does not exist: " +
+                              files::describeMissingFile(kit.host, config));
     kit.home = home;
     kit.setNode(static_cast<std::uint8_t>(node));
-    if (std::uint8_t error = door::loadBbsConfig(kit); error != 0) platform::runtimeError(error, "open " + config);
+    if (std::uint8_t error = door::loadBbsConfig(kit); error != 0) process::runtimeError(error, "open " + config);
 }
 
-void produceTopList(const TopOptions& o, const platform::Settings& settings, door::DoorKit& kit) {
+void produceTopList(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit) {
     const Exclusions exclusions = o.excludeFile.empty() ? Exclusions() : readExclusions(kit.host, o.excludeFile);
     const chart::ColourCodes codes = o.json ? chart::defaultColourCodes() : chart::loadColourCodes(kit.host);
     ListRules rules{o.key, o.top, o.hideZero, &exclusions};
@@ -249,19 +249,19 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
 
     // The history: the period's start as the history stood before this run
     // and, with --record, the new snapshot opened at the first user.
-    platform::HistoryFile history;
+    history::HistoryFile history;
     Start start;
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
         // OUT replaced by the list would be the history lost.
         std::string outHost;
-        if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost) &&
-            platform::HistoryFile::isSameFile(o.historyFile, outHost))
+        if (o.out != "-" && !files::mapPath(kit.host, o.out, outHost) &&
+            history::HistoryFile::isSameFile(o.historyFile, outHost))
             stop(exitUsage, "OUT " + o.out + " is the history " + o.historyFile + "; nothing written");
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
-        platform::addExitHook(closeHistoryAtExit);
+        process::addExitHook(closeHistoryAtExit);
         check(o.record ? history.beginWrite() : history.beginRead());
         now = runTime(settings.topTime, history);
         view.until = now;
@@ -272,12 +272,12 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
             // run that only reads stops when the period cannot be ranked.
             start = periodStartAt(history, o.period, now, /*orOldest=*/o.record);
             if (!o.record && !start.snapshot) {
-                std::optional<platform::SnapshotInfo> oldest;
+                std::optional<history::SnapshotInfo> oldest;
                 check(history.oldest(oldest));
                 const std::string why = !oldest ? "the history holds no snapshot yet"
                                                 : "no snapshot " + ageText(o.period) + " old yet (the oldest is from " +
                                                       snapshotText(*oldest) + ")";
-                stop(exitNoBaseline, platform::shownName(o.historyFile) + ": " + why + " for --period " + o.period.name +
+                stop(exitNoBaseline, codec::shownName(o.historyFile) + ": " + why + " for --period " + o.period.name +
                                          "; nothing written");
             }
             view.partial = start.partial;
@@ -291,9 +291,9 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     // start, ranked.
     TopList list(rules);
     Baseline baseline = start.snapshot ? Baseline(history, start.snapshot->id) : Baseline();
-    platform::CounterSet totals{};
+    history::CounterSet totals{};
     std::int64_t users = 0;
-    platform::CounterRow row;
+    history::CounterRow row;
     chart::readUserBase(kit, [&](std::size_t slot, const records::UserRecord& record) {
         const Counters counters = countersOf(record);
         const CountedString<30> name = record.userName();
@@ -303,7 +303,7 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
             row.slot = static_cast<std::int64_t>(slot);
             row.name.assign(name.view());
             row.counters = counters.asArray();
-            totals = platform::addTotals(totals, row.counters);
+            totals = history::addTotals(totals, row.counters);
             check(history.addRow(recording, row));
         }
         if (!ranking) return;
@@ -333,7 +333,7 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     // rewritten, a wrong data path): it is not recorded, so it never becomes
     // a period's start.
     if (o.record && users == 0)
-        platform::terminal::writeError("tallyrow-top: " + platform::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
+        process::terminal::writeError("tallyrow-top: " + codec::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
                                        " holds no user: no snapshot recorded\n");
     if (o.record && users > 0) {
         check(history.finishSnapshot(recording, users, totals));
@@ -379,9 +379,9 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         summary += std::to_string(rows) + (rows == 1 ? " row, " : " rows, ");
         summary += std::to_string(text.size()) + (text.size() == 1 ? " byte" : " bytes");
         if (!o.json && !view.totals)
-            summary += ", no footer: no " + platform::cp437ToUtf8(kit.bbsConfig.dataPath.str() + "\\bbs1.dat", true);
+            summary += ", no footer: no " + codec::cp437ToUtf8(kit.bbsConfig.dataPath.str() + "\\bbs1.dat", true);
         summary += o.record && users > 0 ? ", snapshot recorded" : ", no snapshot recorded";
-        platform::setRunSummary(summary);
+        process::setRunSummary(summary);
     };
 
     // Everything that can fail comes before the commit: a new OUT standing
@@ -391,39 +391,39 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     // directory takes no new file) is written only once the snapshot is
     // committed, so a failed commit has touched none of it.
     if (o.out == "-") {
-        if (platform::FileError error = platform::claimStandardOutput(kit.host))
-            platform::runtimeError(error, "create " + o.out);
+        if (host::FileError error = host::claimStandardOutput(kit.host))
+            process::runtimeError(error, "create " + o.out);
         summary = "list written to standard output, ";
         check(history.commit());
-        if (!platform::terminal::writeAll(text)) platform::runtimeError(platform::errWriteFailure, "write standard output");
+        if (!process::terminal::writeAll(text)) process::runtimeError(host::errWriteFailure, "write standard output");
     } else {
         chart::ChartFile file;
-        if (platform::FileError error = file.create(kit.host, o.out, /*replaceAtClose=*/true))
-            platform::runtimeError(error, "create " + o.out);
+        if (host::FileError error = file.create(kit.host, o.out, /*replaceAtClose=*/true))
+            process::runtimeError(error, "create " + o.out);
         const bool apart = file.standsApart();
         if (!apart) {
-            if (platform::HistoryProblem p = history.commit()) {
+            if (history::HistoryProblem p = history.commit()) {
                 file.abandon();
                 historyStop(p);
             }
         }
-        if (platform::FileError error = file.write(text)) {
+        if (host::FileError error = file.write(text)) {
             file.abandon();
-            platform::runtimeError(error, "write " + o.out);
+            process::runtimeError(error, "write " + o.out);
         }
         if (apart) {
-            if (platform::FileError error = file.flushToDisk()) {
+            if (host::FileError error = file.flushToDisk()) {
                 file.abandon();
-                platform::runtimeError(error, "write " + o.out);
+                process::runtimeError(error, "write " + o.out);
             }
-            if (platform::HistoryProblem p = history.commit()) {
+            if (history::HistoryProblem p = history.commit()) {
                 file.abandon();
                 historyStop(p);
             }
         }
-        summary = "list " + platform::shownName(o.out);
+        summary = "list " + codec::shownName(o.out);
         if (!file.hostPath().empty())
-            summary += " (" + platform::hostPathText(platform::absoluteHostPath(file.hostPath())) + ")";
+            summary += " (" + host::hostPathText(host::absoluteHostPath(file.hostPath())) + ")";
         summary += file.writtenInPlace() ? " written in place, " : " written, ";
         chart::closeChartFile(file);
     }

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "door/kit.h"
-#include "platform/history_file.h"
-#include "platform/settings.h"
+#include "history/history_file.h"
+#include "process/settings.h"
 #include "top/options.h"
 #include "top/top_list.h"
 
@@ -25,18 +25,18 @@ enum ExitStatus : int {
 // TALLYROW_HISTORY_WAIT and TALLYROW_TOP_TIME, when set, are whole numbers
 // in their ranges; otherwise the program ends with exitUsage, naming the
 // variable.
-void checkTopSettings(const platform::Settings& settings);
+void checkTopSettings(const process::Settings& settings);
 
 // The checks: TOLVEN set (in the settings), NODE 1 to 225, CONFIG.<node> in
 // the home directory; then the configuration loaded into the kit. A failed
 // check ends the program with exitStartup.
-void topStartup(const TopOptions& options, const platform::Settings& settings, door::DoorKit& kit);
+void topStartup(const TopOptions& options, const process::Settings& settings, door::DoorKit& kit);
 
 // The whole run after the start-up: the exclusions and colour codes read,
 // the user base ranked (and recorded with --record, in one transaction that
 // commits before OUT is put in place), OUT written. Stops the program on
 // every failure. The settings give the history's wait (TALLYROW_HISTORY_WAIT)
 // and the time of the counters (TALLYROW_TOP_TIME).
-void produceTopList(const TopOptions& options, const platform::Settings& settings, door::DoorKit& kit);
+void produceTopList(const TopOptions& options, const process::Settings& settings, door::DoorKit& kit);
 
 }  // namespace top

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/ansi.h"
-#include "platform/cp437.h"
+#include "process/ansi.h"
+#include "codec/cp437.h"
 #include "records/sauce.h"
 
 namespace viewer {
@@ -11,7 +11,7 @@ namespace {
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
 // ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
-using platform::ansi::pcToAnsi;
+using process::ansi::pcToAnsi;
 
 // The bytes a terminal or the line acts on instead of showing them: NUL, ENQ
 // (answer-back), BEL to SI (bell, cursor moves, form feed, character sets),
@@ -52,7 +52,7 @@ std::string sauceText(std::string_view utf8) {
         char32_t code = takeCodePoint(utf8);
         char byte = '?';
         for (unsigned c = 0x20; c <= 0xFF; ++c) {
-            if (c != 0x7F && platform::cp437ToUnicode(static_cast<std::uint8_t>(c), true) == code) {
+            if (c != 0x7F && codec::cp437ToUnicode(static_cast<std::uint8_t>(c), true) == code) {
                 byte = static_cast<char>(c);
                 break;
             }

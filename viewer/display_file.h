@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ansi.h"
+#include "process/ansi.h"
 
 namespace viewer {
 
-using platform::ansi::TextCell;
+using process::ansi::TextCell;
 using ScreenRow = std::vector<TextCell>;
 
 constexpr std::size_t screenColumns = 80;

@@ -1,6 +1,6 @@
 #include "viewer/html_export.h"
 
-#include "platform/cp437.h"
+#include "codec/cp437.h"
 
 namespace viewer {
 namespace {
@@ -23,7 +23,7 @@ void appendEscaped(std::string& out, std::string_view utf8) {
 
 void appendGlyph(std::string& out, std::uint8_t character) {
     std::string utf8;
-    platform::appendUtf8(utf8, platform::cp437ToUnicode(character, true));
+    codec::appendUtf8(utf8, codec::cp437ToUnicode(character, true));
     appendEscaped(out, utf8);
 }
 
@@ -91,7 +91,7 @@ std::string pageTitle(std::string_view utf8) {
     while (!utf8.empty()) {
         const Unit unit = takeUnit(utf8);
         utf8.remove_prefix(unit.length);
-        if (!controlCharacter(unit.code)) platform::appendUtf8(out, unit.code);
+        if (!controlCharacter(unit.code)) codec::appendUtf8(out, unit.code);
     }
     return out;
 }
@@ -100,7 +100,7 @@ std::string fileNameTitle(std::string_view fileName) {
     std::string out;
     for (char c : fileName) {
         const auto byte = static_cast<std::uint8_t>(c);
-        if (byte >= 0x20 && byte != 0x7F) platform::appendUtf8(out, platform::cp437ToUnicode(byte, true));
+        if (byte >= 0x20 && byte != 0x7F) codec::appendUtf8(out, codec::cp437ToUnicode(byte, true));
     }
     return out;
 }

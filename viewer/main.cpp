@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ansi.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
-#include "platform/shown_name.h"
-#include "platform/settings.h"
-#include "platform/terminal.h"
+#include "process/ansi.h"
+#include "files/files.h"
+#include "process/runtime.h"
+#include "codec/shown_name.h"
+#include "process/settings.h"
+#include "process/terminal.h"
 #include "viewer/ansi_export.h"
 #include "viewer/display_file.h"
 #include "viewer/html_export.h"
@@ -109,38 +109,38 @@ struct Options {
 
 enum class ValueOption { other, taken, missing };
 
-using platform::shownWord;
+using codec::shownWord;
 
 int usageError(const std::string& message) {
-    platform::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
+    process::terminal::writeError(std::string(program) + ": " + message + "\nTry '" + program +
                                    " --help' for more information.\n");
     return 2;
 }
 
 int failure(const std::string& message) {
-    platform::terminal::writeError(std::string(program) + ": " + message + "\n");
+    process::terminal::writeError(std::string(program) + ": " + message + "\n");
     return 1;
 }
 
 // Resets the terminal's attributes when a signal ends the drawing half-way.
 // Runs in the signal handler: a fixed text, nothing allocated.
 void resetTerminal() {
-    platform::terminal::writeAll(platform::ansi::reset);
-    platform::terminal::writeAll("\n");
+    process::terminal::writeAll(process::ansi::reset);
+    process::terminal::writeAll("\n");
 }
 
 // The screen goes out row by row, in pieces of this size: the output never
 // holds the whole screen.
 constexpr std::size_t outputPiece = 64 * 1024;
 
-int showOnStdout(const Options& options, const platform::ConsoleSettings& console, const std::string& bytes) {
-    const bool terminal = platform::terminal::stdoutIsTerminal(console);
+int showOnStdout(const Options& options, const process::ConsoleSettings& console, const std::string& bytes) {
+    const bool terminal = process::terminal::stdoutIsTerminal(console);
     std::size_t width = 0;
     if (terminal) {
-        int columns = platform::terminal::size().columns;
+        int columns = process::terminal::size().columns;
         width = columns == 0 || columns >= static_cast<int>(viewer::screenColumns) ? viewer::screenColumns : 0;
-        platform::installSignalHandlers();
-        platform::addExitHook(resetTerminal);
+        process::installSignalHandlers();
+        process::addExitHook(resetTerminal);
     }
     const bool colours = console.colours;
     std::string out;
@@ -153,30 +153,30 @@ int showOnStdout(const Options& options, const platform::ConsoleSettings& consol
             viewer::appendPlainRow(out, row);
         }
         if (out.size() >= outputPiece) {
-            ok = platform::terminal::writeAll(out);
+            ok = process::terminal::writeAll(out);
             out.clear();
         }
     });
-    if (ok && !out.empty()) ok = platform::terminal::writeAll(out);
-    if (terminal) platform::removeExitHook(resetTerminal);
+    if (ok && !out.empty()) ok = process::terminal::writeAll(out);
+    if (terminal) process::removeExitHook(resetTerminal);
     return ok ? 0 : failure("cannot write standard output");
 }
 
 // The reason of a failed write as the host or the file service gives it.
-std::string reasonOf(const platform::FileError& e) { return e.reason.empty() ? platform::describe(e) : e.reason; }
+std::string reasonOf(const host::FileError& e) { return e.reason.empty() ? host::describe(e) : e.reason; }
 
 // Writes an output named "-" to standard output as it stands, or any other
 // through replace-at-close.
-int writeOutput(platform::Host& host, const std::string& target, std::span<const std::uint8_t> bytes) {
+int writeOutput(host::Host& host, const std::string& target, std::span<const std::uint8_t> bytes) {
     if (target == "-") {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return platform::terminal::writeAll(text) ? 0 : failure("cannot write standard output");
+        return process::terminal::writeAll(text) ? 0 : failure("cannot write standard output");
     }
     // Written beside its final name and renamed into place, as the chart is;
     // a signal on the way removes the temporary file.
-    platform::installSignalHandlers();
-    if (platform::FileError e = platform::writeFileReplacing(host, target, bytes))
-        return failure("cannot write " + platform::shownName(target) + ": " + reasonOf(e));
+    process::installSignalHandlers();
+    if (host::FileError e = files::writeFileReplacing(host, target, bytes))
+        return failure("cannot write " + codec::shownName(target) + ": " + reasonOf(e));
     return 0;
 }
 
@@ -184,7 +184,7 @@ int writeOutput(platform::Host& host, const std::string& target, std::span<const
 // it would replace) or the file of another output (which it would replace in
 // turn), however it is named; "-" may not be standard output when that is
 // the file read.
-int refuseSharedTargets(const platform::Host& host, const Options& options) {
+int refuseSharedTargets(const host::Host& host, const Options& options) {
     struct Output {
         bool wanted;
         const std::string& name;
@@ -197,16 +197,16 @@ int refuseSharedTargets(const platform::Host& host, const Options& options) {
         const Output& out = outputs[i];
         if (!out.wanted) continue;
         if (out.name == "-") {
-            if (platform::FileError e = platform::claimStandardOutput(host))
+            if (host::FileError e = host::claimStandardOutput(host))
                 return failure("cannot write standard output: " + reasonOf(e));
         } else if (const std::string input = host.runFiles().inputNamedBy(out.name); !input.empty()) {
-            return failure("cannot write " + platform::shownName(out.name) + ": it is the file read, " +
-                           platform::shownName(options.file));
+            return failure("cannot write " + codec::shownName(out.name) + ": it is the file read, " +
+                           codec::shownName(options.file));
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (outputs[j].wanted && platform::sameTarget(outputs[j].name, out.name))
+            if (outputs[j].wanted && host::sameTarget(outputs[j].name, out.name))
                 return failure(std::string(outputs[j].option) + " and " + out.option + " name the same file, " +
-                               platform::shownName(out.name));
+                               codec::shownName(out.name));
         }
     }
     return 0;
@@ -217,19 +217,19 @@ int refuseSharedTargets(const platform::Host& host, const Options& options) {
 // as it stands.
 int refuseUnwritableTarget(const std::string& target) {
     if (target == "-") return 0;
-    std::string kind = platform::unwritableKind(target);
+    std::string kind = files::unwritableKind(target);
     if (kind.empty()) return 0;
-    return failure("cannot write " + platform::shownName(target) + ": not a regular file but " + kind);
+    return failure("cannot write " + codec::shownName(target) + ": not a regular file but " + kind);
 }
 
-int makePicture(platform::Host& host, const Options& options, const std::string& bytes) {
+int makePicture(host::Host& host, const Options& options, const std::string& bytes) {
     // libansilove refuses an empty file as a memory error; say what it is.
-    if (bytes.empty()) return failure("cannot draw " + platform::shownName(options.file) + ": the file is empty");
+    if (bytes.empty()) return failure("cannot draw " + codec::shownName(options.file) + ": the file is empty");
     // The renderer does not clear: every row of the file is a row of the
     // picture, 16 pixels high, held whole in memory.
     const viewer::DisplayExtent extent = viewer::measureDisplayFile(bytes);
     if (extent.allRows > pictureRowLimit) {
-        return failure("cannot draw " + platform::shownName(options.file) + ": " + std::to_string(extent.allRows) +
+        return failure("cannot draw " + codec::shownName(options.file) + ": " + std::to_string(extent.allRows) +
                        " rows, more than the picture's limit of " + std::to_string(pictureRowLimit));
     }
     if (int status = refuseUnwritableTarget(options.png); status != 0) return status;
@@ -237,7 +237,7 @@ int makePicture(platform::Host& host, const Options& options, const std::string&
     if (bytes.back() == viewer::endOfFileMark) --displayLength;
     std::vector<std::uint8_t> png;
     std::string reason = viewer::renderPicture(options.file, displayLength, viewer::PictureOptions{options.ice}, png);
-    if (!reason.empty()) return failure("cannot draw " + platform::shownName(options.file) + ": " + reason);
+    if (!reason.empty()) return failure("cannot draw " + codec::shownName(options.file) + ": " + reason);
     return writeOutput(host, options.png, std::span<const std::uint8_t>(png));
 }
 
@@ -247,13 +247,13 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int writeExport(platform::Host& host, const std::string& target, const std::string& bytes) {
+int writeExport(host::Host& host, const std::string& target, const std::string& bytes) {
     if (int status = refuseUnwritableTarget(target); status != 0) return status;
     return writeOutput(host, target,
                        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-int makeExports(platform::Host& host, const Options& options, const std::string& bytes) {
+int makeExports(host::Host& host, const Options& options, const std::string& bytes) {
     if (int status = refuseSharedTargets(host, options); status != 0) return status;
     if (options.wantPng) {
         if (int status = makePicture(host, options, bytes); status != 0) return status;
@@ -263,13 +263,13 @@ int makeExports(platform::Host& host, const Options& options, const std::string&
     // counts its rows in 16 bits.
     const viewer::DisplayExtent extent = viewer::measureDisplayFile(bytes);
     if (extent.screenRows > exportRowLimit) {
-        return failure("cannot export " + platform::shownName(options.file) + ": " + std::to_string(extent.screenRows) +
+        return failure("cannot export " + codec::shownName(options.file) + ": " + std::to_string(extent.screenRows) +
                        " rows, more than the limit of " + std::to_string(exportRowLimit));
     }
     viewer::DisplayScreen screen = viewer::parseDisplayFile(bytes);
     std::string title = options.titleGiven ? options.title : baseName(options.file);
     if (options.wantAns) {
-        platform::CalendarDate date = platform::today();
+        process::CalendarDate date = process::today();
         viewer::AnsiArtInfo info{viewer::sauceText(title), viewer::sauceText(options.author),
                                  viewer::sauceText(options.group), date.year, date.month, date.day, options.ice};
         if (int status = writeExport(host, options.ans, viewer::ansiArt(screen, info)); status != 0) return status;
@@ -286,11 +286,11 @@ int makeExports(platform::Host& host, const Options& options, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::openClosedStandardDescriptors();
-    platform::installAllocationFailureStop();
+    process::openClosedStandardDescriptors();
+    process::installAllocationFailureStop();
     // Every setting of the run, read here once.
-    const platform::Settings settings = platform::readSettings();
-    platform::Host host(settings);
+    const process::Settings settings = process::readSettings();
+    host::Host host(settings.drives, settings.failCall);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     bool fileSeen = false;
@@ -317,9 +317,9 @@ int main(int argc, char** argv) {
             if (arg == "--") {
                 optionsEnd = true;
             } else if (arg == "-h" || arg == "--help") {
-                return platform::terminal::writeAll(helpText) ? 0 : 1;
+                return process::terminal::writeAll(helpText) ? 0 : 1;
             } else if (arg == "-V" || arg == "--version") {
-                return platform::terminal::writeAll(versionText) ? 0 : 1;
+                return process::terminal::writeAll(versionText) ? 0 : 1;
             } else if (arg == "--ice") {
                 options.ice = true;
             } else if (ValueOption v = valueOption(i, arg == "-p" ? "-p" : "--png", options.png, options.wantPng);
@@ -355,12 +355,12 @@ int main(int argc, char** argv) {
     std::string bytes;
     bool overLimit = false;
     const bool fromStdin = options.file == "-";
-    if (platform::FileError e =
-            platform::readUntilMark(host, fromStdin ? "/dev/stdin" : options.file, viewer::endOfFileMark, displayLimit,
+    if (host::FileError e =
+            files::readUntilMark(host, fromStdin ? "/dev/stdin" : options.file, viewer::endOfFileMark, displayLimit,
                                     bytes, overLimit))
-        return failure("cannot read " + platform::shownName(options.file) + ": " + platform::describe(e));
+        return failure("cannot read " + codec::shownName(options.file) + ": " + host::describe(e));
     if (overLimit) {
-        return failure("cannot read " + platform::shownName(options.file) + ": more than " +
+        return failure("cannot read " + codec::shownName(options.file) + ": more than " +
                        std::to_string(displayLimit / (1024 * 1024)) +
                        " MiB before its end-of-file mark, the limit");
     }

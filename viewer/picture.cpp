@@ -2,7 +2,7 @@
 
 #include <ansilove.h>
 
-#include "platform/terminal.h"
+#include "process/terminal.h"
 
 namespace viewer {
 namespace {
@@ -51,7 +51,7 @@ std::string renderPicture(const std::string& inputPath, std::size_t displayLengt
     {
         // Its PNG library's warnings (out of memory) would precede the
         // viewer's own line about the failure.
-        platform::terminal::LibraryWarningsHeld held;
+        process::terminal::LibraryWarningsHeld held;
         if (ansilove_pcboard(&context.ctx(), &context.options()) != 0) return context.error();
     }
     const ansilove_png& result = context.ctx().png;

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/cp437.h"
+#include "codec/cp437.h"
 
 namespace viewer {
 
 void appendTerminalRow(std::string& out, const ScreenRow& row, bool blinkMode, std::size_t width, bool colours) {
     static const ScreenRow blanks(screenColumns, TextCell{' ', startAttribute});
     int current = -1;
-    platform::ansi::appendCells(out, row, blinkMode, current, colours);
+    process::ansi::appendCells(out, row, blinkMode, current, colours);
     // Filled up to `width` (at most the 80 columns) with blanks.
     for (std::size_t filled = row.size(); filled < width;) {
         const std::size_t n = std::min(width - filled, blanks.size());
-        platform::ansi::appendCells(out, std::span(blanks).first(n), blinkMode, current, colours);
+        process::ansi::appendCells(out, std::span(blanks).first(n), blinkMode, current, colours);
         filled += n;
     }
-    if (colours) out += platform::ansi::reset;
+    if (colours) out += process::ansi::reset;
     out += '\n';
 }
 
@@ -28,7 +28,7 @@ std::string terminalText(const DisplayScreen& screen, bool blinkMode, std::size_
 }
 
 void appendPlainRow(std::string& out, const ScreenRow& row) {
-    for (const TextCell& cell : row) platform::appendUtf8(out, platform::cp437ToUnicode(cell.character, true));
+    for (const TextCell& cell : row) codec::appendUtf8(out, codec::cp437ToUnicode(cell.character, true));
     out += '\n';
 }
 

@@ -15,7 +15,7 @@
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
 #include "chart/ranking.h"
-#include "platform/history_file.h"
+#include "history/history_file.h"
 #include "support/bbs_config_builder.h"
 #include "support/bbs_tree.h"
 #include "support/door_info_builder.h"
@@ -312,18 +312,18 @@ void historySeeds() {
     const fs::path file = outDir / "history-seed.db";
     auto make = [&](const std::string& name, int snapshots, int users) {
         fs::remove(file);
-        platform::HistoryFile history;
+        history::HistoryFile history;
         if (history.open(file.string(), true, 0)) return;
         for (int s = 0; s < snapshots; ++s) {
             std::int64_t id = 0;
             if (history.beginWrite() || history.addSnapshot(1798000000 + s * 604800, id)) return;
-            platform::CounterSet totals{};
+            history::CounterSet totals{};
             for (int u = 0; u < users; ++u) {
-                platform::CounterRow row;
+                history::CounterRow row;
                 row.slot = u;
                 row.name = std::string(static_cast<std::size_t>(u % 31), static_cast<char>('A' + u % 26));
                 row.counters = {u * 1000LL * (s + 1), u % 7, u + s, u % 3, (1LL << (u % 63)) - 1};
-                totals = platform::addTotals(totals, row.counters);
+                totals = history::addTotals(totals, row.counters);
                 if (history.addRow(id, row)) return;
             }
             if (history.finishSnapshot(id, users, totals) || history.commit()) return;

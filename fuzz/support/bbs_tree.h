@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace fuzz {
 
@@ -93,7 +93,7 @@ struct LaidOutTree {
     std::filesystem::path dataDirectory;
     bool hasColourFile = false;
     // The run's settings: drive C: on the tree, TOLVEN, the FOSSIL's presence.
-    platform::Settings settings;
+    process::Settings settings;
 };
 LaidOutTree layOut(const BbsTree& tree, const std::filesystem::path& root);
 

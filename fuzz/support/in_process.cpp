@@ -13,10 +13,10 @@
 #include "door/kit.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "files/files.h"
+#include "process/heap.h"
 #include "machine/machine.h"
-#include "platform/runtime.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/check.h"
@@ -25,7 +25,7 @@
 namespace fuzz {
 namespace {
 
-[[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
+[[noreturn]] void throwStop(int code) { throw process::ProgramStop{code}; }
 
 }  // namespace
 
@@ -33,33 +33,33 @@ bool documentedExitCode(int code) {
     switch (code) {
         case 0:
         case 1:
-        case platform::errFileNotFound:
-        case platform::errPathNotFound:
-        case platform::errAccessDenied:
-        case platform::errReadPastEnd:
-        case platform::errWriteFailure:
-        case platform::errHeapExhausted: return true;
+        case host::errFileNotFound:
+        case host::errPathNotFound:
+        case host::errAccessDenied:
+        case host::errReadPastEnd:
+        case host::errWriteFailure:
+        case host::errHeapExhausted: return true;
         default: return false;
     }
 }
 
 namespace {
-std::unique_ptr<platform::Host>& host() {
-    static std::unique_ptr<platform::Host> made = std::make_unique<platform::Host>();
+std::unique_ptr<host::Host>& host() {
+    static std::unique_ptr<host::Host> made = std::make_unique<host::Host>();
     return made;
 }
 }  // namespace
 
-platform::Host& programHost() { return *host(); }
+host::Host& programHost() { return *host(); }
 
 machine::Machine& freshProgram(const RunSetup& setup) {
     // Hooks left by a run that threw past them (none should be) go first,
     // while the machine their port is on still stands.
-    platform::runExitHooks();
-    platform::setStopHandler(&throwStop);
+    process::runExitHooks();
+    process::setStopHandler(&throwStop);
 
     // The input's own host, from the settings: no failure armed.
-    host() = std::make_unique<platform::Host>(setup.settings);
+    host() = std::make_unique<host::Host>(setup.settings.drives, setup.settings.failCall);
 
     // The input's own machine, kept until the next input replaces it so that
     // the fuzzer can look at what the run left; the console functions read it.
@@ -76,7 +76,7 @@ machine::Machine& freshProgram(const RunSetup& setup) {
 std::optional<int> runStopping(const std::function<void()>& body) {
     try {
         body();
-    } catch (const platform::ProgramStop& stop) {
+    } catch (const process::ProgramStop& stop) {
         return stop.code;
     }
     return std::nullopt;
@@ -87,7 +87,7 @@ int runWholeProgram(const door::Invocation& invocation, door::DoorKit& kit, char
         door::doorStartup(invocation, kit);
         chart = chart::produceChart(kit, invocation.argument(2));
         door::doorShutdown(kit);
-        platform::exitProgram(0);
+        process::exitProgram(0);
     });
     check(code.has_value(), "the program returned without an exit code");
     return *code;

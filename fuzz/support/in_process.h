@@ -12,7 +12,7 @@
 #include "chart/chart.h"
 #include "door/kit.h"
 #include "machine/machine.h"
-#include "platform/settings.h"
+#include "process/settings.h"
 
 namespace fuzz {
 
@@ -25,7 +25,7 @@ struct RunSetup {
     std::vector<std::string> arguments;  // after the program name
     std::size_t heapBytes = 0;           // the kit's heap; 0: the default 640 KiB
     int screenRows = 25;                 // 25 or 50
-    platform::Settings settings;         // what the machine and the host take of them
+    process::Settings settings;         // what the machine and the host take of them
 };
 
 // Puts the process back to the state the program starts in: a fresh host
@@ -36,7 +36,7 @@ struct RunSetup {
 // run's own.
 machine::Machine& freshProgram(const RunSetup& setup);
 // The host freshProgram made last, kept until the next call.
-platform::Host& programHost();
+host::Host& programHost();
 
 // Runs `body` and gives the exit code it ends with: the code of exitProgram
 // or of a run-time stop, or nullopt when `body` returns without ending.

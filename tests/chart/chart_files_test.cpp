@@ -13,8 +13,8 @@
 #include "chart/chart_text.h"
 #include "chart/node_totals.h"
 #include "door/kit.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 #include "support/fresh_kit.h"
 #include "support/node_stats_builder.h"
 #include "support/temp_dir.h"
@@ -25,13 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
+[[noreturn]] void throwStop(int code) { throw process::ProgramStop{code}; }
 
 class ChartFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         kit.reset();
-        platform::setStopHandler(throwStop);
+        process::setStopHandler(throwStop);
         testkit::console::startupForTest(25);
         previousDirectory = fs::current_path();
         fs::current_path(tmp.path());
@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override {
         fs::current_path(previousDirectory);
-        platform::setStopHandler(nullptr);
+        process::setStopHandler(nullptr);
         kit.reset();
     }
 
@@ -54,7 +54,7 @@ protected:
         int code = 0;
         try {
             chart::produceChart(kit(), chartName);
-        } catch (const platform::ProgramStop& stop) {
+        } catch (const process::ProgramStop& stop) {
             code = stop.code;
         }
         testing::internal::GetCapturedStdout();
@@ -75,7 +75,7 @@ TEST_F(ChartFiles, FileExists) {
     EXPECT_FALSE(chart::fileExists(kit.host(), "nodir/there.txt"));
     EXPECT_FALSE(chart::fileExists(kit.host(), "adir"));
     // A failed probe leaves nothing behind: the next open works normally.
-    platform::TextFile f;
+    files::TextFile f;
     EXPECT_EQ(f.openRead(kit.host(), "there.txt").number, 0);
 }
 

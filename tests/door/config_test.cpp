@@ -5,8 +5,8 @@
 
 #include "door/bbs_config_loader.h"
 #include "door/kit.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/runtime.h"
 #include "support/bbs_config_builder.h"
 #include "support/emulated_machine.h"
 #include "support/temp_dir.h"
@@ -42,7 +42,7 @@ protected:
     testkit::TempDir dir;
     fs::path home;
     testkit::FreshMachine machine_;
-    platform::Host host_;
+    host::Host host_;
     door::DoorKit kit{machine_.pc(), host_};
 };
 
@@ -74,22 +74,22 @@ TEST_F(LoadBbsConfig, OpenErrorIsReturnedAndTheRecordLeftAlone) {
     // Missing file; missing home directory; a directory of the file's name;
     // an open refused by the host.
     markConfig();
-    EXPECT_EQ(door::loadBbsConfig(kit), platform::errFileNotFound);
+    EXPECT_EQ(door::loadBbsConfig(kit), host::errFileNotFound);
     expectMarkKept();
 
     kit.home = (dir.path() / "NOHOME").string();
-    EXPECT_EQ(door::loadBbsConfig(kit), platform::errPathNotFound);
+    EXPECT_EQ(door::loadBbsConfig(kit), host::errPathNotFound);
     expectMarkKept();
 
     kit.home = home.string();
     fs::create_directories(home / "CONFIG.3");
-    EXPECT_EQ(door::loadBbsConfig(kit), platform::errAccessDenied);
+    EXPECT_EQ(door::loadBbsConfig(kit), host::errAccessDenied);
     expectMarkKept();
 
     fs::remove(home / "CONFIG.3");
     testkit::BbsConfigBuilder().dataPath("C:\\BBS").writeTo(home / "CONFIG.3");
-    kit.host.failCall(1, platform::errAccessDenied);
-    EXPECT_EQ(door::loadBbsConfig(kit), platform::errAccessDenied);
+    kit.host.failCall(1, host::errAccessDenied);
+    EXPECT_EQ(door::loadBbsConfig(kit), host::errAccessDenied);
     expectMarkKept();
 }
 
@@ -97,7 +97,7 @@ TEST_F(LoadBbsConfig, OpensInTheKitsRecordOpenMode) {
     // The open mode is only kept with the file; either must load, and the
     // file must be opened in the one the kit has in force.
     testkit::BbsConfigBuilder().comDriver(1).writeTo(home / "CONFIG.3");
-    for (std::uint8_t mode : {platform::openModeDenyNone, platform::openModeCompatibility}) {
+    for (std::uint8_t mode : {files::openModeDenyNone, files::openModeCompatibility}) {
         SCOPED_TRACE(int(mode));
         kit.host.resetCalls();
         kit.bbsConfig = {};

@@ -12,9 +12,9 @@
 #include "door/kit.h"
 #include "door/setup.h"
 #include "door/string_table_loader.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "files/files.h"
+#include "process/heap.h"
+#include "process/runtime.h"
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
 #include "support/fresh_kit.h"
@@ -122,7 +122,7 @@ TEST_F(DoorFiles, AnUnchangedOrUnfindableSxDoorIsNotReadAgain) {
     testkit::DoorInfoBuilder().userName("SECOND").write(data() / "SXDOOR.3");
     kit().bbsConfig.useSxDoor = true;
     std::uint32_t stamp = 0;
-    ASSERT_TRUE(platform::findFirst(kit.host(), (data() / "SXDOOR.3").string(), 0x20, stamp));
+    ASSERT_TRUE(files::findFirst(kit.host(), (data() / "SXDOOR.3").string(), 0x20, stamp));
     doorState.sxDoorStamp = stamp;
     door::loadDoorInfo(kit());
     EXPECT_EQ(kit().doorInfo.userName.str(), "MAIN") << "same stamp: the version in memory is current";
@@ -234,7 +234,7 @@ TEST_F(CaptureFile, NotOpenedWhenNotAskedFor) {
     EXPECT_FALSE(fs::exists(dir.path() / "capture/TOLCAP.3"));
 }
 
-[[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
+[[noreturn]] void throwStop(int code) { throw process::ProgramStop{code}; }
 
 // A 149-record table would stop the run, so a set-up that returns has not
 // read it.
@@ -249,7 +249,7 @@ TEST_F(CaptureFile, QuickStartSkipsTheStringTableWhateverIsThere) {
     };
     withStringTable();
     dir.write("strings/STRS0.3", std::string(149 * 256, 'S'));
-    platform::setStopHandler(throwStop);
+    process::setStopHandler(throwStop);
     EXPECT_NO_THROW(door::doorSetup(kit()));
     EXPECT_NE(kit().doorBlocks, nullptr) << "the blocks are allocated all the same";
 
@@ -259,10 +259,10 @@ TEST_F(CaptureFile, QuickStartSkipsTheStringTableWhateverIsThere) {
     try {
         door::doorSetup(kit());
         ADD_FAILURE() << "149 records must stop the run";
-    } catch (const platform::ProgramStop& stop) {
+    } catch (const process::ProgramStop& stop) {
         EXPECT_EQ(stop.code, 100);
     }
-    platform::setStopHandler(nullptr);
+    process::setStopHandler(nullptr);
 
     SetUp();
     withStringTable();

@@ -7,7 +7,7 @@
 
 #include "door/kit.h"
 #include "door/setup.h"
-#include "platform/heap.h"
+#include "process/heap.h"
 #include "support/fresh_kit.h"
 #include "support/test_console.h"
 

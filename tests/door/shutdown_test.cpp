@@ -7,8 +7,8 @@
 
 #include "door/kit.h"
 #include "door/shutdown.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "process/heap.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/emulated_machine.h"
@@ -20,9 +20,9 @@ using Lines = std::vector<std::string>;
 
 class DoorShutdown : public ::testing::Test {
 protected:
-    ~DoorShutdown() override { platform::runExitHooks(); }
+    ~DoorShutdown() override { process::runExitHooks(); }
     testkit::FreshMachine machine_;
-    platform::Host host_;
+    host::Host host_;
     door::DoorKit kit{machine_.pc(), host_};
 };
 
@@ -48,7 +48,7 @@ TEST_F(DoorShutdown, ReleasesEveryBlockAndClosesTheUart) {
     EXPECT_EQ(kit.heap.freeBytes(), emptyArena) << "every block went back at its size";
     EXPECT_FALSE(kit.uart.isOpen);
     EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 02F9 00", "out 02FB 00", "out 0021 B8", "sti", "setvect 0B"}));
-    platform::runExitHooks();
+    process::runExitHooks();
     EXPECT_TRUE(machine_.newTrace().empty()) << "the exit hook went with the close";
 }
 

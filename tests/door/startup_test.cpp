@@ -13,8 +13,8 @@
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "machine/machine.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "process/heap.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/bbs_config_builder.h"
@@ -214,13 +214,13 @@ protected:
         fs::create_directories(dir.path() / "TOLVEN");
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.3");
         testkit::BbsConfigBuilder().writeTo(dir.path() / "TOLVEN" / "CONFIG.03");
-        platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
+        process::setStopHandler([](int code) { throw process::ProgramStop{code}; });
         pc.screen.startupForTest(25);
         kit.reset();
     }
     void TearDown() override {
         reset();
-        platform::setStopHandler(nullptr);
+        process::setStopHandler(nullptr);
     }
 
     void start(std::vector<std::string> args) {
@@ -234,7 +234,7 @@ protected:
 
     testkit::TempDir dir;
     machine::Machine pc;  // the case's own, outliving the kit and its port
-    platform::Host host;  // the case's own, no drive mapped
+    host::Host host;  // the case's own, no drive mapped
     std::unique_ptr<door::DoorKit> kit;
 };
 
@@ -264,7 +264,7 @@ TEST(FileFound, FindsRegularFilesOnly) {
     dir.write("CONFIG.1", "x");
     fs::create_directories(dir.path() / "CONFIG.2");
     const std::string base = dir.str();
-    const platform::Host host;
+    const host::Host host;
     EXPECT_TRUE(door::fileFound(host, base + "\\CONFIG.1"));
     EXPECT_TRUE(door::fileFound(host, base + "\\config.1"));
     EXPECT_TRUE(door::fileFound(host, base + "\\CONFIG.?"));

@@ -8,7 +8,7 @@ source_root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallyrow-layering-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-folders=(platform machine records text status serial door chart tallyrow viewer inspect top)
+folders=(codec host files process history machine records text status serial door chart tallyrow viewer inspect top)
 fresh_copy() {
   rm -rf "$work/tree"
   mkdir -p "$work/tree/scripts"
@@ -44,32 +44,56 @@ plant() {
   fi
 }
 
-plant "environment read above platform" machine/io_bus.cpp \
-  'static const char* home = std::getenv("TOLVEN");' "environment read outside platform/settings.cpp"
-plant "environment read inside platform" platform/console.cpp \
-  'static const char* rows = ::getenv("ROWS");' "environment read outside platform/settings.cpp"
-plant "environ walked" platform/path_mapping.cpp \
-  'static char** all = environ;' "environment read outside platform/settings.cpp"
-plant "raw write above platform" door/setup.cpp \
+plant "environment read above the platform floors" machine/io_bus.cpp \
+  'static const char* home = std::getenv("TOLVEN");' "environment read outside process/settings.cpp"
+plant "environment read inside the platform floors" process/console.cpp \
+  'static const char* rows = ::getenv("ROWS");' "environment read outside process/settings.cpp"
+plant "environ walked" files/path_mapping.cpp \
+  'static char** all = environ;' "environment read outside process/settings.cpp"
+plant "raw write above the platform floors" door/setup.cpp \
   'static void leak() { ::write(1, "x", 1); }' "raw host call ::write outside the host seam"
-plant "raw open inside platform" platform/record_file.cpp \
+plant "raw open in the file services" files/record_file.cpp \
   'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the host seam"
-plant "raw rename beside an allowed exception" platform/replace_at_close.cpp \
+plant "raw open beside the host seam" host/link_policy.cpp \
+  'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the host seam"
+plant "raw rename beside an allowed exception" files/temp_registry.cpp \
   'static int sneak() { return ::renameat(0, "a", 0, "b"); }' "raw host call ::renameat outside the host seam"
-plant "raw unlink where only the terminal's write is allowed" platform/terminal.cpp \
+plant "raw unlink where only the terminal's write is allowed" process/terminal.cpp \
   'static int sneak() { return ::unlink("x"); }' "raw host call ::unlink outside the host seam"
-plant "raw extended attribute call beside the replacing file" platform/replace_at_close.cpp \
+plant "raw extended attribute call beside the replacing file" files/replace_at_close.cpp \
   'static int sneak() { return ::fsetxattr(0, "user.x", "", 0, 0); }' "raw host call ::fsetxattr outside the host seam"
 plant "include up a floor" door/setup.cpp \
   '#include "chart/chart_file.h"' "includes chart/"
-plant "host header above platform" chart/driver.cpp \
-  '#include <cstdio>' "<cstdio> is not a standard C++ header allowed above platform/"
-plant "stream call above platform" status/status_bar.cpp \
-  'static void say() { std::fputs("x", stdout); }' "host file or environment calls above platform/"
-plant "host seam outside platform" chart/driver.cpp \
-  '#include "platform/host_seam.h"' "includes platform/host_seam.h, which is platform's own"
+plant "file service including the process" files/record_file.cpp \
+  '#include "process/runtime.h"' "files/ (floor 2) includes process/ (floor 3), not below it"
+plant "host floor including the file services" host/host_seam.cpp \
+  '#include "files/path_mapping.h"' "host/ (floor 1) includes files/ (floor 2), not below it"
+plant "codec including the host" codec/cp437.cpp \
+  '#include "host/host_error.h"' "codec/ (floor 0) includes host/ (floor 1), not below it"
+plant "process beside the history" process/heap.cpp \
+  '#include "history/history_file.h"' "process/ (floor 3) includes history/ (floor 3), not below it"
+plant "rooms of a floor including one another" files/path_mapping.cpp \
+  '#include "files/record_file.h"' "includes run in a loop inside the platform floors"
+plant "a process room including the console, which stops through it" process/signals.cpp \
+  '#include "process/console.h"' "includes run in a loop inside the platform floors"
+plant "host header above the platform floors" chart/driver.cpp \
+  '#include <cstdio>' "<cstdio> is not a standard C++ header allowed above the platform floors"
+plant "file I/O header in the process floor" process/heap.cpp \
+  '#include <sys/stat.h>' "<sys/stat.h> is a system header of file I/O, which only host/ includes"
+plant "file I/O header in the codecs" codec/json_text.cpp \
+  '#include <fcntl.h>' "<fcntl.h> is a system header of file I/O, which only host/ includes"
+plant "stream call above the platform floors" status/status_bar.cpp \
+  'static void say() { std::fputs("x", stdout); }' "host file or environment calls above the platform floors"
+plant "host seam above the file services" chart/driver.cpp \
+  '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"
+plant "host seam in the history's header" history/history_file.h \
+  '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"
+plant "sqlite outside the history" top/top_run.cpp \
+  '#include <sqlite3.h>' "<sqlite3.h> belongs to history/history_file.cpp alone"
 plant "floor linked that no file includes" serial/CMakeLists.txt \
   'target_link_libraries(tallyrow_serial PUBLIC tallyrow_text)' "serial/CMakeLists.txt links"
+plant "floor included that is not linked" files/whole_file.cpp \
+  '#include "codec/cp437.h"' "files/CMakeLists.txt links"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every planted violation is caught"

@@ -34,7 +34,7 @@ TEST(Int14, InitialiseAnswers1954UnlessAbsent) {
         EXPECT_EQ(call(machine, 0x0400, 0xFFFF).ax, 0x1954) << "a port without a host device is served as well";
     }
     {
-        platform::FossilSettings absent;
+        process::FossilSettings absent;
         absent.absent = true;
         machine->fossil.configure(absent);
         EXPECT_EQ(call(machine, 0x0400, 0x0001).ax, 0x0400) << "nobody answers: registers come back unchanged";
@@ -47,7 +47,7 @@ TEST(Int14, HostDeviceMustOpenForThePortToAnswer) {
     testkit::FreshMachine machine;
     PseudoTerminal pty;
     ASSERT_FALSE(pty.slaveName().empty());
-    platform::FossilSettings fossil;
+    process::FossilSettings fossil;
     fossil.devices[0] = pty.slaveName();
     fossil.devices[1] = "/nonexistent/ttyS9";
     machine->fossil.configure(fossil);
@@ -77,7 +77,7 @@ TEST(Int14, SetLineProgramsTheOpenedDevice) {
     // without parity, so only those two are visible on it.
     PseudoTerminal pty;
     ASSERT_FALSE(pty.slaveName().empty());
-    platform::FossilSettings fossil;
+    process::FossilSettings fossil;
     fossil.devices[1] = pty.slaveName();
     testkit::FreshMachine machine;
     machine->fossil.configure(fossil);

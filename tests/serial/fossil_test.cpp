@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "process/runtime.h"
 #include "serial/fossil.h"
 #include "support/emulated_machine.h"
 
@@ -58,25 +58,25 @@ TEST(FossilDriver, RateZeroCallsNothingAndLeavesAClearBlock) {
     EXPECT_EQ(r.ax | r.bx | r.cx | r.dx | r.bp | r.si | r.di | r.ds | r.es | r.flags, 0);
 }
 
-[[noreturn]] void throwStop(int code) { throw platform::ProgramStop{code}; }
+[[noreturn]] void throwStop(int code) { throw process::ProgramStop{code}; }
 
 TEST(FossilDriver, NoFossilShowsTheFailureScreenAndEndsWithCode1) {
     testkit::FreshMachine machine;
-    platform::FossilSettings absent;
+    process::FossilSettings absent;
     absent.absent = true;
     machine->fossil.configure(absent);
     machine->screen.startupForTest(50);
     machine->screen.setWindow(1, 3, 80, 50);
     machine->screen.setTextAttribute(0x1E);
     machine->screen.writeLine("left over from before");
-    platform::setStopHandler(&throwStop);
+    process::setStopHandler(&throwStop);
     int code = -1;
     try {
         serial::fossilCheckPresent(machine.pc(), 1);
-    } catch (const platform::ProgramStop& stop) {
+    } catch (const process::ProgramStop& stop) {
         code = stop.code;
     }
-    platform::setStopHandler(nullptr);
+    process::setStopHandler(nullptr);
     EXPECT_EQ(code, 1);
 
     EXPECT_EQ(machine->screen.screenRows(), 25) << "video mode 3";

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "process/heap.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/bbs_config_builder.h"
@@ -20,7 +20,7 @@ using testkit::serialConfig;
 
 class PortLifecycle : public ::testing::Test {
 protected:
-    ~PortLifecycle() override { platform::runExitHooks(); }
+    ~PortLifecycle() override { process::runExitHooks(); }
     serial::UartState& uartState() { return uart_; }
     testkit::FreshMachine machine_;
     machine::Machine& pc = machine_.pc();
@@ -126,7 +126,7 @@ TEST_F(PortLifecycle, OverrideTextsAreNumbers) {
 TEST_F(PortLifecycle, AnOpenUartIsClosedByTheExitHooks) {
     serial::portStart(pc, uart_, serialConfig(2, 2400, 1));
     machine_.newTrace();
-    platform::runExitHooks();  // what a run-time stop or a signal does
+    process::runExitHooks();  // what a run-time stop or a signal does
     EXPECT_FALSE(uartState().isOpen);
     EXPECT_EQ(machine_.newTrace(), (Lines{"cli", "out 03F9 00", "out 03FB 00", "out 0021 B8", "sti", "setvect 0C"}));
     EXPECT_EQ(pc.getVector(0x0C), machine::defaultVector(0x0C));

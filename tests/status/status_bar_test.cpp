@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/heap.h"
+#include "process/heap.h"
 #include "records/bbs_config.h"
 #include "records/door_info.h"
 #include "records/door_state.h"
@@ -154,7 +154,7 @@ TEST(StatusBar, FieldsAreCutOrPaddedToTheirWidths) {
         {"free heap 1023 bytes", [](BarFixture& f) { f.freeHeap = 1023; }, 2, 55, "0k        "},
         {"free heap 1024 bytes", [](BarFixture& f) { f.freeHeap = 1024; }, 2, 55, "1k        "},
         {"free heap as TALLYROW_HEAP allows at most",
-         [](BarFixture& f) { f.freeHeap = platform::HeapArena::maximumCapacity; }, 2, 55, "2097151k  "},
+         [](BarFixture& f) { f.freeHeap = process::HeapArena::maximumCapacity; }, 2, 55, "2097151k  "},
         {"upload text over 16 loses the parenthesis",
          [](BarFixture& f) {
              f.state.statusPage = 2;

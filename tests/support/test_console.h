@@ -67,7 +67,7 @@ inline void startupForTest(int rows) {
     }
     screen().startupForTest(rows);
 }
-inline void startup(const platform::ConsoleSettings& settings) { screen().startup(settings); }
+inline void startup(const process::ConsoleSettings& settings) { screen().startup(settings); }
 inline void clearScreen() { screen().clearScreen(); }
 inline void writeText(std::string_view cp437) { screen().writeText(cp437); }
 inline void writeLine(std::string_view cp437 = {}) { screen().writeLine(cp437); }

@@ -9,10 +9,10 @@
 #include "door/kit.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "files/files.h"
+#include "process/heap.h"
 #include "machine/machine.h"
-#include "platform/runtime.h"
+#include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
 #include "support/temp_dir.h"
@@ -33,11 +33,11 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
                          const std::string& node) {
     const fs::path previous = fs::current_path();
     fs::current_path(workDir);
-    platform::DriveMap drives;
+    host::DriveMap drives;
     drives.set('C', driveC);
-    platform::Host host;
+    host::Host host;
     host.setDrives(drives);
-    platform::setStopHandler([](int code) { throw platform::ProgramStop{code}; });
+    process::setStopHandler([](int code) { throw process::ProgramStop{code}; });
     machine::Machine pc;
     pc.screen.startupForTest(25);
     unsigned calls = 0;
@@ -47,12 +47,12 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
         chart::produceChart(*kit, "");
         calls = host.callCount();
         door::doorShutdown(*kit);
-    } catch (const platform::ProgramStop& stop) {
+    } catch (const process::ProgramStop& stop) {
         ADD_FAILURE() << "the in-process run stopped with " << stop.code;
     }
     testing::internal::GetCapturedStdout();
-    platform::runExitHooks();
-    platform::setStopHandler(nullptr);
+    process::runExitHooks();
+    process::setStopHandler(nullptr);
     fs::current_path(previous);
     return calls;
 }

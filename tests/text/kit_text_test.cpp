@@ -6,7 +6,7 @@
 #include <string>
 
 #include "text/kit_text.h"
-#include "platform/runtime.h"
+#include "process/runtime.h"
 
 namespace {
 
@@ -145,9 +145,9 @@ TEST(KitText, TimeOfDayTextShowsTheClock) {
     // Read the clock around the call; when the second did not change between
     // the reads, the text must show exactly that time.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        platform::TimeOfDay before = platform::timeOfDay();
+        process::TimeOfDay before = process::timeOfDay();
         std::string text = text::timeOfDayText().str();
-        platform::TimeOfDay after = platform::timeOfDay();
+        process::TimeOfDay after = process::timeOfDay();
         if (before.hours != after.hours || before.minutes != after.minutes || before.seconds != after.seconds)
             continue;
         char expected[16];

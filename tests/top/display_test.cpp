@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json_text.h"
+#include "codec/json_text.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "top/top_bbs.h"
@@ -211,7 +211,7 @@ TEST(TopDisplay, JsonStringsAreSafeInAPage) {
              {"\"\\\x01\x7F", "\"\\\"\\\\\\u0001\\u007f\""},
              {"M\xC3\x96WE \xE2\x80\xA7", "\"M\xC3\x96WE \xE2\x80\xA7\""},
          }) {
-        EXPECT_EQ(platform::jsonString(row.text), row.json);
+        EXPECT_EQ(codec::jsonString(row.text), row.json);
     }
 
     toptest::TopBbs bbs;

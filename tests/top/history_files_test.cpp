@@ -28,7 +28,7 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
-#include "platform/history_file.h"
+#include "history/history_file.h"
 #include "top/top_bbs.h"
 
 namespace fs = std::filesystem;
@@ -260,13 +260,13 @@ TEST(TopHistoryFiles, AJournalPutThereAfterTheOpenIsRefused) {
         bbs.setUsers(someUsers(20));
         record(bbs, bbs.history());
         fs::create_directory(bbs.dir.path() / "elsewhere");
-        platform::HistoryFile history;
+        history::HistoryFile history;
         ASSERT_FALSE(history.open(bbs.history(), true, 100));
         ASSERT_FALSE(history.beginWrite());
         row.plant(bbs.history() + "-journal", bbs.dir.path() / "elsewhere");
         std::int64_t id = 0;
-        platform::HistoryProblem p = history.addSnapshot(2000000000, id);
-        platform::CounterRow user;
+        history::HistoryProblem p = history.addSnapshot(2000000000, id);
+        history::CounterRow user;
         user.name = "NEW";
         for (int i = 0; !p && i < 5000; ++i) {
             user.slot = i;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "chart_fixture.h"
-#include "platform/ansi.h"
+#include "process/ansi.h"
 #include "viewer/display_file.h"
 #include "viewer/screen_output.h"
 

@@ -1,0 +1,235 @@
+#include "files/path_mapping.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "host/host_seam.h"
+#include "host/host_path.h"
+
+namespace files {
+namespace paths {
+
+char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (foldCase(a[i]) != foldCase(b[i])) return false;
+    }
+    return true;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    std::string path = dir;
+    if (path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+bool lookupMeansAbsent(int hostErrno) {
+    switch (hostErrno) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+        case EACCES:
+        case EPERM: return true;
+        default: return false;
+    }
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+    int ignored = 0;
+    return entries(dir, ignored);
+}
+
+std::vector<std::string> entries(const std::string& dir, int& hostError) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) {
+        if (!lookupMeansAbsent(errno)) hostError = errno;
+        return names;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(d);
+        if (entry == nullptr) {
+            // A listing cut short is no listing: a name past the failure
+            // could be the one looked for.
+            if (errno != 0) hostError = errno;
+            break;
+        }
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+std::optional<std::string> matchComponent(const std::string& dir, std::string_view name) {
+    int ignored = 0;
+    return matchComponent(dir, name, ignored);
+}
+
+std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError) {
+    if (name == "." || name == "..") return std::string(name);
+    struct stat st{};
+    if (::lstat(join(dir, name).c_str(), &st) == 0) return std::string(name);
+    if (!lookupMeansAbsent(errno)) {
+        hostError = errno;
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    for (std::string& entry : entries(dir, hostError)) {
+        if (sameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
+    }
+    return best;
+}
+
+bool isDirectory(const std::string& path) {
+    int ignored = 0;
+    return isDirectory(path, ignored);
+}
+
+bool isDirectory(const std::string& path, int& hostError) {
+    struct stat st{};
+    if (::stat(path.empty() ? "." : path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (!lookupMeansAbsent(errno)) hostError = errno;
+    return false;
+}
+
+}  // namespace paths
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A path that does not map: the error names what was looked for and what
+// is missing.
+host::FileError unmapped(const host::Host& host, std::string_view dosPath) {
+    const PathLookup lookup = lookUpDosPath(host, dosPath);
+    std::string reason = lookup.missing.empty() ? std::string("path not found") : lookup.missing;
+    if (!lookup.hostPath.empty() && !lookup.driveVariable.empty())
+        reason += " (drive " + std::string(1, lookup.driveVariable.back()) + ": is " + lookup.driveVariable + "=" +
+                  host::hostPathText(lookup.driveValue) + ")";
+    return host::located({host::errPathNotFound, 0}, lookup.hostPath, reason);
+}
+}  // namespace
+
+host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::string& hostPath) {
+    using namespace paths;
+    hostPath.clear();
+    // A look-up the host could not make stops the mapping with its own error.
+    int hostError = 0;
+    auto failed = [&] { return hostError != 0; };
+    std::string current;
+    std::size_t pos = 0;
+    bool rooted = false;
+    if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+        ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
+        current = host.drives().root(dosPath[0]);
+        if (current.empty()) return unmapped(host, dosPath);
+        pos = 2;
+        rooted = true;
+    } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
+        current = "/";
+        rooted = true;
+    }
+
+    std::vector<std::string_view> components;
+    while (pos < dosPath.size()) {
+        while (pos < dosPath.size() && isSeparator(dosPath[pos])) ++pos;
+        std::size_t start = pos;
+        while (pos < dosPath.size() && !isSeparator(dosPath[pos])) ++pos;
+        if (pos > start) components.push_back(dosPath.substr(start, pos - start));
+    }
+    if (components.empty() && !rooted) return unmapped(host, dosPath);
+
+    // The host's reason goes with the name it was met on.
+    auto lookupFailed = [&](const std::string& where) { return host::located(host::seam::openError(hostError), where); };
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
+        if (failed()) return lookupFailed(join(current, components[k]));
+        if (k + 1 == components.size()) {
+            current = join(current, spelling ? *spelling : std::string(components[k]));
+            break;
+        }
+        if (!spelling) return unmapped(host, dosPath);
+        current = join(current, *spelling);
+        if (!isDirectory(current, hostError)) return failed() ? lookupFailed(current) : unmapped(host, dosPath);
+    }
+    hostPath = std::move(current);
+    return {};
+}
+
+PathLookup lookUpDosPath(const host::Host& host, std::string_view dosPath) {
+    using namespace paths;
+    PathLookup lookup;
+    std::string current;
+    std::size_t pos = 0;
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+        ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
+        const char letter = foldCase(dosPath[0]);
+        lookup.driveVariable = host::DriveMap::variable(letter);
+        lookup.driveValue = host.drives().root(letter);
+        if (lookup.driveValue.empty()) {
+            lookup.missing = std::string("drive ") + letter + ": is not mapped, " + lookup.driveVariable +
+                             " is not set";
+            return lookup;
+        }
+        current = lookup.driveValue;
+        pos = 2;
+        if (!isDirectory(current)) lookup.missing = "no folder " + host::hostPathText(host::absoluteHostPath(current));
+    } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
+        current = "/";
+    }
+    std::vector<std::string_view> components;
+    while (pos < dosPath.size()) {
+        while (pos < dosPath.size() && isSeparator(dosPath[pos])) ++pos;
+        const std::size_t start = pos;
+        while (pos < dosPath.size() && !isSeparator(dosPath[pos])) ++pos;
+        if (pos > start) components.push_back(dosPath.substr(start, pos - start));
+    }
+    for (std::size_t k = 0; k < components.size(); ++k) {
+        const bool last = k + 1 == components.size();
+        std::optional<std::string> spelling;
+        if (lookup.missing.empty()) spelling = matchComponent(current, components[k]);
+        current = join(current, spelling ? *spelling : std::string(components[k]));
+        if (!lookup.missing.empty()) continue;
+        if (!spelling) {
+            lookup.missing = last ? std::string("No such file or directory")
+                                  : "no folder " + host::hostPathText(host::absoluteHostPath(current));
+        } else if (!last && !isDirectory(current)) {
+            lookup.missing = host::hostPathText(host::absoluteHostPath(current)) + " is not a folder";
+        }
+    }
+    lookup.hostPath = current;
+    return lookup;
+}
+
+std::string describeLookup(const PathLookup& lookup) {
+    if (lookup.hostPath.empty()) return lookup.missing;
+    std::string text = host::hostPathText(host::absoluteHostPath(lookup.hostPath));
+    if (!lookup.driveVariable.empty()) {
+        text += " (drive ";
+        text += lookup.driveVariable.back();
+        text += ": is " + lookup.driveVariable + "=" + host::hostPathText(lookup.driveValue) + ")";
+    }
+    if (!lookup.missing.empty()) text += ": " + lookup.missing;
+    return text;
+}
+
+std::string describeMissingFile(const host::Host& host, std::string_view dosPath) {
+    PathLookup lookup = lookUpDosPath(host, dosPath);
+    if (lookup.missing.empty() && !lookup.hostPath.empty())
+        lookup.missing = paths::isDirectory(lookup.hostPath) ? "a folder, not a file" : "not a regular file";
+    return describeLookup(lookup);
+}
+
+}  // namespace files

@@ -1,0 +1,65 @@
+// The outcome of a file service (the failure seam that counts the host calls
+// behind every program file: host/host.h; the calls themselves:
+// host/host_seam.h).
+// Host errors become the DOS error numbers the program reports, all listed
+// here; too many open files on the host gives 4, as on DOS.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// Error numbers as the program reports them (exit codes of a run-time stop).
+enum ErrorNumber : int {
+    errFileNotFound = 2,
+    errPathNotFound = 3,
+    errTooManyOpenFiles = 4,
+    errAccessDenied = 5,
+    errReadPastEnd = 100,
+    errWriteFailure = 101,
+    errHeapExhausted = 203,
+};
+
+// A file service's outcome, the one error type of every file service: the
+// DOS error number the program reports (0 on success), the host's errno
+// behind it (0 when the failure seam injected the error or the refusal was
+// the program's own), and, once the service knows the host file it failed
+// on, that file and the failure in words for the run's report (the host
+// path and reason of the failure line; both empty otherwise).
+struct FileError {
+    int number = 0;
+    int hostError = 0;
+    bool injected = false;  // the failure seam gave it
+    std::string hostPath{};
+    std::string reason{};
+    explicit operator bool() const { return number != 0; }
+};
+
+// The error with the host file it was met on: `reason` when given, else the
+// one it carries already, else the host's (strerror), else "error N
+// (injected)".
+FileError located(FileError error, std::string_view hostPath, std::string_view reason = {});
+
+// True when a failed open or search means the file is simply not there, as
+// the program looks for an optional file: no such file (2), no such path (3),
+// or access denied (5) for want of permission, on a read-only file system, or
+// because the name is a directory's or another non-file's (FIFO, device,
+// socket). Any other failure (an I/O error, no descriptor left, no memory) is
+// not absence: the caller stops the run with it rather than go on without the
+// file.
+bool meansAbsent(const FileError& error);
+
+// The host's reason as one line ("No such file or directory"); an injected
+// error reads "error N".
+std::string describe(const FileError& error);
+
+namespace seam {
+
+// Host errno to DOS error number, for an open, a read and a rename.
+FileError openError(int hostErrno);
+FileError readError(int hostErrno);
+FileError renameError(int hostErrno);
+
+}  // namespace seam
+}  // namespace host

@@ -1,0 +1,478 @@
+#include "host/host_seam.h"
+
+#include "host/host.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "host/link_policy.h"
+#include "host/signal_hold.h"
+
+namespace host {
+
+Host::Host(const DriveMap& drives, const std::string& failureSetting) : drives_(drives) {
+    setFailureSetting(failureSetting);
+}
+
+void noteStandardInput(const Host& host) {
+    struct stat st{};
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) host.runFiles().noteInput(st, "/dev/stdin");
+}
+
+FileError claimStandardOutput(const Host& host) {
+    struct stat st{};
+    if (::fstat(STDOUT_FILENO, &st) != 0) return {};
+    return host.runFiles().claimOutput(&st, "/dev/stdout");
+}
+
+void Host::setFailureSetting(const std::string& value) {
+    if (value.empty()) return;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != ':' || n == 0) return;
+    const char* errorText = end + 1;
+    if (std::strcmp(errorText, "hold") == 0) {
+        failAt_ = calls_ + static_cast<unsigned>(n);
+        hold_ = true;
+        return;
+    }
+    long error = std::strtol(errorText, &end, 10);
+    if (end == errorText || error <= 0) return;
+    long hostError = 0;
+    if (*end == ':') {
+        const char* hostText = end + 1;
+        hostError = std::strtol(hostText, &end, 10);
+        if (end == hostText || hostError <= 0) return;
+    }
+    if (*end != '\0') return;
+    failAt_ = calls_ + static_cast<unsigned>(n);
+    failError_ = static_cast<int>(error);
+    failHostError_ = static_cast<int>(hostError);
+}
+
+void Host::failCall(unsigned n, int error, int hostError) {
+    failAt_ = n == 0 ? 0 : calls_ + n;
+    failError_ = error;
+    failHostError_ = hostError;
+}
+
+void Host::resetCalls() {
+    calls_ = 0;
+    failAt_ = 0;
+    failError_ = 0;
+    failHostError_ = 0;
+    hold_ = false;
+}
+
+FileError Host::countCall() {
+    ++calls_;
+    if (failAt_ != 0 && calls_ == failAt_) {
+        if (!hold_) return FileError{failError_, failHostError_, true};
+        // A fixed point of the run for the signal tests: say so on standard
+        // error, then wait for the signal that ends the run.
+        static constexpr char held[] = "tallyrow: held before a host file call\n";
+        if (::write(STDERR_FILENO, held, sizeof held - 1) < 0) {
+            // Nobody to tell: wait all the same.
+        }
+        waitForEndingSignal();
+    }
+    return {};
+}
+
+namespace seam {
+
+FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (FileError injected = host.countCall()) return injected;
+    ssize_t n;
+    do {
+        n = ::read(fd, into, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return readError(errno);
+    got = static_cast<std::size_t>(n);
+    return {};
+}
+
+FileError write(Host& host, int fd, const void* from, std::size_t count) {
+    const char* at = static_cast<const char*>(from);
+    while (count > 0) {
+        if (FileError injected = host.countCall()) return injected;
+        ssize_t n = ::write(fd, at, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return {errWriteFailure, n < 0 ? errno : ENOSPC};
+        at += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+bool readOnlyAttribute(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+FileError openExisting(Host& host, const std::string& hostPath, int flags, Opened& opened, Accept accept) {
+    opened = Opened{};
+    if (FileError injected = host.countCall()) return located(std::move(injected), hostPath);
+    // A FIFO opened for reading waits for a writer, and one opened for
+    // writing for a reader; O_NONBLOCK returns at once, and the kind is known
+    // before the first read.
+    const bool regularOnly = accept == Accept::regularOnly;
+    LinkedFile checked;
+    if (FileError e = checkLinks(hostPath, checked)) return e;
+    host.linksChecked();
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        FileError e = openError(errno);
+        // Refused for writing a file with no write bit: the read-only
+        // attribute, whoever the host said no to.
+        struct stat found{};
+        const bool readOnly = e.hostError == EACCES && (flags & O_ACCMODE) != O_RDONLY &&
+                              ::stat(hostPath.c_str(), &found) == 0 && readOnlyAttribute(found.st_mode);
+        return located(std::move(e), hostPath, readOnly ? "read-only (no write permission bit)" : "");
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return located({errAccessDenied, e}, hostPath);
+    }
+    FileError refused;
+    if (!checked.sameAs(st.st_dev, st.st_ino)) {
+        refused = {errAccessDenied, EACCES};  // a link changed since it was checked
+    } else if (S_ISDIR(st.st_mode)) {
+        refused = {errAccessDenied, EISDIR};
+    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+        refused = {errAccessDenied, 0};
+    } else if ((flags & O_ACCMODE) != O_RDONLY && readOnlyAttribute(st.st_mode)) {
+        // The permission bits bind root as well, as DOS's attribute does.
+        refused = {errAccessDenied, EACCES};
+    } else if (regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        refused = {errAccessDenied, errno};
+    }
+    if (refused) {
+        ::close(fd);
+        const char* why = S_ISDIR(st.st_mode)                   ? "a folder, not a file"
+                          : !S_ISREG(st.st_mode) && regularOnly ? "not a regular file"
+                          : refused.hostError == EACCES && readOnlyAttribute(st.st_mode)
+                              ? "read-only (no write permission bit)"
+                              : "";
+        return located(std::move(refused), hostPath, why);
+    }
+    // An input that is the file this run writes is refused; any other is
+    // noted, so that no output of the run replaces it.
+    if (FileError own = host.runFiles().admitInput(st, hostPath)) {
+        ::close(fd);
+        return own;
+    }
+    opened.fd = fd;
+    opened.regular = S_ISREG(st.st_mode);
+    opened.size = opened.regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return {};
+}
+
+FileError readAt(Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
+    got = 0;
+    if (FileError injected = host.countCall()) return injected;
+    return uncounted::readAt(fd, into, count, offset, got);
+}
+
+namespace {
+
+// ftruncate, again when a signal interrupts it.
+int cutAt(int fd, std::uint64_t length) {
+    int r;
+    do {
+        r = ::ftruncate(fd, static_cast<off_t>(length));
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+}  // namespace
+
+FileError truncate(Host& host, int fd, std::uint64_t length) {
+    if (FileError injected = host.countCall()) return injected;
+    if (cutAt(fd, length) != 0) return {errWriteFailure, errno};
+    return {};
+}
+
+FileError seekToEnd(Host& host, int fd) {
+    if (FileError injected = host.countCall()) return injected;
+    if (::lseek(fd, 0, SEEK_END) < 0) return openError(errno);
+    return {};
+}
+
+FileError flush(Host& host, int fd) {
+    if (FileError injected = host.countCall()) return injected;
+    if (::fsync(fd) != 0) return {errWriteFailure, errno};
+    return {};
+}
+
+namespace {
+
+// createInPlace's host work: the descriptor or minus the host error.
+int makeInPlace(const std::string& hostPath) {
+    constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    } while (fd < 0 && errno == EINTR);
+    const bool created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        LinkedFile linked;
+        if (FileError refused = checkLinks(hostPath, linked)) return -refused.hostError;
+        do {
+            fd = ::open(hostPath.c_str(), flags);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) return -errno;
+        struct stat st{};
+        int e = ::fstat(fd, &st) != 0 ? errno : readOnlyAttribute(st.st_mode) ? EACCES : 0;
+        if (e == 0 && !linked.sameAs(st.st_dev, st.st_ino)) e = EACCES;  // a link changed since it was checked
+        if (e == 0 && S_ISREG(st.st_mode) && cutAt(fd, 0) != 0) e = errno;
+        if (e != 0) {
+            ::close(fd);
+            return -e;
+        }
+    }
+    if (fd < 0) return -errno;
+    if (created) {
+        // Readable and writable by its owner whatever the umask, so that the
+        // next run may open it again.
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace
+
+FileError createInPlace(Host& host, const std::string& hostPath, int& fd) {
+    fd = -1;
+    if (FileError injected = host.countCall()) return injected;
+    const int made = makeInPlace(hostPath);
+    if (made < 0) return openError(-made);
+    struct stat st{};
+    if (::fstat(made, &st) == 0) {
+        if (FileError own = host.runFiles().admitInput(st, hostPath)) {
+            ::close(made);
+            return own;
+        }
+    }
+    fd = made;
+    return {};
+}
+
+FileError openForWriting(Host& host, const std::string& hostPath, int& fd) {
+    fd = -1;
+    if (FileError injected = host.countCall()) return injected;
+    // Without waiting: a FIFO no process reads gives ENXIO at once instead of
+    // blocking the run until one does. The writes then block as usual.
+    do {
+        fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return openError(errno);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        return openError(error);
+    }
+    return {};
+}
+
+FileError openStandardOutput(Host& host, int& fd) {
+    fd = -1;
+    if (FileError injected = host.countCall()) return injected;
+    fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return openError(errno);
+    return {};
+}
+
+FileError openDirectory(Host& host, const std::string& hostPath, int& fd, bool& listable) {
+    fd = -1;
+    listable = false;
+    if (FileError injected = host.countCall()) return injected;
+    fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = ::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR ? FileError{errPathNotFound, error} : openError(error);
+    }
+    return {};
+}
+
+FileError linkAt(Host& host, int fd, int dirFd, const std::string& name, bool& exists) {
+    exists = false;
+    if (FileError injected = host.countCall()) return injected;
+    int r = ::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH);
+    if (r != 0 && errno != EEXIST) {
+        // Without the right to AT_EMPTY_PATH, the descriptor's /proc link.
+        const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
+        r = ::linkat(AT_FDCWD, fdPath.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (r == 0) return {};
+    exists = errno == EEXIST;
+    return renameError(errno);
+}
+
+FileError renameAt(Host& host, int dirFd, const std::string& from, const std::string& to) {
+    if (FileError injected = host.countCall()) return injected;
+    return uncounted::renameAt(dirFd, from, to);
+}
+
+namespace uncounted {
+
+FileError renameAt(int dirFd, const std::string& from, const std::string& to) {
+    if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return renameError(errno);
+    return {};
+}
+
+int openInPlace(const std::string& hostPath) { return ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }
+
+int createAt(int dirFd, const std::string& name) {
+    return ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+int createUnnamedAt(int dirFd) { return ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
+
+int openListing(int dirFd) { return ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+void unlinkAt(int dirFd, const std::string& name) { ::unlinkat(dirFd, name.c_str(), 0); }
+
+int openHistoryFile(const std::string& hostPath, int flags, unsigned mode) {
+    return ::open(hostPath.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+
+int unlinkPath(const std::string& hostPath) { return ::unlink(hostPath.c_str()) != 0 ? errno : 0; }
+
+int flushDirectory(int dirFd) { return ::fsync(dirFd) != 0 ? errno : 0; }
+
+int openLeftover(int dirFd, const std::string& name, bool& forWriting) {
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    forWriting = false;
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES) {
+        forWriting = true;
+        fd = ::openat(dirFd, name.c_str(), O_WRONLY | flags);
+    }
+    return fd;
+}
+
+int lockWhole(int fd, bool exclusive) {
+    struct flock lock{};
+    lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long it grows
+    int r;
+    do {
+        r = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) return 0;
+    return errno == EACCES ? EAGAIN : errno;  // both say "held by another"
+}
+
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable) {
+    appendOnly = immutable = false;
+    struct statx sx{};
+    if (::statx(dirFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
+        (sx.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) ==
+            (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) {
+        appendOnly = (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
+        immutable = (sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0;
+        return 0;
+    }
+    if (!readable) return ENOTSUP;
+    int flags = 0;  // FS_IOC_GETFLAGS gives an int, whatever its declared type says
+    if (::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) != 0) return errno;
+    appendOnly = (flags & FS_APPEND_FL) != 0;
+    immutable = (flags & FS_IMMUTABLE_FL) != 0;
+    return 0;
+}
+
+bool currentDirectory(std::string& path) {
+    std::string buffer(4096, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return false;
+    path.assign(buffer.c_str());
+    return true;
+}
+
+namespace {
+
+// Calls `get(buffer, size)` (an xattr call that fills a buffer and gives
+// its length) until the buffer fits what it gives, which may grow between
+// calls.
+template <typename Get>
+int readWhole(std::string& out, Get get) {
+    out.clear();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0) return errno;
+        out.resize(static_cast<std::size_t>(size) + 1);
+        const ssize_t got = get(out.data(), out.size());
+        if (got >= 0) {
+            out.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+    return ERANGE;
+}
+
+}  // namespace
+
+int listAttributes(const std::string& hostPath, std::string& names) {
+    return readWhole(names, [&](char* into, std::size_t room) { return ::listxattr(hostPath.c_str(), into, room); });
+}
+
+int readAttribute(const std::string& hostPath, const std::string& name, std::string& value) {
+    return readWhole(value, [&](char* into, std::size_t room) {
+        return ::getxattr(hostPath.c_str(), name.c_str(), into, room);
+    });
+}
+
+int writeAttribute(int fd, const std::string& name, const std::string& value) {
+    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+}
+
+int removeAttribute(int fd, const std::string& name) {
+    return ::fremovexattr(fd, name.c_str()) == 0 ? 0 : errno;
+}
+
+FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
+    got = 0;
+    ssize_t n;
+    do {
+        n = ::pread(fd, into, count, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return readError(errno);
+    got = static_cast<std::size_t>(n);
+    return {};
+}
+
+int openSerialDevice(const std::string& hostPath) {
+    int fd;
+    do {
+        fd = ::open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int openNullDevice(int flags) { return ::open("/dev/null", flags); }
+
+}  // namespace uncounted
+
+}  // namespace seam
+}  // namespace host

@@ -1,0 +1,148 @@
+// The one host seam: every host call made for the program's files passes
+// through here, and only host/host_seam.cpp makes the raw calls (the
+// layering check holds every other file to that, with the few
+// async-signal-safe paths it names). A counted call is counted by the
+// failure seam of the Host it is made on (host/host.h) before it reaches
+// the host, and fails there when the seam says so; an uncounted one (namespace uncounted) is a
+// clean-up or a look-aside whose failure the caller does not report, and so
+// is never made to fail. Used by host/, files/ and process/ alone: the floors above reach files
+// through the services in files/files.h. The history's SQLite does its
+// own I/O, outside the seam.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+#include "host/host_error.h"
+
+namespace host::seam {
+
+// Reads up to `count` bytes, retrying an interrupted call: one counted call.
+FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& got);
+// Reads up to `count` bytes at `offset` without moving the position: one
+// counted call.
+FileError readAt(Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
+// Writes all of `count` bytes; every host write is one counted call.
+FileError write(Host& host, int fd, const void* from, std::size_t count);
+// Cuts the file at `length`: one counted call (101 on failure).
+FileError truncate(Host& host, int fd, std::uint64_t length);
+// The file's bytes to disk: one counted call (101 on failure).
+FileError flush(Host& host, int fd);
+// Moves the position to the end, for appending: one counted call (an error
+// as an open's).
+FileError seekToEnd(Host& host, int fd);
+
+// What an open of an existing file found.
+struct Opened {
+    int fd = -1;
+    bool regular = false;
+    std::uint64_t size = 0;  // of a regular file
+};
+// What an open accepts besides a directory, which is always refused.
+enum class Accept : std::uint8_t {
+    anyFile,      // devices, FIFOs and sockets too; an open may wait for a FIFO's peer
+    regularOnly,  // opened without waiting, anything but a regular file refused with 5
+};
+// Opens an existing host file (flags as for open(2), close-on-exec added),
+// counting the call; a directory is refused with 5. An open for writing of a
+// file with no write permission bit (the DOS read-only attribute) gives 5
+// whoever runs the program.
+FileError openExisting(Host& host, const std::string& hostPath, int flags, Opened& opened, Accept accept = Accept::anyFile);
+// True when the mode has no write permission bit: the DOS read-only attribute.
+bool readOnlyAttribute(unsigned mode);
+
+// Creates or empties a host file for writing in place, one counted call. The
+// open does not wait (a FIFO without a reader is refused), an existing file
+// with no write permission bit is refused whoever runs the program, and a
+// file this call creates is always writable, as a DOS create is. The error
+// carries the host's errno.
+FileError createInPlace(Host& host, const std::string& hostPath, int& fd);
+// Opens a character device, FIFO or socket for writing as it is: one counted
+// call.
+FileError openForWriting(Host& host, const std::string& hostPath, int& fd);
+// Opens standard output again, as the file a run writes there ("-" as a
+// file name): one counted call.
+FileError openStandardOutput(Host& host, int& fd);
+// Opens the directory a replacing file is made in, by descriptor: one counted
+// call. A directory this process may not list is opened as a path only
+// (`listable` false). No such directory gives 3.
+FileError openDirectory(Host& host, const std::string& hostPath, int& fd, bool& listable);
+// Gives an open unnamed file (O_TMPFILE) the name `name` in `dirFd`: one
+// counted call, the replacing file's rename step. `exists` tells a name
+// already taken.
+FileError linkAt(Host& host, int fd, int dirFd, const std::string& name, bool& exists);
+// Renames `from` to `to` within `dirFd`: one counted call.
+FileError renameAt(Host& host, int dirFd, const std::string& from, const std::string& to);
+
+// Calls the failure seam does not count: each says why.
+namespace uncounted {
+
+// Completes a rename step linkAt already counted.
+FileError renameAt(int dirFd, const std::string& from, const std::string& to);
+// Opens an existing file for writing in place, after the counted open of its
+// directory (the same step); gives the descriptor or -1 with errno set.
+int openInPlace(const std::string& hostPath);
+// Creates a new file in `dirFd` (O_EXCL, no link followed), inside the
+// counted open of its directory; the descriptor or -1 with errno set.
+int createAt(int dirFd, const std::string& name);
+// An unnamed file in `dirFd` (O_TMPFILE), inside the same step; -1 with
+// errno set where the file system gives none.
+int createUnnamedAt(int dirFd);
+// Opens `dirFd` again for listing its entries (the leftover sweep).
+int openListing(int dirFd);
+// Removes a name: a temporary file's clean-up, whose failure changes
+// nothing the run reports.
+void unlinkAt(int dirFd, const std::string& name);
+// The directory's entries to disk after the rename: 0 or the errno. Its
+// failure is reported, but a replacing file's counted calls are its open,
+// its writes, its flush and its rename step, and this is none of them.
+int flushDirectory(int dirFd);
+// Opens a leftover temporary file of the sweep to test its lock: for
+// reading, else (a file its owner may only write) for writing, without
+// following a link or waiting; the descriptor or -1. `forWriting` says
+// which.
+int openLeftover(int dirFd, const std::string& name, bool& forWriting);
+// A lock on the whole file held by its open file description (F_OFD_SETLK),
+// so it lasts while any descriptor of that open does, whichever process,
+// namespace or host tests it: exclusive needs a descriptor open for
+// writing, shared one open for reading. 0, EAGAIN when another open holds
+// a conflicting one, or the errno of a file system without such locks.
+int lockWhole(int fd, bool exclusive);
+// Another descriptor of the same open file (close-on-exec): -1 with errno.
+int duplicate(int fd);
+// Whether the directory of `dirFd` is append-only or immutable (chattr +a,
+// +i): from statx, which needs no right to list it, else from the file
+// system's flags where `dirFd` may be read. 0, or the errno when the host
+// cannot say.
+int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable);
+// The current directory's path (for the length of a relative name): false
+// when the host cannot give it.
+bool currentDirectory(std::string& path);
+
+// Extended attributes, for a replaced file that keeps its old one's. By
+// path (links followed) for the old file, by descriptor for the new one;
+// each gives 0 or the errno (ENOTSUP: the file system has none, ENODATA:
+// no such attribute).
+// The names, each ended by a NUL.
+int listAttributes(const std::string& hostPath, std::string& names);
+int readAttribute(const std::string& hostPath, const std::string& name, std::string& value);
+int writeAttribute(int fd, const std::string& name, const std::string& value);
+int removeAttribute(int fd, const std::string& name);
+// Reads at `offset` for the inspector, which reports no host call counts.
+FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
+// Opens a serial device or pseudo-terminal for the FOSSIL substitute (no
+// program file): the descriptor or -1.
+int openSerialDevice(const std::string& hostPath);
+// Opens /dev/null on a closed standard descriptor, before anything else.
+int openNullDevice(int flags);
+// Opens a file of the counters' history (the database, its journal) for
+// SQLite, whose own file calls are outside the seam: the descriptor or -1
+// with errno set.
+int openHistoryFile(const std::string& hostPath, int flags, unsigned mode);
+// Removes a name by its path: 0 or the errno.
+int unlinkPath(const std::string& hostPath);
+
+}  // namespace uncounted
+}  // namespace host::seam

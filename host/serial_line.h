@@ -1,0 +1,48 @@
+// A host serial device or pseudo-terminal behind an emulated serial port:
+// opened without becoming the controlling terminal, programmed with termios,
+// closed with the object.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct termios;
+
+namespace host {
+
+// A line set-up in plain terms.
+struct LineSettings {
+    unsigned rate = 0;       // bit/s
+    unsigned dataBits = 8;   // 5 to 8
+    char parity = 'N';       // 'N', 'O' or 'E'
+    unsigned stopBits = 1;   // 1 or 2
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+class SerialLine {
+public:
+    // The device at `hostPath`, or nothing when it does not open or is no
+    // terminal device.
+    static std::optional<SerialLine> open(const std::string& hostPath);
+
+    SerialLine(SerialLine&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    SerialLine& operator=(SerialLine&& other) noexcept;
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
+    ~SerialLine();
+
+    // Programs rate, word length, parity and stop bits; a device without
+    // terminal settings is left as it is.
+    void setLine(const LineSettings& line);
+
+private:
+    explicit SerialLine(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Rate, word length, parity and stop bits of `line` into `tio`, with the
+// receiver on and modem lines ignored; the other settings stay as they are.
+// A rate termios has no constant for is left unchanged.
+void applyLineSettings(const LineSettings& line, termios& tio);
+
+}  // namespace host

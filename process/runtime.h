@@ -1,0 +1,62 @@
+// Program-level services: clock, exit and the run-time error stop (the
+// environment is read by process/settings.h alone; the exit hooks and the
+// signal handlers: process/signals.h). Everything above the platform floors
+// reaches the process only through here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/host_error.h"
+#include "host/signal_hold.h"
+#include "process/signals.h"
+
+namespace process {
+
+struct TimeOfDay {
+    unsigned hours = 0, minutes = 0, seconds = 0;
+};
+TimeOfDay timeOfDay();
+
+// Today's date in local time.
+struct CalendarDate {
+    unsigned year = 0, month = 0, day = 0;
+};
+CalendarDate today();
+
+// How a stop leaves the process. The default prints nothing itself and ends
+// the process with the code; tests running the program in-process install a
+// handler that throws ProgramStop instead. The handler must not return.
+struct ProgramStop {
+    int code;
+};
+using StopHandler = void (*)(int code);
+void setStopHandler(StopHandler handler);  // nullptr restores the default
+
+// Normal program end with an exit code: flushes the console, runs the exit
+// hooks, ends the process.
+[[noreturn]] void exitProgram(int code);
+
+// The run-time error stop: console flushed, "Runtime error N at <place>" on
+// standard error, pending temporary files removed, exit hooks run, exit code N.
+[[noreturn]] void runtimeError(int code, std::string_view place);
+// The same for a failed file service: its number is the code, and the
+// failure line names the host file and reason it carries.
+[[noreturn]] void runtimeError(const host::FileError& error, std::string_view place);
+
+// Opens each of standard input, output and error that is closed on
+// /dev/null, so that no file the program opens later takes descriptor 0, 1 or
+// 2 (and console text or a stop message lands in it). The mains call it
+// before anything else.
+void openClosedStandardDescriptors();
+
+// Makes a failed allocation of host memory (operator new, and so every
+// container) stop the run as the kit's heap does when it is exhausted:
+// "Runtime error 203 at allocating host memory", the temporary files removed
+// and the exit hooks run (port, terminal), exit code 203. Memory set aside
+// here is given back first, so that the stop has room for its own few
+// allocations. The mains call it first thing.
+void installAllocationFailureStop();
+
+}  // namespace process
