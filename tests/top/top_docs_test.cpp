@@ -1,5 +1,5 @@
 // tallyrow-top's documents state its facts: --help's environment and exit
-// statuses are the README's tables, the man page carries its sections and
+// statuses are the guide's tables, the man page carries its sections and
 // every variable, and the package carries the program and its library.
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(TopDocs, HelpListsTheReadmesVariablesAndExitCodes) {
+TEST(TopDocs, HelpListsTheGuidesVariablesAndExitCodes) {
     const testkit::RunResult help = testkit::run(TALLYROW_TOP_BINARY, {"--help"});
     ASSERT_EQ(help.exitCode, 0);
-    EXPECT_EQ(testkit::helpSection(help.out, "Environment:"), testkit::readmeTable("### Environment of tallyrow-top"));
-    EXPECT_EQ(testkit::helpSection(help.out, "Exit status:"), testkit::readmeTable("### Exit codes of tallyrow-top"));
+    EXPECT_EQ(testkit::helpSection(help.out, "Environment:"), testkit::docTable("docs/top-lists.md", "## Environment of tallyrow-top"));
+    EXPECT_EQ(testkit::helpSection(help.out, "Exit status:"), testkit::exitCodeTable("tallyrow-top"));
 }
 
 TEST(TopDocs, ManPageCarriesItsSectionsAndEveryVariable) {
