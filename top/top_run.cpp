@@ -12,6 +12,7 @@
 #include "door/bbs_config_loader.h"
 #include "door/startup.h"
 #include "platform/files.h"
+#include "platform/path_mapping.h"
 #include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
@@ -244,6 +245,12 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
+        // OUT over the history is refused before SQLite opens it, so that a
+        // recording run makes no history under OUT's name either.
+        std::string outHost;
+        if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost))
+            if (platform::FileError error = kit.host.runFiles().claimOutput(nullptr, outHost))
+                platform::runtimeError(error, "create " + o.out);
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);

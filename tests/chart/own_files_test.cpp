@@ -389,4 +389,27 @@ TEST_F(OwnFiles, TopListNeverReplacesWhatItReads) {
     EXPECT_EQ(plain.exitCode, 0) << describe(plain);
 }
 
+// Nor over its history, the SQLite file of every week's snapshot, whether it
+// is there already or this recording run would make it.
+TEST_F(OwnFiles, TopListNeverReplacesItsHistory) {
+    const Outcome first = runToEnd(launch(topBinary, {"--history", "hist.db", "--record", "1", "top.pcb"}));
+    ASSERT_EQ(first.exitCode, 0) << describe(first);
+    const std::vector<std::vector<std::string>> rows{
+        {"--history", "hist.db", "--record", "1", "hist.db"},
+        {"--history", "hist.db", "1", "./HIST.DB"},
+        {"--history", (root() / "hist.db").string(), "--record", "1", "c:\\hist.db"},
+        {"--history", "new.db", "--record", "1", "new.db"},
+    };
+    for (const std::vector<std::string>& args : rows) {
+        SCOPED_TRACE(args.back());
+        const auto before = testkit::treeListing(root());
+        const Outcome o = runToEnd(launch(topBinary, args));
+        EXPECT_EQ(o.exitCode, 5) << describe(o);
+        EXPECT_NE(o.err.find("one of the files this run reads"), std::string::npos) << o.err;
+        EXPECT_EQ(changedFiles(before, testkit::treeListing(root())), "");
+    }
+    const Outcome read = runToEnd(launch(topBinary, {"--history", "hist.db", "1", "top.pcb"}));
+    EXPECT_EQ(read.exitCode, 0) << describe(read);
+}
+
 }  // namespace
