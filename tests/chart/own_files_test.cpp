@@ -183,6 +183,41 @@ TEST_F(OwnFiles, ChartNamedAfterAnInputStopsBeforeAnythingIsMade) {
     }
 }
 
+// A file the run looked for and did not find, that the next run reads once
+// it is there (the first missing node statistics number, a missing
+// TALROW.INI), is no chart name either, in any letter case: the chart would
+// become next week's node totals or colour codes, and every later run would
+// stop over it. A name the run never reads (past the first gap) is written.
+TEST_F(OwnFiles, ChartNamedAfterAFileTheNextRunReadsStopsBeforeAnythingIsMade) {
+    fs::remove(root() / "TALROW.INI");
+    struct Row {
+        const char* name;
+        std::string program;
+        std::string out;
+        int exitCode;
+    };
+    const std::vector<Row> rows{
+        {"the first missing bbs<N>.dat", testkit::tallyrowBinary(), "C:\\TOLVEN\\DATA\\bbs3.dat", 5},
+        {"the first missing bbs<N>.dat in upper case", testkit::tallyrowBinary(), "TOLVEN/DATA/BBS3.DAT", 5},
+        {"a missing TALROW.INI", testkit::tallyrowBinary(), "talrow.ini", 5},
+        {"a number past the first gap", testkit::tallyrowBinary(), "TOLVEN/DATA/bbs4.dat", 0},
+        {"tallyrow-top: the first missing bbs<N>.dat", topBinary, "TOLVEN/DATA/bbs3.dat", 5},
+        {"tallyrow-top: a missing TALROW.INI", topBinary, "TALROW.INI", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto before = testkit::treeListing(root());
+        const Outcome o = runToEnd(launch(row.program, {"1", row.out}));
+        EXPECT_EQ(o.exitCode, row.exitCode) << describe(o);
+        if (row.exitCode == 0) {
+            fs::remove(root() / row.out);
+            continue;
+        }
+        EXPECT_NE(o.err.find("one of the files this run reads"), std::string::npos) << o.err;
+        EXPECT_EQ(changedFiles(before, testkit::treeListing(root())), "");
+    }
+}
+
 // Standard output that is the chart's own file (1<>chart, >>chart, for a
 // chart named or the default one) takes no console text: a run that fails
 // leaves the old chart byte for byte, one that succeeds leaves the chart
