@@ -5,10 +5,11 @@
 # random moment within an undisturbed run's time; with strace, some are
 # killed at the very rename of the new chart. A run's chart is, at random,
 # one of the files the run reads (USERS.DAT in several spellings and through a
-# hard link, bbs1.dat, TALROW.INI, CONFIG.1, TOLDOOR.1, TOLCAP.1, the worker's
-# TALLYROW_IO_TRACE file, /dev/stdin redirected from USERS.DAT), the worker's
-# own chart or the default talrow.pcb all workers replace at once. Viewer
-# runs write PNG, ANSI and HTML files the same way, or name their own input.
+# hard link, bbs1.dat, TALROW.INI, CONFIG.1, TOLDOOR.1, TOLCAP.1, the first
+# missing bbs4.dat, the worker's TALLYROW_IO_TRACE file, /dev/stdin
+# redirected from USERS.DAT), the worker's own chart or the default
+# talrow.pcb all workers replace at once. Viewer runs write PNG, ANSI and
+# HTML files the same way, or name their own input.
 # Counted, all of which must be 0 (exit 1 otherwise):
 #   partial outputs   a chart or viewer file that is neither the previous one
 #                     nor the complete one an undisturbed run writes
@@ -63,7 +64,7 @@ for f in "${inputs[@]}"; do fingerprint "$f" >"$work/pristine/${f//\//_}"; done
 # Chart names that lead to one of those files; TRACE is the worker's trace.
 targets=(DATA/USERS.DAT DATA/users.dat 'C:\TOLVEN\DATA\USERS.DAT' DATA/USERS.LNK /dev/stdin
     DATA/bbs1.dat /proc/self/cwd/DATA/bbs2.dat TALROW.INI talrow.ini CONFIG.1 'c:\tolven\config.1'
-    DATA/TOLDOOR.1 CAPTURE/TOLCAP.1 TRACE)
+    DATA/TOLDOOR.1 CAPTURE/TOLCAP.1 DATA/BBS4.DAT TRACE)
 
 # The complete outputs of undisturbed runs, to compare with.
 printf 'PREVIOUS CHART\r\n' >"$work/previous"
@@ -154,6 +155,8 @@ worker() {
             count overInputs
             [ "$status" -eq 0 ] && count refusedAsSuccess
             [ "$status" -eq 5 ] && count refused
+            # bbs4.dat, the first missing number, is read by the next run once it is there.
+            if [ -e DATA/BBS4.DAT ]; then count changed; rm -f DATA/BBS4.DAT; fi
             # Nothing is made for a chart over an input: a temporary file
             # beside it stays for good, as every next run refuses it too.
             for d in "$home" "$home/DATA" "$home/CAPTURE" "$work"; do
