@@ -9,7 +9,8 @@
 # missing bbs4.dat, the worker's TALLYROW_IO_TRACE file, /dev/stdin
 # redirected from USERS.DAT), the worker's own chart or the default
 # talrow.pcb all workers replace at once. Viewer runs write PNG, ANSI and
-# HTML files the same way, or name their own input.
+# HTML files the same way, or name their own input; tallyrow-top runs read
+# a history of the worker's own and write a list, or name the history as OUT.
 # Counted, all of which must be 0 (exit 1 otherwise):
 #   partial outputs   a chart or viewer file that is neither the previous one
 #                     nor the complete one an undisturbed run writes
@@ -21,7 +22,8 @@
 #   refused as success  a run over one of its inputs that exited 0
 #   next runs failed  an undisturbed run after a kill that did not exit 0
 #
-#   bench/signal-storm.sh [-j JOBS] [RUNS] [VIEWER_RUNS]   (default 4, 2000, 400)
+#   bench/signal-storm.sh [-j JOBS] [RUNS] [VIEWER_RUNS] [TOP_RUNS]
+#                                         (default 4, 2000, 400, 400)
 #
 # Uses the programs of build/ (TALLYROW_BUILD to choose another build).
 # Not a test: where the signals land depends on the machine.
@@ -33,11 +35,13 @@ if [ "${1:-}" = -j ]; then jobs=$2; shift 2
 elif [[ "${1:-}" == -j* ]]; then jobs=${1#-j}; shift; fi
 runs=${1:-2000}
 viewerRuns=${2:-400}
+topRuns=${3:-400}
 build=${TALLYROW_BUILD:-build}
 tallyrow=$PWD/$build/tallyrow/tallyrow
 viewer=$PWD/$build/viewer/tallyrow-view
+top=$PWD/$build/top/tallyrow-top
 sample=$PWD/$build/tools/tallyrow-sample-bbs
-for p in "$tallyrow" "$viewer" "$sample"; do
+for p in "$tallyrow" "$viewer" "$top" "$sample"; do
     [ -x "$p" ] || { echo "build the programs first (cmake --workflow --preset default)"; exit 2; }
 done
 strace=$(command -v strace || true)
@@ -79,6 +83,9 @@ runMicros=$(( ($(date +%s%N) - start) / 5000 ))
 start=$(date +%s%N)
 for _ in 1 2 3; do "$viewer" DATA/view.pcb --png "$work/scratch.png" --ans "$work/scratch.ans" >/dev/null 2>&1; done
 viewMicros=$(( ($(date +%s%N) - start) / 3000 ))
+start=$(date +%s%N)
+for _ in 1 2 3; do "$top" --history "$work/scratch.db" --record 1 "$work/scratch.pcb" >/dev/null 2>&1; done
+topMicros=$(( ($(date +%s%N) - start) / 3000 ))
 rm -f "$work"/scratch.*
 
 # A moment within (a little past) an undisturbed run of MICROS.
@@ -132,10 +139,10 @@ whole() { cmp -s "$1" "$work/previous" || cmp -s "$1" "$2"; }
 
 worker() {
     set -m
-    local w=$1 n=$2 v=$3
+    local w=$1 n=$2 v=$3 t=$4
     local trace=$work/trace.$w own=DATA/week.$w.pcb out=$work/out.$w
     mkdir -p "$out"
-    local tallyrowRuns=0 viewerRunsDone=0 overInputs=0 signalled=0 completed=0 otherEnds=0
+    local tallyrowRuns=0 viewerRunsDone=0 topRunsDone=0 overInputs=0 signalled=0 completed=0 otherEnds=0
     local refused=0 partial=0 left=0 killLeft=0 changed=0 refusedAsSuccess=0 nextFailed=0
     local i k l target status
     cp "$work/previous" "$own"
@@ -212,12 +219,44 @@ worker() {
         count viewerRunsDone
         countFound left "$out" DATA -maxdepth 1 -name '.view.*' 
     done
-    echo "$tallyrowRuns $viewerRunsDone $overInputs $signalled $completed $otherEnds $partial $left $killLeft $changed $refusedAsSuccess $nextFailed $refused" >"$work/counts.$w"
+    # The worker's history, one snapshot, and the list an undisturbed run makes from it.
+    local history=$out/hist.db
+    "$top" --history "$history" --record 1 "$out/top.ref" >/dev/null 2>&1
+    "$top" --history "$history" 1 "$out/top.ref" >/dev/null 2>&1
+    local historyPrint
+    historyPrint=$(fingerprint "$history")
+    for ((i = 0; i < t; i++)); do
+        cp "$work/previous" "$out/top.pcb"
+        if ((RANDOM % 2)); then
+            local overs=("$history" "${history%/*}/HIST.DB" "/proc/self/cwd/../out.$w/hist.db")
+            storm "$topMicros" "$top" --history "$history" --record 1 "${overs[RANDOM % 3]}"
+            count overInputs
+            [ "$status" -eq 0 ] && count refusedAsSuccess
+        else
+            storm "$topMicros" "$top" --history "$history" 1 "$out/top.pcb"
+            whole "$out/top.pcb" "$out/top.ref" || count partial
+            l=$(find "$out" -maxdepth 1 -name '.top.pcb.*' -type f | wc -l)
+            if [ "$l" -gt 0 ]; then
+                count killLeft "$l"
+                "$top" --history "$history" 1 "$out/top.pcb" >/dev/null 2>&1 || count nextFailed
+            fi
+        fi
+        [ "$(fingerprint "$history")" = "$historyPrint" ] || { count changed; historyPrint=$(fingerprint "$history"); }
+        count topRunsDone
+        countFound left "$out" -maxdepth 1 -name '.top.pcb.*' 
+        countFound left "$out" -maxdepth 1 -name '.hist.db.*' 
+    done
+    # A journal a signal left is rolled back by the next recording run.
+    count killLeft "$(find "$out" -maxdepth 1 -name 'hist.db-*' | wc -l)"
+    "$top" --history "$history" --record 1 "$out/top.pcb" >/dev/null 2>&1 || count nextFailed
+    countFound left "$out" -maxdepth 1 -name 'hist.db-*' 
+    echo "$tallyrowRuns $viewerRunsDone $topRunsDone $overInputs $signalled $completed $otherEnds $partial $left $killLeft $changed $refusedAsSuccess $nextFailed $refused" >"$work/counts.$w"
 }
 
 set -m
 for ((w = 0; w < jobs; w++)); do
-    worker "$w" $(( runs / jobs + (w < runs % jobs) )) $(( viewerRuns / jobs + (w < viewerRuns % jobs) )) &
+    worker "$w" $(( runs / jobs + (w < runs % jobs) )) $(( viewerRuns / jobs + (w < viewerRuns % jobs) )) \
+        $(( topRuns / jobs + (w < topRuns % jobs) )) &
 done
 wait
 set +m
@@ -232,15 +271,15 @@ for f in "${inputs[@]}"; do
     [ "$(fingerprint "$f")" = "$(cat "$work/pristine/${f//\//_}")" ] || changed=$((changed + 1))
 done
 
-read -r tallyrowRuns viewerRunsDone overInputs signalled completed otherEnds partial left killLeft runChanged refusedAsSuccess nextFailed refused < <(
+read -r tallyrowRuns viewerRunsDone topRunsDone overInputs signalled completed otherEnds partial left killLeft runChanged refusedAsSuccess nextFailed refused < <(
     cat "$work"/counts.* | awk '{ for (i = 1; i <= NF; i++) s[i] += $i } END { for (i = 1; i <= NF; i++) printf "%d ", s[i]; print "" }')
 killLeft=$((killLeft + sharedKillLeft))
 nextFailed=$((nextFailed + ${sharedNextFailed:-0}))
 changed=$((changed + runChanged))
 left=$((left + sharedLeft))
 
-echo "workers: $jobs; tallyrow runs: $tallyrowRuns (one undisturbed run $runMicros us), viewer runs: $viewerRunsDone ($viewMicros us)"
-echo "runs over one of their own inputs: $overInputs (tallyrow and viewer), of them refused with error 5 by tallyrow: $refused"
+echo "workers: $jobs; tallyrow runs: $tallyrowRuns (one undisturbed run $runMicros us), viewer runs: $viewerRunsDone ($viewMicros us), tallyrow-top runs: $topRunsDone ($topMicros us)"
+echo "runs over one of their own inputs: $overInputs (all three programs), of them refused with error 5 by tallyrow: $refused"
 echo "tallyrow runs ended by a signal: $signalled, completed first: $completed, other ends: $otherEnds"
 echo "temporary files killed runs left for the next run: $killLeft"
 echo "partial outputs: $partial"
