@@ -20,11 +20,6 @@ bool fileExists(platform::Host& host, std::string_view name) {
     return true;
 }
 
-void noteAbsentFile(const platform::Host& host, std::string_view name) {
-    std::string hostPath;
-    if (!platform::mapPath(host, name, hostPath)) host.runFiles().noteAbsentInput(hostPath);
-}
-
 std::string numToText(std::int64_t n) {
     // Digits are built from the magnitude as unsigned, so the most negative
     // value needs no special case.

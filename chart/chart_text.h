@@ -21,9 +21,6 @@ constexpr std::size_t maxTextLength = 255;
 // run-time error: a chart without that file's part is no success. The name is
 // used as given.
 bool fileExists(platform::Host& host, std::string_view name);
-// A file the run looked for and did not find stays one of its files by its
-// name: no output of the run is made under it (the next run would read it).
-void noteAbsentFile(const platform::Host& host, std::string_view name);
 
 // Decimal text without leading zeros or blanks, "-" in front when negative.
 // Takes 64 bits so that the node totals show their true value.

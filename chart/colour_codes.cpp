@@ -18,7 +18,7 @@ ColourCodes defaultColourCodes() {
 
 ColourCodes loadColourCodes(platform::Host& host) {
     if (!fileExists(host, "TALROW.INI")) {
-        noteAbsentFile(host, "TALROW.INI");
+        platform::noteAbsentFile(host, "TALROW.INI");
         return defaultColourCodes();
     }
     // The probe's name and this one differ in case only; names are matched

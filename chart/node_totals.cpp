@@ -88,7 +88,7 @@ void noteNodeStatsFiles(const door::DoorKit& kit) {
         if (!platform::findFirst(kit.host, statsFileName(kit, node), ordinaryFiles, stamp, ignored)) {
             // The first missing number is read by the next run once a file
             // of that name is there.
-            noteAbsentFile(kit.host, statsFileName(kit, node));
+            platform::noteAbsentFile(kit.host, statsFileName(kit, node));
             break;
         }
     }
@@ -96,14 +96,14 @@ void noteNodeStatsFiles(const door::DoorKit& kit) {
 
 bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals) {
     if (!fileExists(kit.host, statsFileName(kit, 1))) {
-        noteAbsentFile(kit.host, statsFileName(kit, 1));
+        platform::noteAbsentFile(kit.host, statsFileName(kit, 1));
         return false;
     }
     // A missing number ends the search: files after a gap are not read.
     for (int node = 1; node <= lastNode; ++node) {
         std::string name = statsFileName(kit, node);
         if (node > 1 && !fileExists(kit.host, name)) {
-            noteAbsentFile(kit.host, name);
+            platform::noteAbsentFile(kit.host, name);
             break;
         }
         totals.add(readNodeStats(kit.host, name, kit.recordOpenMode));

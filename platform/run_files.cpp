@@ -143,6 +143,11 @@ std::string RunFiles::inputNamedBy(std::string_view hostPath) const {
     return {};
 }
 
+void noteAbsentFile(const Host& host, std::string_view dosName) {
+    std::string hostPath;
+    if (!mapPath(host, dosName, hostPath)) host.runFiles().noteAbsentInput(hostPath);
+}
+
 void noteStandardInput(const Host& host) {
     struct stat st{};
     if (standardStream(STDIN_FILENO, st) && S_ISFIFO(st.st_mode)) host.runFiles().noteInput(st, "/dev/stdin");

@@ -62,6 +62,9 @@ private:
     std::vector<Entry> outputs_;
 };
 
+// The DOS file `dosName` the run looked for and did not find, as
+// RunFiles::noteAbsentInput (nothing when its folder cannot be mapped).
+void noteAbsentFile(const Host& host, std::string_view dosName);
 // Standard input, when it is a FIFO or pipe, as an input: a chart written
 // into the run's own input (/dev/stdin) would be lost.
 void noteStandardInput(const Host& host);

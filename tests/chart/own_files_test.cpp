@@ -185,11 +185,20 @@ TEST_F(OwnFiles, ChartNamedAfterAnInputStopsBeforeAnythingIsMade) {
 
 // A file the run looked for and did not find, that the next run reads once
 // it is there (the first missing node statistics number, a missing
-// TALROW.INI), is no chart name either, in any letter case: the chart would
-// become next week's node totals or colour codes, and every later run would
-// stop over it. A name the run never reads (past the first gap) is written.
+// TALROW.INI, SXDOOR.1 or string table), is no chart name either, in any
+// letter case: the chart would become next week's node totals, colour codes,
+// caller or strings, and every later run would stop over it. A name the run
+// never reads (past the first gap) is written.
 TEST_F(OwnFiles, ChartNamedAfterAFileTheNextRunReadsStopsBeforeAnythingIsMade) {
     fs::remove(root() / "TALROW.INI");
+    fs::remove(home() / "STRS" / "STRS1.1");
+    testkit::BbsConfigBuilder()
+        .dataPath("C:\\TOLVEN\\DATA")
+        .stringTablePath("C:\\TOLVEN\\STRS")
+        .capturePath("C:\\TOLVEN\\CAP")
+        .use25Lines(1)
+        .useSxDoor(1)
+        .writeTo(home() / "CONFIG.1");
     struct Row {
         const char* name;
         std::string program;
@@ -200,6 +209,8 @@ TEST_F(OwnFiles, ChartNamedAfterAFileTheNextRunReadsStopsBeforeAnythingIsMade) {
         {"the first missing bbs<N>.dat", testkit::tallyrowBinary(), "C:\\TOLVEN\\DATA\\bbs3.dat", 5},
         {"the first missing bbs<N>.dat in upper case", testkit::tallyrowBinary(), "TOLVEN/DATA/BBS3.DAT", 5},
         {"a missing TALROW.INI", testkit::tallyrowBinary(), "talrow.ini", 5},
+        {"a missing SXDOOR.1 the configuration asks for", testkit::tallyrowBinary(), "TOLVEN/DATA/sxdoor.1", 5},
+        {"a missing string table", testkit::tallyrowBinary(), "C:\\TOLVEN\\STRS\\STRS1.1", 5},
         {"a number past the first gap", testkit::tallyrowBinary(), "TOLVEN/DATA/bbs4.dat", 0},
         {"tallyrow-top: the first missing bbs<N>.dat", topBinary, "TOLVEN/DATA/bbs3.dat", 5},
         {"tallyrow-top: a missing TALROW.INI", topBinary, "TALROW.INI", 5},
