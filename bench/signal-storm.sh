@@ -3,7 +3,9 @@
 # BBS tree (UART port, capture file) and start chart runs, each given a
 # random KILL, TERM, INT or HUP (or TERM, INT and HUP back to back) at a
 # random moment within an undisturbed run's time; with strace, some are
-# killed at the very rename of the new chart. A run's chart is, at random,
+# killed at the very rename of the new chart and some are let run with that
+# rename delayed, while the other workers' runs of the same chart look for
+# leftovers (a live run's named file must stay). A run's chart is, at random,
 # one of the files the run reads (USERS.DAT in several spellings and through a
 # hard link, bbs1.dat, TALROW.INI, CONFIG.1, TOLDOOR.1, TOLCAP.1, the first
 # missing bbs4.dat, the worker's TALLYROW_IO_TRACE file, /dev/stdin
@@ -108,6 +110,12 @@ storm() {
         lastRun="KILL-at-rename ${*: -1}"
         { "$strace" -f -o /dev/null -e trace=rename,renameat,renameat2 \
             -e inject=rename,renameat,renameat2:signal=SIGKILL "$@" >/dev/null 2>&1 </dev/null; } 2>/dev/null || status=$?
+    elif ((r == 5)) && [ -n "$strace" ]; then
+        # No signal: the rename waits a tenth of a second, so that runs of
+        # the same output meanwhile find the live run's named file.
+        lastRun="rename-delayed ${*: -1}"
+        { "$strace" -f -o /dev/null -e trace=rename,renameat,renameat2 \
+            -e inject=rename,renameat,renameat2:delay_enter=100000 "$@" >/dev/null 2>&1 </dev/null; } 2>/dev/null || status=$?
     else
         local sigs=(KILL TERM INT HUP) sig foreground=
         sig=${sigs[RANDOM % 4]}
