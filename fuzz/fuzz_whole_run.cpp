@@ -105,8 +105,13 @@ chart::ColourCodes referenceCodes(const fuzz::BbsTree& tree) {
     if (!tree.colourFile) return chart::defaultColourCodes();
     chart::ColourCodes codes;
     std::vector<std::string> lines = fuzz::reference::textLines(*tree.colourFile);
-    for (std::size_t k = 0; k < chart::ColourCodes::count && k < lines.size(); ++k)
-        codes.codes[k].assign(std::string_view(lines[k]).substr(0, 4));
+    for (std::size_t k = 0; k < chart::ColourCodes::count && k < lines.size(); ++k) {
+        // An end-of-file mark or a line end in a code is written as a blank.
+        std::string code(std::string_view(lines[k]).substr(0, 4));
+        for (char& byte : code)
+            if (byte == '\x1A' || byte == '\r' || byte == '\n') byte = ' ';
+        codes.codes[k].assign(code);
+    }
     return codes;
 }
 
