@@ -133,6 +133,8 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
     if (!injected) check(codes.codes == referenceCodes(tree).codes, "colour codes differ from TALROW.INI or defaults");
 
     std::vector<std::string> lines = splitCrLf(file);
+    // Nothing a run writes ends the display file early.
+    check(file.find('\x1A') == std::string::npos, "the chart holds an end-of-file mark");
     std::vector<std::string> expected = chart::chartHeaderLines(codes);
     const chart::ColourCodes none;
     std::vector<std::string> bare = chart::chartHeaderLines(none);
@@ -144,8 +146,9 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
         if (entry.upBytes == 0) break;
         ++occupied;
         expected.push_back(chart::rankRowLine(s, entry, codes));
-        // The row without the colour codes, which are the sysop's and stay as
-        // written: what is left comes from the user's texts and the chart.
+        // The row without the colour codes (the sysop's, written as they
+        // stand but for end-of-file marks and line ends): what is left comes
+        // from the user's texts and the chart.
         const std::string bareRow = chart::rankRowLine(s, entry, none);
         check(bareRow.find_first_of("\r\n\x1A") == std::string::npos,
               "a ranking row carries a line end or an end-of-file mark from a user's texts");
