@@ -25,6 +25,7 @@ bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     if (platform::FileError error = file.open(kit.host, name, records::DoorInfo::recordSize, kit.recordOpenMode)) {
         if (!platform::meansAbsent(error)) platform::runtimeError(error, "opening " + name);
         platform::warnRefusedOpen(name, error, "reading and writing");
+        platform::noteAbsentFile(kit.host, name);
         return false;
     }
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
@@ -47,6 +48,7 @@ void loadDoorInfo(DoorKit& k) {
     platform::FileError failure;
     if (!platform::findFirst(k.host, second, archiveAttribute, stamp, failure)) {
         if (failure) platform::runtimeError(failure, "searching for " + second);
+        platform::noteAbsentFile(k.host, second);
         return;
     }
     records::DoorState& state = *k.doorBlocks->doorState;

@@ -44,6 +44,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
         // Not there is skipped; an open the host could not make stops.
         if (!platform::meansAbsent(error)) platform::runtimeError(error, "opening " + name);
         platform::warnRefusedOpen(name, error, "reading and writing");
+        platform::noteAbsentFile(k.host, name);
         return static_cast<std::uint8_t>(error.number);
     }
     const records::DoorBlocks& blocks = *k.doorBlocks;

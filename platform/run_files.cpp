@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/link_policy.h"
+#include "platform/path_mapping.h"
 #include "platform/run_report.h"
 #include "platform/runtime.h"
 
@@ -59,6 +60,12 @@ bool samePlace(const Place& a, const Place& b) {
     return a.exists ? a.file == b.file : a.directory == b.directory && a.base == b.base;
 }
 
+// As samePlace, the last component's letter case aside.
+bool samePlaceAnyCase(const Place& a, const Place& b) {
+    if (!a.known || !b.known || a.exists != b.exists) return false;
+    return a.exists ? a.file == b.file : a.directory == b.directory && paths::sameIgnoringCase(a.base, b.base);
+}
+
 // Whether the file noted still stands under the name it was noted by: a
 // file deleted since, whose inode the host may have given to a new file, is
 // no longer the run's.
@@ -87,6 +94,10 @@ void RunFiles::noteInputName(std::string_view hostPath) {
     if (!hostPath.empty()) inputNames_.emplace_back(hostPath);
 }
 
+void RunFiles::noteAbsentInput(std::string_view hostPath) {
+    if (!hostPath.empty()) absentNames_.emplace_back(hostPath);
+}
+
 FileError RunFiles::claimOutput(const struct stat* st, std::string_view hostPath) {
     if (st != nullptr) {
         for (const Entry& e : inputs_)
@@ -96,6 +107,11 @@ FileError RunFiles::claimOutput(const struct stat* st, std::string_view hostPath
         const Place target = placeOf(std::string(hostPath));
         for (const std::string& name : inputNames_)
             if (samePlace(placeOf(name), target)) return ownInput(hostPath, name);
+    }
+    if (!absentNames_.empty()) {
+        const Place target = placeOf(std::string(hostPath));
+        for (const std::string& name : absentNames_)
+            if (samePlaceAnyCase(placeOf(name), target)) return ownInput(hostPath, name);
     }
     if (st == nullptr) return {};
     outputs_.push_back({identityOf(*st), std::string(hostPath)});
@@ -125,6 +141,11 @@ std::string RunFiles::inputNamedBy(std::string_view hostPath) const {
     for (const Entry& e : inputs_)
         if (e.id == id && stillThere(e.id, e.hostPath)) return e.hostPath;
     return {};
+}
+
+void noteAbsentFile(const Host& host, std::string_view dosName) {
+    std::string hostPath;
+    if (!mapPath(host, dosName, hostPath)) host.runFiles().noteAbsentInput(hostPath);
 }
 
 void noteStandardInput(const Host& host) {

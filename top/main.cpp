@@ -129,8 +129,11 @@ int main(int argc, char** argv) {
     pc.configure(settings);
     platform::Host host(settings);
     // OUT is never one of the run's files: a pipe on standard input is one
-    // from the start, and so is every file the run opens.
+    // from the start, and so is every file the run opens. The history,
+    // opened by SQLite rather than through the host, is one by its name, as
+    // a recording run may make it.
     platform::noteStandardInput(host);
+    host.runFiles().noteInputName(options->historyFile);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
     platform::setRunNode(kit.NodeNumber);

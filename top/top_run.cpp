@@ -13,8 +13,9 @@
 #include "door/startup.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "platform/run_report.h"
 #include "platform/path_mapping.h"
+#include "platform/run_files.h"
+#include "platform/run_report.h"
 #include "platform/runtime.h"
 #include "platform/shown_name.h"
 #include "platform/terminal.h"
@@ -254,11 +255,17 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
-        // OUT replaced by the list would be the history lost.
+        // OUT over the history would be the history lost: refused before
+        // SQLite opens it, also a history a recording run would make under
+        // OUT's name; OUT over any other file the run reads, as the chart.
         std::string outHost;
-        if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost) &&
-            platform::HistoryFile::isSameFile(o.historyFile, outHost))
-            stop(exitUsage, "OUT " + o.out + " is the history " + o.historyFile + "; nothing written");
+        if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost)) {
+            if (platform::HistoryFile::isSameFile(o.historyFile, outHost) || platform::sameTarget(outHost, o.historyFile))
+                stop(exitUsage, "OUT " + platform::shownName(o.out) + " is the history " +
+                                    platform::shownName(o.historyFile) + "; nothing written");
+            if (platform::FileError error = kit.host.runFiles().claimOutput(nullptr, outHost))
+                platform::runtimeError(error, "create " + o.out);
+        }
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);

@@ -347,17 +347,19 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectlyWhileSomeoneReads) {
         EXPECT_EQ(e.reason, "a FIFO that no process reads");
         EXPECT_FALSE(file.isOpen());
     }
-    // The reading end open before the create, so the create finds it.
+    // The reading end open before the create, so the create finds it. The
+    // reader reads only once the create holds the writing end: a FIFO
+    // without a writer reads as its end.
     const int readFd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(readFd, 0);
+    platform::TextFile file;
+    ASSERT_EQ(file.create(fileHost, "C:\\DATA\\CHART.FIFO", true).number, 0);
     std::string received;
     std::thread reader([&] {
         ::fcntl(readFd, F_SETFL, 0);
         char buffer[256];
         for (ssize_t n; (n = ::read(readFd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
     });
-    platform::TextFile file;
-    EXPECT_EQ(file.create(fileHost, "C:\\DATA\\CHART.FIFO", true).number, 0);
     EXPECT_EQ(file.write("down the pipe").number, 0);
     EXPECT_EQ(file.close().number, 0);
     reader.join();
