@@ -450,8 +450,8 @@ TEST_F(OwnFiles, TopListNeverReplacesItsHistory) {
         SCOPED_TRACE(args.back());
         const auto before = testkit::treeListing(root());
         const Outcome o = runToEnd(launch(topBinary, args));
-        EXPECT_EQ(o.exitCode, 5) << describe(o);
-        EXPECT_NE(o.err.find("one of the files this run reads"), std::string::npos) << o.err;
+        EXPECT_EQ(o.exitCode, 64) << describe(o);
+        EXPECT_NE(o.err.find("is the history"), std::string::npos) << o.err;
         EXPECT_EQ(changedFiles(before, testkit::treeListing(root())), "");
     }
     const Outcome read = runToEnd(launch(topBinary, {"--history", "hist.db", "1", "top.pcb"}));
