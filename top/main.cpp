@@ -111,6 +111,14 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = top::parseOptions(arguments, error);
     if (!options) {
+        // In the sysop's log a wrong command line ends as every run does:
+        // with its dated failure line.
+        if (settings.summaryLog) {
+            platform::startRunReport("tallyrow-top");
+            platform::setSummaryLogging(true);
+            platform::reportFailure(top::exitUsage, error);
+            return top::exitUsage;
+        }
         platform::terminal::writeError("tallyrow-top: " + error + "\nTry 'tallyrow-top --help' for more information.\n");
         return top::exitUsage;
     }
