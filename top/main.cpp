@@ -91,7 +91,9 @@ constexpr const char* helpText =
     "  203  run-time error: out of memory\n"
     "Every failure ends with one line on standard error, \"tallyrow-top: node N:\n"
     "WHAT: HOST SIDE (exit N)\" (a run-time error writes \"Runtime error N at\n"
-    "PLACE\" above it). A failed run leaves OUT and the history as they were.\n";
+    "PLACE\" above it). A failed run leaves OUT and the history as they were,\n"
+    "but after the commit: a failure of OUT's last steps (101) or a kill then\n"
+    "leaves the snapshot recorded.\n";
 
 constexpr const char* versionText =
     "tallyrow-top (Tallyrow) " TALLYROW_VERSION "\n"
