@@ -7,6 +7,7 @@
 #include "platform/open_outcome.h"
 #include "platform/read_only_file.h"
 #include "platform/run_report.h"
+#include "platform/runtime.h"
 #include "platform/shown_name.h"
 #include "records/bbs_config.h"
 #include "text/kit_text.h"
@@ -202,7 +203,12 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
             // file itself the first time): its directory must take new files.
             std::string hostPath;
             bool inPlace = false;
-            if (platform::chartCreateOutcome(host, o.historyFile, hostPath, inPlace) || inPlace)
+            const platform::FileError e = platform::chartCreateOutcome(host, o.historyFile, hostPath, inPlace);
+            if (e.number == platform::errPathNotFound)
+                return stopped(exitHistory,
+                               "tallyrow-top: " + shown(o.historyFile) + ": its directory is not there; nothing written",
+                               notes);
+            if (e || inPlace)
                 return stopped(exitHistory,
                                "tallyrow-top: " + shown(o.historyFile) +
                                    ": its directory takes no new file from this user, so no journal; nothing written",
