@@ -7,6 +7,7 @@
 #include "platform/open_outcome.h"
 #include "platform/read_only_file.h"
 #include "platform/run_report.h"
+#include "platform/runtime.h"
 #include "platform/shown_name.h"
 #include "records/bbs_config.h"
 #include "text/kit_text.h"
@@ -16,8 +17,9 @@ namespace {
 
 constexpr int waitMilliseconds = 10000;
 constexpr std::int64_t secondsPerDay = 86400;
-// A snapshot up to an hour younger than the period still starts it.
-constexpr std::int64_t periodSlackSeconds = 3600;
+// A snapshot up to two hours younger than the period still starts it, as
+// tallyrow-top counts it (a DST step plus the jitter of the runs).
+constexpr std::int64_t periodSlackSeconds = 7200;
 // tallyrow-top's exit statuses besides the run-time errors.
 constexpr int exitStartup = 1, exitUsage = 64, exitNoBaseline = 65, exitHistory = 74;
 
@@ -187,7 +189,10 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
                                "tallyrow-top: " + shown(o.historyFile) + ": read-only (no write permission), nothing "
                                                                          "recorded; nothing written",
                                notes);
-            if (!o.periodName.empty() && !periodStarts(snapshots, now, o.periodDays))
+            // A recording run writes its list whatever the history holds
+            // (one younger than the period ranked since its oldest snapshot,
+            // as its first weeks are): only a run that reads stops.
+            if (!o.record && !o.periodName.empty() && !periodStarts(snapshots, now, o.periodDays))
                 return stopped(exitNoBaseline,
                                "tallyrow-top: " + shown(o.historyFile) + ": no snapshot " +
                                    std::to_string(o.periodDays) + " days old yet for --period " + o.periodName,
@@ -198,7 +203,12 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
             // file itself the first time): its directory must take new files.
             std::string hostPath;
             bool inPlace = false;
-            if (platform::chartCreateOutcome(host, o.historyFile, hostPath, inPlace) || inPlace)
+            const platform::FileError e = platform::chartCreateOutcome(host, o.historyFile, hostPath, inPlace);
+            if (e.number == platform::errPathNotFound)
+                return stopped(exitHistory,
+                               "tallyrow-top: " + shown(o.historyFile) + ": its directory is not there; nothing written",
+                               notes);
+            if (e || inPlace)
                 return stopped(exitHistory,
                                "tallyrow-top: " + shown(o.historyFile) +
                                    ": its directory takes no new file from this user, so no journal; nothing written",

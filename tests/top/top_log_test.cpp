@@ -96,4 +96,29 @@ TEST(TopLog, FailuresEndWithTheDatedFailureLine) {
     }
 }
 
+// A cron line with a mistyped option still ends the log's week with its
+// dated line; at a terminal the mistake is told with the hint to --help.
+TEST(TopLog, AWrongCommandLineEndsWithTheDatedFailureLine) {
+    toptest::TopBbs bbs;
+    bbs.setUsers({{"ANNA", 500, 5, 9, 1, 20.0}});
+    const struct {
+        std::vector<std::string> args;
+        std::string what;
+    } rows[] = {
+        {{"--histroy", "top.db", "1", "w.pcb"}, "unknown option '--histroy'"},
+        {{"1", "w.pcb", "extra"}, "too many operands"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        testkit::RunResult r = bbs.top(row.args, {{"TALLYROW_LOG", "summary"}});
+        EXPECT_EQ(r.exitCode, 64);
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(date + " tallyrow-top: " + quoted(row.what) + " \\(exit 64\\)\n")))
+            << r.err;
+        r = bbs.top(row.args);
+        EXPECT_EQ(r.exitCode, 64);
+        EXPECT_EQ(r.err, "tallyrow-top: " + row.what + "\nTry 'tallyrow-top --help' for more information.\n");
+        EXPECT_FALSE(fs::exists(bbs.dir.path() / "w.pcb"));
+    }
+}
+
 }  // namespace
