@@ -339,12 +339,19 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         check(history.finishSnapshot(recording, users, totals));
         // Pruning keeps what the next runs compare with: the snapshots of the
         // last N weeks and the newest one before them, and at least this
-        // run's period start, which the next run's marks start from.
+        // run's period start, which the next run's marks start from, and the
+        // start of the previous snapshot's period, which this run's marks
+        // and those of a query right after it are drawn from.
         if (o.keepWeeks > 0) {
             auto first = newestAtMost(history, latestStartWeeks(o.keepWeeks, now));
-            const auto& own = start.snapshot;
-            if (first && own && (own->taken < first->taken || (own->taken == first->taken && own->id < first->id)))
-                first = own;
+            auto keep = [&first](const std::optional<platform::SnapshotInfo>& s) {
+                if (first && s && (s->taken < first->taken || (s->taken == first->taken && s->id < first->id)))
+                    first = s;
+            };
+            keep(start.snapshot);
+            if (!o.period.lifetime())
+                if (const auto previous = newestAtMost(history, latestPast(now)))
+                    keep(periodStartAt(history, o.period, previous->taken, /*orOldest=*/true).snapshot);
             std::int64_t removed = 0;
             check(history.prune(first, removed));
         }
