@@ -258,7 +258,8 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
         std::string outHost;
         if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost) &&
             platform::HistoryFile::isSameFile(o.historyFile, outHost))
-            stop(exitUsage, "OUT " + o.out + " is the history " + o.historyFile + "; nothing written");
+            stop(exitUsage, "OUT " + platform::shownName(o.out) + " is the history " + platform::shownName(o.historyFile) +
+                                "; nothing written");
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);
