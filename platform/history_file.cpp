@@ -461,6 +461,12 @@ bool HistoryFile::isSameFile(const std::string& historyPath, const std::string& 
            a.st_ino == b.st_ino;
 }
 
+bool HistoryFile::isStandardOutput(const std::string& historyPath) {
+    struct stat a {}, b {};
+    return ::stat(historyPath.c_str(), &a) == 0 && ::fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, int waitMilliseconds) {
     close();
     path_ = hostPath;

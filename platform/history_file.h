@@ -175,6 +175,8 @@ public:
     // True when the host path names the database file itself (same device
     // and inode); false when either is not there.
     static bool isSameFile(const std::string& historyPath, const std::string& otherHostPath);
+    // The same for the file standard output writes to.
+    static bool isStandardOutput(const std::string& historyPath);
 
 private:
     HistoryProblem openOnce(bool forWriting, int waitMilliseconds);

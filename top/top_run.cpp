@@ -254,7 +254,11 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
-        // OUT replaced by the list would be the history lost.
+        // OUT replaced by the list would be the history lost, and so would
+        // standard output written over it.
+        if (o.out == "-" && platform::HistoryFile::isStandardOutput(o.historyFile))
+            stop(exitUsage, "OUT - is standard output, which is the history " + platform::shownName(o.historyFile) +
+                                "; nothing written");
         std::string outHost;
         if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost) &&
             platform::HistoryFile::isSameFile(o.historyFile, outHost))

@@ -324,6 +324,27 @@ TEST(TopHistoryFiles, OutThatIsTheHistoryIsRefused) {
         EXPECT_TRUE(testkit::readFile(bbs.history()) == before);
         EXPECT_FALSE(fs::exists(bbs.history() + "-journal"));
     }
+    // OUT - with standard output opened on the history: appended to, or
+    // written over from its first byte.
+    for (const char* redirect : {">>", "1<>"}) {
+        SCOPED_TRACE(redirect);
+        toptest::TopBbs bbs;
+        bbs.setUsers(someUsers(20));
+        record(bbs, bbs.history());
+        const std::string before = testkit::readFile(bbs.history());
+        testkit::RunOptions options;
+        options.clearEnvironment = true;
+        options.workingDirectory = bbs.dir.str();
+        options.env = {{"TALLYROW_DRIVE_C", bbs.dir.str()}, {"TOLVEN", "C:\\TOLVEN"}, {"TOP", TALLYROW_TOP_BINARY},
+                       {"HISTORY", bbs.history()}};
+        const auto r = testkit::run(
+            "/bin/sh", {"-c", std::string("exec \"$TOP\" --history \"$HISTORY\" --record 1 - ") + redirect + " \"$HISTORY\""},
+            options);
+        EXPECT_EQ(r.exitCode, 64) << r.err;
+        EXPECT_NE(r.err.find("OUT - is standard output, which is the history"), std::string::npos) << r.err;
+        EXPECT_TRUE(testkit::readFile(bbs.history()) == before);
+        EXPECT_EQ(snapshotCount(bbs.history()), 1);
+    }
 }
 
 // A run that stops before its snapshot is committed leaves no history it
