@@ -338,8 +338,8 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     // rewritten, a wrong data path): it is not recorded, so it never becomes
     // a period's start.
     if (o.record && users == 0)
-        platform::terminal::writeError("tallyrow-top: " + platform::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
-                                       " holds no user: no snapshot recorded\n");
+        platform::noteForRun(platform::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
+                             " holds no user: no snapshot recorded");
     if (o.record && users > 0) {
         check(history.finishSnapshot(recording, users, totals));
         // Pruning keeps what the next runs compare with: the snapshots of the
