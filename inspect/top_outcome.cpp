@@ -187,7 +187,9 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
                                "tallyrow-top: " + shown(o.historyFile) + ": read-only (no write permission), nothing "
                                                                          "recorded; nothing written",
                                notes);
-            if (!o.periodName.empty() && !periodStarts(snapshots, now, o.periodDays))
+            // A recording run ranks a history too young since its oldest
+            // snapshot, or writes the history's first list: it never stops here.
+            if (!o.record && !o.periodName.empty() && !periodStarts(snapshots, now, o.periodDays))
                 return stopped(exitNoBaseline,
                                "tallyrow-top: " + shown(o.historyFile) + ": no snapshot " +
                                    std::to_string(o.periodDays) + " days old yet for --period " + o.periodName,

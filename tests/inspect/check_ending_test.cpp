@@ -122,6 +122,8 @@ TEST(CheckEnding, TopPredictionsAreTheTopRunsOutcome) {
          {"--history", "<history>", "--period", "week", "1", "w.pcb"}, 74, "tallyrow-top: "},
         {"a snapshot too young", [&](const Bbs& b, const fs::path& h) { recordAt(b, h, now - 3 * day); },
          {"--history", "<history>", "--period", "week", "1", "w.pcb"}, 65, "tallyrow-top: "},
+        {"a snapshot too young, recording", [&](const Bbs& b, const fs::path& h) { recordAt(b, h, now - 3 * day); },
+         {"--history", "<history>", "--record", "--period", "week", "1", "w.pcb"}, 0, "list "},
         {"a snapshot old enough", [&](const Bbs& b, const fs::path& h) { recordAt(b, h, now - 7 * day + 600); },
          {"--history", "<history>", "--record", "--period", "week", "1", "w.pcb"}, 0, "list "},
         {"a read-only history for --record",
