@@ -102,14 +102,12 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
     return a;
 }
 
-// Whether the history holds a snapshot at least `days` days (less the
-// slack) older than `now`.
-bool periodStarts(const std::vector<platform::SnapshotInfo>& snapshots, std::int64_t now, std::int64_t days) {
+// The latest time a snapshot may be taken and still start a period of
+// `days` days (less the slack) ending at `now`; none before 1970.
+std::optional<std::int64_t> latestStart(std::int64_t now, std::int64_t days) {
     std::int64_t latest = 0;
-    if (__builtin_sub_overflow(now, days * secondsPerDay - periodSlackSeconds, &latest)) return false;
-    for (const platform::SnapshotInfo& s : snapshots)
-        if (s.taken <= latest) return true;
-    return false;
+    if (__builtin_sub_overflow(now, days * secondsPerDay - periodSlackSeconds, &latest) || latest < 0) return std::nullopt;
+    return latest;
 }
 
 std::string shown(std::string_view name) { return platform::shownName(name); }
@@ -170,16 +168,21 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
     if (!o.historyFile.empty()) {
         const platform::PathInfo info = platform::pathInfo(host, o.historyFile);
         platform::HistoryFile history;
-        std::vector<platform::SnapshotInfo> snapshots;
         if (info.kind != platform::PathKind::missing || !o.record) {
             platform::HistoryProblem p = history.open(o.historyFile, false, waitMilliseconds);
             if (!p) p = history.beginRead();
-            if (!p) p = history.snapshots(snapshots);
             std::int64_t now = 0;
             const bool fixedTime = !settings.topTime.empty() && settings.topTime.size() <= 12 &&
                                    settings.topTime.find_first_not_of("0123456789") == std::string::npos;
             if (fixedTime) now = std::stoll(settings.topTime);
             else if (!p) p = history.now(now);
+            // One look-up for the period's start, as the run makes it.
+            bool starts = true;
+            if (!p && !o.periodName.empty()) {
+                std::optional<platform::SnapshotInfo> start;
+                if (const auto latest = latestStart(now, o.periodDays)) p = history.newestAtMost(*latest, start);
+                starts = start.has_value();
+            }
             history.close();
             if (p) return stopped(exitHistory, "tallyrow-top: " + p.message + "; nothing written", notes);
             if (o.record && !info.writable)
@@ -189,7 +192,7 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
                                notes);
             // A recording run ranks a history too young since its oldest
             // snapshot, or writes the history's first list: it never stops here.
-            if (!o.record && !o.periodName.empty() && !periodStarts(snapshots, now, o.periodDays))
+            if (!o.record && !starts)
                 return stopped(exitNoBaseline,
                                "tallyrow-top: " + shown(o.historyFile) + ": no snapshot " +
                                    std::to_string(o.periodDays) + " days old yet for --period " + o.periodName,
