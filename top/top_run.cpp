@@ -260,14 +260,20 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
             stop(exitUsage, "OUT - is standard output, which is the history " + platform::shownName(o.historyFile) +
                                 "; nothing written");
         std::string outHost;
-        if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost) &&
-            platform::HistoryFile::isSameFile(o.historyFile, outHost))
-            stop(exitUsage, "OUT " + platform::shownName(o.out) + " is the history " + platform::shownName(o.historyFile) +
-                                "; nothing written");
+        const bool outMapped = o.out != "-" && !platform::mapPath(kit.host, o.out, outHost);
+        auto refuseOutThatIsTheHistory = [&]() {
+            if (outMapped && platform::HistoryFile::isSameFile(o.historyFile, outHost))
+                stop(exitUsage, "OUT " + platform::shownName(o.out) + " is the history " +
+                                    platform::shownName(o.historyFile) + "; nothing written");
+        };
+        refuseOutThatIsTheHistory();
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);
         check(o.record ? history.beginWrite() : history.beginRead());
+        // A history this run made is there only now: OUT may name it too
+        // (the stop removes it again).
+        refuseOutThatIsTheHistory();
         now = runTime(settings.topTime, history);
         view.until = now;
         if (!o.period.lifetime()) {

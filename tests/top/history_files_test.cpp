@@ -324,6 +324,17 @@ TEST(TopHistoryFiles, OutThatIsTheHistoryIsRefused) {
         EXPECT_TRUE(testkit::readFile(bbs.history()) == before);
         EXPECT_FALSE(fs::exists(bbs.history() + "-journal"));
     }
+    // A history not there yet, made by the run, named by OUT too: refused,
+    // and not left behind.
+    {
+        toptest::TopBbs bbs;
+        bbs.setUsers(someUsers(20));
+        const auto r = bbs.top({"--history", bbs.history(), "--record", "1", bbs.history()});
+        EXPECT_EQ(r.exitCode, 64) << r.err;
+        EXPECT_NE(r.err.find("is the history"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(bbs.history()));
+        EXPECT_FALSE(fs::exists(bbs.history() + "-journal"));
+    }
     // OUT - with standard output opened on the history: appended to, or
     // written over from its first byte.
     for (const char* redirect : {">>", "1<>"}) {
