@@ -191,6 +191,7 @@ private:
     HistoryProblem prepare(HistoryStatement& statement, const char* sql) const;
     HistoryProblem execute(const char* sql, const std::string& doing);
     HistoryProblem checkSchema(bool forWriting);
+    HistoryProblem checkTimes();
     HistoryProblem createSchema();
     HistoryProblem migrate();
     HistoryProblem oneSnapshot(const char* condition, std::int64_t bound, std::optional<SnapshotInfo>& out);

@@ -683,6 +683,38 @@ TEST(TopHistoryFiles, AReadHistoryIsLeftAsItIsAndCheckedForRange) {
     }
 }
 
+// A time no look-up by time would meet (text and blobs sort after every
+// number, numbers beyond the years asked for are never asked for) makes the
+// history damaged for every run, not a snapshot passed over.
+TEST(TopHistoryFiles, ATimeTheLookUpsPassOverIsFoundAllTheSame) {
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"text", "'soon'"}, {"a blob", "x'00'"}, {"after 9999", "253402300800"}, {"before 1970", "-86400"}};
+    for (const auto& [name, value] : rows) {
+        SCOPED_TRACE(name);
+        toptest::TopBbs bbs;
+        bbs.setUsers(someUsers(30));
+        const std::int64_t monday = 1793592000;
+        for (std::int64_t t : {monday, monday + 8 * 86400})
+            ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}, {{"TALLYROW_TOP_TIME", std::to_string(t)}})
+                          .exitCode,
+                      0);
+        runSql(bbs.history(), std::string("UPDATE snapshot SET taken = ") + value +
+                                  " WHERE id = (SELECT max(id) FROM snapshot)");
+        const std::map<std::string, std::string> later = {{"TALLYROW_TOP_TIME", std::to_string(monday + 9 * 86400)}};
+        for (const bool recording : {false, true}) {
+            SCOPED_TRACE(recording ? "recording" : "reading");
+            std::vector<std::string> args = {"--history", bbs.history(), "--period", "week", "--json", "1", "-"};
+            if (recording) args.insert(args.begin() + 2, "--record");
+            const auto r = bbs.top(args, later);
+            EXPECT_EQ(r.exitCode, 74) << r.err << r.out;
+            EXPECT_NE(r.err.find("damaged: a snapshot's time is outside the years 1970 to 9999"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(snapshotCount(bbs.history()), 2);
+    }
+}
+
 // A chunk of users whose stored bytes are longer than its users can fill,
 // or not bytes at all, is damage found before it is copied: a 200 MB one
 // under an address-space limit stops with 74, never an abort.
