@@ -67,7 +67,7 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
                                 word == "--period";
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
-                error = "option '" + word + "' needs a value";
+                error = "option " + platform::shownWord(word) + " needs a value";
                 return std::nullopt;
             }
             value = arguments[++i];
@@ -79,13 +79,13 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
         else if (word == "--period") {
             const auto days = periodDays(value);
             if (!days) {
-                error = "--period takes week, month or a number of days such as 30d, not '" + value + "'";
+                error = "--period takes week, month or a number of days such as 30d, not " + platform::shownWord(value);
                 return std::nullopt;
             }
             a.periodName = value;
             a.periodDays = *days;
         } else if (!takesValue && word != "--hide-zero") {
-            error = "option '" + word + "' is not one the prediction follows";
+            error = "option " + platform::shownWord(word) + " is not one the prediction follows";
             return std::nullopt;
         }
     }
@@ -148,7 +148,7 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
     // The start-up and the configuration, as tallyrow-top checks them.
     const std::int16_t node = text::textToNumber(o.node);
     if (node < 1 || node > 225 || o.node.size() > 3)
-        return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: '" + o.node + "'", notes);
+        return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: " + platform::shownWord(o.node), notes);
     const BbsTree tree = readTree(host, home, node);
     const std::string config = home + "\\CONFIG." + o.node;
     if (tree.config.info.kind != platform::PathKind::regularFile)
