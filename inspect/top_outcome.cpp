@@ -69,7 +69,7 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
                                 word == "--period";
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
-                error = "option '" + word + "' needs a value";
+                error = "option " + platform::shownWord(word) + " needs a value";
                 return std::nullopt;
             }
             value = arguments[++i];
@@ -81,13 +81,13 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
         else if (word == "--period") {
             const auto days = periodDays(value);
             if (!days) {
-                error = "--period takes week, month or a number of days such as 30d, not '" + value + "'";
+                error = "--period takes week, month or a number of days such as 30d, not " + platform::shownWord(value);
                 return std::nullopt;
             }
             a.periodName = value;
             a.periodDays = *days;
         } else if (!takesValue && word != "--hide-zero") {
-            error = "option '" + word + "' is not one the prediction follows";
+            error = "option " + platform::shownWord(word) + " is not one the prediction follows";
             return std::nullopt;
         }
     }
@@ -104,14 +104,12 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
     return a;
 }
 
-// Whether the history holds a snapshot at least `days` days (less the
-// slack) older than `now`.
-bool periodStarts(const std::vector<platform::SnapshotInfo>& snapshots, std::int64_t now, std::int64_t days) {
+// The latest time a snapshot may be taken and still start a period of
+// `days` days (less the slack) ending at `now`; none before 1970.
+std::optional<std::int64_t> latestStart(std::int64_t now, std::int64_t days) {
     std::int64_t latest = 0;
-    if (__builtin_sub_overflow(now, days * secondsPerDay - periodSlackSeconds, &latest)) return false;
-    for (const platform::SnapshotInfo& s : snapshots)
-        if (s.taken <= latest) return true;
-    return false;
+    if (__builtin_sub_overflow(now, days * secondsPerDay - periodSlackSeconds, &latest) || latest < 0) return std::nullopt;
+    return latest;
 }
 
 std::string shown(std::string_view name) { return platform::shownName(name); }
@@ -152,7 +150,7 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
     // The start-up and the configuration, as tallyrow-top checks them.
     const std::int16_t node = text::textToNumber(o.node);
     if (node < 1 || node > 225 || o.node.size() > 3)
-        return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: '" + o.node + "'", notes);
+        return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: " + platform::shownWord(o.node), notes);
     const BbsTree tree = readTree(host, home, node);
     const std::string config = home + "\\CONFIG." + o.node;
     if (tree.config.info.kind != platform::PathKind::regularFile)
@@ -172,16 +170,21 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
     if (!o.historyFile.empty()) {
         const platform::PathInfo info = platform::pathInfo(host, o.historyFile);
         platform::HistoryFile history;
-        std::vector<platform::SnapshotInfo> snapshots;
         if (info.kind != platform::PathKind::missing || !o.record) {
             platform::HistoryProblem p = history.open(o.historyFile, false, waitMilliseconds);
             if (!p) p = history.beginRead();
-            if (!p) p = history.snapshots(snapshots);
             std::int64_t now = 0;
             const bool fixedTime = !settings.topTime.empty() && settings.topTime.size() <= 12 &&
                                    settings.topTime.find_first_not_of("0123456789") == std::string::npos;
             if (fixedTime) now = std::stoll(settings.topTime);
             else if (!p) p = history.now(now);
+            // One look-up for the period's start, as the run makes it.
+            bool starts = true;
+            if (!p && !o.periodName.empty()) {
+                std::optional<platform::SnapshotInfo> start;
+                if (const auto latest = latestStart(now, o.periodDays)) p = history.newestAtMost(*latest, start);
+                starts = start.has_value();
+            }
             history.close();
             if (p) return stopped(exitHistory, "tallyrow-top: " + p.message + "; nothing written", notes);
             if (o.record && !info.writable)
@@ -189,10 +192,9 @@ RunOutcome predictTopRun(platform::Host& host, const std::string& home, const st
                                "tallyrow-top: " + shown(o.historyFile) + ": read-only (no write permission), nothing "
                                                                          "recorded; nothing written",
                                notes);
-            // A recording run writes its list whatever the history holds
-            // (one younger than the period ranked since its oldest snapshot,
-            // as its first weeks are): only a run that reads stops.
-            if (!o.record && !o.periodName.empty() && !periodStarts(snapshots, now, o.periodDays))
+            // A recording run ranks a history too young since its oldest
+            // snapshot, or writes the history's first list: it never stops here.
+            if (!o.record && !starts)
                 return stopped(exitNoBaseline,
                                "tallyrow-top: " + shown(o.historyFile) + ": no snapshot " +
                                    std::to_string(o.periodDays) + " days old yet for --period " + o.periodName,

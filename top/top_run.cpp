@@ -255,21 +255,32 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
-        // OUT over the history would be the history lost: refused before
-        // SQLite opens it, also a history a recording run would make under
-        // OUT's name; OUT over any other file the run reads, as the chart.
+        // OUT over the history would be the history lost, and so would
+        // standard output written over it: refused before SQLite opens it,
+        // also a history a recording run would make under OUT's name. OUT
+        // over any other file the run reads is refused as the chart is.
+        if (o.out == "-" && platform::HistoryFile::isStandardOutput(o.historyFile))
+            stop(exitUsage, "OUT - is standard output, which is the history " + platform::shownName(o.historyFile) +
+                                "; nothing written");
         std::string outHost;
-        if (o.out != "-" && !platform::mapPath(kit.host, o.out, outHost)) {
-            if (platform::HistoryFile::isSameFile(o.historyFile, outHost) || platform::sameTarget(outHost, o.historyFile))
+        const bool outMapped = o.out != "-" && !platform::mapPath(kit.host, o.out, outHost);
+        auto refuseOutThatIsTheHistory = [&]() {
+            if (outMapped && (platform::HistoryFile::isSameFile(o.historyFile, outHost) ||
+                              platform::sameTarget(outHost, o.historyFile)))
                 stop(exitUsage, "OUT " + platform::shownName(o.out) + " is the history " +
                                     platform::shownName(o.historyFile) + "; nothing written");
+        };
+        refuseOutThatIsTheHistory();
+        if (outMapped)
             if (platform::FileError error = kit.host.runFiles().claimOutput(nullptr, outHost))
                 platform::runtimeError(error, "create " + o.out);
-        }
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         platform::addExitHook(closeHistoryAtExit);
         check(o.record ? history.beginWrite() : history.beginRead());
+        // A history this run made is there only now: OUT may name it too
+        // (the stop removes it again).
+        refuseOutThatIsTheHistory();
         now = runTime(settings.topTime, history);
         view.until = now;
         if (!o.period.lifetime()) {
@@ -340,18 +351,25 @@ void produceTopList(const TopOptions& o, const platform::Settings& settings, doo
     // rewritten, a wrong data path): it is not recorded, so it never becomes
     // a period's start.
     if (o.record && users == 0)
-        platform::terminal::writeError("tallyrow-top: " + platform::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
-                                       " holds no user: no snapshot recorded\n");
+        platform::noteForRun(platform::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
+                             " holds no user: no snapshot recorded");
     if (o.record && users > 0) {
         check(history.finishSnapshot(recording, users, totals));
         // Pruning keeps what the next runs compare with: the snapshots of the
         // last N weeks and the newest one before them, and at least this
-        // run's period start, which the next run's marks start from.
+        // run's period start, which the next run's marks start from, and the
+        // start of the previous snapshot's period, which this run's marks
+        // and those of a query right after it are drawn from.
         if (o.keepWeeks > 0) {
             auto first = newestAtMost(history, latestStartWeeks(o.keepWeeks, now));
-            const auto& own = start.snapshot;
-            if (first && own && (own->taken < first->taken || (own->taken == first->taken && own->id < first->id)))
-                first = own;
+            auto keep = [&first](const std::optional<platform::SnapshotInfo>& s) {
+                if (first && s && (s->taken < first->taken || (s->taken == first->taken && s->id < first->id)))
+                    first = s;
+            };
+            keep(start.snapshot);
+            if (!o.period.lifetime())
+                if (const auto previous = newestAtMost(history, latestPast(now)))
+                    keep(periodStartAt(history, o.period, previous->taken, /*orOldest=*/true).snapshot);
             std::int64_t removed = 0;
             check(history.prune(first, removed));
         }

@@ -43,6 +43,10 @@ TEST(TopLog, SummaryLineSaysWhatWasWritten) {
                                                                        "snapshot recorded"},
         {"JSON on standard output has no footer to miss", [&] { fs::remove(bbs.data() / "bbs1.dat"); },
          {"--json", "--top", "1", "1", "-"}, "list written to standard output, 1 row, [0-9]+ bytes, no snapshot recorded"},
+        {"a user base without a user: its note in the same form, above the summary",
+         [&] { bbs.dir.write("TOLVEN/DATA/USERS.DAT", ""); }, {"--json", "--history", bbs.history(), "--record", "1", "-"},
+         "C:\\\\TOLVEN\\\\DATA\\\\USERS\\.DAT holds no user: no snapshot recorded\n" + date +
+             " tallyrow-top: node 1: list written to standard output, 0 rows, [0-9]+ bytes, no snapshot recorded"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -420,6 +420,36 @@ TEST(TopWeekly, KeepWeeksPrunesWhatNoLaterRunNeeds) {
     }
 }
 
+// The fewest weeks kept change no mark: week after week the pruned
+// history's lists, and a query's right after each recording, are those of
+// a history that keeps everything.
+TEST(TopWeekly, PruningToOneWeekKeepsTheMarks) {
+    toptest::TopBbs bbs;
+    const std::string full = (bbs.dir.path() / "full.db").string();
+    const std::int64_t monday = utc(2026, 11, 2, 4);
+    for (std::size_t k = 0; k < mondays.size(); ++k) {
+        SCOPED_TRACE(k);
+        bbs.setUsers(usersOf(mondays[k]));
+        const std::int64_t now = monday + static_cast<std::int64_t>(k) * 7 * day;
+        const auto pruned = bbs.top({"--history", bbs.history(), "--record", "--period", "week", "--keep-weeks", "1",
+                                     "--json", "1", "-"},
+                                    at(now));
+        const auto kept = bbs.top({"--history", full, "--record", "--period", "week", "--json", "1", "-"}, at(now));
+        ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
+        ASSERT_EQ(kept.exitCode, 0) << kept.err;
+        EXPECT_EQ(toptest::jsonRows(pruned.out), toptest::jsonRows(kept.out)) << pruned.out << kept.out;
+        if (k >= 2) {
+            EXPECT_NE(toptest::jsonRows(pruned.out).front().movement, "null") << pruned.out;
+        }
+        if (k == 0) continue;  // a reader needs a snapshot a week old
+        const auto query = bbs.top({"--history", bbs.history(), "--period", "week", "--json", "1", "-"}, at(now + 60));
+        ASSERT_EQ(query.exitCode, 0) << query.err;
+        EXPECT_EQ(toptest::jsonRows(query.out), toptest::jsonRows(kept.out)) << query.out;
+    }
+    EXPECT_LT(count(bbs, "SELECT count(*) FROM snapshot"), static_cast<std::int64_t>(mondays.size()));
+    expectWhole(bbs);
+}
+
 // A snapshot deleted by hand (as the sqlite3 shell does it, without the
 // link to its rows enforced) leaves rows behind: the next recordings take a
 // new id, and the next prune removes the rows.
