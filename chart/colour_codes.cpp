@@ -17,7 +17,10 @@ ColourCodes defaultColourCodes() {
 }
 
 ColourCodes loadColourCodes(host::Host& host) {
-    if (!fileExists(host, "TALROW.INI")) return defaultColourCodes();
+    if (!fileExists(host, "TALROW.INI")) {
+        files::noteAbsentFile(host, "TALROW.INI");
+        return defaultColourCodes();
+    }
     // The probe's name and this one differ in case only; names are matched
     // without regard to case, so both find the same file.
     files::TextFile ini;

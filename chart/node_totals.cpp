@@ -85,16 +85,27 @@ void noteNodeStatsFiles(const door::DoorKit& kit) {
     for (int node = 1; node <= lastNode; ++node) {
         std::uint32_t stamp = 0;
         host::FileError ignored;
-        if (!files::findFirst(kit.host, statsFileName(kit, node), ordinaryFiles, stamp, ignored)) break;
+        if (!files::findFirst(kit.host, statsFileName(kit, node), ordinaryFiles, stamp, ignored)) {
+            // The first missing number is read by the next run once a file
+            // of that name is there.
+            files::noteAbsentFile(kit.host, statsFileName(kit, node));
+            break;
+        }
     }
 }
 
 bool readNodeTotals(const door::DoorKit& kit, NodeTotals& totals) {
-    if (!fileExists(kit.host, statsFileName(kit, 1))) return false;
+    if (!fileExists(kit.host, statsFileName(kit, 1))) {
+        files::noteAbsentFile(kit.host, statsFileName(kit, 1));
+        return false;
+    }
     // A missing number ends the search: files after a gap are not read.
     for (int node = 1; node <= lastNode; ++node) {
         std::string name = statsFileName(kit, node);
-        if (node > 1 && !fileExists(kit.host, name)) break;
+        if (node > 1 && !fileExists(kit.host, name)) {
+            files::noteAbsentFile(kit.host, name);
+            break;
+        }
         totals.add(readNodeStats(kit.host, name, kit.recordOpenMode));
     }
     return true;

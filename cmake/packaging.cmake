@@ -53,8 +53,12 @@ else()
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The README's picture, where its link points (docs/sample-chart.png beside it).
-install(FILES ${PROJECT_SOURCE_DIR}/docs/sample-chart.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The README's picture and the pages of the guide, where its links point
+# (docs/ beside it).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/sample-chart.png ${PROJECT_SOURCE_DIR}/docs/sysop-guide.md
+              ${PROJECT_SOURCE_DIR}/docs/top-lists.md ${PROJECT_SOURCE_DIR}/docs/files-and-accounts.md
+              ${PROJECT_SOURCE_DIR}/docs/architecture.md ${PROJECT_SOURCE_DIR}/docs/development.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The licence as the package's machine-readable copyright file, and the
 # changelog, compressed as Debian keeps it.

@@ -25,6 +25,7 @@ bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     if (host::FileError error = file.open(kit.host, name, records::DoorInfo::recordSize, kit.recordOpenMode)) {
         if (!host::meansAbsent(error)) process::runtimeError(error, "opening " + name);
         process::warnRefusedOpen(name, error, "reading and writing");
+        files::noteAbsentFile(kit.host, name);
         return false;
     }
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
@@ -47,6 +48,7 @@ void loadDoorInfo(DoorKit& k) {
     host::FileError failure;
     if (!files::findFirst(k.host, second, archiveAttribute, stamp, failure)) {
         if (failure) process::runtimeError(failure, "searching for " + second);
+        files::noteAbsentFile(k.host, second);
         return;
     }
     records::DoorState& state = *k.doorBlocks->doorState;

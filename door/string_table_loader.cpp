@@ -44,6 +44,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
         // Not there is skipped; an open the host could not make stops.
         if (!host::meansAbsent(error)) process::runtimeError(error, "opening " + name);
         process::warnRefusedOpen(name, error, "reading and writing");
+        files::noteAbsentFile(k.host, name);
         return static_cast<std::uint8_t>(error.number);
     }
     const records::DoorBlocks& blocks = *k.doorBlocks;

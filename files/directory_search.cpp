@@ -8,13 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "codec/dos_case.h"
 #include "host/host_seam.h"
 #include "files/path_mapping.h"
 
 namespace files {
 namespace {
 
-using paths::foldCase;
+using codec::foldCase;
 
 // One part (base name or extension) of a DOS wildcard match: pattern
 // characters before a '*' are matched by position, '?' matching any character

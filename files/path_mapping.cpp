@@ -6,21 +6,12 @@
 #include <cerrno>
 #include <utility>
 
+#include "codec/dos_case.h"
 #include "host/host_seam.h"
 #include "host/host_path.h"
 
 namespace files {
 namespace paths {
-
-char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldCase(a[i]) != foldCase(b[i])) return false;
-    }
-    return true;
-}
 
 std::string join(const std::string& dir, std::string_view name) {
     if (dir.empty()) return std::string(name);
@@ -86,7 +77,7 @@ std::optional<std::string> matchComponent(const std::string& dir, std::string_vi
     }
     std::optional<std::string> best;
     for (std::string& entry : entries(dir, hostError)) {
-        if (sameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
+        if (codec::sameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
     }
     return best;
 }
@@ -175,7 +166,7 @@ PathLookup lookUpDosPath(const host::Host& host, std::string_view dosPath) {
     const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
     if (dosPath.size() >= 2 && dosPath[1] == ':' &&
         ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'))) {
-        const char letter = foldCase(dosPath[0]);
+        const char letter = codec::foldCase(dosPath[0]);
         lookup.driveVariable = host::DriveMap::variable(letter);
         lookup.driveValue = host.drives().root(letter);
         if (lookup.driveValue.empty()) {
@@ -230,6 +221,11 @@ std::string describeMissingFile(const host::Host& host, std::string_view dosPath
     if (lookup.missing.empty() && !lookup.hostPath.empty())
         lookup.missing = paths::isDirectory(lookup.hostPath) ? "a folder, not a file" : "not a regular file";
     return describeLookup(lookup);
+}
+
+void noteAbsentFile(const host::Host& host, std::string_view dosName) {
+    std::string hostPath;
+    if (!mapPath(host, dosName, hostPath)) host.runFiles().noteAbsentInput(hostPath);
 }
 
 }  // namespace files

@@ -28,9 +28,6 @@ host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::s
 // The pieces mapPath is made of, shared with the directory search.
 namespace paths {
 
-// ASCII upper case, as DOS folds names.
-char foldCase(char c);
-bool sameIgnoringCase(std::string_view a, std::string_view b);
 // `dir` + "/" + `name`; an empty `dir` is the current directory.
 std::string join(const std::string& dir, std::string_view name);
 // The names in a host directory ("" = current) except "." and "..", in the
@@ -69,5 +66,10 @@ std::string describeLookup(const PathLookup& lookup);
 // describeLookup of a DOS path that the directory search did not find,
 // saying why when the host path is there (a folder, a device).
 std::string describeMissingFile(const host::Host& host, std::string_view dosPath);
+
+// The DOS file `dosName` the run looked for and did not find, as
+// RunFiles::noteAbsentInput (nothing when its folder cannot be mapped): the
+// next run would read a chart written under that name.
+void noteAbsentFile(const host::Host& host, std::string_view dosName);
 
 }  // namespace files

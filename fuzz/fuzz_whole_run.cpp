@@ -105,8 +105,13 @@ chart::ColourCodes referenceCodes(const fuzz::BbsTree& tree) {
     if (!tree.colourFile) return chart::defaultColourCodes();
     chart::ColourCodes codes;
     std::vector<std::string> lines = fuzz::reference::textLines(*tree.colourFile);
-    for (std::size_t k = 0; k < chart::ColourCodes::count && k < lines.size(); ++k)
-        codes.codes[k].assign(std::string_view(lines[k]).substr(0, 4));
+    for (std::size_t k = 0; k < chart::ColourCodes::count && k < lines.size(); ++k) {
+        // An end-of-file mark or a line end in a code is written as a blank.
+        std::string code(std::string_view(lines[k]).substr(0, 4));
+        for (char& byte : code)
+            if (byte == '\x1A' || byte == '\r' || byte == '\n') byte = ' ';
+        codes.codes[k].assign(code);
+    }
     return codes;
 }
 
@@ -128,6 +133,8 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
     if (!injected) check(codes.codes == referenceCodes(tree).codes, "colour codes differ from TALROW.INI or defaults");
 
     std::vector<std::string> lines = splitCrLf(file);
+    // Nothing a run writes ends the display file early.
+    check(file.find('\x1A') == std::string::npos, "the chart holds an end-of-file mark");
     std::vector<std::string> expected = chart::chartHeaderLines(codes);
     const chart::ColourCodes none;
     std::vector<std::string> bare = chart::chartHeaderLines(none);
@@ -139,8 +146,9 @@ void checkChart(const std::string& file, const fuzz::BbsTree& tree, bool injecte
         if (entry.upBytes == 0) break;
         ++occupied;
         expected.push_back(chart::rankRowLine(s, entry, codes));
-        // The row without the colour codes, which are the sysop's and stay as
-        // written: what is left comes from the user's texts and the chart.
+        // The row without the colour codes (the sysop's, written as they
+        // stand but for end-of-file marks and line ends): what is left comes
+        // from the user's texts and the chart.
         const std::string bareRow = chart::rankRowLine(s, entry, none);
         check(bareRow.find_first_of("\r\n\x1A") == std::string::npos,
               "a ranking row carries a line end or an end-of-file mark from a user's texts");

@@ -461,6 +461,12 @@ bool HistoryFile::isSameFile(const std::string& historyPath, const std::string& 
            a.st_ino == b.st_ino;
 }
 
+bool HistoryFile::isStandardOutput(const std::string& historyPath) {
+    struct stat a {}, b {};
+    return ::stat(historyPath.c_str(), &a) == 0 && ::fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, int waitMilliseconds) {
     close();
     path_ = hostPath;
@@ -665,9 +671,25 @@ HistoryProblem HistoryFile::beginRead() {
         inTransaction_ = true;
         fresh_ = false;
         HistoryProblem p = checkSchema(false);
-        if (p || stillNamed() || attempt == openRetries) return p;
+        if (!p && (stillNamed() || attempt == openRetries)) return checkTimes();
+        if (p || attempt == openRetries) return p;
         if (HistoryProblem again = open(path_, forWriting_, wait_)) return again;
     }
+}
+
+// A time the look-ups by time can pass over (text or a blob sorts after
+// every number, a number outside 1970 to 9999 before or after the range a
+// run asks for) is found once per run, by the index: the history is damaged.
+HistoryProblem HistoryFile::checkTimes() {
+    if (fresh_) return {};
+    HistoryStatement outside;
+    if (HistoryProblem p = prepare(outside, "SELECT 1 FROM snapshot WHERE taken < 0 OR taken > ?1 LIMIT 1")) return p;
+    sqlite3_bind_int64(outside.get(), 1, latestTime);
+    const int code = sqlite3_step(outside.get());
+    if (code == SQLITE_ROW)
+        return {HistoryProblem::Kind::unusable, codec::shownName(path_) + ": damaged: a snapshot's time is outside the years 1970 to 9999"};
+    if (code != SQLITE_DONE) return problem(code, "reading the snapshots");
+    return {};
 }
 
 HistoryProblem HistoryFile::beginWrite() {
@@ -700,6 +722,7 @@ HistoryProblem HistoryFile::beginWrite() {
     } else if (schema_ < schemaVersion) {
         if (HistoryProblem p = migrate()) return p;
     }
+    if (HistoryProblem p = checkTimes()) return p;
     return prepare(insertRow_, insertChunkSql);
 }
 

@@ -175,6 +175,8 @@ public:
     // True when the host path names the database file itself (same device
     // and inode); false when either is not there.
     static bool isSameFile(const std::string& historyPath, const std::string& otherHostPath);
+    // The same for the file standard output writes to.
+    static bool isStandardOutput(const std::string& historyPath);
 
 private:
     HistoryProblem openOnce(bool forWriting, int waitMilliseconds);
@@ -189,6 +191,7 @@ private:
     HistoryProblem prepare(HistoryStatement& statement, const char* sql) const;
     HistoryProblem execute(const char* sql, const std::string& doing);
     HistoryProblem checkSchema(bool forWriting);
+    HistoryProblem checkTimes();
     HistoryProblem createSchema();
     HistoryProblem migrate();
     HistoryProblem oneSnapshot(const char* condition, std::int64_t bound, std::optional<SnapshotInfo>& out);

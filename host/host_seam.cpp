@@ -117,6 +117,17 @@ FileError write(Host& host, int fd, const void* from, std::size_t count) {
 
 bool readOnlyAttribute(unsigned mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
+namespace {
+
+// Why a file with the read-only attribute was refused: one with no read bit
+// either (mode 000) is not readable to anyone but root, which says more.
+const char* readOnlyReason(unsigned mode) {
+    return (mode & (S_IRUSR | S_IRGRP | S_IROTH)) == 0 ? "not readable (no read or write permission bit)"
+                                                        : "read-only (no write permission bit)";
+}
+
+}  // namespace
+
 FileError openExisting(Host& host, const std::string& hostPath, int flags, Opened& opened, Accept accept) {
     opened = Opened{};
     if (FileError injected = host.countCall()) return located(std::move(injected), hostPath);
@@ -138,7 +149,7 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
         struct stat found{};
         const bool readOnly = e.hostError == EACCES && (flags & O_ACCMODE) != O_RDONLY &&
                               ::stat(hostPath.c_str(), &found) == 0 && readOnlyAttribute(found.st_mode);
-        return located(std::move(e), hostPath, readOnly ? "read-only (no write permission bit)" : "");
+        return located(std::move(e), hostPath, readOnly ? readOnlyReason(found.st_mode) : "");
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0) {
@@ -163,9 +174,8 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
         ::close(fd);
         const char* why = S_ISDIR(st.st_mode)                   ? "a folder, not a file"
                           : !S_ISREG(st.st_mode) && regularOnly ? "not a regular file"
-                          : refused.hostError == EACCES && readOnlyAttribute(st.st_mode)
-                              ? "read-only (no write permission bit)"
-                              : "";
+                          : refused.hostError == EACCES && readOnlyAttribute(st.st_mode) ? readOnlyReason(st.st_mode)
+                                                                                         : "";
         return located(std::move(refused), hostPath, why);
     }
     // An input that is the file this run writes is refused; any other is

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "codec/dos_case.h"
 #include "host/link_policy.h"
 #include "host/host_path.h"
 
@@ -58,6 +59,12 @@ bool samePlace(const Place& a, const Place& b) {
     return a.exists ? a.file == b.file : a.directory == b.directory && a.base == b.base;
 }
 
+// As samePlace, the last component's letter case aside.
+bool samePlaceAnyCase(const Place& a, const Place& b) {
+    if (!a.known || !b.known || a.exists != b.exists) return false;
+    return a.exists ? a.file == b.file : a.directory == b.directory && codec::sameIgnoringCase(a.base, b.base);
+}
+
 // Whether the file noted still stands under the name it was noted by: a
 // file deleted since, whose inode the host may have given to a new file, is
 // no longer the run's.
@@ -86,6 +93,10 @@ void RunFiles::noteInputName(std::string_view hostPath) {
     if (!hostPath.empty()) inputNames_.emplace_back(hostPath);
 }
 
+void RunFiles::noteAbsentInput(std::string_view hostPath) {
+    if (!hostPath.empty()) absentNames_.emplace_back(hostPath);
+}
+
 FileError RunFiles::claimOutput(const struct stat* st, std::string_view hostPath) {
     if (st != nullptr) {
         for (const Entry& e : inputs_)
@@ -95,6 +106,11 @@ FileError RunFiles::claimOutput(const struct stat* st, std::string_view hostPath
         const Place target = placeOf(std::string(hostPath));
         for (const std::string& name : inputNames_)
             if (samePlace(placeOf(name), target)) return ownInput(hostPath, name);
+    }
+    if (!absentNames_.empty()) {
+        const Place target = placeOf(std::string(hostPath));
+        for (const std::string& name : absentNames_)
+            if (samePlaceAnyCase(placeOf(name), target)) return ownInput(hostPath, name);
     }
     if (st == nullptr) return {};
     outputs_.push_back({identityOf(*st), std::string(hostPath)});

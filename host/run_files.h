@@ -33,6 +33,11 @@ public:
     // A host file the run opens later by this name, which may not exist yet
     // (the I/O trace, opened at its first event).
     void noteInputName(std::string_view hostPath);
+    // A file the run looked for and did not find, which a later run reads
+    // once it is there (the first missing bbs<N>.dat, a missing TALROW.INI):
+    // an output under that name, in any letter case as the DOS lookup finds
+    // it, is refused as well.
+    void noteAbsentInput(std::string_view hostPath);
     // Settles an output on the file `st` (examined at `hostPath`, the name
     // it is written under; null when nothing is there yet): refused when it
     // is one of the inputs, else recorded. When it is the file standard
@@ -51,6 +56,7 @@ private:
     };
     std::vector<Entry> inputs_;
     std::vector<std::string> inputNames_;
+    std::vector<std::string> absentNames_;
     std::vector<Entry> outputs_;
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "codec/dos_case.h"
 #include "files/path_mapping.h"
 #include "process/runtime.h"
 #include "records/bbs_config.h"
@@ -39,7 +40,7 @@ BbsFile look(host::Host& host, FileKind kind, std::string name, int number) {
 namespace {
 
 std::string upper(std::string s) {
-    for (char& c : s) c = files::paths::foldCase(c);
+    for (char& c : s) c = codec::foldCase(c);
     return s;
 }
 

@@ -274,15 +274,23 @@ bool chartIsAnInput(const RunState& s, const std::string& chartHost) {
     if (s.caller.captureOn) inputs.push_back(s.config.capturePath.str() + "\\TOLCAP." + s.node);
     for (int n = 1; n <= 255; ++n) {
         const std::string stats = s.inData("bbs" + std::to_string(n) + ".dat");
-        if (!regularFile(s.host, stats)) break;
         inputs.push_back(stats);
+        if (!regularFile(s.host, stats)) break;
     }
+    // One of them that is not there counts by its name, in any letter case,
+    // as the next run reads it once it is there; a missing CONFIG or
+    // USERS.DAT stops the run before the chart.
+    host::RunFiles absent;
     for (const std::string& name : inputs) {
         std::string hostPath;
-        if (!files::mapPath(s.host, name, hostPath) && files::pathInfo(s.host, name).kind != files::PathKind::missing &&
-            host::sameTarget(hostPath, chartHost))
-            return true;
+        if (files::mapPath(s.host, name, hostPath)) continue;
+        if (files::pathInfo(s.host, name).kind != files::PathKind::missing) {
+            if (host::sameTarget(hostPath, chartHost)) return true;
+        } else if (name != s.tree.config.name && name != s.inData("USERS.DAT")) {
+            absent.noteAbsentInput(hostPath);
+        }
     }
+    if (absent.claimOutput(nullptr, chartHost)) return true;
     return !s.settings.ioTrace.empty() && host::sameTarget(s.settings.ioTrace, chartHost);
 }
 

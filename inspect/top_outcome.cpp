@@ -8,6 +8,7 @@
 #include "files/read_only_file.h"
 #include "history/history_file.h"
 #include "process/run_report.h"
+#include "process/runtime.h"
 #include "records/bbs_config.h"
 #include "text/kit_text.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 constexpr int waitMilliseconds = 10000;
 constexpr std::int64_t secondsPerDay = 86400;
-// A snapshot up to an hour younger than the period still starts it.
-constexpr std::int64_t periodSlackSeconds = 3600;
+// A snapshot up to two hours younger than the period still starts it, as
+// tallyrow-top counts it (a DST step plus the jitter of the runs).
+constexpr std::int64_t periodSlackSeconds = 7200;
 // tallyrow-top's exit statuses besides the run-time errors.
 constexpr int exitStartup = 1, exitUsage = 64, exitNoBaseline = 65, exitHistory = 74;
 
@@ -67,7 +69,7 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
                                 word == "--period";
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
-                error = "option '" + word + "' needs a value";
+                error = "option " + codec::shownWord(word) + " needs a value";
                 return std::nullopt;
             }
             value = arguments[++i];
@@ -79,13 +81,13 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
         else if (word == "--period") {
             const auto days = periodDays(value);
             if (!days) {
-                error = "--period takes week, month or a number of days such as 30d, not '" + value + "'";
+                error = "--period takes week, month or a number of days such as 30d, not " + codec::shownWord(value);
                 return std::nullopt;
             }
             a.periodName = value;
             a.periodDays = *days;
         } else if (!takesValue && word != "--hide-zero") {
-            error = "option '" + word + "' is not one the prediction follows";
+            error = "option " + codec::shownWord(word) + " is not one the prediction follows";
             return std::nullopt;
         }
     }
@@ -102,14 +104,12 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
     return a;
 }
 
-// Whether the history holds a snapshot at least `days` days (less the
-// slack) older than `now`.
-bool periodStarts(const std::vector<history::SnapshotInfo>& snapshots, std::int64_t now, std::int64_t days) {
+// The latest time a snapshot may be taken and still start a period of
+// `days` days (less the slack) ending at `now`; none before 1970.
+std::optional<std::int64_t> latestStart(std::int64_t now, std::int64_t days) {
     std::int64_t latest = 0;
-    if (__builtin_sub_overflow(now, days * secondsPerDay - periodSlackSeconds, &latest)) return false;
-    for (const history::SnapshotInfo& s : snapshots)
-        if (s.taken <= latest) return true;
-    return false;
+    if (__builtin_sub_overflow(now, days * secondsPerDay - periodSlackSeconds, &latest) || latest < 0) return std::nullopt;
+    return latest;
 }
 
 std::string shown(std::string_view name) { return codec::shownName(name); }
@@ -150,7 +150,7 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
     // The start-up and the configuration, as tallyrow-top checks them.
     const std::int16_t node = text::textToNumber(o.node);
     if (node < 1 || node > 225 || o.node.size() > 3)
-        return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: '" + o.node + "'", notes);
+        return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: " + codec::shownWord(o.node), notes);
     const BbsTree tree = readTree(host, home, node);
     const std::string config = home + "\\CONFIG." + o.node;
     if (tree.config.info.kind != files::PathKind::regularFile)
@@ -170,16 +170,21 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
     if (!o.historyFile.empty()) {
         const files::PathInfo info = files::pathInfo(host, o.historyFile);
         history::HistoryFile history;
-        std::vector<history::SnapshotInfo> snapshots;
         if (info.kind != files::PathKind::missing || !o.record) {
             history::HistoryProblem p = history.open(o.historyFile, false, waitMilliseconds);
             if (!p) p = history.beginRead();
-            if (!p) p = history.snapshots(snapshots);
             std::int64_t now = 0;
             const bool fixedTime = !settings.topTime.empty() && settings.topTime.size() <= 12 &&
                                    settings.topTime.find_first_not_of("0123456789") == std::string::npos;
             if (fixedTime) now = std::stoll(settings.topTime);
             else if (!p) p = history.now(now);
+            // One look-up for the period's start, as the run makes it.
+            bool starts = true;
+            if (!p && !o.periodName.empty()) {
+                std::optional<history::SnapshotInfo> start;
+                if (const auto latest = latestStart(now, o.periodDays)) p = history.newestAtMost(*latest, start);
+                starts = start.has_value();
+            }
             history.close();
             if (p) return stopped(exitHistory, "tallyrow-top: " + p.message + "; nothing written", notes);
             if (o.record && !info.writable)
@@ -187,7 +192,9 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
                                "tallyrow-top: " + shown(o.historyFile) + ": read-only (no write permission), nothing "
                                                                          "recorded; nothing written",
                                notes);
-            if (!o.periodName.empty() && !periodStarts(snapshots, now, o.periodDays))
+            // A recording run ranks a history too young since its oldest
+            // snapshot, or writes the history's first list: it never stops here.
+            if (!o.record && !starts)
                 return stopped(exitNoBaseline,
                                "tallyrow-top: " + shown(o.historyFile) + ": no snapshot " +
                                    std::to_string(o.periodDays) + " days old yet for --period " + o.periodName,
@@ -198,7 +205,12 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
             // file itself the first time): its directory must take new files.
             std::string hostPath;
             bool inPlace = false;
-            if (files::chartCreateOutcome(host, o.historyFile, hostPath, inPlace) || inPlace)
+            const host::FileError e = files::chartCreateOutcome(host, o.historyFile, hostPath, inPlace);
+            if (e.number == host::errPathNotFound)
+                return stopped(exitHistory,
+                               "tallyrow-top: " + shown(o.historyFile) + ": its directory is not there; nothing written",
+                               notes);
+            if (e || inPlace)
                 return stopped(exitHistory,
                                "tallyrow-top: " + shown(o.historyFile) +
                                    ": its directory takes no new file from this user, so no journal; nothing written",

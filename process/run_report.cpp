@@ -321,6 +321,18 @@ void setExitFailureText(std::string_view text) {
 
 void setRunSummary(std::string_view text) { report().summaryText.assign(text); }
 
+void noteForRun(std::string_view text) {
+    RunReport& r = report();
+    std::string line = r.active ? linePrefix() : std::string();
+    line += text;
+    line += '\n';
+    if (r.active) {
+        r.hints.push_back(std::move(line));
+    } else {
+        writeLine(line);
+    }
+}
+
 std::string localTimestamp() {
     struct timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

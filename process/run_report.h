@@ -54,6 +54,10 @@ void setExitFailure(std::string_view what, std::string_view detail = {});
 // setExitFailure with text that is printable already (host paths, UTF-8).
 void setExitFailureText(std::string_view text);
 void setRunSummary(std::string_view text);
+// A line about the run that does not end it ("... holds no user: no
+// snapshot recorded"), printable already: written when the run ends, before
+// its summary, with the run's prefix and, with TALLYROW_LOG=summary, dated.
+void noteForRun(std::string_view text);
 void finishRunReport(int exitCode);
 // The local time as 2026-12-28T05:00:01+01:00.
 std::string localTimestamp();

@@ -47,8 +47,8 @@ constexpr const char* helpText =
     "                    younger still counts\n"
     "  --keep-weeks N    with --record: remove the snapshots older than the last\n"
     "                    N weeks and the one that starts them (1 to 9999)\n"
-    "  --help            display this help and exit\n"
-    "  --version         output version information and exit\n"
+    "  -h, --help        display this help and exit\n"
+    "  -V, --version     output version information and exit\n"
     "\n"
     "With a history each row's two leading blanks show its move since the list\n"
     "of the previous snapshot: '+' (up) or '-' (down) with the places (when they\n"
@@ -91,7 +91,9 @@ constexpr const char* helpText =
     "  203  run-time error: out of memory\n"
     "Every failure ends with one line on standard error, \"tallyrow-top: node N:\n"
     "WHAT: HOST SIDE (exit N)\" (a run-time error writes \"Runtime error N at\n"
-    "PLACE\" above it). A failed run leaves OUT and the history as they were.\n";
+    "PLACE\" above it). A failed run leaves OUT and the history as they were,\n"
+    "but after the commit: a failure of OUT's last steps (101) or a kill then\n"
+    "leaves the snapshot recorded.\n";
 
 constexpr const char* versionText =
     "tallyrow-top (Tallyrow) " TALLYROW_VERSION "\n"
@@ -111,6 +113,14 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = top::parseOptions(arguments, error);
     if (!options) {
+        // In the sysop's log a wrong command line ends as every run does:
+        // with its dated failure line.
+        if (settings.summaryLog) {
+            process::startRunReport("tallyrow-top");
+            process::setSummaryLogging(true);
+            process::reportFailure(top::exitUsage, error);
+            return top::exitUsage;
+        }
         process::terminal::writeError("tallyrow-top: " + error + "\nTry 'tallyrow-top --help' for more information.\n");
         return top::exitUsage;
     }
@@ -129,8 +139,11 @@ int main(int argc, char** argv) {
     pc.configure(settings);
     host::Host host(settings.drives, settings.failCall);
     // OUT is never one of the run's files: a pipe on standard input is one
-    // from the start, and so is every file the run opens.
+    // from the start, and so is every file the run opens. The history,
+    // opened by SQLite rather than through the host, is one by its name, as
+    // a recording run may make it.
     host::noteStandardInput(host);
+    host.runFiles().noteInputName(options->historyFile);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
     process::setRunNode(kit.NodeNumber);

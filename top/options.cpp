@@ -124,7 +124,7 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             if (!takeValue()) return std::nullopt;
             const auto weeks = countIn(value, maxDays);
             if (!weeks) {
-                error = "--keep-weeks takes a number of weeks from 1 to 9999, not '" + value + "'";
+                error = "--keep-weeks takes a number of weeks from 1 to 9999, not " + codec::shownWord(value);
                 return std::nullopt;
             }
             o.keepWeeks = *weeks;

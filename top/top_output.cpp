@@ -45,8 +45,11 @@ Layout layoutOf(Key key) {
 std::string grouped(std::int64_t n) {
     if (n >= 0) return chart::groupThousands(chart::numToText(n), chart::maxTextLength);
     // The magnitude of -2^63 is one more than the largest int64.
-    const std::string digits = chart::numToText(n).substr(1);
-    return "-" + chart::groupThousands(digits, chart::maxTextLength);
+    // The sign is put in front in place: GCC 12 warns falsely (-Wrestrict)
+    // of "-" + the grouped text at -O3.
+    std::string text = chart::groupThousands(chart::numToText(n).substr(1), chart::maxTextLength);
+    text.insert(text.begin(), '-');
+    return text;
 }
 
 // The figure in a column `width` wide: whole and grouped when it fits, else

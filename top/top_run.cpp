@@ -15,6 +15,7 @@
 #include "codec/shown_name.h"
 #include "files/files.h"
 #include "files/path_mapping.h"
+#include "host/run_files.h"
 #include "process/run_report.h"
 #include "process/runtime.h"
 #include "process/terminal.h"
@@ -254,15 +255,32 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
     std::int64_t recording = 0;
     std::int64_t now = 0;
     if (!o.historyFile.empty()) {
-        // OUT replaced by the list would be the history lost.
+        // OUT over the history would be the history lost, and so would
+        // standard output written over it: refused before SQLite opens it,
+        // also a history a recording run would make under OUT's name. OUT
+        // over any other file the run reads is refused as the chart is.
+        if (o.out == "-" && history::HistoryFile::isStandardOutput(o.historyFile))
+            stop(exitUsage, "OUT - is standard output, which is the history " + codec::shownName(o.historyFile) +
+                                "; nothing written");
         std::string outHost;
-        if (o.out != "-" && !files::mapPath(kit.host, o.out, outHost) &&
-            history::HistoryFile::isSameFile(o.historyFile, outHost))
-            stop(exitUsage, "OUT " + o.out + " is the history " + o.historyFile + "; nothing written");
+        const bool outMapped = o.out != "-" && !files::mapPath(kit.host, o.out, outHost);
+        auto refuseOutThatIsTheHistory = [&]() {
+            if (outMapped && (history::HistoryFile::isSameFile(o.historyFile, outHost) ||
+                              host::sameTarget(outHost, o.historyFile)))
+                stop(exitUsage, "OUT " + codec::shownName(o.out) + " is the history " +
+                                    codec::shownName(o.historyFile) + "; nothing written");
+        };
+        refuseOutThatIsTheHistory();
+        if (outMapped)
+            if (host::FileError error = kit.host.runFiles().claimOutput(nullptr, outHost))
+                process::runtimeError(error, "create " + o.out);
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         process::addExitHook(closeHistoryAtExit);
         check(o.record ? history.beginWrite() : history.beginRead());
+        // A history this run made is there only now: OUT may name it too
+        // (the stop removes it again).
+        refuseOutThatIsTheHistory();
         now = runTime(settings.topTime, history);
         view.until = now;
         if (!o.period.lifetime()) {
@@ -333,18 +351,25 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
     // rewritten, a wrong data path): it is not recorded, so it never becomes
     // a period's start.
     if (o.record && users == 0)
-        process::terminal::writeError("tallyrow-top: " + codec::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
-                                       " holds no user: no snapshot recorded\n");
+        process::noteForRun(codec::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
+                             " holds no user: no snapshot recorded");
     if (o.record && users > 0) {
         check(history.finishSnapshot(recording, users, totals));
         // Pruning keeps what the next runs compare with: the snapshots of the
         // last N weeks and the newest one before them, and at least this
-        // run's period start, which the next run's marks start from.
+        // run's period start, which the next run's marks start from, and the
+        // start of the previous snapshot's period, which this run's marks
+        // and those of a query right after it are drawn from.
         if (o.keepWeeks > 0) {
             auto first = newestAtMost(history, latestStartWeeks(o.keepWeeks, now));
-            const auto& own = start.snapshot;
-            if (first && own && (own->taken < first->taken || (own->taken == first->taken && own->id < first->id)))
-                first = own;
+            auto keep = [&first](const std::optional<history::SnapshotInfo>& s) {
+                if (first && s && (s->taken < first->taken || (s->taken == first->taken && s->id < first->id)))
+                    first = s;
+            };
+            keep(start.snapshot);
+            if (!o.period.lifetime())
+                if (const auto previous = newestAtMost(history, latestPast(now)))
+                    keep(periodStartAt(history, o.period, previous->taken, /*orOldest=*/true).snapshot);
             std::int64_t removed = 0;
             check(history.prune(first, removed));
         }

@@ -183,6 +183,52 @@ TEST_F(OwnFiles, ChartNamedAfterAnInputStopsBeforeAnythingIsMade) {
     }
 }
 
+// A file the run looked for and did not find, that the next run reads once
+// it is there (the first missing node statistics number, a missing
+// TALROW.INI, SXDOOR.1 or string table), is no chart name either, in any
+// letter case: the chart would become next week's node totals, colour codes,
+// caller or strings, and every later run would stop over it. A name the run
+// never reads (past the first gap) is written.
+TEST_F(OwnFiles, ChartNamedAfterAFileTheNextRunReadsStopsBeforeAnythingIsMade) {
+    fs::remove(root() / "TALROW.INI");
+    fs::remove(home() / "STRS" / "STRS1.1");
+    testkit::BbsConfigBuilder()
+        .dataPath("C:\\TOLVEN\\DATA")
+        .stringTablePath("C:\\TOLVEN\\STRS")
+        .capturePath("C:\\TOLVEN\\CAP")
+        .use25Lines(1)
+        .useSxDoor(1)
+        .writeTo(home() / "CONFIG.1");
+    struct Row {
+        const char* name;
+        std::string program;
+        std::string out;
+        int exitCode;
+    };
+    const std::vector<Row> rows{
+        {"the first missing bbs<N>.dat", testkit::tallyrowBinary(), "C:\\TOLVEN\\DATA\\bbs3.dat", 5},
+        {"the first missing bbs<N>.dat in upper case", testkit::tallyrowBinary(), "TOLVEN/DATA/BBS3.DAT", 5},
+        {"a missing TALROW.INI", testkit::tallyrowBinary(), "talrow.ini", 5},
+        {"a missing SXDOOR.1 the configuration asks for", testkit::tallyrowBinary(), "TOLVEN/DATA/sxdoor.1", 5},
+        {"a missing string table", testkit::tallyrowBinary(), "C:\\TOLVEN\\STRS\\STRS1.1", 5},
+        {"a number past the first gap", testkit::tallyrowBinary(), "TOLVEN/DATA/bbs4.dat", 0},
+        {"tallyrow-top: the first missing bbs<N>.dat", topBinary, "TOLVEN/DATA/bbs3.dat", 5},
+        {"tallyrow-top: a missing TALROW.INI", topBinary, "TALROW.INI", 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto before = testkit::treeListing(root());
+        const Outcome o = runToEnd(launch(row.program, {"1", row.out}));
+        EXPECT_EQ(o.exitCode, row.exitCode) << describe(o);
+        if (row.exitCode == 0) {
+            fs::remove(root() / row.out);
+            continue;
+        }
+        EXPECT_NE(o.err.find("one of the files this run reads"), std::string::npos) << o.err;
+        EXPECT_EQ(changedFiles(before, testkit::treeListing(root())), "");
+    }
+}
+
 // Standard output that is the chart's own file (1<>chart, >>chart, for a
 // chart named or the default one) takes no console text: a run that fails
 // leaves the old chart byte for byte, one that succeeds leaves the chart
@@ -387,6 +433,29 @@ TEST_F(OwnFiles, TopListNeverReplacesWhatItReads) {
     }
     const Outcome plain = runToEnd(launch(topBinary, {"--exclude", "exclude.txt", "1", "top.pcb"}));
     EXPECT_EQ(plain.exitCode, 0) << describe(plain);
+}
+
+// Nor over its history, the SQLite file of every week's snapshot, whether it
+// is there already or this recording run would make it.
+TEST_F(OwnFiles, TopListNeverReplacesItsHistory) {
+    const Outcome first = runToEnd(launch(topBinary, {"--history", "hist.db", "--record", "1", "top.pcb"}));
+    ASSERT_EQ(first.exitCode, 0) << describe(first);
+    const std::vector<std::vector<std::string>> rows{
+        {"--history", "hist.db", "--record", "1", "hist.db"},
+        {"--history", "hist.db", "1", "./HIST.DB"},
+        {"--history", (root() / "hist.db").string(), "--record", "1", "c:\\hist.db"},
+        {"--history", "new.db", "--record", "1", "new.db"},
+    };
+    for (const std::vector<std::string>& args : rows) {
+        SCOPED_TRACE(args.back());
+        const auto before = testkit::treeListing(root());
+        const Outcome o = runToEnd(launch(topBinary, args));
+        EXPECT_EQ(o.exitCode, 64) << describe(o);
+        EXPECT_NE(o.err.find("is the history"), std::string::npos) << o.err;
+        EXPECT_EQ(changedFiles(before, testkit::treeListing(root())), "");
+    }
+    const Outcome read = runToEnd(launch(topBinary, {"--history", "hist.db", "1", "top.pcb"}));
+    EXPECT_EQ(read.exitCode, 0) << describe(read);
 }
 
 }  // namespace

@@ -133,6 +133,11 @@ TEST(RunReport, EveryMisconfigurationEndsWithOneLineNamingTheHostSide) {
          {"Runtime error 5 at open " + users,
           "tallyrow: node 1: run-time error 5 (access denied) at open " + users +
               ": <root>/TOLVEN/DATA/USERS.DAT: read-only (no write permission bit) (exit 5)"}},
+        {"user base with no permission bit", [](Tree& t) { ::chmod((t.data() / "USERS.DAT").c_str(), 0000); }, {},
+         {"1"}, false, 5,
+         {"Runtime error 5 at open " + users,
+          "tallyrow: node 1: run-time error 5 (access denied) at open " + users +
+              ": <root>/TOLVEN/DATA/USERS.DAT: not readable (no read or write permission bit) (exit 5)"}},
         {"user base a folder", [](Tree& t) {
              fs::remove(t.data() / "USERS.DAT");
              fs::create_directories(t.data() / "USERS.DAT");

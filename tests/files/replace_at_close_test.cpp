@@ -347,7 +347,9 @@ TEST_F(ReplacingCreate, FifoIsWrittenDirectlyWhileSomeoneReads) {
         EXPECT_EQ(e.reason, "a FIFO that no process reads");
         EXPECT_FALSE(file.isOpen());
     }
-    // The reading end open before the create, so the create finds it.
+    // The reading end open before the create, so the create finds it. The
+    // reader reads only once the create holds the writing end: a FIFO
+    // without a writer reads as its end.
     const int readFd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(readFd, 0);
     files::TextFile file;

@@ -122,6 +122,12 @@ TEST(CheckEnding, TopPredictionsAreTheTopRunsOutcome) {
          {"--history", "<history>", "--period", "week", "1", "w.pcb"}, 74, "tallyrow-top: "},
         {"a snapshot too young", [&](const Bbs& b, const fs::path& h) { recordAt(b, h, now - 3 * day); },
          {"--history", "<history>", "--period", "week", "1", "w.pcb"}, 65, "tallyrow-top: "},
+        {"a snapshot too young, recording", [&](const Bbs& b, const fs::path& h) { recordAt(b, h, now - 3 * day); },
+         {"--history", "<history>", "--record", "--period", "week", "1", "w.pcb"}, 0, "list "},
+        {"a snapshot within the two hours' slack", [&](const Bbs& b, const fs::path& h) {
+             recordAt(b, h, now - 7 * day + 90 * 60);
+         },
+         {"--history", "<history>", "--period", "week", "1", "w.pcb"}, 0, "list "},
         {"a snapshot old enough", [&](const Bbs& b, const fs::path& h) { recordAt(b, h, now - 7 * day + 600); },
          {"--history", "<history>", "--record", "--period", "week", "1", "w.pcb"}, 0, "list "},
         {"a read-only history for --record",
@@ -137,6 +143,9 @@ TEST(CheckEnding, TopPredictionsAreTheTopRunsOutcome) {
              ::chmod(h.parent_path().c_str(), 0555);
          },
          {"--history", "<history>", "--record", "1", "/dev/null"}, 74, "tallyrow-top: ", true},
+        {"a history in a folder that is not there", [](const Bbs&, const fs::path&) {},
+         {"--history", "gone/top.db", "--record", "1", "w.pcb"}, 74,
+         "tallyrow-top: gone/top.db: its directory is not there; nothing written"},
         {"no exclusion file", [](const Bbs&, const fs::path&) {}, {"--exclude", "gone.txt", "1", "w.pcb"}, 2,
          "Runtime error 2 at open gone.txt"},
         {"no such node", [](const Bbs&, const fs::path&) {}, {"2", "w.pcb"}, 1, "tallyrow-top: "},

@@ -285,6 +285,27 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
         {"a chart named after the user base", [](Bbs& b) { b.chartArgument = "c:\\tolven\\data\\users.dat"; }, 5},
         {"a chart named after a node file", [](Bbs& b) { b.chartArgument = "TOLVEN/DATA/BBS1.DAT"; }, 5},
         {"a chart named after TALROW.INI", [](Bbs& b) { b.chartArgument = "talrow.ini"; }, 5},
+        {"a chart named after the first missing node file", [](Bbs& b) { b.chartArgument = "TOLVEN/DATA/BBS3.DAT"; },
+         5},
+        {"a chart past the first missing node file", [](Bbs& b) { b.chartArgument = "TOLVEN/DATA/bbs4.dat"; }, 0},
+        {"a chart named after a missing TALROW.INI",
+         [](Bbs& b) {
+             fs::remove(b.dir.path() / "TALROW.INI");
+             b.chartArgument = "TALROW.INI";
+         },
+         5},
+        {"a chart named after a missing string table",
+         [](Bbs& b) {
+             fs::remove(b.home() / "STRS" / "STRS1.1");
+             b.chartArgument = "TOLVEN/STRS/strs1.1";
+         },
+         5},
+        {"a chart named after the missing user base",
+         [](Bbs& b) {
+             fs::remove(b.data() / "USERS.DAT");
+             b.chartArgument = "TOLVEN/DATA/USERS.DAT";
+         },
+         2},
         {"a chart on standard output", [](Bbs& b) { b.chartArgument = "-"; }, 0},
         {"QUICK skips a short string table",
          [](Bbs& b) {

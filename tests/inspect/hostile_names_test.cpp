@@ -148,6 +148,12 @@ TEST(HostileNames, EveryOutputIsSafeForTheTerminal) {
          0},
         {"tallyrow-inspect: an unknown option", inspect, args({"--" + hostile, "C:\\TOLVEN"}), {}, 2},
         {"tallyrow-inspect: a node that is no number", inspect, args({"C:\\TOLVEN", hostile}), {}, 2},
+        {"tallyrow-inspect: the top list's node that is no number", inspect,
+         args({"--check", "C:\\TOLVEN", "--top", hostile, "-"}), {}, 1},
+        {"tallyrow-inspect: the top list's period", inspect,
+         args({"--check", "C:\\TOLVEN", "--top", "--period", hostile, "1", "-"}), {}, 1},
+        {"tallyrow-inspect: the top list's unknown option", inspect,
+         args({"--check", "C:\\TOLVEN", "--top", "--" + hostile, "1", "-"}), {}, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -92,8 +92,8 @@ plant "sqlite outside the history" top/top_run.cpp \
   '#include <sqlite3.h>' "<sqlite3.h> belongs to history/history_file.cpp alone"
 plant "floor linked that no file includes" serial/CMakeLists.txt \
   'target_link_libraries(tallyrow_serial PUBLIC tallyrow_text)' "serial/CMakeLists.txt links"
-plant "floor included that is not linked" files/whole_file.cpp \
-  '#include "codec/cp437.h"' "files/CMakeLists.txt links"
+plant "floor included that is not linked" history/history_file.cpp \
+  '#include "files/whole_file.h"' "history/CMakeLists.txt links"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every planted violation is caught"

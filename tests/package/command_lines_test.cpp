@@ -38,6 +38,12 @@ TEST(CommandLines, HelpAndVersionShortAndLong) {
             const bool help = option[1] == 'h' || option[2] == 'h';
             const std::string start = help ? "Usage: " + std::string(p.name) + " " : std::string(p.name) + " (Tallyrow) ";
             EXPECT_EQ(r.out.rfind(start, 0), 0u) << r.out;
+            // The help lists both spellings.
+            if (help) {
+                for (const char* both : {"-h, --help ", "-V, --version "}) {
+                    EXPECT_NE(r.out.find(both), std::string::npos) << both;
+                }
+            }
         }
     }
 }

@@ -1,10 +1,10 @@
-// The README's cron lines as a sysop puts them in the BBS account's
+// The guide's cron lines as a sysop puts them in the BBS account's
 // crontab: the step that makes the log, then each line run by /bin/sh as
 // that account (nobody, when the suite runs as root) with cron's empty
 // environment, against a BBS tree standing in for /srv/bbs. Only the paths
 // are changed: the tree, the programs of this build, a log directory that
 // takes no new file from the account, as /var/log does not. Then the
-// README's lines that enable a node's timer, on a root directory of the
+// guide's lines that enable a node's timer, on a root directory of the
 // installed package's files.
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/bbs_config_builder.h"
+#include "support/docs_tables.h"
 #include "support/node_stats_builder.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -40,18 +41,12 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// The lines of every fenced block of `language` in the README, in order.
-std::vector<std::string> readmeLines(const std::string& language) {
-    const std::string readme = testkit::readFile(source / "README.md");
-    std::vector<std::string> lines;
-    const std::string fence = "```" + language + "\n";
-    for (std::size_t at = readme.find(fence); at != std::string::npos; at = readme.find(fence, at)) {
-        at += fence.size();
-        const std::size_t end = readme.find("```", at);
-        std::istringstream in(readme.substr(at, end - at));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        at = end;
-    }
+// The lines of every fenced block of `language` in the sysop's guide and
+// then in the page of the top lists, in order: the chart's cron line, then
+// the week's.
+std::vector<std::string> guideLines(const std::string& language) {
+    std::vector<std::string> lines = testkit::fencedLines("docs/sysop-guide.md", language);
+    for (const std::string& line : testkit::fencedLines("docs/top-lists.md", language)) lines.push_back(line);
     return lines;
 }
 
@@ -112,16 +107,15 @@ struct SrvBbs {
     }
 };
 
-TEST(CronLines, TheReadmesLinesRunAsTheBbsAccount) {
-    const std::vector<std::string> cron = readmeLines("cron");
+TEST(CronLines, TheGuidesLinesRunAsTheBbsAccount) {
+    const std::vector<std::string> cron = guideLines("cron");
     ASSERT_EQ(cron.size(), 2u);
     std::string logStep;
-    for (const std::string& line : readmeLines("sh"))
+    for (const std::string& line : guideLines("sh"))
         if (line.find("install ") != std::string::npos && line.find("/var/log/tallyrow.log") != std::string::npos)
             logStep = line;
-    ASSERT_NE(logStep, "") << "the README gives no step that makes the log";
+    ASSERT_NE(logStep, "") << "the guide gives no step that makes the log";
     ASSERT_NE(logStep.find("-o bbs -g bbs"), std::string::npos) << logStep;
-    const std::string readme = testkit::readFile(source / "README.md");
 
     SrvBbs bbs;
     const Account account = bbsAccount();
@@ -170,18 +164,18 @@ TEST(CronLines, TheReadmesLinesRunAsTheBbsAccount) {
     EXPECT_TRUE(fs::exists(bbs.dir.path() / "top.db"));
 }
 
-// The README's systemd lines on an installed tree: the environment file put
+// The guide's systemd lines on an installed tree: the environment file put
 // in place, and the timer enabled with systemctl on that root (offline, so
 // without --now, which starts it). systemctl edit asks for a running
 // system and an editor: its drop-in is the sysop's.
-TEST(CronLines, TheReadmesSystemdLinesEnableANode) {
+TEST(CronLines, TheGuidesSystemdLinesEnableANode) {
     if (::access(TALLYROW_BUILD_DIR, W_OK) != 0) GTEST_SKIP() << "the build tree is not writable by this user";
     const testkit::RunResult found = testkit::run("/bin/sh", {"-c", "command -v systemctl"});
     if (found.exitCode != 0) GTEST_SKIP() << "systemctl is not installed (Debian: systemd)";
     std::vector<std::string> lines;
-    const std::string readme = testkit::readFile(source / "README.md");
-    const std::size_t at = readme.find("```sh\n", readme.find("### Running it weekly with systemd"));
-    std::istringstream block(readme.substr(at + 6, readme.find("```", at + 6) - at - 6));
+    const std::string guide = testkit::readDoc("docs/sysop-guide.md");
+    const std::size_t at = guide.find("```sh\n", guide.find("## Running it weekly with systemd"));
+    std::istringstream block(guide.substr(at + 6, guide.find("```", at + 6) - at - 6));
     for (std::string line; std::getline(block, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u);
 

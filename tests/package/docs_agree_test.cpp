@@ -1,11 +1,15 @@
 // The documentation states the programs' facts: the environment variables and
-// exit codes of --help are the README's tables, --version is the GNU form
-// with the one project version, the man pages carry their sections, and the
-// README's picture is what tallyrow-view draws for the sample chart.
+// exit codes of --help are the guide's tables, --version is the GNU form
+// with the one project version, the man pages carry their sections, the
+// README's picture is what tallyrow-view draws for the sample chart, and
+// every link of the guide leads to a page and a heading that are there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,7 +25,10 @@ namespace {
 
 using testkit::helpSection;
 using testkit::Names;
-using testkit::readmeTable;
+using testkit::docTable;
+using testkit::exitCodeTable;
+
+const std::string guide = "docs/sysop-guide.md";
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -38,12 +45,12 @@ std::string helpOf(const std::string& program) {
     return r.out;
 }
 
-TEST(DocsAgree, TallyrowHelpListsTheReadmesVariablesAndExitCodes) {
+TEST(DocsAgree, TallyrowHelpListsTheGuidesVariablesAndExitCodes) {
     const std::string help = helpOf(TALLYROW_BINARY);
     const Names variables = helpSection(help, "Environment:");
     const Names codes = helpSection(help, "Exit status:");
-    EXPECT_EQ(variables, readmeTable("### Environment"));
-    EXPECT_EQ(codes, readmeTable("### Exit codes"));
+    EXPECT_EQ(variables, docTable(guide, "## Environment of tallyrow"));
+    EXPECT_EQ(codes, exitCodeTable("tallyrow"));
     // The ones a sysop needs most, so an empty table on both sides fails too.
     for (const char* name : {"TOLVEN", "TALLYROW_ROWS", "TALLYROW_HEAP", "TALLYROW_FOSSIL", "TALLYROW_FOSSIL_PORT<n>",
                              "TALLYROW_IO_TRACE", "TERM", "NO_COLOR"}) {
@@ -52,11 +59,81 @@ TEST(DocsAgree, TallyrowHelpListsTheReadmesVariablesAndExitCodes) {
     for (const char* code : {"0", "1", "2", "3", "5", "100", "101", "203", "204"}) EXPECT_EQ(codes.count(code), 1u) << code;
 }
 
-TEST(DocsAgree, ViewerHelpListsTheReadmesVariablesAndExitCodes) {
+TEST(DocsAgree, ViewerHelpListsTheGuidesVariablesAndExitCodes) {
     const std::string help = helpOf(TALLYROW_VIEW_BINARY);
-    EXPECT_EQ(helpSection(help, "Environment:"), readmeTable("### Environment of tallyrow-view"));
-    EXPECT_EQ(helpSection(help, "Exit status:"), readmeTable("### Exit codes of tallyrow-view"));
+    EXPECT_EQ(helpSection(help, "Environment:"), docTable(guide, "## Environment of tallyrow-view"));
+    EXPECT_EQ(helpSection(help, "Exit status:"), exitCodeTable("tallyrow-view"));
     EXPECT_EQ(helpSection(help, "Exit status:"), (Names{"0", "1", "2", "203"}));
+}
+
+TEST(DocsAgree, SampleMakerHelpListsTheGuidesExitCodes) {
+    const std::string help = helpOf(TALLYROW_SAMPLE_BINARY);
+    EXPECT_EQ(helpSection(help, "Exit status:"), exitCodeTable("tallyrow-sample-bbs"));
+    EXPECT_EQ(helpSection(help, "Exit status:"), (Names{"0", "1", "2"}));
+}
+
+// A heading's anchor as the page's link names it: lower case, punctuation
+// but '-' and '_' dropped, each blank a '-'.
+std::string anchorOf(const std::string& heading) {
+    std::string anchor;
+    for (const char c : heading) {
+        if (c == ' ') anchor += '-';
+        else if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+            anchor += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return anchor;
+}
+
+// The headings of a page below its title, fenced blocks left out.
+std::vector<std::string> headingsOf(const std::string& text) {
+    std::vector<std::string> headings;
+    bool fenced = false;
+    for (const std::string& line : lines(text)) {
+        if (line.find("```") != std::string::npos) fenced = !fenced;
+        if (!fenced && line.rfind("##", 0) == 0) headings.push_back(line.substr(line.find(' ') + 1));
+    }
+    return headings;
+}
+
+// Each page of docs/ opens with its contents, one entry per heading in
+// order; every relative link of the README and the pages names a file that
+// is there and, after a '#', one of that page's headings.
+TEST(DocsAgree, EveryLinkOfTheGuideLeadsToAPageAndAHeading) {
+    const fs::path source = TALLYROW_SOURCE_DIR;
+    const std::vector<std::string> pages = {"README.md",          "docs/sysop-guide.md",  "docs/top-lists.md",
+                                            "docs/files-and-accounts.md", "docs/architecture.md", "docs/development.md"};
+    const std::regex link(R"(\]\(([^)#\s]*)(#[^)\s]*)?\))");
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        const std::string text = testkit::readDoc(page);
+        if (page != "README.md") {
+            const std::size_t at = text.find("Contents:\n\n");
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_LT(at, text.find("\n## ")) << "the contents come first";
+            std::vector<std::string> entries;
+            for (const std::string& line : lines(text.substr(at + 11, text.find("\n\n", at + 11) - at - 11))) {
+                const std::size_t open = line.find("](#");
+                if (open != std::string::npos) entries.push_back(line.substr(open + 3, line.size() - open - 4));
+            }
+            std::vector<std::string> anchors;
+            for (const std::string& heading : headingsOf(text)) anchors.push_back(anchorOf(heading));
+            EXPECT_EQ(entries, anchors);
+        }
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
+            const std::string target = (*it)[1].str();
+            const std::string anchor = (*it)[2].matched ? (*it)[2].str().substr(1) : "";
+            if (target.rfind("http", 0) == 0) continue;
+            const fs::path file = target.empty() ? source / page : (source / page).parent_path() / target;
+            ASSERT_TRUE(fs::is_regular_file(file)) << (*it)[0];
+            if (anchor.empty()) continue;
+            std::vector<std::string> anchors;
+            for (const std::string& heading : headingsOf(testkit::readFile(file))) anchors.push_back(anchorOf(heading));
+            EXPECT_TRUE(std::find(anchors.begin(), anchors.end(), anchor) != anchors.end()) << "no heading for " << (*it)[0];
+        }
+    }
+    // The README's contents name every page.
+    const std::string readme = testkit::readDoc("README.md");
+    for (std::size_t i = 1; i < pages.size(); ++i) EXPECT_NE(readme.find("](" + pages[i] + ")"), std::string::npos) << pages[i];
 }
 
 TEST(DocsAgree, EveryProgramsVersionIsTheGnuFormWithTheProjectVersion) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "support/subprocess.h"
@@ -58,6 +59,27 @@ TEST(InstallDeps, AUserWithoutRootRunsTheTestsThatNeedNoMissingTool) {
         }
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The README's paragraph on the two commands names every package the
+// script installs for them, so a sysop who installs them by hand misses none.
+TEST(InstallDeps, TheReadmeNamesEveryPackageOfTheTests) {
+    const std::string script = testkit::readFile(fs::path(TALLYROW_SOURCE_DIR) / "scripts/install-deps.sh");
+    const std::string readme = testkit::readFile(fs::path(TALLYROW_SOURCE_DIR) / "README.md");
+    const std::size_t from = readme.find("Both scripts first install");
+    ASSERT_NE(from, std::string::npos);
+    const std::string paragraph = readme.substr(from, readme.find("\n\n", from) - from);
+    std::size_t named = 0;
+    for (const char* list : {"\nbuild=(", "\ntest_build=(", "\ntest_tools=("}) {
+        SCOPED_TRACE(list + 1);
+        const std::size_t at = script.find(list);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t start = at + std::string(list).size();
+        std::istringstream words(script.substr(start, script.find(')', start) - start));
+        for (std::string package; words >> package; ++named)
+            EXPECT_NE(paragraph.find(package), std::string::npos) << package;
+    }
+    EXPECT_GE(named, 10u);
 }
 
 }  // namespace

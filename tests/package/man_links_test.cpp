@@ -1,5 +1,5 @@
 // The man pages as a way into the whole: each names the other programs,
-// tallyrow(1) tells the weekly run (units, environment file, the README's
+// tallyrow(1) tells the weekly run (units, environment file, the guide's
 // own cron lines), tallyrow-view(1) what it reads; the units installed
 // under a prefix of their own name a page that is there.
 #include <gtest/gtest.h>
@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/docs_tables.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 
@@ -48,20 +48,6 @@ std::string plain(std::string roff) {
     return out;
 }
 
-std::vector<std::string> readmeLines(const std::string& language) {
-    const std::string readme = testkit::readFile(source / "README.md");
-    std::vector<std::string> lines;
-    const std::string fence = "```" + language + "\n";
-    for (std::size_t at = readme.find(fence); at != std::string::npos; at = readme.find(fence, at)) {
-        at += fence.size();
-        const std::size_t end = readme.find("```", at);
-        std::istringstream in(readme.substr(at, end - at));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        at = end;
-    }
-    return lines;
-}
-
 TEST(ManLinks, SeeAlsoNamesTheOtherPrograms) {
     if (!TALLYROW_MAN_PAGES) GTEST_SKIP() << "built without help2man";
     for (const std::string& program : programs) {
@@ -76,18 +62,18 @@ TEST(ManLinks, SeeAlsoNamesTheOtherPrograms) {
     }
 }
 
-TEST(ManLinks, PagesSayWhatTheReadmeSays) {
+TEST(ManLinks, PagesSayWhatTheGuideSays) {
     if (!TALLYROW_MAN_PAGES) GTEST_SKIP() << "built without help2man";
     const std::string chart = plain(page("tallyrow"));
     for (const char* said : {"/usr/lib/systemd/system/tallyrow@.service", "tallyrow@.timer", "/etc/tallyrow/node-N.env",
                              "/usr/share/doc/tallyrow/examples/node-1.env", "journalctl -u tallyrow@1.service",
                              "/etc/tallyrow/*.env"})
         EXPECT_NE(chart.find(said), std::string::npos) << said;
-    // The chart's cron line and the log's step, word for word as in the README.
-    const std::vector<std::string> cron = readmeLines("cron");
+    // The chart's cron line and the log's step, word for word as in the guide.
+    const std::vector<std::string> cron = testkit::fencedLines("docs/sysop-guide.md", "cron");
     ASSERT_FALSE(cron.empty());
     EXPECT_NE(chart.find(cron[0] + "\n"), std::string::npos) << cron[0];
-    for (const std::string& line : readmeLines("sh")) {
+    for (const std::string& line : testkit::fencedLines("docs/sysop-guide.md", "sh")) {
         if (line.find("/var/log/tallyrow.log") != std::string::npos) {
             EXPECT_NE(chart.find(line + "\n"), std::string::npos) << line;
         }

@@ -3,12 +3,13 @@
 // the clock's. Two packages made from this build a second apart are
 // compared byte for byte, and a man page made twice likewise;
 // scripts/reproducible.sh compares two whole builds. Then what the package
-// carries for the README and what its maintainer scripts do.
+// carries for the README and its guide, and what its maintainer scripts do.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -104,7 +105,9 @@ TEST(ReproduciblePackage, AManPageMadeTwiceIsTheSameWithTheCommitsDate) {
     EXPECT_NE(th.find(month.substr(0, month.find('\n'))), std::string::npos) << th;
 }
 
-TEST(ReproduciblePackage, CarriesTheReadmesPictureWhereItsLinkPoints) {
+// The files the README's links name (its picture, the pages of docs/) and
+// those the pages' links name, as they stand in the source.
+TEST(ReproduciblePackage, CarriesTheReadmesPictureAndPagesWhereItsLinksPoint) {
     if (!have("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed (Debian: dpkg)";
     if (!buildTreeWritable()) GTEST_SKIP() << "the build tree is not writable by this user";
     testkit::TempDir out, unpacked;
@@ -112,12 +115,25 @@ TEST(ReproduciblePackage, CarriesTheReadmesPictureWhereItsLinkPoints) {
     ASSERT_FALSE(deb.empty());
     ASSERT_EQ(testkit::run("/bin/sh", {"-c", "dpkg-deb -x \"$0\" \"$1\"", deb.string(), unpacked.str()}).exitCode, 0);
     const fs::path doc = unpacked.path() / "usr/share/doc/tallyrow";
-    const std::string readme = testkit::readFile(doc / "README.md");
-    const std::size_t link = readme.find("](docs/");
-    ASSERT_NE(link, std::string::npos);
-    const std::string target = readme.substr(link + 2, readme.find(')', link) - link - 2);
-    ASSERT_TRUE(fs::is_regular_file(doc / target)) << target;
-    EXPECT_EQ(testkit::readFile(doc / target), testkit::readFile(source / target));
+    std::vector<fs::path> pages = {"README.md"}, targets;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string text = testkit::readFile(doc / pages[i]);
+        for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+            const std::string link = text.substr(at + 2, text.find_first_of(")#", at + 2) - at - 2);
+            if (link.empty() || link.rfind("http", 0) == 0) continue;
+            const fs::path target = (pages[i].parent_path() / link).lexically_normal();
+            if (std::find(targets.begin(), targets.end(), target) != targets.end()) continue;
+            targets.push_back(target);
+            if (target.extension() == ".md") pages.push_back(target);
+        }
+    }
+    for (const char* expected : {"docs/sample-chart.png", "docs/sysop-guide.md", "docs/top-lists.md",
+                                 "docs/files-and-accounts.md", "docs/architecture.md", "docs/development.md"})
+        EXPECT_NE(std::find(targets.begin(), targets.end(), fs::path(expected)), targets.end()) << expected;
+    for (const fs::path& target : targets) {
+        ASSERT_TRUE(fs::is_regular_file(doc / target)) << target;
+        EXPECT_EQ(testkit::readFile(doc / target), testkit::readFile(source / target)) << target;
+    }
 }
 
 // postinst and postrm with a systemctl of the test's own first on PATH: it

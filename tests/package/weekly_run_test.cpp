@@ -1,4 +1,4 @@
-// The weekly run as the README sets it up: its cron line, and the systemd
+// The weekly run as the sysop's guide sets it up: its cron line, and the systemd
 // units with the example environment file, run against a BBS tree; the
 // units checked by systemd-analyze; what the install and the package carry.
 #include <gtest/gtest.h>
@@ -32,9 +32,9 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// The lines of the README's first fenced block of `language` after `heading`.
-std::vector<std::string> readmeBlock(const std::string& heading, const std::string& language) {
-    const std::string readme = testkit::readFile(source / "README.md");
+// The lines of the sysop guide's first fenced block of `language` after `heading`.
+std::vector<std::string> guideBlock(const std::string& heading, const std::string& language) {
+    const std::string readme = testkit::readFile(source / "docs" / "sysop-guide.md");
     std::size_t at = readme.find(heading);
     if (at == std::string::npos) return {};
     at = readme.find("```" + language + "\n", at);
@@ -47,7 +47,7 @@ std::vector<std::string> readmeBlock(const std::string& heading, const std::stri
     return lines;
 }
 
-// A BBS at `root` as the README's examples have it at /srv/bbs: home
+// A BBS at `root` as the guide's examples have it at /srv/bbs: home
 // TOLVEN on drive C:, TALROW.INI in /srv/bbs with codes of its own.
 struct SrvBbs {
     testkit::TempDir dir;
@@ -69,8 +69,8 @@ const std::string summaryLine =
     "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2} tallyrow: node 1: chart "
     "C:\\\\TOLVEN\\\\DATA\\\\talrow\\.pcb \\(.*/TOLVEN/DATA/talrow\\.pcb\\) written, 1 row, [0-9]+ bytes\n";
 
-TEST(WeeklyRun, TheReadmesCronLineMakesTheChartAndLogsItsSummary) {
-    const std::vector<std::string> block = readmeBlock("## Running it", "cron");
+TEST(WeeklyRun, TheGuidesCronLineMakesTheChartAndLogsItsSummary) {
+    const std::vector<std::string> block = guideBlock("## Running it weekly from cron", "cron");
     ASSERT_EQ(block.size(), 1u);
     // Five time fields, then the command cron gives to /bin/sh.
     std::istringstream fields(block[0]);
@@ -213,8 +213,8 @@ TEST(WeeklyRun, TheServiceWithTheExampleEnvironmentMakesTheChart) {
     EXPECT_EQ(execStart(service, "1", env).size() + 1, named.size());
 }
 
-TEST(WeeklyRun, ReadmeEnablesANodeWithTheInstalledFiles) {
-    const std::vector<std::string> commands = readmeBlock("### Running it weekly with systemd", "sh");
+TEST(WeeklyRun, GuideEnablesANodeWithTheInstalledFiles) {
+    const std::vector<std::string> commands = guideBlock("## Running it weekly with systemd", "sh");
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_NE(commands[0].find("/usr/share/doc/tallyrow/examples/node-1.env /etc/tallyrow/node-1.env"),
               std::string::npos) << commands[0];
@@ -451,7 +451,7 @@ TEST(WeeklyRun, TheServiceIsHardened) {
     const bool rated = std::regex_search(r.out, level, std::regex("Overall exposure level for tallyrow@[^:]*: ([0-9.]+)"));
     if (!rated) GTEST_SKIP() << "systemd-analyze cannot rate a unit file here (exit " << r.exitCode << "): " << r.err;
     EXPECT_LE(std::stod(level[1].str()), 2.0) << r.out;
-    // What the README promises the unit holds.
+    // What the guide promises the unit holds.
     const std::string unit = testkit::readFile(units / "tallyrow@.service.in");
     for (const char* setting : {"\nProtectSystem=strict\n", "\nReadWritePaths=", "\nPrivateTmp=yes\n",
                                 "\nProtectHome=yes\n", "\nPrivateDevices=yes\n", "\nPrivateNetwork=yes\n",

@@ -1,17 +1,31 @@
-// The facts the documentation lists twice: a table of the README and the
-// matching section of a program's --help, each as a set of first entries.
+// The facts the documentation lists twice: a table of a page of the guide
+// (the README or a page of docs/) and the matching section of a program's
+// --help, each as a set of first entries; and the guide's own text.
 #pragma once
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace testkit {
 
 using Names = std::set<std::string>;
 
-// The first column of the table under the README heading `heading` (the whole
-// line, as "### Exit codes"), backticks taken off, the header row left out.
-Names readmeTable(const std::string& heading);
+// The text of a page of the guide, named from the source tree's root
+// ("README.md", "docs/sysop-guide.md").
+std::string readDoc(const std::string& page);
+
+// The first column of the table under the heading `heading` of `page` (the
+// whole line, as "## Environment of tallyrow"), backticks taken off, the
+// header row left out.
+Names docTable(const std::string& page, const std::string& heading);
+
+// The codes of the sysop guide's one exit-code table whose rows name
+// `program` among theirs.
+Names exitCodeTable(const std::string& program);
+
+// The lines of every fenced block of `language` in `page`, in order.
+std::vector<std::string> fencedLines(const std::string& page, const std::string& language);
 
 // The first word of each entry under the --help line `heading` ("  NAME  text";
 // continuation lines are indented further), up to the next unindented line.

@@ -324,6 +324,38 @@ TEST(TopHistoryFiles, OutThatIsTheHistoryIsRefused) {
         EXPECT_TRUE(testkit::readFile(bbs.history()) == before);
         EXPECT_FALSE(fs::exists(bbs.history() + "-journal"));
     }
+    // A history not there yet, made by the run, named by OUT too: refused,
+    // and not left behind.
+    {
+        toptest::TopBbs bbs;
+        bbs.setUsers(someUsers(20));
+        const auto r = bbs.top({"--history", bbs.history(), "--record", "1", bbs.history()});
+        EXPECT_EQ(r.exitCode, 64) << r.err;
+        EXPECT_NE(r.err.find("is the history"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(bbs.history()));
+        EXPECT_FALSE(fs::exists(bbs.history() + "-journal"));
+    }
+    // OUT - with standard output opened on the history: appended to, or
+    // written over from its first byte.
+    for (const char* redirect : {">>", "1<>"}) {
+        SCOPED_TRACE(redirect);
+        toptest::TopBbs bbs;
+        bbs.setUsers(someUsers(20));
+        record(bbs, bbs.history());
+        const std::string before = testkit::readFile(bbs.history());
+        testkit::RunOptions options;
+        options.clearEnvironment = true;
+        options.workingDirectory = bbs.dir.str();
+        options.env = {{"TALLYROW_DRIVE_C", bbs.dir.str()}, {"TOLVEN", "C:\\TOLVEN"}, {"TOP", TALLYROW_TOP_BINARY},
+                       {"HISTORY", bbs.history()}};
+        const auto r = testkit::run(
+            "/bin/sh", {"-c", std::string("exec \"$TOP\" --history \"$HISTORY\" --record 1 - ") + redirect + " \"$HISTORY\""},
+            options);
+        EXPECT_EQ(r.exitCode, 64) << r.err;
+        EXPECT_NE(r.err.find("OUT - is standard output, which is the history"), std::string::npos) << r.err;
+        EXPECT_TRUE(testkit::readFile(bbs.history()) == before);
+        EXPECT_EQ(snapshotCount(bbs.history()), 1);
+    }
 }
 
 // A run that stops before its snapshot is committed leaves no history it
@@ -648,6 +680,38 @@ TEST(TopHistoryFiles, AReadHistoryIsLeftAsItIsAndCheckedForRange) {
         EXPECT_EQ(inspected.out, "");
         EXPECT_EQ(namesIn(bbs.dir.path() / "h"), names);
         EXPECT_TRUE(testkit::readFile(history) == before);
+    }
+}
+
+// A time no look-up by time would meet (text and blobs sort after every
+// number, numbers beyond the years asked for are never asked for) makes the
+// history damaged for every run, not a snapshot passed over.
+TEST(TopHistoryFiles, ATimeTheLookUpsPassOverIsFoundAllTheSame) {
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"text", "'soon'"}, {"a blob", "x'00'"}, {"after 9999", "253402300800"}, {"before 1970", "-86400"}};
+    for (const auto& [name, value] : rows) {
+        SCOPED_TRACE(name);
+        toptest::TopBbs bbs;
+        bbs.setUsers(someUsers(30));
+        const std::int64_t monday = 1793592000;
+        for (std::int64_t t : {monday, monday + 8 * 86400})
+            ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}, {{"TALLYROW_TOP_TIME", std::to_string(t)}})
+                          .exitCode,
+                      0);
+        runSql(bbs.history(), std::string("UPDATE snapshot SET taken = ") + value +
+                                  " WHERE id = (SELECT max(id) FROM snapshot)");
+        const std::map<std::string, std::string> later = {{"TALLYROW_TOP_TIME", std::to_string(monday + 9 * 86400)}};
+        for (const bool recording : {false, true}) {
+            SCOPED_TRACE(recording ? "recording" : "reading");
+            std::vector<std::string> args = {"--history", bbs.history(), "--period", "week", "--json", "1", "-"};
+            if (recording) args.insert(args.begin() + 2, "--record");
+            const auto r = bbs.top(args, later);
+            EXPECT_EQ(r.exitCode, 74) << r.err << r.out;
+            EXPECT_NE(r.err.find("damaged: a snapshot's time is outside the years 1970 to 9999"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_EQ(snapshotCount(bbs.history()), 2);
     }
 }
 

@@ -188,6 +188,7 @@ TEST(TopMessages, NamesInMessagesAreQuoted) {
     toptest::TopBbs bbs;
     bbs.setUsers({{"ONE", 5}});
     const std::string hostile = "\x1B]0;owned\x07\x9B" "2J\nX";
+    bbs.dir.write(hostile + ".top", "");
     struct Row {
         const char* name;
         std::vector<std::string> args;
@@ -206,6 +207,8 @@ TEST(TopMessages, NamesInMessagesAreQuoted) {
              {"the history", {"--history", hostile + ".db", "--period", "week", "1", "out.pcb"}, {}, 74, true},
              {"OUT", {"1", hostile + "/out.pcb"}, {}, 3, true},
              {"the exclusion file", {"--exclude", hostile, "1", "out.pcb"}, {}, 2, true},
+             {"--keep-weeks", {"--history", "h.db", "--record", "--keep-weeks", hostile, "1", "out.pcb"}, {}, 64, true},
+             {"OUT that is the history", {"--history", hostile + ".top", "1", hostile + ".top"}, {}, 64, true},
          }) {
         SCOPED_TRACE(row.name);
         const auto result = bbs.top(row.args, row.env);

@@ -85,9 +85,16 @@ TEST(TopOutOfMemory, EveryProgramCompletesOrStopsWith203) {
             }
             if (r.exitCode != 0) {
                 // tallyrow-top's failure line stands below a run-time error's
-                // own line.
+                // own line once its report has started (memory can run out
+                // before, while the command line is read).
                 const bool runtimeLine = program.name == std::string("tallyrow-top") && r.err.rfind("Runtime error", 0) == 0;
-                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), runtimeLine ? 2 : 1) << r.err;
+                const auto lines = std::count(r.err.begin(), r.err.end(), '\n');
+                if (runtimeLine) {
+                    EXPECT_TRUE(lines == 1 || (lines == 2 && r.err.find("\ntallyrow-top: ") != std::string::npos))
+                        << r.err;
+                } else {
+                    EXPECT_EQ(lines, 1) << r.err;
+                }
             }
             if (program.name == std::string("tallyrow-top")) {
                 const std::int64_t after = toptest::historyQuery(bbs.history(), "SELECT count(*) FROM snapshot");

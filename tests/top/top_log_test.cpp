@@ -43,6 +43,10 @@ TEST(TopLog, SummaryLineSaysWhatWasWritten) {
                                                                        "snapshot recorded"},
         {"JSON on standard output has no footer to miss", [&] { fs::remove(bbs.data() / "bbs1.dat"); },
          {"--json", "--top", "1", "1", "-"}, "list written to standard output, 1 row, [0-9]+ bytes, no snapshot recorded"},
+        {"a user base without a user: its note in the same form, above the summary",
+         [&] { bbs.dir.write("TOLVEN/DATA/USERS.DAT", ""); }, {"--json", "--history", bbs.history(), "--record", "1", "-"},
+         "C:\\\\TOLVEN\\\\DATA\\\\USERS\\.DAT holds no user: no snapshot recorded\n" + date +
+             " tallyrow-top: node 1: list written to standard output, 0 rows, [0-9]+ bytes, no snapshot recorded"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -92,6 +96,31 @@ TEST(TopLog, FailuresEndWithTheDatedFailureLine) {
         r = bbs.top(row.args);
         EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
         EXPECT_TRUE(std::regex_match(r.err, std::regex(row.plainLine))) << r.err;
+        EXPECT_FALSE(fs::exists(bbs.dir.path() / "w.pcb"));
+    }
+}
+
+// A cron line with a mistyped option still ends the log's week with its
+// dated line; at a terminal the mistake is told with the hint to --help.
+TEST(TopLog, AWrongCommandLineEndsWithTheDatedFailureLine) {
+    toptest::TopBbs bbs;
+    bbs.setUsers({{"ANNA", 500, 5, 9, 1, 20.0}});
+    const struct {
+        std::vector<std::string> args;
+        std::string what;
+    } rows[] = {
+        {{"--histroy", "top.db", "1", "w.pcb"}, "unknown option '--histroy'"},
+        {{"1", "w.pcb", "extra"}, "too many operands"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        testkit::RunResult r = bbs.top(row.args, {{"TALLYROW_LOG", "summary"}});
+        EXPECT_EQ(r.exitCode, 64);
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(date + " tallyrow-top: " + quoted(row.what) + " \\(exit 64\\)\n")))
+            << r.err;
+        r = bbs.top(row.args);
+        EXPECT_EQ(r.exitCode, 64);
+        EXPECT_EQ(r.err, "tallyrow-top: " + row.what + "\nTry 'tallyrow-top --help' for more information.\n");
         EXPECT_FALSE(fs::exists(bbs.dir.path() / "w.pcb"));
     }
 }

@@ -1,4 +1,4 @@
-// The weekly job as the sysop runs it: the README's cron line on a fresh
+// The weekly job as the sysop runs it: the guide's cron line on a fresh
 // history, Monday after Monday under a faked clock in a zone with DST;
 // periods by the local calendar; a query right after the recording run
 // showing that run's marks; user bases that are not recorded; pruning, a
@@ -84,16 +84,16 @@ std::string titleOf(const std::string& file) {
     return title;
 }
 
-// The README's weekly line for the top list, with the paths of this tree and
+// The guide's weekly line for the top list, with the paths of this tree and
 // of the programs built.
-std::string readmeWeeklyCommand(const toptest::TopBbs& bbs) {
-    const std::string readme = testkit::readFile(fs::path(TALLYROW_SOURCE_DIR) / "README.md");
+std::string guideWeeklyCommand(const toptest::TopBbs& bbs) {
+    const std::string readme = testkit::readFile(fs::path(TALLYROW_SOURCE_DIR) / "docs" / "top-lists.md");
     std::string line;
     for (std::size_t pos = 0; (pos = readme.find("```cron\n", pos)) != std::string::npos; pos += 8) {
         const std::string candidate = readme.substr(pos + 8, readme.find('\n', pos + 8) - pos - 8);
         if (candidate.find("tallyrow-top") != std::string::npos) line = candidate;
     }
-    EXPECT_FALSE(line.empty()) << "no cron line with tallyrow-top in the README";
+    EXPECT_FALSE(line.empty()) << "no cron line with tallyrow-top in docs/top-lists.md";
     // The five schedule fields go; the command stays as written.
     for (int field = 0; field < 5; ++field) line = line.substr(line.find_first_not_of(' ', line.find(' ')));
     auto replaceAll = [&line](const std::string& from, const std::string& to) {
@@ -135,10 +135,10 @@ std::vector<std::string> weekList(const Week& now, const Week& before) {
     return names;
 }
 
-TEST(TopWeekly, TheReadmesCronLineOnAFreshHistoryRanksTheWeekFromTheSecondMonday) {
+TEST(TopWeekly, TheGuidesCronLineOnAFreshHistoryRanksTheWeekFromTheSecondMonday) {
     toptest::TopBbs bbs;
     bbs.dir.write("top-exclude.txt", "; the board's own accounts\nSYSOP\n");
-    const std::string command = readmeWeeklyCommand(bbs);
+    const std::string command = guideWeeklyCommand(bbs);
     // Monday 05:00 local, five weeks across the end of summer time, each run
     // starting a little earlier or later than the one before.
     const std::vector<std::int64_t> starts = {utc(2026, 10, 12, 3, 0, 20), utc(2026, 10, 19, 2, 59, 50),
@@ -418,6 +418,36 @@ TEST(TopWeekly, KeepWeeksPrunesWhatNoLaterRunNeeds) {
         EXPECT_EQ(refused.exitCode, 64) << args[2];
         EXPECT_NE(refused.err.find("--keep-weeks"), std::string::npos) << refused.err;
     }
+}
+
+// The fewest weeks kept change no mark: week after week the pruned
+// history's lists, and a query's right after each recording, are those of
+// a history that keeps everything.
+TEST(TopWeekly, PruningToOneWeekKeepsTheMarks) {
+    toptest::TopBbs bbs;
+    const std::string full = (bbs.dir.path() / "full.db").string();
+    const std::int64_t monday = utc(2026, 11, 2, 4);
+    for (std::size_t k = 0; k < mondays.size(); ++k) {
+        SCOPED_TRACE(k);
+        bbs.setUsers(usersOf(mondays[k]));
+        const std::int64_t now = monday + static_cast<std::int64_t>(k) * 7 * day;
+        const auto pruned = bbs.top({"--history", bbs.history(), "--record", "--period", "week", "--keep-weeks", "1",
+                                     "--json", "1", "-"},
+                                    at(now));
+        const auto kept = bbs.top({"--history", full, "--record", "--period", "week", "--json", "1", "-"}, at(now));
+        ASSERT_EQ(pruned.exitCode, 0) << pruned.err;
+        ASSERT_EQ(kept.exitCode, 0) << kept.err;
+        EXPECT_EQ(toptest::jsonRows(pruned.out), toptest::jsonRows(kept.out)) << pruned.out << kept.out;
+        if (k >= 2) {
+            EXPECT_NE(toptest::jsonRows(pruned.out).front().movement, "null") << pruned.out;
+        }
+        if (k == 0) continue;  // a reader needs a snapshot a week old
+        const auto query = bbs.top({"--history", bbs.history(), "--period", "week", "--json", "1", "-"}, at(now + 60));
+        ASSERT_EQ(query.exitCode, 0) << query.err;
+        EXPECT_EQ(toptest::jsonRows(query.out), toptest::jsonRows(kept.out)) << query.out;
+    }
+    EXPECT_LT(count(bbs, "SELECT count(*) FROM snapshot"), static_cast<std::int64_t>(mondays.size()));
+    expectWhole(bbs);
 }
 
 // A snapshot deleted by hand (as the sqlite3 shell does it, without the
