@@ -72,8 +72,9 @@ TEST(QuickStart, TheReadmesLinesForThePackagesSampleRunAsWritten) {
     const Shell shell;
     testkit::TempDir tmp;  // /tmp
     for (std::string line : lines) {
-        line = replaceAll(line, "/usr/share/doc/tallyrow/examples/bbs.txt", (source / "sample/bbs.txt").string());
+        // /tmp/ first: the source tree itself may lie under /tmp (CI's clones).
         line = replaceAll(line, "/tmp/", tmp.str() + "/");
+        line = replaceAll(line, "/usr/share/doc/tallyrow/examples/bbs.txt", (source / "sample/bbs.txt").string());
         const testkit::RunResult r = shell.run(line);
         EXPECT_EQ(r.exitCode, 0) << line << "\n" << r.out << r.err;
     }
