@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "support/sanitizer.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/whole_run.h"
@@ -22,17 +23,7 @@ const std::string previousChart = "PREVIOUS CHART\r\n";
 
 // AddressSanitizer maps terabytes of shadow memory at start: under any
 // address-space limit its programs cannot start at all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSanitizer = true;
-#else
-constexpr bool addressSanitizer = false;
-#endif
-#else
-constexpr bool addressSanitizer = false;
-#endif
+using testkit::addressSanitizer;
 
 TEST(OutOfMemory, EveryAddressSpaceLimitCompletesOrStopsWith203) {
     if (addressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";

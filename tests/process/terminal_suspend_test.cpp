@@ -18,6 +18,7 @@
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
 #include "support/node_stats_builder.h"
+#include "support/sanitizer.h"
 #include "support/stalled_fifo.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -166,13 +167,7 @@ namespace {
 // each either completes or stops with error 203, and every one leaves the
 // terminal settings as they were and the cursor shown.
 TEST(TerminalOutOfMemory, TheStopLeavesTheTerminalAsFound) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
-#endif
-#endif
+    if (testkit::addressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
     testkit::TmuxServer session;
     if (!session.available()) GTEST_SKIP() << "tmux is not installed";
     testkit::TempDir dir;

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/sanitizer.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged.h"
@@ -742,7 +743,10 @@ TEST(TopHistoryFiles, AChunkIsBoundedBeforeItIsRead) {
         options.workingDirectory = bbs.dir.str();
         options.env = {{"TALLYROW_DRIVE_C", bbs.dir.str()}, {"TOLVEN", "C:\\TOLVEN"}, {"TOP", TALLYROW_TOP_BINARY},
                        {"HISTORY", bbs.history()}};
-        const std::string limit = row.limitKilobytes > 0 ? "ulimit -v " + std::to_string(row.limitKilobytes) + " && " : "";
+        // Under AddressSanitizer no address-space limit can hold; the bound
+        // is still checked before the blob is read.
+        const bool limited = row.limitKilobytes > 0 && !testkit::addressSanitizer;
+        const std::string limit = limited ? "ulimit -v " + std::to_string(row.limitKilobytes) + " && " : "";
         const auto r = testkit::run(
             "/bin/sh", {"-c", limit + "exec \"$TOP\" --history \"$HISTORY\" --record --period 1d 1 -"},
             [&] {

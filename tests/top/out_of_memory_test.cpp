@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sanitizer.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "top/top_bbs.h"
@@ -21,17 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSanitizer = true;
-#else
-constexpr bool addressSanitizer = false;
-#endif
-#else
-constexpr bool addressSanitizer = false;
-#endif
+using testkit::addressSanitizer;
 
 TEST(TopOutOfMemory, EveryProgramCompletesOrStopsWith203) {
     if (addressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
