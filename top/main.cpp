@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     host.runFiles().noteInputName(options->historyFile);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
-    process::setRunNode(kit.NodeNumber);
+    process::setRunNode(kit.nodeNumber);
     top::produceTopList(*options, settings, kit);
     process::exitProgram(0);
 }
