@@ -29,6 +29,12 @@ static_assert(columnHeader.size() == 78);
 
 }  // namespace
 
+std::string defaultChartName(std::string_view dataPath) {
+    std::string name(dataPath);
+    name += "\\talrow.pcb";
+    return name;
+}
+
 std::vector<std::string> chartHeaderLines(const ColourCodes& c) {
     std::string title;
     title.append(c(1)).append(padRight(titleText, titleWidth)).append("\xDD\xB0");
@@ -48,7 +54,7 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
         kit.pc.screen.writeGlyphs(name);
         kit.pc.screen.writeText(" ...");
     } else {
-        name = kit.bbsConfig.dataPath.str() + "\\talrow.pcb";
+        name = defaultChartName(kit.bbsConfig.dataPath.str());
         kit.pc.screen.writeLine("No Output File Specified.");
         // Fixed text: it names the usual place, not the actual data path.
         kit.pc.screen.writeText("Using %TOLVEN% \\DATA\\TALROW.PCB ...");

@@ -16,10 +16,14 @@ namespace chart {
 // its final name and put in place at close.
 using ChartFile = files::TextFile;
 
+// The chart's DOS name when the command line gives none: talrow.pcb in the
+// data directory `dataPath`.
+std::string defaultChartName(std::string_view dataPath);
+
 // The five header lines of the chart for the given codes.
 std::vector<std::string> chartHeaderLines(const ColourCodes& codes);
-// Settles the colour codes, names (chartName, or talrow.pcb in the kit's data
-// directory when it is empty) and creates the chart file, telling the console
+// Settles the colour codes, names (chartName, or the default chart name in the
+// kit's data directory when it is empty) and creates the chart file, telling the console
 // which, and writes the header lines.
 void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& kit, std::string_view chartName);
 

@@ -14,9 +14,7 @@
 namespace door {
 
 std::uint8_t loadBbsConfig(DoorKit& k) {
-    std::string name = k.home;
-    name += "\\CONFIG.";
-    name += k.nodeText;
+    const std::string name = records::configFilePath(k.home, k.nodeText);
 
     files::RecordFile file;
     if (host::FileError error = file.open(k.host, name, records::BbsConfig::recordSize, k.recordOpenMode)) {
@@ -42,7 +40,7 @@ void confineConfigFolder(const DoorKit& k, const std::string& folder, std::strin
     if (!k.foreignConfigOwner) return;
     host::FileError error = files::checkInsideTree(k.host, k.home, folder);
     if (!error) return;
-    const std::string config = k.home + "\\CONFIG." + k.nodeText;
+    const std::string config = records::configFilePath(k.home, k.nodeText);
     error.reason += "; " + config + " belongs to uid " + std::to_string(*k.foreignConfigOwner) +
                     ", not to the user running the program";
     process::runtimeError(error, std::string(what) + " " + (folder.empty() ? "\"\"" : folder) + " of " + config);

@@ -9,7 +9,7 @@
 
 namespace door {
 
-// Reads the first record of <home>\CONFIG.<NodeNumber> into kit.bbsConfig,
+// Reads the first record of <home>\CONFIG.<nodeText> into kit.bbsConfig,
 // in the kit's record open mode. Returns 0, or the open error number with the
 // configuration left as it was when the file is not there (host::
 // meansAbsent); an open the host could not make stops the run with its

@@ -35,8 +35,8 @@ struct DoorKit {
     host::Host& host;          // the host its files are on
     process::HeapArena heap;      // the kit's blocks live here
     std::string home;              // the TOLVEN value, as given
-    std::uint8_t NodeNumber = 0;   // 1 to 225, from the first argument
-    std::string nodeText;          // NodeNumber as the file names carry it ("3")
+    std::uint8_t nodeNumber = 0;   // 1 to 225, from the first argument
+    std::string nodeText;          // nodeNumber as the file names carry it ("3")
     bool quickStart = false;       // second argument is "QUICK" in any case
     records::BbsConfig bbsConfig;  // all zeros until loaded
     // The owner of CONFIG.<node> when that is another account than the
@@ -52,7 +52,7 @@ struct DoorKit {
 
     // Sets the node number and its text form together.
     void setNode(std::uint8_t node) {
-        NodeNumber = node;
+        nodeNumber = node;
         nodeText = text::numberToText(node, 0).str();
     }
 

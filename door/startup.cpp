@@ -17,6 +17,7 @@
 #include "process/run_report.h"
 #include "process/runtime.h"
 #include "codec/shown_name.h"
+#include "records/bbs_config.h"
 
 namespace door {
 namespace {
@@ -92,19 +93,16 @@ void doorStartup(const Invocation& invocation, DoorKit& kit) {
 
     // The check uses the home directory and the argument exactly as given; the
     // message shows the home directory without its trailing backslash.
-    const std::string configName = "\\CONFIG." + nodeArgument;
-    if (!fileFound(kit.host, home + configName)) {
+    const std::string configPath = records::configFilePath(home, nodeArgument);
+    if (!fileFound(kit.host, configPath)) {
         // The name is shown as it is unless it holds bytes a terminal or the
         // plain stream would act on; then quoted, with those as \xHH.
-        std::string name(text::withoutTrailingBackslash(home).view());
-        name += configName;
+        const std::string name = records::configFilePath(text::withoutTrailingBackslash(home).view(), nodeArgument);
         std::string message = " ";
         message += codec::shownName(name, codec::NameText::cp437);
         message += " does not exist!";
-        showStartupError(kit.host, kit.pc.screen, message,
-                         "configuration " + std::string(text::withoutTrailingBackslash(home).view()) + configName +
-                             " does not exist",
-                         files::describeMissingFile(kit.host, home + configName), home);
+        showStartupError(kit.host, kit.pc.screen, message, "configuration " + name + " does not exist",
+                         files::describeMissingFile(kit.host, configPath), home);
     }
 
     kit.home = home;

@@ -1,5 +1,7 @@
 #include "host/signal_hold.h"
 
+#include <unistd.h>
+
 #include <csignal>
 
 namespace host {
@@ -15,7 +17,10 @@ static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]));
 
 void addHandledSignal(int signo) { sigaddset(&handled, signo); }
 
-void waitForEndingSignal() {
+void waitForEndingSignal(std::string_view line) {
+    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+        // Nobody to tell: wait all the same.
+    }
     sigset_t mask;
     sigprocmask(SIG_BLOCK, nullptr, &mask);
     for (int signo = 1; signo < NSIG; ++signo)

@@ -4,15 +4,17 @@
 // and wait on it without knowing what the handlers do.
 #pragma once
 
+#include <string_view>
+
 namespace host {
 
 // Adds a signal whose handler is installed to the set SignalHold holds off.
 void addHandledSignal(int signo);
 
-// Waits until a signal ends the process, the handled signals let through
-// even inside a SignalHold: the failure seam's hold, a fixed moment of the
-// run for the signal tests.
-[[noreturn]] void waitForEndingSignal();
+// Writes `line` to standard error, then waits until a signal ends the
+// process, the handled signals let through even inside a SignalHold: the
+// failure seam's hold, a fixed moment of the run for the signal tests.
+[[noreturn]] void waitForEndingSignal(std::string_view line);
 
 // Holds off the handled signals from construction to destruction, so that a
 // step and its registration for clean-up happen together (the temporary

@@ -77,7 +77,7 @@ BbsTree readTree(host::Host& host, const std::string& home, int node) {
     tree.home = home;
     tree.node = node;
     const std::string n = std::to_string(node);
-    tree.config = look(host, FileKind::config, joinDos(home, "CONFIG." + n), node);
+    tree.config = look(host, FileKind::config, records::configFilePath(home, n), node);
     if (tree.config.record.empty()) return tree;
 
     const records::BbsConfig config = records::decodeBbsConfig(tree.config.record);

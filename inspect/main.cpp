@@ -16,6 +16,8 @@
 #include "process/runtime.h"
 #include "process/settings.h"
 #include "process/terminal.h"
+#include "process/version.h"
+#include "records/bbs_config.h"
 
 namespace {
 
@@ -82,13 +84,6 @@ constexpr const char* helpText =
     "  tallyrow-inspect --json USERS.DAT | jq .userName\n"
     "                                             one field of every user\n";
 
-constexpr const char* versionText =
-    "tallyrow-inspect (Tallyrow) " TALLYROW_VERSION "\n"
-    "Copyright (C) 2026 Tallyrow Authors.\n"
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 struct Options {
     bool json = false;
     bool rank = false;
@@ -127,7 +122,7 @@ int nodeNumber(const std::string& text) {
 // The lowest node with a CONFIG file, or 1 when there is none.
 int firstNode(host::Host& host, const std::string& home) {
     for (int n = 1; n <= lastNode; ++n)
-        if (files::pathInfo(host, inspect::joinDos(home, "CONFIG." + std::to_string(n))).kind ==
+        if (files::pathInfo(host, records::configFilePath(home, std::to_string(n))).kind ==
             files::PathKind::regularFile)
             return n;
     return 1;
@@ -260,7 +255,7 @@ int main(int argc, char** argv) {
         } else if (options && (a == "-h" || a == "--help")) {
             return process::terminal::writeAll(helpText) ? 0 : 1;
         } else if (options && (a == "-V" || a == "--version")) {
-            return process::terminal::writeAll(versionText) ? 0 : 1;
+            return process::terminal::writeAll(process::versionText("tallyrow-inspect")) ? 0 : 1;
         } else if (options && (a == "-j" || a == "--json")) {
             o.json = true;
         } else if (options && (a == "-r" || a == "--rank")) {

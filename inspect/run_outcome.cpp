@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_file.h"
 #include "codec/shown_name.h"
 #include "files/open_outcome.h"
 #include "files/path_mapping.h"
@@ -83,15 +84,13 @@ StepResult confined(const RunState& s, const std::string& folder, std::string_vi
     if (!s.foreignConfigOwner) return {};
     const host::FileError e = files::checkInsideTree(s.host, s.tree.home, folder);
     if (!e) return {};
-    std::string config(text::withoutTrailingBackslash(s.tree.home).view());
-    config += "\\CONFIG." + s.node;
+    const std::string config = records::configFilePath(text::withoutTrailingBackslash(s.tree.home).view(), s.node);
     return runtimeStop(e.number, std::string(what) + " " + shown(folder.empty() ? "\"\"" : folder) + " of " + shown(config));
 }
 
 StepResult startupCheck(RunState& s) {
     if (s.tree.config.info.kind == files::PathKind::regularFile) return {};
-    std::string name(text::withoutTrailingBackslash(s.tree.home).view());
-    name += "\\CONFIG." + s.node;
+    const std::string name = records::configFilePath(text::withoutTrailingBackslash(s.tree.home).view(), s.node);
     return Stop{1, shown(name) + " does not exist!"};
 }
 
@@ -295,7 +294,7 @@ bool chartIsAnInput(const RunState& s, const std::string& chartHost) {
 }
 
 StepResult chartCreate(RunState& s) {
-    const std::string name = s.chartArgument.empty() ? s.inData("talrow.pcb") : s.chartArgument;
+    const std::string name = s.chartArgument.empty() ? chart::defaultChartName(s.config.dataPath.str()) : s.chartArgument;
     if (name == "-") {
         s.chartHost = "standard output";
         return {};

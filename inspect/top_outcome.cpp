@@ -152,7 +152,7 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
     if (node < 1 || node > 225 || o.node.size() > 3)
         return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: " + codec::shownWord(o.node), notes);
     const BbsTree tree = readTree(host, home, node);
-    const std::string config = home + "\\CONFIG." + o.node;
+    const std::string config = records::configFilePath(home, o.node);
     if (tree.config.info.kind != files::PathKind::regularFile)
         return stopped(exitStartup, "tallyrow-top: " + shown(config) + " does not exist", notes);
     if (host::FileError e = files::recordOpenOutcome(host, tree.config.name))

@@ -11,4 +11,17 @@ BbsConfig decodeBbsConfig(std::span<const std::uint8_t> r) {
     return c;
 }
 
+std::string configFileName(std::string_view nodeText) {
+    std::string name = "CONFIG.";
+    name += nodeText;
+    return name;
+}
+
+std::string configFilePath(std::string_view home, std::string_view nodeText) {
+    std::string path(home);
+    path += '\\';
+    path += configFileName(nodeText);
+    return path;
+}
+
 }  // namespace records

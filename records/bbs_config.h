@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "records/counted_string.h"
 #include "records/field.h"
@@ -78,5 +80,12 @@ struct BbsConfig {
 // vector and base address from their texts; a shorter span gives an all-zero
 // record.
 BbsConfig decodeBbsConfig(std::span<const std::uint8_t> record);
+
+// The node's configuration file: "CONFIG." and the node as the text gives it
+// ("CONFIG.3"; "CONFIG.03" for a command line that says 03).
+std::string configFileName(std::string_view nodeText);
+// Its DOS path: `home` as it stands, a backslash and the file name, so a
+// home ending in a backslash gives two ("C:\TOLVEN\\CONFIG.3").
+std::string configFilePath(std::string_view home, std::string_view nodeText);
 
 }  // namespace records

@@ -219,6 +219,9 @@ done
 #   process/trace_file.cpp ::open ::write    the port trace (no program file),
 #                                            appended from the port's exit
 #                                            hook, which may run on a signal
+#   host/signal_hold.cpp ::write             the failure seam's hold line, just
+#                                            before the wait for the signal
+#                                            that ends the run
 # SQLite's own I/O for the counters' history (history/history_file.cpp) is
 # outside the seam: the library makes its calls itself.
 raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr)[[:space:]]*\('
@@ -227,6 +230,7 @@ declare -A raw_call_exception=(
   ["process/terminal.cpp write"]=1
   ["process/trace_file.cpp open"]=1
   ["process/trace_file.cpp write"]=1
+  ["host/signal_hold.cpp write"]=1
 )
 for folder in "${product_folders[@]}"; do
   [ -d "$folder" ] || continue

@@ -5,6 +5,7 @@
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "chart/chart.h"
+#include "chart/chart_file.h"
 #include "door/kit.h"
 #include "machine/machine.h"
 #include "codec/shown_name.h"
@@ -15,6 +16,7 @@
 #include "process/runtime.h"
 #include "process/settings.h"
 #include "process/terminal.h"
+#include "process/version.h"
 
 namespace {
 
@@ -87,13 +89,6 @@ constexpr const char* helpText =
     "Every run that ends with a status other than 0 ends with one line on\n"
     "standard error: \"tallyrow: node N: WHAT: HOST PATH: REASON (exit N)\".\n";
 
-constexpr const char* versionText =
-    "tallyrow (Tallyrow) " TALLYROW_VERSION "\n"
-    "Copyright (C) 2026 Tallyrow Authors.\n"
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 // Only the lone options are taken as such; every other command line goes to
 // the start-up unchanged.
 bool handledOption(int argc, char** argv, bool& outputFailed) {
@@ -104,7 +99,7 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
         return true;
     }
     if (option == "--version" || option == "-V") {
-        outputFailed = !process::terminal::writeAll(versionText);
+        outputFailed = !process::terminal::writeAll(process::versionText("tallyrow"));
         return true;
     }
     return false;
@@ -171,7 +166,7 @@ int main(int argc, char** argv) {
     // data path; until then a file on standard output gets nothing.
     const std::string chartName = invocation.argument(2);
     const auto kit = std::make_unique<door::DoorKit>(pc, host, invocation.heapBytes);
-    const auto defaultChart = [&kit] { return kit->bbsConfig.dataPath.str() + "\\talrow.pcb"; };
+    const auto defaultChart = [&kit] { return chart::defaultChartName(kit->bbsConfig.dataPath.str()); };
     if (chartName.empty()) {
         // A start-up that stops after reading the data path still knows it.
         process::console::holdStream([&] { return isChartFile(host, defaultChart()); });

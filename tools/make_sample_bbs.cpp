@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "process/version.h"
+#include "records/bbs_config.h"
 #include "records/bbs_description.h"
 
 namespace {
@@ -36,7 +38,7 @@ void writeTree(const records::BbsTree& bbs, const fs::path& home) {
     const fs::path data = home / "DATA";
     fs::create_directories(data);
     const std::string node = std::to_string(bbs.node);
-    writeFile(home / ("CONFIG." + node), bbs.config);
+    writeFile(home / records::configFileName(node), bbs.config);
     writeFile(data / ("TOLDOOR." + node), bbs.caller);
     writeFile(data / "USERS.DAT", bbs.users);
     for (const auto& [n, record] : bbs.nodeStats) writeFile(data / ("bbs" + std::to_string(n) + ".dat"), record);
@@ -68,13 +70,6 @@ constexpr const char* sampleHelp =
     "  cd /tmp/bbs && TALLYROW_DRIVE_C=/tmp/bbs TOLVEN='C:\\TOLVEN' tallyrow 1\n"
     "                                               make the chart of node 1 on it\n";
 
-constexpr const char* sampleVersion =
-    "tallyrow-sample-bbs (Tallyrow) " TALLYROW_VERSION "\n"
-    "Copyright (C) 2026 Tallyrow Authors.\n"
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (first == "--version" || first == "-V") {
-        std::fputs(sampleVersion, stdout);
+        std::fputs(process::versionText("tallyrow-sample-bbs").c_str(), stdout);
         return 0;
     }
     if (argc != 3) {

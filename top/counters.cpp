@@ -26,13 +26,22 @@ std::int64_t count(std::int32_t figure) { return figure < 0 ? 0 : figure; }
 std::string_view keyName(Key key) {
     for (const auto& [k, name] : keyNames)
         if (k == key) return name;
-    return "up-bytes";
+    return keyNames.front().second;
 }
 
 std::optional<Key> keyNamed(std::string_view name) {
     for (const auto& [k, n] : keyNames)
         if (n == name) return k;
     return std::nullopt;
+}
+
+std::string keyNameList() {
+    std::string list;
+    for (std::size_t i = 0; i < keyNames.size(); ++i) {
+        if (i > 0) list += i + 1 == keyNames.size() ? " or " : ", ";
+        list += keyNames[i].second;
+    }
+    return list;
 }
 
 Counters Counters::fromArray(const std::array<std::int64_t, count>& a) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "records/user_record.h"
@@ -18,6 +19,9 @@ enum class Key : std::uint8_t { upBytes, upFiles, calls, downFiles, downBytes, r
 // The command-line name of a key ("up-bytes", ...) and back.
 std::string_view keyName(Key key);
 std::optional<Key> keyNamed(std::string_view name);
+// Every key's name in the table's order, as a message lists them:
+// "up-bytes, up-files, calls, down-files, down-bytes or ratio".
+std::string keyNameList();
 
 // A user's five counters. Each is 0 or more: a negative figure in a record
 // is damage, not a count, and counts as 0; a download byte count that is not

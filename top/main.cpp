@@ -11,6 +11,7 @@
 #include "process/runtime.h"
 #include "process/settings.h"
 #include "process/terminal.h"
+#include "process/version.h"
 #include "top/options.h"
 #include "top/top_run.h"
 
@@ -95,13 +96,6 @@ constexpr const char* helpText =
     "but after the commit: a failure of OUT's last steps (101) or a kill then\n"
     "leaves the snapshot recorded.\n";
 
-constexpr const char* versionText =
-    "tallyrow-top (Tallyrow) " TALLYROW_VERSION "\n"
-    "Copyright (C) 2026 Tallyrow Authors.\n"
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +119,7 @@ int main(int argc, char** argv) {
         return top::exitUsage;
     }
     if (options->help) return process::terminal::writeAll(helpText) ? 0 : 1;
-    if (options->version) return process::terminal::writeAll(versionText) ? 0 : 1;
+    if (options->version) return process::terminal::writeAll(process::versionText("tallyrow-top")) ? 0 : 1;
     // From here every failure, signals included, ends with one failure line;
     // with TALLYROW_LOG=summary the run logs as tallyrow does: one dated line
     // at the end, the list written or the failure.
@@ -146,7 +140,7 @@ int main(int argc, char** argv) {
     host.runFiles().noteInputName(options->historyFile);
     door::DoorKit kit(pc, host);
     top::topStartup(*options, settings, kit);
-    process::setRunNode(kit.NodeNumber);
+    process::setRunNode(kit.nodeNumber);
     top::produceTopList(*options, settings, kit);
     process::exitProgram(0);
 }

@@ -76,7 +76,7 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
             if (!takeValue()) return std::nullopt;
             const auto key = keyNamed(value);
             if (!key) {
-                error = "--by takes up-bytes, up-files, calls, down-files, down-bytes or ratio, not " + codec::shownWord(value);
+                error = "--by takes " + keyNameList() + ", not " + codec::shownWord(value);
                 return std::nullopt;
             }
             o.key = *key;

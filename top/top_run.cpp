@@ -19,6 +19,7 @@
 #include "process/run_report.h"
 #include "process/runtime.h"
 #include "process/terminal.h"
+#include "records/bbs_config.h"
 #include "text/kit_text.h"
 #include "top/period_window.h"
 #include "top/top_output.h"
@@ -231,7 +232,7 @@ void topStartup(const TopOptions& o, const process::Settings& settings, door::Do
     if (node < 1 || node > 225 || o.node.size() > 3)
         stop(exitStartup, "NODE is a number from 1 to 225, not " + codec::shownWord(o.node));
     process::setRunNode(node);
-    const std::string config = home + "\\CONFIG." + o.node;
+    const std::string config = records::configFilePath(home, o.node);
     if (!door::fileFound(kit.host, config))
         stop(exitStartup, codec::shownName(config, codec::NameText::cp437) + " does not exist: " +
                               files::describeMissingFile(kit.host, config));

@@ -13,6 +13,7 @@
 #include "codec/shown_name.h"
 #include "process/settings.h"
 #include "process/terminal.h"
+#include "process/version.h"
 #include "viewer/ansi_export.h"
 #include "viewer/display_file.h"
 #include "viewer/html_export.h"
@@ -90,13 +91,6 @@ constexpr const char* helpText =
     "  tallyrow-view talrow.pcb --ans chart.ans --html index.html\n"
     "                                            publish it as ANSI art and a page\n"
     "  iconv -t CP437 art.txt | tallyrow-view -  show text from a pipe\n";
-
-constexpr const char* versionText =
-    "tallyrow-view (Tallyrow) " TALLYROW_VERSION "\n"
-    "Copyright (C) 2026 Tallyrow Authors.\n"
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 struct Options {
     std::string file;
@@ -319,7 +313,7 @@ int main(int argc, char** argv) {
             } else if (arg == "-h" || arg == "--help") {
                 return process::terminal::writeAll(helpText) ? 0 : 1;
             } else if (arg == "-V" || arg == "--version") {
-                return process::terminal::writeAll(versionText) ? 0 : 1;
+                return process::terminal::writeAll(process::versionText("tallyrow-view")) ? 0 : 1;
             } else if (arg == "--ice") {
                 options.ice = true;
             } else if (ValueOption v = valueOption(i, arg == "-p" ? "-p" : "--png", options.png, options.wantPng);

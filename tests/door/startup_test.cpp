@@ -254,7 +254,7 @@ TEST_F(StartupState, NodeNumberAndQuickStart) {
         SCOPED_TRACE(describe("", r.args));
         reset();
         start(r.args);
-        EXPECT_EQ(kit->NodeNumber, r.node);
+        EXPECT_EQ(kit->nodeNumber, r.node);
         EXPECT_EQ(kit->quickStart, r.quick);
     }
 }

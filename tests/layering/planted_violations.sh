@@ -76,7 +76,7 @@ plant "rooms of a floor including one another" files/path_mapping.cpp \
   '#include "files/record_file.h"' "includes run in a loop inside the platform floors"
 plant "a process room including the console, which stops through it" process/signals.cpp \
   '#include "process/console.h"' "includes run in a loop inside the platform floors"
-plant "host header above the platform floors" chart/driver.cpp \
+plant "host header above the platform floors" chart/chart.cpp \
   '#include <cstdio>' "<cstdio> is not a standard C++ header allowed above the platform floors"
 plant "file I/O header in the process floor" process/heap.cpp \
   '#include <sys/stat.h>' "<sys/stat.h> is a system header of file I/O, which only host/ includes"
@@ -84,7 +84,7 @@ plant "file I/O header in the codecs" codec/json_text.cpp \
   '#include <fcntl.h>' "<fcntl.h> is a system header of file I/O, which only host/ includes"
 plant "stream call above the platform floors" status/status_bar.cpp \
   'static void say() { std::fputs("x", stdout); }' "host file or environment calls above the platform floors"
-plant "host seam above the file services" chart/driver.cpp \
+plant "host seam above the file services" chart/chart.cpp \
   '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"
 plant "host seam in the history's header" history/history_file.h \
   '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"

@@ -137,11 +137,14 @@ TEST(DocsAgree, EveryLinkOfTheGuideLeadsToAPageAndAHeading) {
 }
 
 TEST(DocsAgree, EveryProgramsVersionIsTheGnuFormWithTheProjectVersion) {
-    for (const std::string program : {"tallyrow", "tallyrow-view", "tallyrow-sample-bbs"}) {
+    for (const std::string program :
+         {"tallyrow", "tallyrow-view", "tallyrow-sample-bbs", "tallyrow-inspect", "tallyrow-top"}) {
         SCOPED_TRACE(program);
-        const std::string binary = program == "tallyrow"        ? TALLYROW_BINARY
-                                   : program == "tallyrow-view" ? TALLYROW_VIEW_BINARY
-                                                                : TALLYROW_SAMPLE_BINARY;
+        const std::string binary = program == "tallyrow"           ? TALLYROW_BINARY
+                                   : program == "tallyrow-view"    ? TALLYROW_VIEW_BINARY
+                                   : program == "tallyrow-inspect" ? TALLYROW_INSPECT_FOR_PACKAGE
+                                   : program == "tallyrow-top"     ? TALLYROW_TOP_FOR_PACKAGE
+                                                                   : TALLYROW_SAMPLE_BINARY;
         testkit::RunResult r = testkit::run(binary, {"--version"});
         EXPECT_EQ(r.exitCode, 0);
         const std::vector<std::string> text = lines(r.out);

@@ -119,7 +119,7 @@ ChartResult produceChart(const door::DoorKit& kit, std::string_view chartName) {
     result.firstStats = kit.bbsConfig.dataPath.str() + "\\bbs1.dat";
     result.inPlace = file.writtenInPlace();
     closeChartFile(file);
-    result.chartName = chartName.empty() ? kit.bbsConfig.dataPath.str() + "\\talrow.pcb" : std::string(chartName);
+    result.chartName = chartName.empty() ? defaultChartName(kit.bbsConfig.dataPath.str()) : std::string(chartName);
     result.chartHostPath = host::absoluteHostPath(file.hostPath());
     result.bytes = file.bytesWritten();
     for (std::size_t s = 1; s <= RankTable::chartSlots; ++s) {
