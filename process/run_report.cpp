@@ -194,14 +194,32 @@ void reportFailure(int exitCode, std::string_view what, std::string_view detail)
     writeLine(failureLine(exitCode, codec::cp437ToUtf8(what, true), detail));
 }
 
+namespace {
+
+// Starts a line made without the heap (async-signal-safe): the date when
+// the summary is logged, then the run's prefix. Returns its length.
+std::size_t startHeaplessLine(char* line, const RunReport& r) {
+    std::size_t n = 0;
+    if (r.summary) {
+        struct timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        n = formatTimestamp(line, static_cast<long long>(now.tv_sec), r.utcOffsetSeconds);
+        line[n++] = ' ';
+    }
+    for (std::size_t i = 0; i < r.prefixLength; ++i) line[n++] = r.prefix[i];
+    return n;
+}
+
+}  // namespace
+
 // The failure line without the heap, for a stop the heap itself cannot
-// serve (the line is made of strings): prefix, "exit N".
+// serve (the line is made of strings): the date with the summary, prefix,
+// "ended (exit N)".
 void writeBareFailure(int exitCode) {
     if (!report().active) return;
     const RunReport& r = report();
-    char line[96];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < r.prefixLength; ++i) line[n++] = r.prefix[i];
+    char line[160];
+    std::size_t n = startHeaplessLine(line, r);
     for (char c : std::string_view("ended (exit ")) line[n++] = c;
     appendDecimal(line, n, exitCode, 1);
     line[n++] = ')';
@@ -213,14 +231,7 @@ void writeOutOfMemoryFailure() {
     const RunReport& r = report();
     if (!r.active) return;
     char line[192];
-    std::size_t n = 0;
-    if (r.summary) {
-        struct timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        n = formatTimestamp(line, static_cast<long long>(now.tv_sec), r.utcOffsetSeconds);
-        line[n++] = ' ';
-    }
-    for (std::size_t i = 0; i < r.prefixLength; ++i) line[n++] = r.prefix[i];
+    std::size_t n = startHeaplessLine(line, r);
     constexpr std::string_view text = "run-time error 203 (out of memory) at allocating host memory (exit 203)\n";
     for (char c : text) line[n++] = c;
     writeAllToStderr(line, n);
@@ -246,14 +257,7 @@ void reportSignalEnd(int signo) {
     const RunReport& r = report();
     if (!r.active) return;
     char line[160];
-    std::size_t n = 0;
-    if (r.summary) {
-        struct timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        n = formatTimestamp(line, static_cast<long long>(now.tv_sec), r.utcOffsetSeconds);
-        line[n++] = ' ';
-    }
-    for (std::size_t i = 0; i < r.prefixLength; ++i) line[n++] = r.prefix[i];
+    std::size_t n = startHeaplessLine(line, r);
     const auto put = [&](std::string_view text) {
         for (char c : text) line[n++] = c;
     };
