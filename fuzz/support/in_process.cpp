@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "backend/host_backends.h"
 #include "chart/chart.h"
 #include "chart/chart_file.h"
 #include "door/kit.h"
@@ -67,7 +68,8 @@ machine::Machine& freshProgram(const RunSetup& setup) {
     static std::unique_ptr<testkit::BindMachine> bound;
     bound.reset();
     pc = std::make_unique<machine::Machine>();
-    pc->configure(setup.settings);
+    pc->configure(std::make_unique<backend::HostLines>(setup.settings.fossil),
+                  std::make_unique<backend::TraceFile>(setup.settings.ioTrace));
     bound = std::make_unique<testkit::BindMachine>(*pc);
     pc->screen.startupForTest(setup.screenRows);
     return *pc;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "machine/machine.h"
 
@@ -67,7 +68,7 @@ inline void startupForTest(int rows) {
     }
     screen().startupForTest(rows);
 }
-inline void startup(const process::ConsoleSettings& settings) { screen().startup(settings); }
+inline void startup(std::unique_ptr<machine::ConsoleBackend> console) { screen().startup(std::move(console)); }
 inline void clearScreen() { screen().clearScreen(); }
 inline void writeText(std::string_view cp437) { screen().writeText(cp437); }
 inline void writeLine(std::string_view cp437 = {}) { screen().writeLine(cp437); }
