@@ -17,6 +17,7 @@
 #include "files/files.h"
 #include "process/heap.h"
 #include "machine/machine.h"
+#include "process/console.h"
 #include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
@@ -72,6 +73,7 @@ machine::Machine& freshProgram(const RunSetup& setup) {
                   std::make_unique<backend::TraceFile>(setup.settings.ioTrace));
     bound = std::make_unique<testkit::BindMachine>(*pc);
     pc->screen.startupForTest(setup.screenRows);
+    process::console::startupForTest();  // no host console under the fuzzer either
     return *pc;
 }
 

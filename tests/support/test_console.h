@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "machine/machine.h"
+#include "process/console.h"
 
 namespace testkit {
 
@@ -67,6 +68,7 @@ inline void startupForTest(int rows) {
         detail::unboundMachine().reset();
     }
     screen().startupForTest(rows);
+    process::console::startupForTest();  // no host console under the test either
 }
 inline void startup(std::unique_ptr<machine::ConsoleBackend> console) { screen().startup(std::move(console)); }
 inline void clearScreen() { screen().clearScreen(); }
