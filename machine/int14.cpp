@@ -1,9 +1,6 @@
 #include "machine/int14.h"
 
-#include <optional>
-#include <string>
 #include <utility>
-
 
 namespace machine {
 namespace {
@@ -13,21 +10,29 @@ constexpr std::uint16_t fossilRevisionAndTop = 0x0505;  // BH revision 5, BL hig
 
 }  // namespace
 
+void FossilSubstitute::configure(std::unique_ptr<LineBackend> backend) {
+    lines_.clear();  // lines of the previous backend close before it goes
+    backend_ = std::move(backend);
+}
+
+std::string FossilSubstitute::failureDetail(std::uint16_t port) const {
+    return backend_ ? backend_->failureDetail(port) : std::string();
+}
+
 // Function 04h: true when a FOSSIL answers for the port.
 bool FossilSubstitute::initialise(std::uint16_t port) {
-    const std::string& device = settings_.device(port);
-    if (device.empty()) return true;  // no host device: the substitute serves the port by itself
+    if (!backend_ || !backend_->hasLine(port)) return true;  // no line: the substitute serves the port by itself
     if (lines_.count(port) != 0) return true;
-    std::optional<host::SerialLine> line = host::SerialLine::open(device);
+    std::unique_ptr<SerialLine> line = backend_->open(port);
     if (!line) return false;
-    lines_.emplace(port, std::move(*line));
+    lines_.emplace(port, std::move(line));
     return true;
 }
 
-// Function 00h: the line byte onto the host device of the port, if any.
+// Function 00h: the line byte onto the opened line of the port, if any.
 void FossilSubstitute::setLine(std::uint16_t port, std::uint8_t lineByte) {
     auto it = lines_.find(port);
-    if (it != lines_.end()) it->second.setLine(fossilLineSettings(lineByte));
+    if (it != lines_.end()) it->second->setLine(fossilLineSettings(lineByte));
 }
 
 LineSettings fossilLineSettings(std::uint8_t lineByte) {
@@ -44,7 +49,7 @@ LineSettings fossilLineSettings(std::uint8_t lineByte) {
 void FossilSubstitute::call(Registers& r) {
     const std::uint16_t ax = r.ax;
     const std::uint8_t function = static_cast<std::uint8_t>(ax >> 8);
-    if (settings_.absent) return;
+    if (backend_ && !backend_->fossilLoaded()) return;
     switch (function) {
     case 0x00:
         setLine(r.dx, static_cast<std::uint8_t>(ax));

@@ -1,8 +1,7 @@
 #include "machine/io_trace.h"
 
 #include <string_view>
-
-#include "process/runtime.h"
+#include <utility>
 
 namespace machine {
 
@@ -48,12 +47,10 @@ private:
 // `text` holds `length` characters followed by the line end.
 void IoTrace::emit(const char* text, std::size_t length) {
     if (capturing_) lines_.emplace_back(text, length);
-    if (!looked_) {
-        looked_ = true;
-        if (!path_.empty()) file_ = process::TraceFile(path_.c_str());
-    }
-    file_.append(std::string_view(text, length + 1));
+    if (backend_) backend_->append(std::string_view(text, length + 1));
 }
+
+void IoTrace::setBackend(std::unique_ptr<TraceBackend> backend) { backend_ = std::move(backend); }
 
 void IoTrace::inPort(std::uint16_t address, std::uint8_t value) {
     Line(*this).text("in ").hex(address, 4).text(" ").hex(value, 2).emit();
@@ -71,8 +68,7 @@ void IoTrace::int14(std::uint16_t ax, std::uint16_t dx, std::uint16_t axAfter) {
 }
 
 void IoTrace::reset() {
-    file_ = process::TraceFile();
-    looked_ = false;
+    if (backend_) backend_->close();
     capturing_ = false;
     lines_.clear();
 }

@@ -1,16 +1,15 @@
-// The hardware-level trace: with a trace file set (TALLYROW_IO_TRACE=FILE)
-// every port access,
-// interrupt-flag change, vector call, delivered interrupt and FOSSIL call is
-// appended to FILE as one line, so a sysop can see what the drivers did.
-// The file is opened at the first event. Tests keep the lines in memory.
+// The hardware-level trace: with a trace backend set (the program's is the
+// file of TALLYROW_IO_TRACE) every port access, interrupt-flag change, vector
+// call, delivered interrupt and FOSSIL call goes to it as one line, so a
+// sysop can see what the drivers did. Tests keep the lines in memory.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "process/trace_file.h"
+#include "machine/backends.h"
 
 namespace machine {
 
@@ -25,11 +24,11 @@ public:
     void irq(unsigned line);                                  // "irq 4"
     void int14(std::uint16_t ax, std::uint16_t dx, std::uint16_t axAfter);  // "int14 AX=0400 DX=0000 -> AX=1954"
 
-    // Closes the trace file (the next event opens it again) and ends an
-    // in-memory capture.
+    // Closes the backend's destination (the next event opens it again) and
+    // ends an in-memory capture.
     void reset();
-    // The host file the lines are appended to, from the settings; "" for none.
-    void setFile(std::string hostPath) { path_ = std::move(hostPath); }
+    // Where the lines go besides a capture; null for nowhere.
+    void setBackend(std::unique_ptr<TraceBackend> backend);
 
     // Tests: keep the lines in memory as well (whether or not a file is traced).
     void startCapture();
@@ -41,9 +40,7 @@ public:
 private:
     void emit(const char* text, std::size_t length);
 
-    std::string path_;     // the trace file's host name, or ""
-    bool looked_ = false;  // the file has been opened if named
-    process::TraceFile file_;
+    std::unique_ptr<TraceBackend> backend_;
     bool capturing_ = false;
     std::vector<std::string> lines_;
 };

@@ -1,5 +1,7 @@
 #include "machine/machine.h"
 
+#include <utility>
+
 namespace machine {
 
 void Machine::reset() {
@@ -13,9 +15,9 @@ void Machine::reset() {
     screen.setTextAttribute(0x07);
 }
 
-void Machine::configure(const process::Settings& settings) {
-    fossil.configure(settings.fossil);
-    trace.setFile(settings.ioTrace);
+void Machine::configure(std::unique_ptr<LineBackend> lines, std::unique_ptr<TraceBackend> traceBackend) {
+    fossil.configure(std::move(lines));
+    trace.setBackend(std::move(traceBackend));
 }
 
 std::uint8_t Machine::inPort(std::uint16_t address) {

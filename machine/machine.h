@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "machine/backends.h"
 #include "machine/int14.h"
 #include "machine/interrupts.h"
 #include "machine/io_bus.h"
@@ -17,7 +19,6 @@
 #include "machine/pic8259.h"
 #include "machine/screen.h"
 #include "machine/uart8250.h"
-#include "process/settings.h"
 
 namespace machine {
 
@@ -32,9 +33,10 @@ public:
     // with the default handlers, no FOSSIL devices open, a clear register
     // block, the trace closed and not captured, a blank 25-row screen.
     void reset();
-    // The parts of the run's settings the machine takes: the FOSSIL's
-    // presence and devices, the trace file. They outlast a reset.
-    void configure(const process::Settings& settings);
+    // The backends the machine reaches the outside through, made by the
+    // program's main: the FOSSIL's lines and where the trace goes (null for
+    // nowhere). They outlast a reset. The console's goes to Screen::startup.
+    void configure(std::unique_ptr<LineBackend> lines, std::unique_ptr<TraceBackend> traceBackend);
 
     // Port input and output, traced.
     std::uint8_t inPort(std::uint16_t address);

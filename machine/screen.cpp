@@ -1,13 +1,12 @@
 // Every service acts on the screen memory first, marking the cells it
-// touched, and then hands the changes to the host side.
+// touched, and then hands the changes to the console backend.
 #include "machine/screen.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace machine {
 namespace {
-
-namespace host = process::console;
 
 constexpr std::uint8_t blank = ' ';
 constexpr std::uint8_t normalAttribute = 0x07;
@@ -19,7 +18,7 @@ Cell& Screen::cell(int column, int row) {
 }
 
 void Screen::markDirty(int row, int first, int last) {
-    host::DirtySpan& d = dirty_[static_cast<std::size_t>(row)];
+    DirtySpan& d = dirty_[static_cast<std::size_t>(row)];
     d.first = std::min(d.first, first);
     d.last = std::max(d.last, last);
 }
@@ -66,7 +65,7 @@ void Screen::putText(std::string_view cp437) {
         auto byte = static_cast<std::uint8_t>(c);
         switch (byte) {
             case 0x07:
-                host::bell();
+                if (console_) console_->bell();
                 break;
             case 0x08:
                 if (x_ > area_.left) --x_;
@@ -89,7 +88,8 @@ void Screen::putText(std::string_view cp437) {
 }
 
 void Screen::present() {
-    host::present(host::Frame{rows_, cells_, dirty_, x_, y_, shape_.visible, blink_});
+    if (console_) console_->present(Frame{rows_, cells_, dirty_, x_, y_, shape_.visible, blink_});
+    for (int row = 1; row <= rows_; ++row) dirty_[static_cast<std::size_t>(row)] = DirtySpan{};
 }
 
 void Screen::reset(int rows) {
@@ -100,19 +100,20 @@ void Screen::reset(int rows) {
     y_ = 1;
     shape_ = CursorShape{};
     blink_ = true;
-    dirty_.fill(host::DirtySpan{});
+    dirty_.fill(DirtySpan{});
     markAllDirty();
 }
 
-void Screen::startup(const process::ConsoleSettings& settings) {
-    const int rows = host::startup(settings);
+void Screen::startup(std::unique_ptr<ConsoleBackend> console) {
+    console_ = std::move(console);
+    const int rows = console_ ? console_->start() : 25;
     attribute_ = normalAttribute;
     reset(rows);
     present();
 }
 
 void Screen::startupForTest(int rows) {
-    host::startupForTest();
+    console_.reset();
     attribute_ = normalAttribute;
     reset(rows);
 }
@@ -126,7 +127,7 @@ void Screen::clearScreen() {
 
 void Screen::writeText(std::string_view cp437) {
     putText(cp437);
-    host::streamText(cp437);
+    streamText(cp437);
     present();
 }
 
@@ -138,15 +139,15 @@ void Screen::writeGlyphs(std::string_view cp437) {
             lineFeed();
         }
     }
-    host::streamText(cp437, /*controlGlyphs=*/true);
+    streamText(cp437, /*controlGlyphs=*/true);
     present();
 }
 
 void Screen::writeLine(std::string_view cp437) {
     putText(cp437);
     putText("\r\n");
-    host::streamText(cp437);
-    host::streamText("\n");
+    streamText(cp437);
+    streamText("\n");
     present();
 }
 
@@ -173,16 +174,22 @@ int Screen::whereY() const { return y_ - area_.top + 1; }
 void Screen::videoMode3() {
     reset(25);
     attribute_ = normalAttribute;
-    host::clearTerminal();
+    if (console_) console_->clearTerminal();
     present();
 }
 
 void Screen::flush() {
-    host::flush();
+    if (console_) console_->flush();
     present();
 }
 
-void Screen::shutdown() { host::shutdown(); }
+void Screen::shutdown() {
+    if (console_) console_->shutdown();
+}
+
+void Screen::streamText(std::string_view cp437, bool controlGlyphs) {
+    if (console_) console_->streamText(cp437, controlGlyphs);
+}
 
 void Screen::setCursorType(std::uint8_t ch, std::uint8_t cl) {
     shape_ = CursorShape{static_cast<std::uint8_t>(ch & 0x1F), static_cast<std::uint8_t>(cl & 0x1F), (ch & 0x20) == 0};

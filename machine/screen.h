@@ -1,8 +1,8 @@
 // The PC text screen: an 80-column screen of 25 or 50 rows in memory
 // (character and PC attribute per cell), the DOS console services on it and
-// the BIOS video services (interrupt 10h). After each service the host side
-// (process/console.h) is given the changes: a plain stream gets the console
-// text, a terminal a drawing of the cells. Tests inspect the memory.
+// the BIOS video services (interrupt 10h). After each service the console
+// backend is given the changes: a plain stream gets the console text, a
+// terminal a drawing of the cells. Tests inspect the memory.
 //
 // Coordinates are 1-based. The text area (window) is given in screen
 // coordinates; the cursor is read and moved relative to it, as the DOS console
@@ -11,11 +11,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "machine/backends.h"
 #include "process/ansi.h"
-#include "process/console.h"
 
 namespace machine {
 
@@ -40,10 +41,11 @@ public:
     // attribute bit 7.
     void reset(int rows);
 
-    // Console start-up: the host side chooses stream or terminal and the
-    // number of rows from the settings; the screen starts blank and is drawn.
-    void startup(const process::ConsoleSettings& settings);
-    // In-memory screen only, no host output: for tests. rows is 25 or 50.
+    // Console start-up: the screen is shown on `console` from now on, which
+    // begins and chooses the number of rows; the screen starts blank and is
+    // drawn.
+    void startup(std::unique_ptr<ConsoleBackend> console);
+    // In-memory screen only, no console: for tests. rows is 25 or 50.
     void startupForTest(int rows);
 
     void clearScreen();                      // clears the text area in the current attribute, cursor to its top left
@@ -68,8 +70,8 @@ public:
     // attribute bit 7.
     void videoMode3();
     void flush();  // pushes pending host output
-    // Ends the host side (process::console::shutdown): the terminal is left
-    // as it was found, the stream flushed. Idempotent.
+    // Ends the console: the terminal is left as it was found, the stream
+    // flushed. Idempotent.
     void shutdown();
     int screenRows() const { return rows_; }
     int screenColumns() const { return columns; }
@@ -99,6 +101,7 @@ private:
     void lineFeed();
     void putText(std::string_view cp437);
     void present();
+    void streamText(std::string_view cp437, bool controlGlyphs = false);
 
     int rows_ = 25;
     std::array<Cell, columns * maxRows> cells_{};
@@ -107,7 +110,8 @@ private:
     std::uint8_t attribute_ = 0x07;
     CursorShape shape_{};
     bool blink_ = true;
-    std::array<process::console::DirtySpan, maxRows + 1> dirty_{};  // by screen row
+    std::array<DirtySpan, maxRows + 1> dirty_{};  // by screen row
+    std::unique_ptr<ConsoleBackend> console_;     // null: shown nowhere
 };
 
 }  // namespace machine

@@ -7,7 +7,8 @@
 #   door/                             start-up, set-up, door files, shutdown
 #   status/  serial/                  status bar; port drivers (side by side)
 #   text/                             the kit's text helpers
-#   records/                          file layouts as field tables
+#   records/  backend/                file layouts as field tables; the
+#                                     machine's host backends (side by side)
 #   machine/                          the emulated PC
 #   process/  history/                the process-wide objects; the counters'
 #                                     history (side by side)
@@ -44,6 +45,10 @@
 # Each folder's libraries link exactly the floors its files include: no floor
 # linked that no file includes, none included that is not linked.
 #
+# The emulated PC reaches the host only through its backend handles
+# (machine/backends.h), whose real implementations main makes in backend/: of
+# the floors below, machine/ includes process/ansi.h (the cell type) alone.
+#
 # The counters' history is SQLite: <sqlite3.h> is included by
 # history/history_file.cpp alone, and history/history_file.h only by the
 # programs that use the history (top/, inspect/), so the chart run never
@@ -53,10 +58,10 @@ cd "$(dirname "$0")/.."
 
 declare -A floor=(
   [codec]=0 [host]=1 [files]=2 [process]=3 [history]=3
-  [machine]=4 [records]=5 [text]=6 [status]=7 [serial]=7
+  [machine]=4 [records]=5 [backend]=5 [text]=6 [status]=7 [serial]=7
   [door]=8 [chart]=9 [tallyrow]=10 [viewer]=10 [inspect]=10 [top]=10
 )
-product_folders=(codec host files process history machine records text status serial door chart tallyrow viewer inspect top)
+product_folders=(codec host files process history machine records backend text status serial door chart tallyrow viewer inspect top)
 declare -A platform_floor=([codec]=1 [host]=1 [files]=1 [process]=1 [history]=1)
 
 # System headers of file I/O: the host floor's own.
@@ -136,6 +141,11 @@ for folder in "${product_folders[@]}"; do
        [ -n "${file_io_header[$path]+x}" ] &&
        [ -z "${file_io_exception[$file]+x}" ]; then
       report "$where: <$path> is a system header of file I/O, which only host/ includes"
+      continue
+    fi
+    if [ "$folder" = machine ] && [ "$kind" = quoted ] && [[ $path == */* ]] && [ "${path%%/*}" != machine ] &&
+       [ "$path" != process/ansi.h ]; then
+      report "$where: machine/ reaches the outside through its backends (machine/backends.h), so of the floors below it includes process/ansi.h alone"
       continue
     fi
     if [ "$path" = history/history_file.h ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&

@@ -32,21 +32,10 @@ std::uint16_t fossilPort(std::uint8_t portNumber) {
     return static_cast<std::uint16_t>(portNumber - 1);  // port 0 gives FFFFh
 }
 
-// Why the FOSSIL did not answer, for the failure line: the switch that
-// turned it off, or the host device behind the port that did not open.
-std::string fossilFailureDetail(const process::FossilSettings& settings, std::uint8_t portNumber) {
-    if (settings.absent) return "TALLYROW_FOSSIL=absent";
-    const std::uint16_t port = fossilPort(portNumber);
-    const std::string& device = settings.device(port);
-    if (device.empty()) return {};
-    return process::FossilSettings::variable(port) + "=" + host::hostPathText(device) +
-           " does not open as a serial device";
-}
-
 [[noreturn]] void fossilFailureScreen(machine::Machine& pc, std::uint8_t portNumber) {
     machine::Screen& screen = pc.screen;
     process::setExitFailure("the FOSSIL driver does not answer on port " + std::to_string(portNumber),
-                             fossilFailureDetail(pc.fossil.settings(), portNumber));
+                             pc.fossil.failureDetail(fossilPort(portNumber)));
     screen.videoMode3();
     std::string title(titleText);
     title += creditText;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string_view>
 
+#include "backend/host_backends.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "chart/chart.h"
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     // run-time stop or a signal, reaches it through serial's record of the
     // open port.
     static machine::Machine pc;
-    pc.configure(settings);
+    pc.configure(std::make_unique<backend::HostLines>(settings.fossil),
+                 std::make_unique<backend::TraceFile>(settings.ioTrace));
     // The host the run's files are on: its drive map and failure seam. A
     // pipe on standard input and the I/O trace are among the run's files
     // from the start, as every file it opens becomes one.
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
     // chart alone, as a pipe gets it: no drawing of the local screen.
     process::ConsoleSettings console = settings.console;
     if (argc > 2 && std::string_view(argv[2]) == "-") console.terminalTakesEscapes = false;
-    pc.screen.startup(console);
+    pc.screen.startup(std::make_unique<backend::HostConsole>(console));
     door::Invocation invocation{settings.tolven, {}, process::HeapArena::capacityFromSetting(settings.heap)};
     for (int i = 1; i < argc; ++i) invocation.arguments.emplace_back(argv[i]);
     // Console text never lands in the chart: with standard output the

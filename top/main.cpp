@@ -1,9 +1,11 @@
 // tallyrow-top [OPTION]... NODE OUT: top lists of a TOLVEN BBS's users by any
 // counter, over their lifetime or a period of a recorded history.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "backend/host_backends.h"
 #include "door/kit.h"
 #include "machine/machine.h"
 #include "files/files.h"
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {
     // The kit's readers take a machine; nothing here drives it or draws its
     // screen (OUT may be standard output).
     machine::Machine pc;
-    pc.configure(settings);
+    pc.configure(std::make_unique<backend::HostLines>(settings.fossil),
+                 std::make_unique<backend::TraceFile>(settings.ioTrace));
     host::Host host(settings.drives, settings.failCall);
     // OUT is never one of the run's files: a pipe on standard input is one
     // from the start, and so is every file the run opens. The history,

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "backend/host_backends.h"
 #include "chart/chart.h"
 #include "chart/chart_file.h"
 #include "door/kit.h"
@@ -16,6 +17,7 @@
 #include "files/files.h"
 #include "process/heap.h"
 #include "machine/machine.h"
+#include "process/console.h"
 #include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
@@ -67,9 +69,11 @@ machine::Machine& freshProgram(const RunSetup& setup) {
     static std::unique_ptr<testkit::BindMachine> bound;
     bound.reset();
     pc = std::make_unique<machine::Machine>();
-    pc->configure(setup.settings);
+    pc->configure(std::make_unique<backend::HostLines>(setup.settings.fossil),
+                  std::make_unique<backend::TraceFile>(setup.settings.ioTrace));
     bound = std::make_unique<testkit::BindMachine>(*pc);
     pc->screen.startupForTest(setup.screenRows);
+    process::console::startupForTest();  // no host console under the fuzzer either
     return *pc;
 }
 

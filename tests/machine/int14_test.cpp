@@ -1,21 +1,20 @@
-// The FOSSIL substitute on interrupt 14h: presence, absence, a host device
-// behind a FOSSIL port, and the line byte decoded and programmed on it.
+// The FOSSIL substitute on interrupt 14h: presence, absence, a line behind a
+// FOSSIL port, and the line byte decoded and programmed on it. The lines are
+// the test's own, in memory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
+#include <memory>
 
 #include "machine/int14.h"
-#include "support/pseudo_terminal.h"
 #include "support/emulated_machine.h"
+#include "support/fake_backends.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-using testkit::PseudoTerminal;
+using testkit::LineEvents;
+using testkit::RecordingLines;
 
 machine::Registers call(testkit::FreshMachine& fresh, std::uint16_t ax, std::uint16_t dx) {
     machine::Registers r;
@@ -34,25 +33,24 @@ TEST(Int14, InitialiseAnswers1954UnlessAbsent) {
         EXPECT_EQ(call(machine, 0x0400, 0xFFFF).ax, 0x1954) << "a port without a host device is served as well";
     }
     {
-        process::FossilSettings absent;
-        absent.absent = true;
-        machine->fossil.configure(absent);
+        machine->fossil.configure(std::make_unique<RecordingLines>(/*loaded=*/false, std::set<std::uint16_t>{0}));
         EXPECT_EQ(call(machine, 0x0400, 0x0001).ax, 0x0400) << "nobody answers: registers come back unchanged";
     }
     EXPECT_EQ(machine.newTrace(), (Lines{"int14 AX=0400 DX=0000 -> AX=1954", "int14 AX=0400 DX=FFFF -> AX=1954",
                                          "int14 AX=0400 DX=0001 -> AX=0400"}));
 }
 
-TEST(Int14, HostDeviceMustOpenForThePortToAnswer) {
+TEST(Int14, LineMustOpenForThePortToAnswer) {
     testkit::FreshMachine machine;
-    PseudoTerminal pty;
-    ASSERT_FALSE(pty.slaveName().empty());
-    process::FossilSettings fossil;
-    fossil.devices[0] = pty.slaveName();
-    fossil.devices[1] = "/nonexistent/ttyS9";
-    machine->fossil.configure(fossil);
+    auto lines = std::make_unique<RecordingLines>(true, std::set<std::uint16_t>{0, 1}, std::set<std::uint16_t>{1});
+    const auto events = lines->events();
+    machine->fossil.configure(std::move(lines));
     EXPECT_EQ(call(machine, 0x0400, 0).ax, 0x1954);
+    EXPECT_EQ(call(machine, 0x0400, 0).ax, 0x1954) << "a second initialise keeps the opened line";
     EXPECT_NE(call(machine, 0x0400, 1).ax, 0x1954);
+    EXPECT_EQ(call(machine, 0x0400, 2).ax, 0x1954) << "no line behind the port: served by the substitute";
+    EXPECT_EQ(*events, (LineEvents{"open 0", "open 1"}));
+    EXPECT_EQ(machine->fossil.failureDetail(1), "no answer on 1") << "the backend says why";
 }
 
 TEST(Int14, LineByteDecodesInTheFossilLayout) {
@@ -72,27 +70,21 @@ TEST(Int14, LineByteDecodesInTheFossilLayout) {
     }
 }
 
-TEST(Int14, SetLineProgramsTheOpenedDevice) {
-    // A Linux pseudo-terminal keeps rate and stop bits but forces 8 bits
-    // without parity, so only those two are visible on it.
-    PseudoTerminal pty;
-    ASSERT_FALSE(pty.slaveName().empty());
-    process::FossilSettings fossil;
-    fossil.devices[1] = pty.slaveName();
+TEST(Int14, SetLineProgramsTheOpenedLineUntilItCloses) {
     testkit::FreshMachine machine;
-    machine->fossil.configure(fossil);
-    call(machine, 0x00E7, 1);  // before the initialise: no device open yet, nothing programmed
-    termios before = pty.settings();
-    EXPECT_NE(cfgetospeed(&before), B9600);
+    auto lines = std::make_unique<RecordingLines>(true, std::set<std::uint16_t>{1, 2});
+    const auto events = lines->events();
+    machine->fossil.configure(std::move(lines));
+    call(machine, 0x00E7, 1);  // before the initialise: no line open yet, nothing programmed
     ASSERT_EQ(call(machine, 0x0400, 1).ax, 0x1954);
     EXPECT_EQ(call(machine, 0x00A7, 1).ax, 0x6008) << "line and modem status";
-    termios tio = pty.settings();
-    EXPECT_EQ(cfgetospeed(&tio), B2400);
-    EXPECT_TRUE((tio.c_cflag & CSTOPB) != 0);
+    call(machine, 0x00FA, 2);  // port 2 not initialised
+    call(machine, 0x0500, 1);  // de-initialise closes the line
     call(machine, 0x00E3, 1);
-    tio = pty.settings();
-    EXPECT_EQ(cfgetospeed(&tio), B9600);
-    EXPECT_FALSE((tio.c_cflag & CSTOPB) != 0);
+    ASSERT_EQ(call(machine, 0x0400, 2).ax, 0x1954);
+    machine.reset();  // a reset closes it, the backend stays
+    ASSERT_EQ(call(machine, 0x0400, 2).ax, 0x1954);
+    EXPECT_EQ(*events, (LineEvents{"open 1", "line 1 2400 8N2", "close 1", "open 2", "close 2", "open 2"}));
 }
 
 }  // namespace

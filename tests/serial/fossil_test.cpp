@@ -1,12 +1,15 @@
 // The FOSSIL driver's two calls through the interrupt 14h substitute.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "process/runtime.h"
 #include "serial/fossil.h"
 #include "support/emulated_machine.h"
+#include "support/fake_backends.h"
 
 namespace {
 
@@ -62,9 +65,7 @@ TEST(FossilDriver, RateZeroCallsNothingAndLeavesAClearBlock) {
 
 TEST(FossilDriver, NoFossilShowsTheFailureScreenAndEndsWithCode1) {
     testkit::FreshMachine machine;
-    process::FossilSettings absent;
-    absent.absent = true;
-    machine->fossil.configure(absent);
+    machine->fossil.configure(std::make_unique<testkit::RecordingLines>(/*loaded=*/false, std::set<std::uint16_t>{}));
     machine->screen.startupForTest(50);
     machine->screen.setWindow(1, 3, 80, 50);
     machine->screen.setTextAttribute(0x1E);

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "machine/machine.h"
+#include "process/console.h"
 
 namespace testkit {
 
@@ -66,8 +68,9 @@ inline void startupForTest(int rows) {
         detail::unboundMachine().reset();
     }
     screen().startupForTest(rows);
+    process::console::startupForTest();  // no host console under the test either
 }
-inline void startup(const process::ConsoleSettings& settings) { screen().startup(settings); }
+inline void startup(std::unique_ptr<machine::ConsoleBackend> console) { screen().startup(std::move(console)); }
 inline void clearScreen() { screen().clearScreen(); }
 inline void writeText(std::string_view cp437) { screen().writeText(cp437); }
 inline void writeLine(std::string_view cp437 = {}) { screen().writeLine(cp437); }

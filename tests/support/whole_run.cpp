@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "process/heap.h"
 #include "machine/machine.h"
+#include "process/console.h"
 #include "process/runtime.h"
 #include "serial/port.h"
 #include "serial/uart.h"
@@ -40,6 +41,7 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     process::setStopHandler([](int code) { throw process::ProgramStop{code}; });
     machine::Machine pc;
     pc.screen.startupForTest(25);
+    process::console::startupForTest();  // no host console under the test either
     unsigned calls = 0;
     testing::internal::CaptureStdout();
     try {
