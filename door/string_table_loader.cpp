@@ -42,7 +42,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
     files::RecordFile file;
     if (host::FileError error = file.open(k.host, name, stringRecordSize, k.recordOpenMode)) {
         // Not there is skipped; an open the host could not make stops.
-        if (!host::meansAbsent(error)) process::runtimeError(error, "opening " + name);
+        if (!host::meansAbsent(error)) process::runtimeError(error, host::Operation::open, name);
         process::warnRefusedOpen(name, error, "reading and writing");
         files::noteAbsentFile(k.host, name);
         return static_cast<std::uint8_t>(error.number);
@@ -50,7 +50,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
     const records::DoorBlocks& blocks = *k.doorBlocks;
     for (int i = 1; i <= 150; ++i) {
         if (host::FileError error = file.read(recordPlace(blocks, i))) {
-            process::runtimeError(error, "reading record " + std::to_string(i) + " of " + name);
+            process::runtimeError(error, host::Operation::read, "record " + std::to_string(i) + " of " + name);
         }
     }
     std::uint8_t result = 0;
@@ -60,7 +60,7 @@ std::uint8_t loadStringTable(DoorKit& k) {
             break;
         }
     }
-    if (host::FileError error = file.close()) process::runtimeError(error, "closing " + name);
+    if (host::FileError error = file.close()) process::runtimeError(error, host::Operation::close, name);
     return result;
 }
 

@@ -75,9 +75,9 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
         // No write permission bit is the DOS read-only attribute: refused
         // whoever runs the program, root included.
         if (host::seam::readOnlyAttribute(target.st.st_mode)) return {host::errAccessDenied, EACCES};
-        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return host::seam::openError(errno);
+        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return host::hostFailure(host::Operation::stat, errno);
     } else if (errno != ENOENT) {
-        return host::seam::openError(errno);
+        return host::hostFailure(host::Operation::stat, errno);
     }
     std::string resolved;
     if (host::FileError e = resolveLinks(hostPath, resolved)) return e;
@@ -248,7 +248,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         if (fd < 0) {
             const int error = errno;
             abandon();
-            return host::seam::openError(error);
+            return host::hostFailure(host::Operation::open, error);
         }
         fd_ = fd;
         mode_ = Mode::inPlace;
@@ -295,7 +295,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
             if (error == ENOENT) return {host::errPathNotFound, ENOENT};
             if (error == EEXIST) return {host::errAccessDenied, EEXIST};
             if (error == ENAMETOOLONG) return {host::errPathNotFound, ENAMETOOLONG};
-            return host::seam::openError(error);
+            return host::hostFailure(host::Operation::create, error);
         }
         tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
@@ -314,7 +314,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     if (lockFd_ < 0) {
         const int error = errno;
         abandon();
-        return host::seam::openError(error);
+        return host::hostFailure(host::Operation::open, error);
     }
     if (target.exists) {
         // The new file takes over the old one's attributes (while it is
