@@ -27,6 +27,7 @@ struct Mapping {
     ErrorNumber number;
 };
 constexpr Mapping mappings[] = {
+    {every, ENOMEM, errHeapExhausted},  // the host refused memory, as an allocation the heap cannot serve
     {bit(Operation::openDirectory), ENOENT, errPathNotFound},
     {bit(Operation::openDirectory), ENOTDIR, errPathNotFound},
     {opens, ENOENT, errFileNotFound},
