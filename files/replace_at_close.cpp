@@ -236,7 +236,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     if (::fstat(dirFd_, &dirSt) != 0) {
         const int error = errno;
         abandon();
-        return {host::errAccessDenied, error};
+        return host::hostFailure(host::Operation::stat, error);
     }
     finalName_ = target.base;
     stem_ = tempStem(target.base, stemRoom(pathLength(target.dir)));
@@ -292,10 +292,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         if ((error == EACCES || error == EPERM || error == ENAMETOOLONG) && target.exists) return inPlace(hostPath);
         if (error != 0) {
             abandon();
-            if (error == ENOENT) return {host::errPathNotFound, ENOENT};
-            if (error == EEXIST) return {host::errAccessDenied, EEXIST};
-            if (error == ENAMETOOLONG) return {host::errPathNotFound, ENAMETOOLONG};
-            return host::hostFailure(host::Operation::create, error);
+            return host::hostFailure(host::Operation::createAt, error);
         }
         tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
@@ -369,7 +366,7 @@ host::FileError ReplacingFile::commit() {
     if (mode_ == Mode::unnamed && !e) e = linkUnnamed();
     // Closed, and its failure seen, before the rename: a failed close leaves
     // the final name as it was, so the exit status says what it holds.
-    if (::close(fd_) != 0 && errno != EINTR && !e) e = {host::errWriteFailure, errno};
+    if (::close(fd_) != 0 && errno != EINTR && !e) e = host::hostFailure(host::Operation::close, errno);
     fd_ = -1;
     bool renamed = false;
     if (renames && !e) {
@@ -409,10 +406,10 @@ host::FileError ReplacingFile::syncDirectory() const {
         return {};
     }
     const int error = host::seam::uncounted::flushDirectory(dirFd_);
-    if (error != 0 && error != EINVAL && error != EROFS)
-        return {host::errWriteFailure, error, false, {},
-                std::string("the new file is in place but its folder could not be flushed: ") + std::strerror(error)};
-    return {};
+    if (error == 0 || error == EINVAL || error == EROFS) return {};
+    host::FileError failed = host::hostFailure(host::Operation::flush, error);
+    failed.reason = std::string("the new file is in place but its folder could not be flushed: ") + std::strerror(error);
+    return failed;
 }
 
 // The new file removed (an unnamed one goes with its descriptors), the

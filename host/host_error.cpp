@@ -12,7 +12,8 @@ constexpr unsigned bit(Operation operation) { return 1u << static_cast<unsigned>
 // Operations that share their rows: every kind of open and look-up, the
 // replacing file's rename step, and the calls that put bytes on disk.
 constexpr unsigned opens = bit(Operation::open) | bit(Operation::create) | bit(Operation::openDirectory) |
-                           bit(Operation::seek) | bit(Operation::stat) | bit(Operation::list);
+                           bit(Operation::createAt) | bit(Operation::seek) | bit(Operation::stat) |
+                           bit(Operation::list);
 constexpr unsigned renames = bit(Operation::rename) | bit(Operation::link);
 constexpr unsigned writes =
     bit(Operation::write) | bit(Operation::truncate) | bit(Operation::flush) | bit(Operation::close);
@@ -30,6 +31,7 @@ constexpr Mapping mappings[] = {
     {every, ENOMEM, errHeapExhausted},  // the host refused memory, as an allocation the heap cannot serve
     {bit(Operation::openDirectory), ENOENT, errPathNotFound},
     {bit(Operation::openDirectory), ENOTDIR, errPathNotFound},
+    {bit(Operation::createAt), ENOENT, errPathNotFound},  // the folder went away under its descriptor
     {opens, ENOENT, errFileNotFound},
     {opens, ENOTDIR, errPathNotFound},
     {opens, ENAMETOOLONG, errPathNotFound},
@@ -58,6 +60,7 @@ std::string_view operationName(Operation operation) {
         case Operation::open: return "open";
         case Operation::create: return "create";
         case Operation::openDirectory: return "open directory";
+        case Operation::createAt: return "create in folder";
         case Operation::read: return "read";
         case Operation::write: return "write";
         case Operation::truncate: return "truncate";

@@ -32,6 +32,7 @@ enum class Operation : std::uint8_t {
     open,           // an existing file, or a device, or standard output again
     create,         // a new file, or one emptied to be written in place
     openDirectory,  // the folder a replacing file is made in
+    createAt,       // a new file made by name in that open folder
     read,
     write,
     truncate,

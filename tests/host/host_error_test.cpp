@@ -94,7 +94,8 @@ TEST(HostErrors, OpenAndRenameErrnosAsErrorNumbers) {
 
 // The other host calls: a read fails with 100 but at a folder, the calls
 // that put bytes on disk with 101, the folder of a replacing file that is
-// not there with 3, a look-up and a status as an open, a link as a rename;
+// not there with 3 (and a file made in it once it is gone), a look-up and a
+// status as an open, a link as a rename;
 // the host refusing memory is out of memory (203) whatever the call.
 TEST(HostErrors, EveryOperationHasItsNumbers) {
     using host::Operation;
@@ -115,6 +116,8 @@ TEST(HostErrors, EveryOperationHasItsNumbers) {
         {Operation::create, ENOSPC, 101},      {Operation::create, EROFS, 5},
         {Operation::seek, ESPIPE, 5},          {Operation::link, EDQUOT, 101},
         {Operation::link, EEXIST, 5},          {Operation::link, ENOENT, 3},
+        {Operation::createAt, ENOENT, 3},      {Operation::createAt, EEXIST, 5},
+        {Operation::createAt, ENAMETOOLONG, 3}, {Operation::createAt, EDQUOT, 101},
         {Operation::open, ENOMEM, 203},        {Operation::read, ENOMEM, 203},
     };
     for (const Row& row : rows) {
