@@ -83,14 +83,14 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allow
     const std::string name = kit.bbsConfig.dataPath.str() + "\\USERS.DAT";
     files::RecordFile users;
     if (host::FileError error = users.open(kit.host, name, UserRecord::recordSize, kit.recordOpenMode))
-        process::runtimeError(error, "open " + name);
+        process::runtimeError(error, host::Operation::open, name);
 
     auto buffer = std::make_unique<ReadBuffer>();
     const std::span<const std::uint8_t> batch(buffer->bytes);
     std::size_t ranked = 0;
     for (;;) {
         std::size_t count = 0;
-        if (host::FileError error = users.readMany(buffer->bytes, count)) process::runtimeError(error, "read " + name);
+        if (host::FileError error = users.readMany(buffer->bytes, count)) process::runtimeError(error, host::Operation::read, name);
         if (count == 0) break;
         for (std::size_t i = 0; i < count; ++i)
             visit(ranked + i, UserRecord(batch.subspan(i * UserRecord::recordSize, UserRecord::recordSize)));
@@ -98,8 +98,8 @@ void readUserBase(const door::DoorKit& kit, const UserVisitor& visit, bool allow
     }
     // The first record is read unconditionally, so a user base without one
     // whole record is a read past its end.
-    if (ranked == 0 && !allowEmpty) process::runtimeError(users.pastTheEnd(), "read " + name);
-    if (host::FileError error = users.close()) process::runtimeError(error, "close " + name);
+    if (ranked == 0 && !allowEmpty) process::runtimeError(users.pastTheEnd(), host::Operation::read, name);
+    if (host::FileError error = users.close()) process::runtimeError(error, host::Operation::close, name);
 }
 
 RankTable rankUserBase(const door::DoorKit& kit) {

@@ -22,9 +22,9 @@ static_assert(columnHeader.size() == 78);
 
 // A failed chart write or close stops the run. The half-written chart is
 // dropped first, so the previous chart stays as it was.
-[[noreturn]] void chartFileFailed(ChartFile& file, const host::FileError& error, std::string_view what) {
+[[noreturn]] void chartFileFailed(ChartFile& file, const host::FileError& error, host::Operation step) {
     file.abandon();
-    process::runtimeError(error, std::string(what) + " chart file");
+    process::runtimeError(error, step, "chart file");
 }
 
 }  // namespace
@@ -67,18 +67,18 @@ void writeChartHeader(ChartFile& file, ColourCodes& codes, const door::DoorKit& 
     // standard output, written as it goes.
     host::FileError error = name == "-" ? file.createOnStandardOutput(kit.host)
                                             : file.create(kit.host, name, /*replaceAtClose=*/true);
-    if (error) process::runtimeError(error, "create " + name);
+    if (error) process::runtimeError(error, host::Operation::create, name);
     for (const std::string& line : chartHeaderLines(codes)) writeChartLine(file, line);
 }
 
 void writeChartLine(ChartFile& file, std::string_view line) {
     std::string text(line);
     text += "\r\n";
-    if (host::FileError error = file.write(text)) chartFileFailed(file, error, "write");
+    if (host::FileError error = file.write(text)) chartFileFailed(file, error, host::Operation::write);
 }
 
 void flushChartFile(ChartFile& file) {
-    if (host::FileError error = file.flush()) chartFileFailed(file, error, "write");
+    if (host::FileError error = file.flush()) chartFileFailed(file, error, host::Operation::write);
 }
 
 void closeChartFile(ChartFile& file) {
@@ -87,7 +87,7 @@ void closeChartFile(ChartFile& file) {
     // Only the folder's flush comes after the rename: the chart is new then.
     if (file.newFileInPlace())
         error.reason = "the new chart is in place but its folder could not be flushed: " + host::describe(error);
-    chartFileFailed(file, error, "close");
+    chartFileFailed(file, error, host::Operation::close);
 }
 
 }  // namespace chart

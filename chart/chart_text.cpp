@@ -12,7 +12,7 @@ bool fileExists(host::Host& host, std::string_view name) {
     if (host::FileError failure = probe.openRead(host, name)) {
         // Only a file that is not there is absent; a probe the host could not
         // make would otherwise drop a node's totals or the colours unnoticed.
-        if (!host::meansAbsent(failure)) process::runtimeError(failure, "open " + std::string(name));
+        if (!host::meansAbsent(failure)) process::runtimeError(failure, host::Operation::open, name);
         return false;
     }
     // The probe only reads; a failing close of it changes nothing on disk.

@@ -24,13 +24,13 @@ ColourCodes loadColourCodes(host::Host& host) {
     // The probe's name and this one differ in case only; names are matched
     // without regard to case, so both find the same file.
     files::TextFile ini;
-    if (host::FileError error = ini.openRead(host, "talrow.ini")) process::runtimeError(error, "open TALROW.INI");
+    if (host::FileError error = ini.openRead(host, "talrow.ini")) process::runtimeError(error, host::Operation::open, "TALROW.INI");
     ColourCodes c;
     std::string line;
     for (auto& code : c.codes) {
         host::FileError error;
         bool more = ini.readLine(line, error, 4);
-        if (error) process::runtimeError(error, "read TALROW.INI");
+        if (error) process::runtimeError(error, host::Operation::read, "TALROW.INI");
         if (!more) break;
         // An end-of-file mark or a line end inside a code would end the
         // display file there or split a row: each is written as a blank.
@@ -38,7 +38,7 @@ ColourCodes loadColourCodes(host::Host& host) {
             if (byte == '\x1A' || byte == '\r' || byte == '\n') byte = ' ';
         code.assign(line);
     }
-    if (host::FileError error = ini.close()) process::runtimeError(error, "close TALROW.INI");
+    if (host::FileError error = ini.close()) process::runtimeError(error, host::Operation::close, "TALROW.INI");
     return c;
 }
 

@@ -31,10 +31,10 @@ std::string statsFileName(const door::DoorKit& kit, int node) {
 records::NodeStats readNodeStats(host::Host& host, const std::string& name, std::uint8_t openMode) {
     files::RecordFile file;
     if (host::FileError error = file.open(host, name, records::NodeStats::recordSize, openMode))
-        process::runtimeError(error, "open " + name);
+        process::runtimeError(error, host::Operation::open, name);
     std::array<std::uint8_t, records::NodeStats::recordSize> record{};
-    if (host::FileError error = file.read(record)) process::runtimeError(error, "read " + name);
-    if (host::FileError error = file.close()) process::runtimeError(error, "close " + name);
+    if (host::FileError error = file.read(record)) process::runtimeError(error, host::Operation::read, name);
+    if (host::FileError error = file.close()) process::runtimeError(error, host::Operation::close, name);
     return records::decodeNodeStats(record);
 }
 

@@ -13,27 +13,27 @@
 
 namespace door {
 
-std::uint8_t loadBbsConfig(DoorKit& k) {
+host::FileError loadBbsConfig(DoorKit& k) {
     const std::string name = records::configFilePath(k.home, k.nodeText);
 
     files::RecordFile file;
     if (host::FileError error = file.open(k.host, name, records::BbsConfig::recordSize, k.recordOpenMode)) {
         // Not there is skipped; an open the host could not make stops.
-        if (!host::meansAbsent(error)) process::runtimeError(error, "loadBbsConfig opening " + name);
+        if (!host::meansAbsent(error)) process::runtimeError(error, host::Operation::open, name);
         // Skipped, as a missing one is; but one that is there and was refused
         // (a cron user who may not write it) is named on standard error.
         process::warnRefusedOpen(name, error, "reading and writing");
-        return static_cast<std::uint8_t>(error.number);
+        return error;
     }
 
     std::vector<std::uint8_t> record(records::BbsConfig::recordSize);
-    if (host::FileError error = file.read(record)) process::runtimeError(error, "loadBbsConfig reading " + name);
-    if (host::FileError error = file.close()) process::runtimeError(error, "loadBbsConfig closing " + name);
+    if (host::FileError error = file.read(record)) process::runtimeError(error, host::Operation::read, name);
+    if (host::FileError error = file.close()) process::runtimeError(error, host::Operation::close, name);
 
     k.bbsConfig = records::decodeBbsConfig(record);
     if (!file.ownedByRunner()) k.foreignConfigOwner = file.ownerId();
     confineConfigFolder(k, k.bbsConfig.dataPath.str(), "data path");
-    return 0;
+    return {};
 }
 
 void confineConfigFolder(const DoorKit& k, const std::string& folder, std::string_view what) {
@@ -43,7 +43,8 @@ void confineConfigFolder(const DoorKit& k, const std::string& folder, std::strin
     const std::string config = records::configFilePath(k.home, k.nodeText);
     error.reason += "; " + config + " belongs to uid " + std::to_string(*k.foreignConfigOwner) +
                     ", not to the user running the program";
-    process::runtimeError(error, std::string(what) + " " + (folder.empty() ? "\"\"" : folder) + " of " + config);
+    process::runtimeError(error, host::Operation::none,
+                          std::string(what) + " " + (folder.empty() ? "\"\"" : folder) + " of " + config);
 }
 
 }  // namespace door

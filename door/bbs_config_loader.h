@@ -10,14 +10,14 @@
 namespace door {
 
 // Reads the first record of <home>\CONFIG.<nodeText> into kit.bbsConfig,
-// in the kit's record open mode. Returns 0, or the open error number with the
-// configuration left as it was when the file is not there (host::
-// meansAbsent); an open the host could not make stops the run with its
-// run-time error, as does a file shorter than one record, or a failing
-// read or close, stops the run with a run-time error.
+// in the kit's record open mode. Returns no error, or the open's error (its
+// host path and reason kept) with the configuration left as it was when the
+// file is not there (host::meansAbsent); an open the host could not make, a
+// file shorter than one record, or a failing read or close stops the run
+// with a run-time error.
 // When the configuration belongs to another account than the running user,
 // its data path must lead inside the BBS tree too (confineConfigFolder).
-std::uint8_t loadBbsConfig(DoorKit& kit);
+host::FileError loadBbsConfig(DoorKit& kit);
 
 // For a configuration of another account (kit.foreignConfigOwner): stops the
 // run with path not found (3) when `folder`, its `what` ("data path"), leads

@@ -23,14 +23,14 @@ constexpr std::uint8_t archiveAttribute = 0x20;
 bool readDoorInfoFile(DoorKit& kit, const std::string& name) {
     files::RecordFile file;
     if (host::FileError error = file.open(kit.host, name, records::DoorInfo::recordSize, kit.recordOpenMode)) {
-        if (!host::meansAbsent(error)) process::runtimeError(error, "opening " + name);
+        if (!host::meansAbsent(error)) process::runtimeError(error, host::Operation::open, name);
         process::warnRefusedOpen(name, error, "reading and writing");
         files::noteAbsentFile(kit.host, name);
         return false;
     }
     std::array<std::uint8_t, records::DoorInfo::recordSize> record{};
-    if (host::FileError error = file.read(record)) process::runtimeError(error, "reading " + name);
-    if (host::FileError error = file.close()) process::runtimeError(error, "closing " + name);
+    if (host::FileError error = file.read(record)) process::runtimeError(error, host::Operation::read, name);
+    if (host::FileError error = file.close()) process::runtimeError(error, host::Operation::close, name);
     kit.doorInfo = records::decodeDoorInfo(record);
     return true;
 }
@@ -47,7 +47,7 @@ void loadDoorInfo(DoorKit& k) {
     std::uint32_t stamp = 0;
     host::FileError failure;
     if (!files::findFirst(k.host, second, archiveAttribute, stamp, failure)) {
-        if (failure) process::runtimeError(failure, "searching for " + second);
+        if (failure) process::runtimeError(failure, host::Operation::list, second);
         files::noteAbsentFile(k.host, second);
         return;
     }

@@ -67,7 +67,7 @@ void openCaptureFile(DoorKit& k) {
     const std::string name = k.bbsConfig.capturePath.str() + "\\TOLCAP." + k.nodeText;
     host::FileError error =
         fileFound(k.host, name) ? k.captureFile.openAppend(k.host, name) : k.captureFile.create(k.host, name);
-    if (error) process::runtimeError(error, "opening capture file " + name);
+    if (error) process::runtimeError(error, host::Operation::open, "capture file " + name);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ bool fileFound(const host::Host& host, std::string_view path) {
     std::uint32_t stamp = 0;
     host::FileError failure;
     if (files::findFirst(host, path, searchArchive, stamp, failure)) return true;
-    if (failure) process::runtimeError(failure, "searching for " + std::string(path));
+    if (failure) process::runtimeError(failure, host::Operation::list, path);
     return false;
 }
 

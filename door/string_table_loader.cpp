@@ -34,7 +34,7 @@ std::span<std::uint8_t> recordPlace(const records::DoorBlocks& blocks, int i) {
 
 }  // namespace
 
-std::uint8_t loadStringTable(DoorKit& k) {
+StringTableLoad loadStringTable(DoorKit& k) {
     confineConfigFolder(k, k.bbsConfig.stringTablePath.str(), "string table path");
     const std::string name = k.bbsConfig.stringTablePath.str() + "\\STRS" +
                              text::numberToText(k.doorInfo.stringTableNumber, 0).str() + "." +
@@ -42,25 +42,25 @@ std::uint8_t loadStringTable(DoorKit& k) {
     files::RecordFile file;
     if (host::FileError error = file.open(k.host, name, stringRecordSize, k.recordOpenMode)) {
         // Not there is skipped; an open the host could not make stops.
-        if (!host::meansAbsent(error)) process::runtimeError(error, "opening " + name);
+        if (!host::meansAbsent(error)) process::runtimeError(error, host::Operation::open, name);
         process::warnRefusedOpen(name, error, "reading and writing");
         files::noteAbsentFile(k.host, name);
-        return static_cast<std::uint8_t>(error.number);
+        return {std::move(error)};
     }
     const records::DoorBlocks& blocks = *k.doorBlocks;
     for (int i = 1; i <= 150; ++i) {
         if (host::FileError error = file.read(recordPlace(blocks, i))) {
-            process::runtimeError(error, "reading record " + std::to_string(i) + " of " + name);
+            process::runtimeError(error, host::Operation::read, "record " + std::to_string(i) + " of " + name);
         }
     }
-    std::uint8_t result = 0;
+    StringTableLoad result{{}, true};
     for (int i = 151; i <= 200; ++i) {
         if (file.read(recordPlace(blocks, i))) {
-            result = 1;
+            result.whole = false;
             break;
         }
     }
-    if (host::FileError error = file.close()) process::runtimeError(error, "closing " + name);
+    if (host::FileError error = file.close()) process::runtimeError(error, host::Operation::close, name);
     return result;
 }
 

@@ -82,7 +82,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
     // A search the host could not make names the folder and the host's reason.
     auto failed = [&] {
         if (hostError == 0) return false;
-        failure = host::located(host::seam::openError(hostError), dir.empty() ? "." : dir);
+        failure = host::located(host::hostFailure(host::Operation::list, hostError), dir.empty() ? "." : dir);
         return true;
     };
     // A status look-up of a name the search found.

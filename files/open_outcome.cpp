@@ -21,7 +21,7 @@ bool writeBitSet(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) !=
 // What open(2) would say for these access bits.
 host::FileError accessOutcome(const std::string& hostPath, int bits) {
     if (::faccessat(AT_FDCWD, hostPath.c_str(), bits, AT_EACCESS) == 0) return {};
-    return host::seam::openError(errno);
+    return host::hostFailure(host::Operation::open, errno);
 }
 
 // The directory a host file is made in, with its trailing slash ("" for the
@@ -46,7 +46,7 @@ host::FileError existingOutcome(const host::Host& host, std::string_view dosPath
     std::string hostPath;
     if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
     struct stat st {};
-    if (::stat(hostPath.c_str(), &st) != 0) return host::seam::openError(errno);
+    if (::stat(hostPath.c_str(), &st) != 0) return host::hostFailure(host::Operation::stat, errno);
     if (host::FileError e = accessOutcome(hostPath, write ? R_OK | W_OK : R_OK)) return e;
     if (S_ISDIR(st.st_mode)) return {host::errAccessDenied, EISDIR};
     if (regularOnly && !S_ISREG(st.st_mode)) return {host::errAccessDenied};

@@ -142,7 +142,7 @@ host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::s
     if (components.empty() && !rooted) return unmapped(host, dosPath);
 
     // The host's reason goes with the name it was met on.
-    auto lookupFailed = [&](const std::string& where) { return host::located(host::seam::openError(hostError), where); };
+    auto lookupFailed = [&](const std::string& where) { return host::located(host::hostFailure(host::Operation::list, hostError), where); };
     for (std::size_t k = 0; k < components.size(); ++k) {
         std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
         if (failed()) return lookupFailed(join(current, components[k]));

@@ -22,7 +22,7 @@ PathInfo pathInfo(const host::Host& host, std::string_view dosPath) {
     if (::stat(hostPath.c_str(), &st) != 0) {
         // As an open would fail; too many open files cannot happen here.
         const int e = errno;
-        info.error = host::seam::openError(e);
+        info.error = host::hostFailure(host::Operation::stat, e);
         if (info.error.number != host::errFileNotFound && info.error.number != host::errPathNotFound) info.error = {host::errAccessDenied, e};
         return info;
     }

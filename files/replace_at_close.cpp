@@ -75,9 +75,9 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
         // No write permission bit is the DOS read-only attribute: refused
         // whoever runs the program, root included.
         if (host::seam::readOnlyAttribute(target.st.st_mode)) return {host::errAccessDenied, EACCES};
-        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return host::seam::openError(errno);
+        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return host::hostFailure(host::Operation::stat, errno);
     } else if (errno != ENOENT) {
-        return host::seam::openError(errno);
+        return host::hostFailure(host::Operation::stat, errno);
     }
     std::string resolved;
     if (host::FileError e = resolveLinks(hostPath, resolved)) return e;
@@ -236,7 +236,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     if (::fstat(dirFd_, &dirSt) != 0) {
         const int error = errno;
         abandon();
-        return {host::errAccessDenied, error};
+        return host::hostFailure(host::Operation::stat, error);
     }
     finalName_ = target.base;
     stem_ = tempStem(target.base, stemRoom(pathLength(target.dir)));
@@ -248,7 +248,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         if (fd < 0) {
             const int error = errno;
             abandon();
-            return host::seam::openError(error);
+            return host::hostFailure(host::Operation::open, error);
         }
         fd_ = fd;
         mode_ = Mode::inPlace;
@@ -292,10 +292,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         if ((error == EACCES || error == EPERM || error == ENAMETOOLONG) && target.exists) return inPlace(hostPath);
         if (error != 0) {
             abandon();
-            if (error == ENOENT) return {host::errPathNotFound, ENOENT};
-            if (error == EEXIST) return {host::errAccessDenied, EEXIST};
-            if (error == ENAMETOOLONG) return {host::errPathNotFound, ENAMETOOLONG};
-            return host::seam::openError(error);
+            return host::hostFailure(host::Operation::createAt, error);
         }
         tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
@@ -314,7 +311,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     if (lockFd_ < 0) {
         const int error = errno;
         abandon();
-        return host::seam::openError(error);
+        return host::hostFailure(host::Operation::open, error);
     }
     if (target.exists) {
         // The new file takes over the old one's attributes (while it is
@@ -369,7 +366,7 @@ host::FileError ReplacingFile::commit() {
     if (mode_ == Mode::unnamed && !e) e = linkUnnamed();
     // Closed, and its failure seen, before the rename: a failed close leaves
     // the final name as it was, so the exit status says what it holds.
-    if (::close(fd_) != 0 && errno != EINTR && !e) e = {host::errWriteFailure, errno};
+    if (::close(fd_) != 0 && errno != EINTR && !e) e = host::hostFailure(host::Operation::close, errno);
     fd_ = -1;
     bool renamed = false;
     if (renames && !e) {
@@ -409,10 +406,10 @@ host::FileError ReplacingFile::syncDirectory() const {
         return {};
     }
     const int error = host::seam::uncounted::flushDirectory(dirFd_);
-    if (error != 0 && error != EINVAL && error != EROFS)
-        return {host::errWriteFailure, error, false, {},
-                std::string("the new file is in place but its folder could not be flushed: ") + std::strerror(error)};
-    return {};
+    if (error == 0 || error == EINVAL || error == EROFS) return {};
+    host::FileError failed = host::hostFailure(host::Operation::flush, error);
+    failed.reason = std::string("the new file is in place but its folder could not be flushed: ") + std::strerror(error);
+    return failed;
 }
 
 // The new file removed (an unnamed one goes with its descriptors), the

@@ -260,7 +260,7 @@ host::FileError TextFile::close() {
             e = host::located(std::move(committed), hostPath_);
         }
     } else {
-        if (::close(fd_) != 0 && !e) e = host::located({host::errWriteFailure, errno}, hostPath_);
+        if (::close(fd_) != 0 && !e) e = host::located(host::hostFailure(host::Operation::close, errno), hostPath_);
         fd_ = -1;
     }
     mode_ = Mode::closed;

@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     if (tree.users && tree.users->readable() && tree.users->info.kind == files::PathKind::regularFile) {
-        int readError = 0;
+        host::FileError readError;
         const inspect::Ranking ranking = inspect::rankUsers(*tree.users, readError);
         const auto& order = ranking.order;
         for (std::size_t i = 0; i < order.size(); ++i) {

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const bool injected = failCall != 0 && failError != 0;
     if (injected) kit.host.failCall(failCall, failError);
-    int result = -1;
+    door::StringTableLoad result{{-1}};
     std::optional<int> stop = fuzz::runStopping([&] { result = door::loadStringTable(kit); });
     kit.doorBlocks = nullptr;
 
@@ -81,12 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             loaded = records;
         } else {
             check(!stop, "a table of 150 records or more stopped the run");
-            check(result == (records >= 200 ? 0 : 1), "wrong result for the table's length");
+            check(!result.openError && result.whole == (records >= 200), "wrong result for the table's length");
             loaded = std::min<std::size_t>(records, 200);
         }
     } else {
         if (stop) check(fuzz::documentedExitCode(*stop) && *stop != 0 && *stop != 1, "an undocumented stop");
-        else check(result == 0 || result == 1 || result == failError, "a result other than 0, 1 or the open error");
+        else check(!result.openError || result.openError.number == failError, "an open error other than the injected one");
         loaded = 0;  // a failed read may leave part of a record; only check the untouched tail
     }
     // Records read stand at their place; the rest of the blocks are untouched.

@@ -24,7 +24,7 @@ FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& g
     do {
         n = ::read(fd, into, count);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return readError(errno);
+    if (n < 0) return hostFailure(Operation::read, errno);
     got = static_cast<std::size_t>(n);
     return {};
 }
@@ -35,7 +35,7 @@ FileError write(Host& host, int fd, const void* from, std::size_t count) {
         if (FileError injected = host.countCall()) return injected;
         ssize_t n = ::write(fd, at, count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return {errWriteFailure, n < 0 ? errno : ENOSPC};
+        if (n <= 0) return hostFailure(Operation::write, n < 0 ? errno : ENOSPC);
         at += n;
         count -= static_cast<std::size_t>(n);
     }
@@ -70,7 +70,7 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
         fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        FileError e = openError(errno);
+        FileError e = hostFailure(Operation::open, errno);
         // Refused for writing a file with no write bit: the read-only
         // attribute, whoever the host said no to.
         struct stat found{};
@@ -82,7 +82,7 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
-        return located({errAccessDenied, e}, hostPath);
+        return located(hostFailure(Operation::stat, e), hostPath);
     }
     FileError refused;
     if (!checked.sameAs(st.st_dev, st.st_ino)) {
@@ -138,19 +138,19 @@ int cutAt(int fd, std::uint64_t length) {
 
 FileError truncate(Host& host, int fd, std::uint64_t length) {
     if (FileError injected = host.countCall()) return injected;
-    if (cutAt(fd, length) != 0) return {errWriteFailure, errno};
+    if (cutAt(fd, length) != 0) return hostFailure(Operation::truncate, errno);
     return {};
 }
 
 FileError seekToEnd(Host& host, int fd) {
     if (FileError injected = host.countCall()) return injected;
-    if (::lseek(fd, 0, SEEK_END) < 0) return openError(errno);
+    if (::lseek(fd, 0, SEEK_END) < 0) return hostFailure(Operation::seek, errno);
     return {};
 }
 
 FileError flush(Host& host, int fd) {
     if (FileError injected = host.countCall()) return injected;
-    if (::fsync(fd) != 0) return {errWriteFailure, errno};
+    if (::fsync(fd) != 0) return hostFailure(Operation::flush, errno);
     return {};
 }
 
@@ -198,7 +198,7 @@ FileError createInPlace(Host& host, const std::string& hostPath, int& fd) {
     fd = -1;
     if (FileError injected = host.countCall()) return injected;
     const int made = makeInPlace(hostPath);
-    if (made < 0) return openError(-made);
+    if (made < 0) return hostFailure(Operation::create, -made);
     struct stat st{};
     if (::fstat(made, &st) == 0) {
         if (FileError own = host.runFiles().admitInput(st, hostPath)) {
@@ -218,12 +218,12 @@ FileError openForWriting(Host& host, const std::string& hostPath, int& fd) {
     do {
         fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return openError(errno);
+    if (fd < 0) return hostFailure(Operation::open, errno);
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         const int error = errno;
         ::close(fd);
         fd = -1;
-        return openError(error);
+        return hostFailure(Operation::open, error);
     }
     return {};
 }
@@ -232,7 +232,7 @@ FileError openStandardOutput(Host& host, int& fd) {
     fd = -1;
     if (FileError injected = host.countCall()) return injected;
     fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) return openError(errno);
+    if (fd < 0) return hostFailure(Operation::open, errno);
     return {};
 }
 
@@ -243,10 +243,7 @@ FileError openDirectory(Host& host, const std::string& hostPath, int& fd, bool& 
     fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     listable = fd >= 0;
     if (fd < 0 && errno == EACCES) fd = ::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return error == ENOENT || error == ENOTDIR ? FileError{errPathNotFound, error} : openError(error);
-    }
+    if (fd < 0) return hostFailure(Operation::openDirectory, errno);
     return {};
 }
 
@@ -261,7 +258,7 @@ FileError linkAt(Host& host, int fd, int dirFd, const std::string& name, bool& e
     }
     if (r == 0) return {};
     exists = errno == EEXIST;
-    return renameError(errno);
+    return hostFailure(Operation::link, errno);
 }
 
 FileError renameAt(Host& host, int dirFd, const std::string& from, const std::string& to) {
@@ -272,7 +269,7 @@ FileError renameAt(Host& host, int dirFd, const std::string& from, const std::st
 namespace uncounted {
 
 FileError renameAt(int dirFd, const std::string& from, const std::string& to) {
-    if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return renameError(errno);
+    if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return hostFailure(Operation::rename, errno);
     return {};
 }
 
@@ -394,7 +391,7 @@ FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, st
     do {
         n = ::pread(fd, into, count, static_cast<off_t>(offset));
     } while (n < 0 && errno == EINTR);
-    if (n < 0) return readError(errno);
+    if (n < 0) return hostFailure(Operation::read, errno);
     got = static_cast<std::size_t>(n);
     return {};
 }

@@ -29,7 +29,7 @@ FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& f
             target.resize(target.size() * 2);
             n = ::readlink(path.c_str(), target.data(), target.size());
         }
-        if (n < 0) return openError(errno);
+        if (n < 0) return hostFailure(Operation::stat, errno);
         if (static_cast<std::size_t>(n) == target.size()) return {errPathNotFound, ENAMETOOLONG};
         std::string link(target.data(), static_cast<std::size_t>(n));
         if (!link.empty() && link[0] == '/') {

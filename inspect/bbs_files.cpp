@@ -29,8 +29,8 @@ BbsFile look(host::Host& host, FileKind kind, std::string name, int number) {
     f.info = files::pathInfo(host, f.name);
     if (!f.present()) return f;
     files::ReadOnlyFile file;
-    f.openError = file.open(host, f.name).number;
-    if (f.openError != 0) return f;
+    f.openError = file.open(host, f.name);
+    if (f.openError) return f;
     std::vector<std::uint8_t> record(f.recordSize());
     std::size_t got = 0;
     if (!file.readFull(record, got)) f.record = std::move(record);
@@ -120,11 +120,11 @@ std::optional<BbsFile> readSingleFile(host::Host& host, const std::string& path)
     return std::nullopt;
 }
 
-int forEachUser(const BbsFile& users,
+host::FileError forEachUser(const BbsFile& users,
                 const std::function<void(std::uint64_t, std::span<const std::uint8_t>)>& each) {
     files::ReadOnlyFile file;
-    if (users.host == nullptr) return host::errAccessDenied;
-    if (host::FileError e = file.open(*users.host, users.name)) return e.number;
+    if (users.host == nullptr) return {host::errAccessDenied};
+    if (host::FileError e = file.open(*users.host, users.name)) return e;
     constexpr std::size_t batch = 128;
     constexpr std::size_t size = records::UserRecord::recordSize;
     auto buffer = std::make_unique<std::array<std::uint8_t, batch * size>>();
@@ -132,7 +132,7 @@ int forEachUser(const BbsFile& users,
     std::size_t held = 0;
     for (;;) {
         std::size_t got = 0;
-        if (host::FileError e = file.read(std::span(*buffer).subspan(held), got)) return e.number;
+        if (host::FileError e = file.read(std::span(*buffer).subspan(held), got)) return e;
         held += got;
         const std::size_t whole = held / size;
         for (std::size_t i = 0; i < whole; ++i) each(++number, std::span(*buffer).subspan(i * size, size));
@@ -140,7 +140,7 @@ int forEachUser(const BbsFile& users,
         const std::size_t rest = held - whole * size;
         std::copy_n(buffer->begin() + static_cast<std::ptrdiff_t>(whole * size), rest, buffer->begin());
         held = rest;
-        if (got == 0) return 0;
+        if (got == 0) return {};
     }
 }
 

@@ -28,11 +28,11 @@ struct BbsFile {
     std::string hostPath;  // where the run's path mapping puts the name; empty when it maps nowhere
     int number = 0;  // the node of CONFIG, TOLDOOR and SXDOOR; N of bbs<N>.dat; n of STRS<n>
     files::PathInfo info;
-    int openError = 0;                  // 0 when it opened (or was not opened)
+    host::FileError openError;          // none when it opened (or was not opened)
     std::vector<std::uint8_t> record;   // empty unless a whole first record was read
 
     bool present() const { return info.kind != files::PathKind::missing; }
-    bool readable() const { return present() && openError == 0; }
+    bool readable() const { return present() && !openError; }
     std::size_t recordSize() const;
     // Whole records and the bytes after the last one.
     std::uint64_t wholeRecords() const { return info.size / recordSize(); }
@@ -64,8 +64,9 @@ BbsTree readTree(host::Host& host, const std::string& home, int node);
 std::optional<BbsFile> readSingleFile(host::Host& host, const std::string& path);
 
 // Gives every whole record of USERS.DAT to `each` (counted from 1), in file
-// order, reading in batches. Returns 0 or the error of the open or a read.
-int forEachUser(const BbsFile& users,
+// order, reading in batches. Returns no error or the error of the open or a
+// read.
+host::FileError forEachUser(const BbsFile& users,
                 const std::function<void(std::uint64_t number, std::span<const std::uint8_t> record)>& each);
 
 // The DOS name the run builds: directory + "\" + name.

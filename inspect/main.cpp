@@ -152,7 +152,9 @@ int checkReport(host::Host& host, const inspect::BbsTree& tree, const process::S
 int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
     if (!users.readable() || users.info.kind != files::PathKind::regularFile) {
         const std::string name = codec::shownName(users.name);
-        problem(name + (users.present() ? ": cannot be read" : ": not there"));
+        problem(name + (users.openError ? ": cannot be read (" + inspect::errorText(users.openError) + ")"
+                        : users.present() ? ": cannot be read"
+                                          : ": not there"));
         return 1;
     }
     // The chart run stops with run-time error 100 on a user base shorter than
@@ -161,13 +163,13 @@ int rank(const inspect::BbsFile& users, bool json, StandardOutput& out) {
         problem(codec::shownName(users.name) + ": no whole record (" + std::to_string(users.info.size) + " bytes)");
         return 1;
     }
-    int error = 0;
+    host::FileError error;
     const inspect::Ranking ranking = inspect::rankUsers(users, error);
-    int printError = 0;
+    host::FileError printError;
     inspect::printRank(ranking, users, json, [&out](std::string_view text) { out(text); }, printError);
-    if (error == 0) error = printError;
-    if (error != 0) {
-        problem(codec::shownName(users.name) + ": read failed (error " + std::to_string(error) + ")");
+    if (!error) error = printError;
+    if (error) {
+        problem(codec::shownName(users.name) + ": read failed (" + inspect::errorText(error) + ")");
         return 1;
     }
     return 0;

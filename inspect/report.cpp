@@ -47,6 +47,14 @@ const char* kindName(FileKind kind) {
 // terminal would act on.
 std::string shown(const BbsFile& f) { return codec::shownName(f.name); }
 
+}  // namespace
+
+std::string errorText(const host::FileError& error) {
+    return "error " + std::to_string(error.number) + ": " + (error.reason.empty() ? host::describe(error) : error.reason);
+}
+
+namespace {
+
 // Why a file gives no record, in one line; empty when it gives one.
 std::string unreadable(const BbsFile& f) {
     using files::PathKind;
@@ -56,7 +64,7 @@ std::string unreadable(const BbsFile& f) {
         case PathKind::other: return shown(f) + ": not a regular file (a FIFO, device or socket is not read)";
         case PathKind::regularFile: break;
     }
-    if (f.openError != 0) return shown(f) + ": cannot be opened (error " + std::to_string(f.openError) + ")";
+    if (f.openError) return shown(f) + ": cannot be opened (" + errorText(f.openError) + ")";
     if (f.kind != FileKind::users && f.record.empty())
         return shown(f) + ": " + std::to_string(f.info.size) + " bytes, shorter than one record of " +
                std::to_string(f.recordSize()) + " bytes";
@@ -92,7 +100,7 @@ void usersText(const BbsFile& f, const Sink& out, Problems& problems) {
     out("# " + shown(f) + "\n");
     out(records::usersHeading());
     std::string batch;
-    int error = forEachUser(f, [&](std::uint64_t, Record r) {
+    const host::FileError error = forEachUser(f, [&](std::uint64_t, Record r) {
         batch += records::describeUser(r);
         if (batch.size() > 65536) {
             out(batch);
@@ -100,7 +108,7 @@ void usersText(const BbsFile& f, const Sink& out, Problems& problems) {
         }
     });
     out(batch);
-    if (error != 0) problems.push_back(shown(f) + ": read failed (error " + std::to_string(error) + ")");
+    if (error) problems.push_back(shown(f) + ": read failed (" + errorText(error) + ")");
     if (f.partialBytes() != 0)
         out("# " + std::to_string(f.partialBytes()) + " bytes after the last whole record are not read\n");
     if (f.wholeRecords() == 0)
@@ -208,7 +216,7 @@ void fileJson(const BbsFile& f, const Sink& out, Problems& problems) {
             break;
         case FileKind::users: {
             std::string batch;
-            int error = forEachUser(f, [&](std::uint64_t n, Record r) {
+            const host::FileError error = forEachUser(f, [&](std::uint64_t n, Record r) {
                 batch += jsonObject<records::UserFields>(f, ",\"number\":" + std::to_string(n), r);
                 if (batch.size() > 65536) {
                     out(batch);
@@ -216,7 +224,7 @@ void fileJson(const BbsFile& f, const Sink& out, Problems& problems) {
                 }
             });
             out(batch);
-            if (error != 0) problems.push_back(shown(f) + ": read failed (error " + std::to_string(error) + ")");
+            if (error) problems.push_back(shown(f) + ": read failed (" + errorText(error) + ")");
             if (f.wholeRecords() == 0)
                 problems.push_back(shown(f) + ": no whole record (" + std::to_string(f.info.size) + " bytes)");
             break;
@@ -264,7 +272,7 @@ void checkRecordFile(const BbsFile& f, std::vector<std::string>& found) {
                                            "files for reading and writing") +
                         what);
     }
-    if (f.openError != 0) found.push_back(unreadable(f));
+    if (f.openError) found.push_back(unreadable(f));
 }
 
 template <class Layout>
@@ -415,12 +423,12 @@ void printJson(const BbsFile& file, const Sink& out, Problems& problems) { fileJ
 
 bool Ranking::onChart(std::size_t i) const { return i < placed && i < chart::RankTable::chartSlots; }
 
-Ranking rankUsers(const BbsFile& users, int& error) {
+Ranking rankUsers(const BbsFile& users, host::FileError& error) {
     constexpr std::uint64_t mostRecords = std::numeric_limits<std::uint32_t>::max();
     Ranking ranking;
-    error = 0;
+    error = {};
     if (users.wholeRecords() > mostRecords) {
-        error = 100;
+        error = {host::errReadPastEnd};
         return ranking;
     }
     ranking.order.reserve(static_cast<std::size_t>(users.wholeRecords()));
@@ -450,7 +458,7 @@ Ranking rankUsers(const BbsFile& users, int& error) {
             break;
         }
     });
-    if (error == 0 && tooMany) error = 100;
+    if (!error && tooMany) error = {host::errReadPastEnd};
 
     // Places 1 to 20 are the table's slots. The vector is in file order, so a
     // slot's record is at its number - 1; those are taken out (record 0) and
@@ -478,13 +486,14 @@ Ranking rankUsers(const BbsFile& users, int& error) {
     return ranking;
 }
 
-void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Sink& out, int& error) {
+void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Sink& out, host::FileError& error) {
     auto right = [](std::string s, std::size_t width) { return std::string(width - std::min(width, s.size()), ' ') + s; };
-    error = 0;
+    error = {};
     std::string text;
     if (!json) text = "place | chart | record | upBytes     | userName\n";
     files::ReadOnlyFile file;
-    if (!ranking.order.empty()) error = users.host != nullptr ? file.open(*users.host, users.name).number : host::errAccessDenied;
+    if (!ranking.order.empty())
+        error = users.host != nullptr ? file.open(*users.host, users.name) : host::FileError{host::errAccessDenied};
     // The names are read back a batch of places at a time, each batch in
     // file order.
     const Field& nameField = records::fieldNamed<records::UserFields>("userName");
@@ -493,7 +502,7 @@ void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Si
     std::vector<std::string> names(batch);
     std::vector<std::uint8_t> raw(nameField.width());
     bool unranked = false;
-    for (std::size_t start = 0; start < ranking.order.size() && error == 0; start += batch) {
+    for (std::size_t start = 0; start < ranking.order.size() && !error; start += batch) {
         const std::size_t count = std::min(batch, ranking.order.size() - start);
         byRecord.clear();
         for (std::size_t i = 0; i < count; ++i) byRecord.emplace_back(ranking.order[start + i].record, i);
@@ -501,11 +510,11 @@ void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Si
         for (const auto& [record, i] : byRecord) {
             std::size_t got = 0;
             const std::uint64_t at = (std::uint64_t{record} - 1) * records::UserRecord::recordSize + nameField.offset;
-            if ((error = file.readAt(at, raw, got).number) != 0) break;
+            if ((error = file.readAt(at, raw, got))) break;
             const std::size_t length = std::min<std::size_t>(raw[0], nameField.capacity);
             names[i].assign(reinterpret_cast<const char*>(raw.data() + 1), length);
         }
-        if (error != 0) break;
+        if (error) break;
         for (std::size_t i = 0; i < count; ++i) {
             const RankKey& u = ranking.order[start + i];
             const int place = ranking.place(start + i);

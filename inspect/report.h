@@ -19,6 +19,10 @@ using Sink = std::function<void(std::string_view)>;
 // standard error. Printing goes on with the other files.
 using Problems = std::vector<std::string>;
 
+// A failed open or read in the inspector's messages: "error 5: Permission
+// denied", with the host's reason the error carries.
+std::string errorText(const host::FileError& error);
+
 // The description text of the tree's files (sample/bbs.txt form).
 void printText(const BbsTree& tree, const Sink& out, Problems& problems);
 void printText(const BbsFile& file, const Sink& out, Problems& problems);
@@ -46,10 +50,10 @@ struct Ranking {
 // slots 1 to 20 and which of them the chart shows; later places follow the
 // same rule (a larger key first, file order among equal keys). A user base of
 // more records than 32 bits count gives error 100.
-Ranking rankUsers(const BbsFile& users, int& error);
+Ranking rankUsers(const BbsFile& users, host::FileError& error);
 // The ranking as lines, the names read back from the file in batches; error
 // is 0 or that of a read.
-void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Sink& out, int& error);
+void printRank(const Ranking& ranking, const BbsFile& users, bool json, const Sink& out, host::FileError& error);
 
 // What the chart run will meet in the tree, one line each, and how it reads
 // it. Empty when the tree is clean.

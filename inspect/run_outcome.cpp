@@ -85,7 +85,9 @@ StepResult confined(const RunState& s, const std::string& folder, std::string_vi
     const host::FileError e = files::checkInsideTree(s.host, s.tree.home, folder);
     if (!e) return {};
     const std::string config = records::configFilePath(text::withoutTrailingBackslash(s.tree.home).view(), s.node);
-    return runtimeStop(e.number, std::string(what) + " " + shown(folder.empty() ? "\"\"" : folder) + " of " + shown(config));
+    return runtimeStop(e.number, process::placeText(host::Operation::none, std::string(what) + " " +
+                                                                  shown(folder.empty() ? "\"\"" : folder) + " of " +
+                                                                  shown(config)));
 }
 
 StepResult startupCheck(RunState& s) {
@@ -113,7 +115,7 @@ StepResult loadConfig(RunState& s) {
         noteSkipped(s, f.name, e, "without it: no data path, so every data file is looked for in the root directory");
         return {};
     }
-    if (f.record.empty()) return runtimeStop(host::errReadPastEnd, "loadBbsConfig reading " + shown(f.name));
+    if (f.record.empty()) return runtimeStop(host::errReadPastEnd, process::placeText(host::Operation::read, shown(f.name)));
     s.config = records::decodeBbsConfig(f.record);
     if (!f.info.ownedByRunner) s.foreignConfigOwner = f.info.owner;
     return confined(s, s.config.dataPath.str(), "data path");
@@ -126,7 +128,7 @@ StepResult loadDoorRecord(RunState& s, FileKind kind, const std::string& name) {
         return {};
     }
     const BbsFile f = look(s.host, kind, name, 0);
-    if (f.record.empty()) return runtimeStop(host::errReadPastEnd, "reading " + shown(name));
+    if (f.record.empty()) return runtimeStop(host::errReadPastEnd, process::placeText(host::Operation::read, shown(name)));
     s.caller = records::decodeDoorInfo(f.record);
     return {};
 }
@@ -152,7 +154,7 @@ StepResult loadStrings(RunState& s) {
     const std::uint64_t records = files::pathInfo(s.host, name).size / records::StringRecord::recordSize;
     if (records < static_cast<std::uint64_t>(records::stringTableRequiredRecords))
         return runtimeStop(host::errReadPastEnd,
-                           "reading record " + std::to_string(records + 1) + " of " + shown(name));
+                           process::placeText(host::Operation::read, "record " + std::to_string(records + 1) + " of " + shown(name)));
     return {};
 }
 
@@ -173,15 +175,15 @@ StepResult captureFile(RunState& s) {
     if (StepResult stop = confined(s, s.config.capturePath.str(), "capture path")) return stop;
     const std::string name = s.config.capturePath.str() + "\\TOLCAP." + s.node;
     if (host::FileError e = files::appendOrCreateOutcome(s.host, name, regularFile(s.host, name)))
-        return runtimeStop(e.number, "opening capture file " + shown(name));
+        return runtimeStop(e.number, process::placeText(host::Operation::open, "capture file " + shown(name)));
     return {};
 }
 
 StepResult userBase(RunState& s) {
     const std::string name = s.inData("USERS.DAT");
-    if (host::FileError e = files::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, "open " + shown(name));
+    if (host::FileError e = files::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, process::placeText(host::Operation::open, shown(name)));
     if (files::pathInfo(s.host, name).size < records::UserRecord::recordSize)
-        return runtimeStop(host::errReadPastEnd, "read " + shown(name));
+        return runtimeStop(host::errReadPastEnd, process::placeText(host::Operation::read, shown(name)));
     return {};
 }
 
@@ -244,12 +246,12 @@ StepResult colourCodes(RunState& s) {
         return {};
     }
     files::TextFile ini;
-    if (host::FileError e = ini.openRead(s.host, "talrow.ini")) return runtimeStop(e.number, "open TALROW.INI");
+    if (host::FileError e = ini.openRead(s.host, "talrow.ini")) return runtimeStop(e.number, process::placeText(host::Operation::open, "TALROW.INI"));
     std::string line;
     for (int k = 1; k <= 9; ++k) {
         host::FileError error;
         if (!ini.readLine(line, error, 4)) {
-            if (error) return runtimeStop(error.number, "read TALROW.INI");
+            if (error) return runtimeStop(error.number, process::placeText(host::Operation::read, "TALROW.INI"));
             s.notes.push_back("TALROW.INI: " + std::to_string(k - 1) + " lines, so codes " + std::to_string(k) +
                               " to 9 are empty");
             break;
@@ -300,8 +302,8 @@ StepResult chartCreate(RunState& s) {
         return {};
     }
     if (host::FileError e = files::chartCreateOutcome(s.host, name, s.chartHost, s.inPlace))
-        return runtimeStop(e.number, "create " + shown(name));
-    if (chartIsAnInput(s, s.chartHost)) return runtimeStop(host::errAccessDenied, "create " + shown(name));
+        return runtimeStop(e.number, process::placeText(host::Operation::create, shown(name)));
+    if (chartIsAnInput(s, s.chartHost)) return runtimeStop(host::errAccessDenied, process::placeText(host::Operation::create, shown(name)));
     if (s.inPlace)
         s.notes.push_back(shown(s.chartHost) +
                           ": its directory takes no new file from this user, so the run writes the chart in place "
@@ -319,9 +321,9 @@ StepResult nodeTotals(RunState& s) {
     for (int n = 1; n <= lastNode; ++n) {
         const std::string name = statsName(n);
         if (n > 1 && files::textReadOutcome(s.host, name)) break;
-        if (host::FileError e = files::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, "open " + shown(name));
+        if (host::FileError e = files::recordOpenOutcome(s.host, name)) return runtimeStop(e.number, process::placeText(host::Operation::open, shown(name)));
         if (files::pathInfo(s.host, name).size < records::NodeStats::recordSize)
-            return runtimeStop(host::errReadPastEnd, "read " + shown(name));
+            return runtimeStop(host::errReadPastEnd, process::placeText(host::Operation::read, shown(name)));
     }
     s.footer = true;
     return {};

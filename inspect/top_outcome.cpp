@@ -156,13 +156,13 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
     if (tree.config.info.kind != files::PathKind::regularFile)
         return stopped(exitStartup, "tallyrow-top: " + shown(config) + " does not exist", notes);
     if (host::FileError e = files::recordOpenOutcome(host, tree.config.name))
-        return stopped(e.number, runtimeText(e.number, "open " + shown(config)), notes);
-    if (!tree.users) return stopped(100, runtimeText(100, "open " + shown(config)), notes);
+        return stopped(e.number, runtimeText(e.number, process::placeText(host::Operation::open, shown(config))), notes);
+    if (!tree.users) return stopped(100, runtimeText(100, process::placeText(host::Operation::open, shown(config))), notes);
     const std::string data = records::decodeBbsConfig(tree.config.record).dataPath.str();
 
     if (!o.excludeFile.empty())
         if (host::FileError e = files::textReadOutcome(host, o.excludeFile))
-            return stopped(e.number, runtimeText(e.number, "open " + shown(o.excludeFile)), notes);
+            return stopped(e.number, runtimeText(e.number, process::placeText(host::Operation::open, shown(o.excludeFile))), notes);
     if (!o.json && files::pathInfo(host, "TALROW.INI").kind == files::PathKind::missing)
         notes.push_back("default colours: no TALROW.INI in " + shown(currentDirectory()));
 
@@ -219,7 +219,7 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
     }
 
     if (host::FileError e = files::recordOpenOutcome(host, tree.users->name))
-        return stopped(e.number, runtimeText(e.number, "open " + shown(data + "\\USERS.DAT")), notes);
+        return stopped(e.number, runtimeText(e.number, process::placeText(host::Operation::open, shown(data + "\\USERS.DAT"))), notes);
 
     RunOutcome outcome;
     if (o.out == "-") {
@@ -228,7 +228,7 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
         std::string hostPath;
         bool inPlace = false;
         if (host::FileError e = files::chartCreateOutcome(host, o.out, hostPath, inPlace))
-            return stopped(e.number, runtimeText(e.number, "create " + shown(o.out)), notes);
+            return stopped(e.number, runtimeText(e.number, process::placeText(host::Operation::create, shown(o.out))), notes);
         outcome.what = "list " + shown(hostPath) + (inPlace ? " written in place" : " written");
     }
     outcome.what += o.record ? ", snapshot recorded" : ", no snapshot recorded";

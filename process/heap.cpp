@@ -67,7 +67,7 @@ void* HeapArena::allocate(std::size_t dosBytes, std::size_t hostBytes) {
 void HeapArena::release(void* block, std::size_t dosBytes) {
     auto it = live_.find(block);
     if (it == live_.end() || it->second.dosBytes != dosBytes) {
-        runtimeError(204, "heap release of " + std::to_string(dosBytes) + " bytes");
+        runtimeError(host::errInvalidHeapRelease, "heap release of " + std::to_string(dosBytes) + " bytes");
     }
     LiveBlock info = it->second;
     live_.erase(it);

@@ -356,12 +356,12 @@ std::string_view errorName(int code) {
     switch (code) {
         case host::errFileNotFound: return "file not found";
         case host::errPathNotFound: return "path not found";
-        case 4: return "too many open files";
+        case host::errTooManyOpenFiles: return "too many open files";
         case host::errAccessDenied: return "access denied";
         case host::errReadPastEnd: return "read error, a record file shorter than one record";
         case host::errWriteFailure: return "write failure";
         case host::errHeapExhausted: return "out of memory";
-        case 204: return "invalid heap release";
+        case host::errInvalidHeapRelease: return "invalid heap release";
         default: return {};
     }
 }

@@ -124,7 +124,22 @@ namespace {
 
 void runtimeError(int code, std::string_view place) { stopWithError(code, place, nullptr); }
 
-void runtimeError(const host::FileError& error, std::string_view place) { stopWithError(error.number, place, &error); }
+void runtimeError(const host::FileError& error, host::Operation step, std::string_view name) {
+    stopWithError(error.number, placeText(step, name), &error);
+}
+
+std::string placeText(host::Operation step, std::string_view name) {
+    std::string_view verb;
+    switch (step) {
+        case host::Operation::none: return std::string(name);
+        case host::Operation::list: verb = "search for"; break;
+        default: verb = host::operationName(step); break;
+    }
+    std::string place(verb);
+    place += ' ';
+    place += name;
+    return place;
+}
 
 void openClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {

@@ -41,9 +41,17 @@ void setStopHandler(StopHandler handler);  // nullptr restores the default
 // The run-time error stop: console flushed, "Runtime error N at <place>" on
 // standard error, pending temporary files removed, exit hooks run, exit code N.
 [[noreturn]] void runtimeError(int code, std::string_view place);
-// The same for a failed file service: its number is the code, and the
-// failure line names the host file and reason it carries.
-[[noreturn]] void runtimeError(const host::FileError& error, std::string_view place);
+// The same for a failed file service: its number is the code, the place is
+// placeText(step, name), and the failure line names the host file and
+// reason the error carries.
+[[noreturn]] void runtimeError(const host::FileError& error, host::Operation step, std::string_view name);
+// The place of a run-time error at a file: what the program was doing with
+// it and the file as the program names it ("open C:\TOLVEN\CONFIG.1",
+// "read record 3 of C:\TOLVEN\STRS\STRS1.1", "close chart file", "search
+// for C:\TOLVEN\DATA\SXDOOR.1"); with no step, the name alone ("data path
+// \OUT of C:\TOLVEN\CONFIG.1"). The program's step may differ from the host
+// call the error carries (a close writes the last bytes).
+std::string placeText(host::Operation step, std::string_view name);
 
 // Opens each of standard input, output and error that is closed on
 // /dev/null, so that no file the program opens later takes descriptor 0, 1 or

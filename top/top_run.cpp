@@ -95,7 +95,7 @@ std::int64_t runTime(const std::string& text, history::HistoryFile& history) {
 Exclusions readExclusions(host::Host& host, const std::string& name) {
     Exclusions exclusions;
     files::TextFile file;
-    if (host::FileError error = file.openRead(host, name)) process::runtimeError(error, "open " + name);
+    if (host::FileError error = file.openRead(host, name)) process::runtimeError(error, host::Operation::open, name);
     std::string line;
     host::FileError error;
     // A line is held up to the whole limit, so the bytes counted are the
@@ -108,8 +108,8 @@ Exclusions readExclusions(host::Host& host, const std::string& name) {
                                 ": larger than 1 MiB (1048576 bytes), which no list of handles needs; nothing written");
         exclusions.addLine(line);
     }
-    if (error) process::runtimeError(error, "read " + name);
-    if (host::FileError e = file.close()) process::runtimeError(e, "close " + name);
+    if (error) process::runtimeError(error, host::Operation::read, name);
+    if (host::FileError e = file.close()) process::runtimeError(e, host::Operation::close, name);
     return exclusions;
 }
 
@@ -238,7 +238,7 @@ void topStartup(const TopOptions& o, const process::Settings& settings, door::Do
                               files::describeMissingFile(kit.host, config));
     kit.home = home;
     kit.setNode(static_cast<std::uint8_t>(node));
-    if (std::uint8_t error = door::loadBbsConfig(kit); error != 0) process::runtimeError(error, "open " + config);
+    if (host::FileError error = door::loadBbsConfig(kit)) process::runtimeError(error, host::Operation::open, config);
 }
 
 void produceTopList(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit) {
@@ -274,7 +274,7 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
         refuseOutThatIsTheHistory();
         if (outMapped)
             if (host::FileError error = kit.host.runFiles().claimOutput(nullptr, outHost))
-                process::runtimeError(error, "create " + o.out);
+                process::runtimeError(error, host::Operation::create, o.out);
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
         process::addExitHook(closeHistoryAtExit);
@@ -418,14 +418,14 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
     // committed, so a failed commit has touched none of it.
     if (o.out == "-") {
         if (host::FileError error = host::claimStandardOutput(kit.host))
-            process::runtimeError(error, "create " + o.out);
+            process::runtimeError(error, host::Operation::create, o.out);
         summary = "list written to standard output, ";
         check(history.commit());
         if (!process::terminal::writeAll(text)) process::runtimeError(host::errWriteFailure, "write standard output");
     } else {
         chart::ChartFile file;
         if (host::FileError error = file.create(kit.host, o.out, /*replaceAtClose=*/true))
-            process::runtimeError(error, "create " + o.out);
+            process::runtimeError(error, host::Operation::create, o.out);
         const bool apart = file.standsApart();
         if (!apart) {
             if (history::HistoryProblem p = history.commit()) {
@@ -435,12 +435,12 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
         }
         if (host::FileError error = file.write(text)) {
             file.abandon();
-            process::runtimeError(error, "write " + o.out);
+            process::runtimeError(error, host::Operation::write, o.out);
         }
         if (apart) {
             if (host::FileError error = file.flushToDisk()) {
                 file.abandon();
-                process::runtimeError(error, "write " + o.out);
+                process::runtimeError(error, host::Operation::write, o.out);
             }
             if (history::HistoryProblem p = history.commit()) {
                 file.abandon();

@@ -70,21 +70,21 @@ TEST(FailureCauses, TheLineNamesTheHostsReason) {
     const std::vector<Row> rows{
         {"the string table folder cannot be looked at", [](testkit::NodeTree&) {},
          [](const testkit::NodeTree& t) { return t.home() / "STRS"; }, "%stat,%lstat,%fstat", "EIO", 5,
-         "at opening C:\\TOLVEN\\STRS\\STRS1.1: {home}/STRS: Input/output error (exit 5)"},
+         "at open C:\\TOLVEN\\STRS\\STRS1.1: {home}/STRS: Input/output error (exit 5)"},
         {"the data folder cannot be looked at in the search for SXDOOR.1",
          [](testkit::NodeTree& t) {
              t.config.useSxDoor(1);
              t.caller.write(t.data() / "SXDOOR.1");
          },
          [](const testkit::NodeTree& t) { return t.data() / "SXDOOR.1"; }, "%stat,%lstat,%fstat", "EIO", 5,
-         "at searching for C:\\TOLVEN\\DATA\\SXDOOR.1: {home}/DATA: Input/output error (exit 5)"},
+         "at search for C:\\TOLVEN\\DATA\\SXDOOR.1: {home}/DATA: Input/output error (exit 5)"},
         {"the capture file's end cannot be found",
          [&](testkit::NodeTree& t) {
              t.caller.captureOn();
              t.dir.write("TOLVEN/CAP/TOLCAP.1", "an earlier capture\r\n");
          },
          [](const testkit::NodeTree& t) { return t.home() / "CAP" / "TOLCAP.1"; }, "lseek", "EIO", 5,
-         "at opening capture file C:\\TOLVEN\\CAP\\TOLCAP.1: {home}/CAP/TOLCAP.1: Input/output error (exit 5)"},
+         "at open capture file C:\\TOLVEN\\CAP\\TOLCAP.1: {home}/CAP/TOLCAP.1: Input/output error (exit 5)"},
         {"the capture file's cut is interrupted once: tried again",
          [&](testkit::NodeTree& t) {
              t.caller.captureOn();

@@ -52,7 +52,7 @@ TEST_F(LoadBbsConfig, ExactAndLongerFilesLoadTheFirstRecord) {
         kit.bbsConfig = records::BbsConfig{};
         testkit::BbsConfigBuilder().dataPath("C:\\BBS").comBaudRate(19200).use25Lines(1).fileSize(size).writeTo(
             home / "CONFIG.3");
-        EXPECT_EQ(door::loadBbsConfig(kit), 0);
+        EXPECT_FALSE(door::loadBbsConfig(kit));
         EXPECT_EQ(kit.bbsConfig.dataPath.view(), "C:\\BBS");
         EXPECT_EQ(kit.bbsConfig.comBaudRate, 19200);
         EXPECT_TRUE(kit.bbsConfig.use25Lines);
@@ -63,10 +63,10 @@ TEST_F(LoadBbsConfig, NameEndsInTheNodeNumberWithoutLeadingZeros) {
     testkit::BbsConfigBuilder().dataPath("THREE").writeTo(home / "CONFIG.3");
     testkit::BbsConfigBuilder().dataPath("ZERO-THREE").writeTo(home / "CONFIG.03");
     testkit::BbsConfigBuilder().dataPath("ONE-TWO-FIVE").writeTo(home / "CONFIG.125");
-    EXPECT_EQ(door::loadBbsConfig(kit), 0);
+    EXPECT_FALSE(door::loadBbsConfig(kit));
     EXPECT_EQ(kit.bbsConfig.dataPath.view(), "THREE");
     kit.setNode(125);
-    EXPECT_EQ(door::loadBbsConfig(kit), 0);
+    EXPECT_FALSE(door::loadBbsConfig(kit));
     EXPECT_EQ(kit.bbsConfig.dataPath.view(), "ONE-TWO-FIVE");
 }
 
@@ -74,22 +74,22 @@ TEST_F(LoadBbsConfig, OpenErrorIsReturnedAndTheRecordLeftAlone) {
     // Missing file; missing home directory; a directory of the file's name;
     // an open refused by the host.
     markConfig();
-    EXPECT_EQ(door::loadBbsConfig(kit), host::errFileNotFound);
+    EXPECT_EQ(door::loadBbsConfig(kit).number, host::errFileNotFound);
     expectMarkKept();
 
     kit.home = (dir.path() / "NOHOME").string();
-    EXPECT_EQ(door::loadBbsConfig(kit), host::errPathNotFound);
+    EXPECT_EQ(door::loadBbsConfig(kit).number, host::errPathNotFound);
     expectMarkKept();
 
     kit.home = home.string();
     fs::create_directories(home / "CONFIG.3");
-    EXPECT_EQ(door::loadBbsConfig(kit), host::errAccessDenied);
+    EXPECT_EQ(door::loadBbsConfig(kit).number, host::errAccessDenied);
     expectMarkKept();
 
     fs::remove(home / "CONFIG.3");
     testkit::BbsConfigBuilder().dataPath("C:\\BBS").writeTo(home / "CONFIG.3");
     kit.host.failCall(1, host::errAccessDenied);
-    EXPECT_EQ(door::loadBbsConfig(kit), host::errAccessDenied);
+    EXPECT_EQ(door::loadBbsConfig(kit).number, host::errAccessDenied);
     expectMarkKept();
 }
 
@@ -102,7 +102,7 @@ TEST_F(LoadBbsConfig, OpensInTheKitsRecordOpenMode) {
         kit.host.resetCalls();
         kit.bbsConfig = {};
         kit.recordOpenMode = mode;
-        EXPECT_EQ(door::loadBbsConfig(kit), 0);
+        EXPECT_FALSE(door::loadBbsConfig(kit));
         EXPECT_EQ(kit.bbsConfig.comDriver, 1);
         EXPECT_EQ(kit.host.lastRecordOpenMode(), mode);
     }

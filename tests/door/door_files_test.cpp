@@ -138,17 +138,19 @@ TEST_F(DoorFiles, AnUnchangedOrUnfindableSxDoorIsNotReadAgain) {
 TEST_F(DoorFiles, StringTableRecordsGoToTheirBlocks) {
     struct Case {
         int records;
-        std::uint8_t result;
+        bool whole;
         int lastLoaded;
     };
-    const Case cases[] = {{200, 0, 200}, {260, 0, 200}, {150, 1, 150}, {175, 1, 175}, {199, 1, 199}};
+    const Case cases[] = {{200, true, 200}, {260, true, 200}, {150, false, 150}, {175, false, 175}, {199, false, 199}};
     for (const Case& c : cases) {
         SetUp();
         std::fill(block4.begin(), block4.end(), 0xEE);
         kit().doorInfo.stringTableNumber = 4;
         fs::remove_all(strings());
         writeStringTable("STRS4.3", c.records);
-        EXPECT_EQ(door::loadStringTable(kit()), c.result) << c.records;
+        const door::StringTableLoad loaded = door::loadStringTable(kit());
+        EXPECT_FALSE(loaded.openError) << c.records;
+        EXPECT_EQ(loaded.whole, c.whole) << c.records;
         EXPECT_EQ(recordAt(block1, 0), 1) << c.records;
         EXPECT_EQ(recordAt(block1, 49), 50) << c.records;
         EXPECT_EQ(recordAt(block2, 0), 51) << c.records;
@@ -166,10 +168,12 @@ TEST_F(DoorFiles, StringTableRecordsGoToTheirBlocks) {
 }
 
 TEST_F(DoorFiles, StringTableThatDoesNotOpenGivesTheOpenError) {
-    EXPECT_EQ(door::loadStringTable(kit()), 3) << "no string table directory: path not found";
+    const host::FileError noFolder = door::loadStringTable(kit()).openError;
+    EXPECT_EQ(noFolder.number, 3) << "no string table directory: path not found";
+    EXPECT_FALSE(noFolder.hostPath.empty()) << "the host file it was looked for as";
     fs::create_directories(strings());
     writeStringTable("STRS1.3", 200);  // another table number
-    EXPECT_EQ(door::loadStringTable(kit()), 2) << "table 0: STRS0.3 is not there";
+    EXPECT_EQ(door::loadStringTable(kit()).openError.number, 2) << "table 0: STRS0.3 is not there";
     EXPECT_EQ(block1[0], 0xEE);
 }
 

@@ -127,8 +127,8 @@ TEST_F(WriteFileReplacing, FailuresLeaveTheOldFileAndGiveTheHostReason) {
     } rows[] = {
         {"missing directory", (tmp.path() / "no" / "out.png").string(), 0, "No such file or directory"},
         {"directory as target", tmp.str(), 0, "Is a directory"},
-        {"injected write failure", old.string(), 2, "error 101"},
-        {"injected rename failure", old.string(), 4, "error 101"},
+        {"injected write failure", old.string(), 2, "error 101 (injected)"},
+        {"injected rename failure", old.string(), 4, "error 101 (injected)"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

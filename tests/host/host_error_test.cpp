@@ -68,8 +68,8 @@ TEST(MeansAbsent, OnlyAbsencePermissionAndNonFilesAreAbsence) {
     }
 }
 
-// The error number an open's or a rename's errno stands for; the errno is
-// kept behind it.
+// The error number an open's or a rename's errno stands for; the errno and
+// the operation are kept behind it.
 TEST(HostErrors, OpenAndRenameErrnosAsErrorNumbers) {
     struct Row {
         int hostError, open, rename;
@@ -81,12 +81,75 @@ TEST(HostErrors, OpenAndRenameErrnosAsErrorNumbers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("errno " + std::to_string(row.hostError));
-        const host::FileError opened = host::seam::openError(row.hostError);
+        const host::FileError opened = host::hostFailure(host::Operation::open, row.hostError);
         EXPECT_EQ(opened.number, row.open);
         EXPECT_EQ(opened.hostError, row.hostError);
-        const host::FileError renamed = host::seam::renameError(row.hostError);
+        EXPECT_EQ(opened.operation, host::Operation::open);
+        const host::FileError renamed = host::hostFailure(host::Operation::rename, row.hostError);
         EXPECT_EQ(renamed.number, row.rename);
         EXPECT_EQ(renamed.hostError, row.hostError);
+        EXPECT_EQ(renamed.operation, host::Operation::rename);
+    }
+}
+
+// The other host calls: a read fails with 100 but at a folder, the calls
+// that put bytes on disk with 101, the folder of a replacing file that is
+// not there with 3 (and a file made in it once it is gone), a look-up and a
+// status as an open, a link as a rename;
+// the host refusing memory is out of memory (203) whatever the call.
+TEST(HostErrors, EveryOperationHasItsNumbers) {
+    using host::Operation;
+    struct Row {
+        Operation operation;
+        int hostError, number;
+    };
+    const Row rows[] = {
+        {Operation::read, EIO, 100},           {Operation::read, EISDIR, 5},
+        {Operation::write, EIO, 101},          {Operation::write, ENOSPC, 101},
+        {Operation::write, EDQUOT, 101},       {Operation::write, EFBIG, 101},
+        {Operation::truncate, EPERM, 101},     {Operation::flush, EIO, 101},
+        {Operation::close, EIO, 101},          {Operation::openDirectory, ENOENT, 3},
+        {Operation::openDirectory, ENOTDIR, 3}, {Operation::openDirectory, EMFILE, 4},
+        {Operation::openDirectory, EACCES, 5}, {Operation::list, ENOENT, 2},
+        {Operation::list, EMFILE, 4},          {Operation::list, EIO, 5},
+        {Operation::stat, ENOENT, 2},          {Operation::stat, ELOOP, 3},
+        {Operation::create, ENOSPC, 101},      {Operation::create, EROFS, 5},
+        {Operation::seek, ESPIPE, 5},          {Operation::link, EDQUOT, 101},
+        {Operation::link, EEXIST, 5},          {Operation::link, ENOENT, 3},
+        {Operation::createAt, ENOENT, 3},      {Operation::createAt, EEXIST, 5},
+        {Operation::createAt, ENAMETOOLONG, 3}, {Operation::createAt, EDQUOT, 101},
+        {Operation::open, ENOMEM, 203},        {Operation::read, ENOMEM, 203},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(host::operationName(row.operation)) + " with errno " + std::to_string(row.hostError));
+        const host::FileError failed = host::hostFailure(row.operation, row.hostError);
+        EXPECT_EQ(failed.number, row.number);
+        EXPECT_EQ(failed.hostError, row.hostError);
+        EXPECT_EQ(failed.operation, row.operation);
+    }
+}
+
+// One reason text for the failure line and every other message: the
+// host's, else the injected error's, else the bare number.
+TEST(HostErrors, OneReasonForEveryError) {
+    const struct {
+        host::FileError error;
+        std::string reason;
+    } rows[] = {
+        {{5, EIO, true}, std::strerror(EIO)},
+        {{5, 0, true}, "error 5 (injected)"},
+        {{101, 0, true}, "error 101 (injected)"},
+        {{5, 0, false}, "error 5"},
+        {host::hostFailure(host::Operation::read, EIO), std::strerror(EIO)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        EXPECT_EQ(host::describe(row.error), row.reason);
+        const host::FileError at = host::located(row.error, "/srv/bbs/USERS.DAT");
+        EXPECT_EQ(at.reason, row.reason);
+        EXPECT_EQ(at.hostPath, "/srv/bbs/USERS.DAT");
+        EXPECT_EQ(host::located(row.error, "/x", "read-only (no write permission bit)").reason,
+                  "read-only (no write permission bit)");
     }
 }
 

@@ -452,7 +452,7 @@ TEST(InspectCheckPredictsTheRun, SaysWhatTheRunDoesOnTheWay) {
              b.caller.captureOn();
              fs::remove_all(b.home() / "CAP");
          },
-         {"run: exit 3, Runtime error 3 at opening capture file C:\\TOLVEN\\CAP\\TOLCAP.1"}},
+         {"run: exit 3, Runtime error 3 at open capture file C:\\TOLVEN\\CAP\\TOLCAP.1"}},
     };
     const bool root = ::geteuid() == 0;
     for (const Case& c : cases) {

@@ -100,6 +100,26 @@ TEST(TopLog, FailuresEndWithTheDatedFailureLine) {
     }
 }
 
+// A configuration that is there but refused stops the run at its open, and
+// the failure line keeps the host file and the reason the open met, as
+// every other run-time error's does.
+TEST(TopLog, ARefusedConfigurationKeepsTheHostsReason) {
+    toptest::TopBbs bbs;
+    bbs.setUsers({{"ANNA", 500, 5, 9, 1, 20.0}});
+    const fs::path config = bbs.home() / "CONFIG.1";
+    fs::permissions(config, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const testkit::RunResult r = bbs.top({"1", "w.pcb"});
+    EXPECT_EQ(r.exitCode, 5) << r.err;
+    const std::string place = "open C:\\\\TOLVEN\\\\CONFIG\\.1";
+    EXPECT_TRUE(std::regex_search(r.err, std::regex("Runtime error 5 at " + place + "\n"))) << r.err;
+    EXPECT_TRUE(std::regex_search(
+        r.err, std::regex("tallyrow-top: node 1: run-time error 5 \\(access denied\\) at " + place + ": " +
+                          quoted(fs::weakly_canonical(config).string()) +
+                          ": read-only \\(no write permission bit\\) \\(exit 5\\)\n")))
+        << r.err;
+    EXPECT_FALSE(fs::exists(bbs.dir.path() / "w.pcb"));
+}
+
 // A cron line with a mistyped option still ends the log's week with its
 // dated line; at a terminal the mistake is told with the hint to --help.
 TEST(TopLog, AWrongCommandLineEndsWithTheDatedFailureLine) {
