@@ -205,10 +205,16 @@ for folder in "${product_folders[@]}"; do
 done
 
 # One host seam: the raw host file calls (written ::open and so on, as the
-# house writes host calls; the extended attributes' too) are made in
-# host/host_seam.cpp alone, where the failure seam counts them, in every
-# product folder. The exceptions are
-# the async-signal-safe paths, which may run in a signal handler and so
+# house writes host calls: the opens, reads, writes, renames, links and
+# removals, the extended attributes, and the look-asides: the stat family,
+# access, readlink, a directory listing, close, lseek, fcntl and dup) are
+# made in host/host_seam.cpp alone, in every product folder: it counts
+# those whose failure is reported, so the failure seam reaches them, and
+# names why the others are not counted. The exceptions are the rooms the
+# seam itself is built on, which it includes and so cannot call back:
+#   host/link_policy.cpp ::lstat ::readlink ::stat   the link rule's walk
+#   host/run_files.cpp ::stat ::fstat                the run's files by inode
+# and the async-signal-safe paths, which may run in a signal handler and so
 # cannot go through the seam's counting and allocation:
 #   files/temp_registry.cpp ::unlinkat       the signal handler's removal of
 #                                            the pending temporary files
@@ -221,8 +227,13 @@ done
 #                                            hook, which may run on a signal
 # SQLite's own I/O for the counters' history (history/history_file.cpp) is
 # outside the seam: the library makes its calls itself.
-raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr)[[:space:]]*\('
+raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr|stat|lstat|fstat|fstatat|statx|access|faccessat|readlink|readlinkat|opendir|fdopendir|readdir|closedir|getdents64|close|lseek|fcntl|dup|dup2|dup3)[[:space:]]*\('
 declare -A raw_call_exception=(
+  ["host/link_policy.cpp lstat"]=1
+  ["host/link_policy.cpp readlink"]=1
+  ["host/link_policy.cpp stat"]=1
+  ["host/run_files.cpp stat"]=1
+  ["host/run_files.cpp fstat"]=1
   ["files/temp_registry.cpp unlinkat"]=1
   ["process/terminal.cpp write"]=1
   ["process/trace_file.cpp open"]=1
