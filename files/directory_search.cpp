@@ -105,7 +105,10 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
 
     if (!dirPart.empty()) {
         if (host::FileError e = mapPath(host, dirPart, dir)) {
-            if (e.hostError != 0 && !paths::lookupMeansAbsent(e.hostError)) failure = std::move(e);
+            // An injected failure without a host errno is a failure, not an
+            // absence.
+            if ((e.injected && e.hostError == 0) || (e.hostError != 0 && !paths::lookupMeansAbsent(e.hostError)))
+                failure = std::move(e);
             return false;
         }
         if (!paths::isDirectory(dir, hostError)) {
