@@ -1,7 +1,5 @@
 #include "files/path_mapping.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <utility>
 
@@ -54,10 +52,10 @@ std::optional<std::string> matchComponent(const std::string& dir, std::string_vi
 
 std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError) {
     if (name == "." || name == "..") return std::string(name);
-    struct stat st{};
-    if (host::seam::uncounted::linkStatus(join(dir, name), st) == 0) return std::string(name);
-    if (!lookupMeansAbsent(errno)) {
-        hostError = errno;
+    const int error = host::seam::uncounted::nameThere(join(dir, name));
+    if (error == 0) return std::string(name);
+    if (!lookupMeansAbsent(error)) {
+        hostError = error;
         return std::nullopt;
     }
     std::optional<std::string> best;
@@ -70,10 +68,10 @@ std::optional<std::string> matchComponent(const std::string& dir, std::string_vi
 std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name,
                                           host::FileError& failure) {
     if (name == "." || name == "..") return std::string(name);
-    struct stat st{};
-    if (host::seam::uncounted::linkStatus(join(dir, name), st) == 0) return std::string(name);
-    if (!lookupMeansAbsent(errno)) {
-        failure = host::seam::openError(errno);
+    const int error = host::seam::uncounted::nameThere(join(dir, name));
+    if (error == 0) return std::string(name);
+    if (!lookupMeansAbsent(error)) {
+        failure = host::seam::openError(error);
         return std::nullopt;
     }
     std::vector<std::string> names;
@@ -97,9 +95,10 @@ bool isDirectory(const std::string& path) {
 }
 
 bool isDirectory(const std::string& path, int& hostError) {
-    struct stat st{};
-    if (host::seam::uncounted::status(path.empty() ? "." : path, st) == 0) return S_ISDIR(st.st_mode);
-    if (!lookupMeansAbsent(errno)) hostError = errno;
+    bool directory = false;
+    const int error = host::seam::uncounted::directoryThere(path.empty() ? "." : path, directory);
+    if (error == 0) return directory;
+    if (!lookupMeansAbsent(error)) hostError = error;
     return false;
 }
 

@@ -367,6 +367,18 @@ int linkStatus(const std::string& hostPath, struct stat& st) { return ::lstat(ho
 
 int descriptorStatus(int fd, struct stat& st) { return ::fstat(fd, &st) == 0 ? 0 : errno; }
 
+int nameThere(const std::string& hostPath) {
+    struct stat st{};
+    return linkStatus(hostPath, st);
+}
+
+int directoryThere(const std::string& hostPath, bool& directory) {
+    struct stat st{};
+    const int error = status(hostPath, st);
+    directory = error == 0 && S_ISDIR(st.st_mode);
+    return error;
+}
+
 int statusAt(int dirFd, const std::string& name, struct stat& st) {
     return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }

@@ -168,6 +168,11 @@ int status(const std::string& hostPath, struct stat& st);
 int linkStatus(const std::string& hostPath, struct stat& st);
 // fstat(2).
 int descriptorStatus(int fd, struct stat& st);
+// Whether the name itself is there (a link not followed).
+int nameThere(const std::string& hostPath);
+// Whether the path leads somewhere (links followed), and if so whether to a
+// directory.
+int directoryThere(const std::string& hostPath, bool& directory);
 // `name` in `dirFd`, a link not followed.
 int statusAt(int dirFd, const std::string& name, struct stat& st);
 // Whether this process may reach the name with `bits` (R_OK, W_OK, X_OK), by

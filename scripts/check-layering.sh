@@ -67,13 +67,12 @@ for header in fcntl.h unistd.h sys/stat.h sys/statvfs.h sys/xattr.h sys/ioctl.h 
 done
 # Files above host/ that may still include them: the async-signal-safe
 # writers (the terminal, the port trace, the signal handler), the start-up's
-# standard descriptors, and the services whose look-aside calls (stat,
-# close, lseek, readlink, a directory listing) are not yet made through the
-# Host.
+# standard descriptors, and the services that make their calls through the
+# seam but still read a struct stat or pass the open flags and access bits.
 declare -A file_io_exception=()
 for file in process/terminal.cpp process/trace_file.cpp process/signals.cpp process/runtime.cpp \
     process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp \
-    files/directory_search.cpp files/drive_hint.cpp files/open_outcome.cpp files/path_mapping.cpp \
+    files/directory_search.cpp files/drive_hint.cpp files/open_outcome.cpp \
     files/read_only_file.cpp files/record_file.cpp files/replace_at_close.cpp files/temp_registry.cpp \
     files/text_file.cpp \
     files/tree_bounds.cpp files/whole_file.cpp; do

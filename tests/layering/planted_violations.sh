@@ -62,6 +62,8 @@ plant "raw unlink where only the terminal's write is allowed" process/terminal.c
   'static int sneak() { return ::unlink("x"); }' "raw host call ::unlink outside the host seam"
 plant "raw extended attribute call beside the replacing file" files/replace_at_close.cpp \
   'static int sneak() { return ::fsetxattr(0, "user.x", "", 0, 0); }' "raw host call ::fsetxattr outside the host seam"
+plant "file I/O header in the path lookup, whose calls are the seam's now" files/path_mapping.cpp \
+  '#include <sys/stat.h>' "is a system header of file I/O, which only host/ includes"
 plant "raw stat in the path lookup" files/path_mapping.cpp \
   'static int sneak(struct stat* st) { return ::stat("x", st); }' "raw host call ::stat outside the host seam"
 plant "raw directory listing in the leftover sweep" files/temp_registry.cpp \
