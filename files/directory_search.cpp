@@ -87,7 +87,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
     };
     // A status look-up of a name the search found.
     auto statOf = [&](const std::string& name, struct stat& st) {
-        if (::stat(name.c_str(), &st) == 0) return true;
+        if (host::seam::uncounted::status(name, st) == 0) return true;
         if (!paths::lookupMeansAbsent(errno)) hostError = errno;
         return false;
     };
@@ -105,7 +105,10 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
 
     if (!dirPart.empty()) {
         if (host::FileError e = mapPath(host, dirPart, dir)) {
-            if (e.hostError != 0 && !paths::lookupMeansAbsent(e.hostError)) failure = std::move(e);
+            // An injected failure without a host errno is a failure, not an
+            // absence.
+            if ((e.injected && e.hostError == 0) || (e.hostError != 0 && !paths::lookupMeansAbsent(e.hostError)))
+                failure = std::move(e);
             return false;
         }
         if (!paths::isDirectory(dir, hostError)) {

@@ -1,8 +1,5 @@
 #include "files/path_mapping.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <utility>
 
@@ -40,25 +37,11 @@ std::vector<std::string> entries(const std::string& dir) {
 
 std::vector<std::string> entries(const std::string& dir, int& hostError) {
     std::vector<std::string> names;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) {
-        if (!lookupMeansAbsent(errno)) hostError = errno;
-        return names;
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(d);
-        if (entry == nullptr) {
-            // A listing cut short is no listing: a name past the failure
-            // could be the one looked for.
-            if (errno != 0) hostError = errno;
-            break;
-        }
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    ::closedir(d);
+    bool opened = false;
+    const int error = host::seam::uncounted::listDirectory(dir.empty() ? "." : dir, names, opened);
+    // A listing cut short is no listing: a name past the failure could be
+    // the one looked for.
+    if (error != 0 && (opened || !lookupMeansAbsent(error))) hostError = error;
     return names;
 }
 
@@ -69,14 +52,38 @@ std::optional<std::string> matchComponent(const std::string& dir, std::string_vi
 
 std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError) {
     if (name == "." || name == "..") return std::string(name);
-    struct stat st{};
-    if (::lstat(join(dir, name).c_str(), &st) == 0) return std::string(name);
-    if (!lookupMeansAbsent(errno)) {
-        hostError = errno;
+    const int error = host::seam::uncounted::nameThere(join(dir, name));
+    if (error == 0) return std::string(name);
+    if (!lookupMeansAbsent(error)) {
+        hostError = error;
         return std::nullopt;
     }
     std::optional<std::string> best;
     for (std::string& entry : entries(dir, hostError)) {
+        if (codec::sameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
+    }
+    return best;
+}
+
+std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name,
+                                          host::FileError& failure) {
+    if (name == "." || name == "..") return std::string(name);
+    const int error = host::seam::uncounted::nameThere(join(dir, name));
+    if (error == 0) return std::string(name);
+    if (!lookupMeansAbsent(error)) {
+        failure = host::hostFailure(host::Operation::stat, error);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    bool opened = false;
+    if (host::FileError e = host::seam::listDirectory(host, dir.empty() ? "." : dir, names, opened)) {
+        // A listing cut short is no listing: a name past the failure could
+        // be the one looked for.
+        if (opened || !lookupMeansAbsent(e.hostError)) failure = std::move(e);
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    for (std::string& entry : names) {
         if (codec::sameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
     }
     return best;
@@ -88,9 +95,10 @@ bool isDirectory(const std::string& path) {
 }
 
 bool isDirectory(const std::string& path, int& hostError) {
-    struct stat st{};
-    if (::stat(path.empty() ? "." : path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (!lookupMeansAbsent(errno)) hostError = errno;
+    bool directory = false;
+    const int error = host::seam::uncounted::directoryThere(path.empty() ? "." : path, directory);
+    if (error == 0) return directory;
+    if (!lookupMeansAbsent(error)) hostError = error;
     return false;
 }
 
@@ -112,7 +120,9 @@ host::FileError unmapped(const host::Host& host, std::string_view dosPath) {
 }
 }  // namespace
 
-host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::string& hostPath) {
+namespace {
+
+host::FileError mapPathCounting(const host::Host& host, std::string_view dosPath, std::string& hostPath, bool counted) {
     using namespace paths;
     hostPath.clear();
     // A look-up the host could not make stops the mapping with its own error.
@@ -144,8 +154,14 @@ host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::s
     // The host's reason goes with the name it was met on.
     auto lookupFailed = [&](const std::string& where) { return host::located(host::hostFailure(host::Operation::list, hostError), where); };
     for (std::size_t k = 0; k < components.size(); ++k) {
-        std::optional<std::string> spelling = matchComponent(current, components[k], hostError);
-        if (failed()) return lookupFailed(join(current, components[k]));
+        host::FileError failure;
+        std::optional<std::string> spelling;
+        if (counted) {
+            spelling = matchComponent(host, current, components[k], failure);
+        } else if (spelling = matchComponent(current, components[k], hostError); failed()) {
+            failure = host::hostFailure(host::Operation::list, hostError);
+        }
+        if (failure) return host::located(std::move(failure), join(current, components[k]));
         if (k + 1 == components.size()) {
             current = join(current, spelling ? *spelling : std::string(components[k]));
             break;
@@ -156,6 +172,16 @@ host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::s
     }
     hostPath = std::move(current);
     return {};
+}
+
+}  // namespace
+
+host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::string& hostPath) {
+    return mapPathCounting(host, dosPath, hostPath, true);
+}
+
+host::FileError mapPathAside(const host::Host& host, std::string_view dosPath, std::string& hostPath) {
+    return mapPathCounting(host, dosPath, hostPath, false);
 }
 
 PathLookup lookUpDosPath(const host::Host& host, std::string_view dosPath) {
@@ -225,7 +251,7 @@ std::string describeMissingFile(const host::Host& host, std::string_view dosPath
 
 void noteAbsentFile(const host::Host& host, std::string_view dosName) {
     std::string hostPath;
-    if (!mapPath(host, dosName, hostPath)) host.runFiles().noteAbsentInput(hostPath);
+    if (!mapPathAside(host, dosName, hostPath)) host.runFiles().noteAbsentInput(hostPath);
 }
 
 }  // namespace files

@@ -22,8 +22,13 @@ namespace files {
 // component; the error names the host path looked for and what is missing),
 // or, when a directory read or a status look-up fails for another reason
 // than absence or permission (an I/O error, no descriptor left, no memory),
-// with that errno (4 for no descriptor, else 5).
+// with that errno (4 for no descriptor, else 5). Each directory listed for
+// a name's letter case is one counted host call.
 host::FileError mapPath(const host::Host& host, std::string_view dosPath, std::string& hostPath);
+// mapPath for a look-aside whose failure the caller takes as "not that file"
+// and reports nothing of (a note, a bound, a comparison): its listings are
+// not counted, as the open that reports the file maps the path again.
+host::FileError mapPathAside(const host::Host& host, std::string_view dosPath, std::string& hostPath);
 
 // The pieces mapPath is made of, shared with the directory search.
 namespace paths {
@@ -42,6 +47,10 @@ bool isDirectory(const std::string& hostPath);
 std::vector<std::string> entries(const std::string& dir, int& hostError);
 std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError);
 bool isDirectory(const std::string& hostPath, int& hostError);
+// matchComponent for a path a file service opens: its listing is a counted
+// host call, and a failure that is no absence comes back in `failure`.
+std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name,
+                                          host::FileError& failure);
 // True for the errnos of a look-up that found nothing there: no such entry, a
 // component that is no directory, a name too long, a symbolic-link loop, no
 // permission.

@@ -19,7 +19,7 @@ PathInfo pathInfo(const host::Host& host, std::string_view dosPath) {
         return info;
     }
     struct stat st{};
-    if (::stat(hostPath.c_str(), &st) != 0) {
+    if (host::seam::uncounted::status(hostPath, st) != 0) {
         // As an open would fail; too many open files cannot happen here.
         const int e = errno;
         info.error = host::hostFailure(host::Operation::stat, e);
@@ -82,7 +82,7 @@ host::FileError ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_
 }
 
 void ReadOnlyFile::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) host::seam::uncounted::close(fd_);
     fd_ = -1;
     size_ = 0;
 }

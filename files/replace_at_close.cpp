@@ -33,7 +33,7 @@ host::FileError resolveLinks(const std::string& path, std::string& resolved) {
 // system or the host cannot give one and link it in later (/proc is needed
 // for that unless the process may use AT_EMPTY_PATH).
 int openUnnamed(const host::Host& host, int dirFd) {
-    if (!host.unnamedTempFilesAllowed() || ::access("/proc/self/fd", X_OK) != 0) return -1;
+    if (!host.unnamedTempFilesAllowed() || host::seam::uncounted::accessible("/proc/self/fd", X_OK, true) != 0) return -1;
     return host::seam::uncounted::createUnnamedAt(dirFd);
 }
 
@@ -62,7 +62,7 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
     // A link another account planted is refused before anything else is
     // looked at through it.
     if (host::FileError e = host::seam::checkLinks(hostPath)) return e;
-    if (::stat(hostPath.c_str(), &target.st) == 0) {
+    if (host::seam::uncounted::status(hostPath, target.st) == 0) {
         target.exists = true;
         if (S_ISDIR(target.st.st_mode)) return {host::errAccessDenied, EISDIR};
         if (S_ISBLK(target.st.st_mode)) return host::located({host::errAccessDenied, ENOTSUP}, hostPath, "a block device");
@@ -75,7 +75,8 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
         // No write permission bit is the DOS read-only attribute: refused
         // whoever runs the program, root included.
         if (host::seam::readOnlyAttribute(target.st.st_mode)) return {host::errAccessDenied, EACCES};
-        if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) return host::hostFailure(host::Operation::stat, errno);
+        if (const int error = host::seam::uncounted::accessible(hostPath, W_OK); error != 0)
+            return host::hostFailure(host::Operation::stat, error);
     } else if (errno != ENOENT) {
         return host::hostFailure(host::Operation::stat, errno);
     }
@@ -88,7 +89,7 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
     if (target.base.size() > tempNameLimit) return {host::errPathNotFound, ENAMETOOLONG};
     if (target.exists) {
         struct stat there{};
-        if (::stat(resolved.c_str(), &there) != 0 || there.st_dev != target.st.st_dev ||
+        if (host::seam::uncounted::status(resolved, there) != 0 || there.st_dev != target.st.st_dev ||
             there.st_ino != target.st.st_ino)
             target.kind = Target::Kind::unreachable;
     }
@@ -219,8 +220,8 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         // What was opened is what was examined: a name swapped for a
         // regular file or a block device in between is refused.
         struct stat st{};
-        if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) {
-            ::close(fd);
+        if (host::seam::uncounted::descriptorStatus(fd, st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) {
+            host::seam::uncounted::close(fd);
             return {host::errAccessDenied, ENOTSUP};
         }
         fd_ = fd;
@@ -233,7 +234,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     // the length of the directory's path.
     if (host::FileError e = host::seam::openDirectory(host, target.dir, dirFd_, dirReadable_)) return e;
     struct stat dirSt{};
-    if (::fstat(dirFd_, &dirSt) != 0) {
+    if (host::seam::uncounted::descriptorStatus(dirFd_, dirSt) != 0) {
         const int error = errno;
         abandon();
         return host::hostFailure(host::Operation::stat, error);
@@ -296,7 +297,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         }
         tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
-            ::close(fd);
+            host::seam::uncounted::close(fd);
             host::seam::uncounted::unlinkAt(dirFd_, temp);
             abandon();
             return {host::errTooManyOpenFiles, EMFILE};
@@ -329,7 +330,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         // A DOS create gives a file that may be read and written again: the
         // next run must be able to replace it, whatever the umask.
         struct stat st{};
-        if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+        if (host::seam::uncounted::descriptorStatus(fd, st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
             ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
     return {};
@@ -366,7 +367,7 @@ host::FileError ReplacingFile::commit() {
     if (mode_ == Mode::unnamed && !e) e = linkUnnamed();
     // Closed, and its failure seen, before the rename: a failed close leaves
     // the final name as it was, so the exit status says what it holds.
-    if (::close(fd_) != 0 && errno != EINTR && !e) e = host::hostFailure(host::Operation::close, errno);
+    if (host::FileError closed = host::seam::close(*host_, fd_); closed && !e) e = std::move(closed);
     fd_ = -1;
     bool renamed = false;
     if (renames && !e) {
@@ -382,12 +383,12 @@ host::FileError ReplacingFile::commit() {
         tempSlot_ = -1;
     }
     // The temporary name is gone: its lock may go too.
-    if (lockFd_ >= 0) ::close(lockFd_);
+    if (lockFd_ >= 0) host::seam::uncounted::close(lockFd_);
     lockFd_ = -1;
     // The directory's new entry on disk too (an in-place write changed no
     // entry, but its length is flushed with the file above).
     if (!e && (renamed || mode_ == Mode::inPlace)) e = syncDirectory();
-    if (dirFd_ >= 0) ::close(dirFd_);
+    if (dirFd_ >= 0) host::seam::uncounted::close(dirFd_);
     dirFd_ = -1;
     mode_ = Mode::closed;
     tempName_.clear();
@@ -415,7 +416,7 @@ host::FileError ReplacingFile::syncDirectory() const {
 // The new file removed (an unnamed one goes with its descriptors), the
 // directory kept open.
 void ReplacingFile::dropNewFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) host::seam::uncounted::close(fd_);
     fd_ = -1;
     if (tempSlot_ >= 0) {
         host::SignalHold hold;
@@ -423,7 +424,7 @@ void ReplacingFile::dropNewFile() {
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
-    if (lockFd_ >= 0) ::close(lockFd_);
+    if (lockFd_ >= 0) host::seam::uncounted::close(lockFd_);
     lockFd_ = -1;
     tempName_.clear();
     mode_ = Mode::closed;
@@ -431,7 +432,7 @@ void ReplacingFile::dropNewFile() {
 
 void ReplacingFile::abandon() {
     dropNewFile();
-    if (dirFd_ >= 0) ::close(dirFd_);
+    if (dirFd_ >= 0) host::seam::uncounted::close(dirFd_);
     dirFd_ = -1;
     flushed_ = false;
     finalName_.clear();

@@ -1,6 +1,5 @@
 #include "files/temp_registry.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -160,19 +159,19 @@ bool isTempName(std::string_view name, std::string_view stem) {
 // opened or locked is left alone.
 void removeIfUnlocked(int dirFd, const char* name) {
     struct stat seen{};
-    if (::fstatat(dirFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) return;
+    if (host::seam::uncounted::statusAt(dirFd, name, seen) != 0 || !S_ISREG(seen.st_mode)) return;
     bool forWriting = false;
     const int fd = host::seam::uncounted::openLeftover(dirFd, name, forWriting);
     if (fd < 0) return;
     struct stat opened{};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
+    if (host::seam::uncounted::descriptorStatus(fd, opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
         opened.st_ino == seen.st_ino && host::seam::uncounted::lockWhole(fd, forWriting) == 0) {
         struct stat now{};
-        if (::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+        if (host::seam::uncounted::statusAt(dirFd, name, now) == 0 && now.st_dev == opened.st_dev &&
             now.st_ino == opened.st_ino)
             host::seam::uncounted::unlinkAt(dirFd, name);
     }
-    ::close(fd);
+    host::seam::uncounted::close(fd);
 }
 
 }  // namespace
@@ -184,16 +183,13 @@ void removeIfUnlocked(int dirFd, const char* name) {
 void removeLeftovers(int dirFd, std::string_view stem) {
     int listFd = host::seam::uncounted::openListing(dirFd);
     if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (dir == nullptr) {
-        ::close(listFd);
-        return;
+    // A listing cut short sweeps what it gave: the rest waits for a later run.
+    std::vector<std::string> names;
+    host::seam::uncounted::listDirectoryOf(listFd, names);
+    for (const std::string& name : names) {
+        // removeIfUnlocked takes regular files alone.
+        if (isTempName(name.c_str(), stem)) removeIfUnlocked(dirFd, name.c_str());
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-        if (isTempName(entry->d_name, stem)) removeIfUnlocked(dirFd, entry->d_name);
-    }
-    ::closedir(dir);
 }
 
 namespace {
@@ -207,7 +203,7 @@ bool claimTemp(int dirFd, const std::string& name, int fd) {
     if (error == EAGAIN) return false;
     if (error != 0) return true;
     struct stat mine{}, there{};
-    return ::fstat(fd, &mine) == 0 && ::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return host::seam::uncounted::descriptorStatus(fd, mine) == 0 && host::seam::uncounted::statusAt(dirFd, name, there) == 0 &&
            mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
 }
 
@@ -226,7 +222,7 @@ int createTemp(int dirFd, const std::string& stem, std::string& temp, int& fd) {
             continue;
         }
         if (claimTemp(dirFd, temp, fd)) return 0;
-        ::close(fd);
+        host::seam::uncounted::close(fd);
         fd = -1;
         host::seam::uncounted::unlinkAt(dirFd, temp);  // unless the sweep that locked it already has
     }

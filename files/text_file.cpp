@@ -1,8 +1,6 @@
 #include "files/text_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -147,14 +145,14 @@ host::FileError TextFile::openAppend(host::Host& host, std::string_view dosPath)
             }
         }
         if (e) {
-            ::close(fd);
+            host::seam::uncounted::close(fd);
             return host::located(std::move(e), hostPath);
         }
     }
     // Appending starts at the end; a file whose end cannot be found is not
     // open for appending.
     if (host::FileError e = host::seam::seekToEnd(host, fd)) {
-        ::close(fd);
+        host::seam::uncounted::close(fd);
         return host::located(std::move(e), hostPath);
     }
     fd_ = fd;
@@ -247,7 +245,7 @@ host::FileError TextFile::flushToDisk() {
 host::FileError TextFile::close() {
     if (!isOpen()) return {};
     if (mode_ != Mode::writing) {
-        ::close(fd_);
+        host::seam::uncounted::close(fd_);
         fd_ = -1;
         mode_ = Mode::closed;
         return {};
@@ -260,7 +258,7 @@ host::FileError TextFile::close() {
             e = host::located(std::move(committed), hostPath_);
         }
     } else {
-        if (::close(fd_) != 0 && !e) e = host::located(host::hostFailure(host::Operation::close, errno), hostPath_);
+        if (host::FileError closed = host::seam::close(*host_, fd_); closed && !e) e = host::located(std::move(closed), hostPath_);
         fd_ = -1;
     }
     mode_ = Mode::closed;
@@ -268,7 +266,7 @@ host::FileError TextFile::close() {
 }
 
 void TextFile::abandon() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) host::seam::uncounted::close(fd_);
     fd_ = -1;
     replacing_.abandon();
     mode_ = Mode::closed;

@@ -14,6 +14,7 @@
 #include "host/link_policy.h"
 #include "files/path_mapping.h"
 #include "host/host_path.h"
+#include "host/host_seam.h"
 
 namespace files {
 namespace {
@@ -89,14 +90,13 @@ host::FileError checkLinksBelow(const Components& root, const Components& below)
         current.push_back(part);
         const std::string path = joined(current);
         struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+        if (host::seam::uncounted::linkStatus(path, st) != 0 || !S_ISLNK(st.st_mode)) continue;
         if (st.st_uid != runner && st.st_uid != 0)
             return refused(path, "a folder link of another account (uid " + std::to_string(st.st_uid) + ")");
         if (++links > host::seam::maxLinkChain) return refused(path, "too many links");
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return refused(path, "a link that cannot be read");
-        target.resize(static_cast<std::size_t>(n));
+        std::string target;
+        if (host::seam::uncounted::readLink(path, target) != 0 || target.size() >= PATH_MAX)
+            return refused(path, "a link that cannot be read");
         current.pop_back();
         if (!target.empty() && target.front() == '/') current.clear();
         std::deque<std::string> next;
@@ -116,7 +116,7 @@ host::FileError checkInsideTree(const host::Host& host, std::string_view home, s
     std::vector<Components> roots;
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         if (const std::string& root = host.drives().root(letter); !root.empty()) roots.push_back(lexical(root));
-    if (std::string homeHost; !home.empty() && !mapPath(host, home, homeHost)) roots.push_back(lexical(homeHost));
+    if (std::string homeHost; !home.empty() && !mapPathAside(host, home, homeHost)) roots.push_back(lexical(homeHost));
 
     // Where the folder starts: a drive's folder, the host's root, or the
     // current directory.
@@ -142,7 +142,7 @@ host::FileError checkInsideTree(const host::Host& host, std::string_view home, s
         if (part == "..") {
             if (path.empty()) continue;
             struct stat st{};
-            if (::lstat(joined(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            if (host::seam::uncounted::linkStatus(joined(path), st) == 0 && S_ISLNK(st.st_mode))
                 return refused(joined(path), "\"..\" climbs back out of a folder link");
             path.pop_back();
             continue;

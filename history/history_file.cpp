@@ -118,16 +118,16 @@ std::string folderOf(const std::string& path) {
 // that stands in the way.
 std::string accessCause(const std::string& path, bool forWriting) {
     struct stat info {};
-    const int refused = ::access(path.c_str(), forWriting ? R_OK | W_OK : R_OK) == 0 ? 0 : errno;
+    const int refused = host::seam::uncounted::accessible(path, forWriting ? R_OK | W_OK : R_OK, true);
     if (refused == EROFS) return "on a read-only file system";
-    if (refused == EACCES && ::stat(path.c_str(), &info) == 0) {
+    if (refused == EACCES && host::seam::uncounted::status(path, info) == 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
         return std::string(std::strerror(EACCES)) + " (the file is " + accountName(info.st_uid) + "'s, mode " + mode +
                "; this run is " + accountName(::geteuid()) + "'s)";
     }
     const std::string folder = folderOf(path);
-    if (forWriting && ::access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS)) {
+    if (forWriting && host::seam::uncounted::accessible(folder, W_OK | X_OK, true) != 0 && (errno == EACCES || errno == EROFS)) {
         const int why = errno;
         return "the folder " + codec::shownName(folder) + " takes no new file for the journal: " + std::strerror(why);
     }
@@ -177,8 +177,7 @@ int refuse(const std::string& why, int error = EACCES) {
 // A descriptor opened without waiting (O_NONBLOCK) goes on blocking as
 // SQLite expects.
 int blocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    host::seam::uncounted::clearNonBlocking(fd);
     return fd;
 }
 
@@ -196,7 +195,7 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
         if (host::seam::checkLinks(path, leads))
             return refuse(path + ": a symbolic link of another account, not followed");
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) {
+        if (host::seam::uncounted::status(path, st) == 0) {
             if (!S_ISREG(st.st_mode)) return refuse(path + ": not a regular file");
             if (journal && !journalOwnerAllowed(st.st_uid, database.owner))
                 return refuse(path + ": a journal of another account (uid " + std::to_string(st.st_uid) +
@@ -208,9 +207,9 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
                 return -1;
             }
             struct stat opened {};
-            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !leads.sameAs(opened.st_dev, opened.st_ino) ||
+            if (host::seam::uncounted::descriptorStatus(fd, opened) != 0 || !S_ISREG(opened.st_mode) || !leads.sameAs(opened.st_dev, opened.st_ino) ||
                 (journal && !journalOwnerAllowed(opened.st_uid, database.owner))) {
-                ::close(fd);
+                host::seam::uncounted::close(fd);
                 return refuse(path + ": changed while it was opened; not used");
             }
             return blocking(fd);
@@ -230,8 +229,8 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
         }
         struct stat opened {};
         host::seam::LinkedFile after;
-        if (::fstat(fd, &opened) != 0 || host::seam::checkLinks(path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
-            ::close(fd);
+        if (host::seam::uncounted::descriptorStatus(fd, opened) != 0 || host::seam::checkLinks(path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
+            host::seam::uncounted::close(fd);
             return refuse(path + ": changed while it was made; not used");
         }
         return blocking(fd);
@@ -250,9 +249,9 @@ int guardedOpen(const char* name, int flags, int mode) {
                 return -1;
             }
             struct stat opened {};
-            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != database.device ||
+            if (host::seam::uncounted::descriptorStatus(fd, opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != database.device ||
                 opened.st_ino != database.inode) {
-                ::close(fd);
+                host::seam::uncounted::close(fd);
                 return refuse(path + ": changed while it was opened; not used");
             }
             return blocking(fd);
@@ -457,13 +456,13 @@ HistoryProblem HistoryFile::refused(const std::string& reason) const {
 
 bool HistoryFile::isSameFile(const std::string& historyPath, const std::string& otherHostPath) {
     struct stat a {}, b {};
-    return ::stat(historyPath.c_str(), &a) == 0 && ::stat(otherHostPath.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+    return host::seam::uncounted::status(historyPath, a) == 0 && host::seam::uncounted::status(otherHostPath, b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
 
 bool HistoryFile::isStandardOutput(const std::string& historyPath) {
     struct stat a {}, b {};
-    return ::stat(historyPath.c_str(), &a) == 0 && ::fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
+    return host::seam::uncounted::status(historyPath, a) == 0 && host::seam::uncounted::descriptorStatus(STDOUT_FILENO, b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
 
@@ -491,7 +490,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     if (host::FileError e = host::seam::checkLinks(path_, leads))
         return refused(e.hostError == EACCES ? "a symbolic link of another account, not followed" : "too many links");
     struct stat info {};
-    const bool exists = ::stat(path_.c_str(), &info) == 0;
+    const bool exists = host::seam::uncounted::status(path_, info) == 0;
     if (!exists && (errno != ENOENT || !forWriting)) {
         const int why = errno;
         return refused(why == ENOENT ? std::string("not there") : "cannot be read: " + std::string(std::strerror(why)));
@@ -514,10 +513,10 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     for (const char* sidecar : sidecars) {
         const std::string name = filePath_ + sidecar;
         struct stat side {};
-        if (::lstat(name.c_str(), &side) != 0) continue;
+        if (host::seam::uncounted::linkStatus(name, side) != 0) continue;
         if (S_ISLNK(side.st_mode) && host::seam::checkLinks(name))
             return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": a symbolic link of another account, not followed"};
-        if (::stat(name.c_str(), &side) != 0) continue;  // a dangling link the rule allows
+        if (host::seam::uncounted::status(name, side) != 0) continue;  // a dangling link the rule allows
         if (!S_ISREG(side.st_mode)) return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": not a regular file"};
         if (std::strcmp(sidecar, "-journal") == 0 && !journalOwnerAllowed(side.st_uid, owner_))
             return {HistoryProblem::Kind::unusable,
@@ -545,7 +544,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
         return refused(std::string("cannot be opened: ") + std::strerror(error));
     }
     struct stat opened {};
-    const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    const bool regular = host::seam::uncounted::descriptorStatus(fd, opened) == 0 && S_ISREG(opened.st_mode);
     host::seam::LinkedFile after;
     const bool same = regular && (exists ? opened.st_dev == info.st_dev && opened.st_ino == info.st_ino
                                          : !host::seam::checkLinks(path_, after) && after.sameAs(opened.st_dev, opened.st_ino));
@@ -554,9 +553,9 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     unsigned char header[20] = {};
     std::size_t got = 0;
     const bool headerRead = same && !host::seam::uncounted::readAt(fd, header, sizeof header, 0, got);
-    ::close(fd);
+    host::seam::uncounted::close(fd);
     if (!same) {
-        if (created_ && ::stat(filePath_.c_str(), &info) == 0 && info.st_ino == opened.st_ino) host::seam::uncounted::unlinkPath(filePath_);
+        if (created_ && host::seam::uncounted::status(filePath_, info) == 0 && info.st_ino == opened.st_ino) host::seam::uncounted::unlinkPath(filePath_);
         created_ = false;
         return refused(regular ? "changed while it was opened; not used" : "not a regular file");
     }
@@ -594,12 +593,12 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
 
 bool HistoryFile::stillNamed() const {
     struct stat st {};
-    return ::stat(filePath_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+    return host::seam::uncounted::status(filePath_, st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
 bool HistoryFile::hotJournalLeft() const {
     struct stat st {};
-    return !filePath_.empty() && ::stat((filePath_ + "-journal").c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+    return !filePath_.empty() && host::seam::uncounted::status(filePath_ + "-journal", st) == 0 && S_ISREG(st.st_mode) &&
            st.st_size > 0;
 }
 
@@ -710,7 +709,7 @@ HistoryProblem HistoryFile::beginWrite() {
         if (HistoryProblem again = open(path_, forWriting_, wait_)) return again;
     }
     struct stat st {};
-    emptyAtBegin_ = ::stat(filePath_.c_str(), &st) == 0 && st.st_size == 0;
+    emptyAtBegin_ = host::seam::uncounted::status(filePath_, st) == 0 && st.st_size == 0;
     fresh_ = false;
     insertRow_ = HistoryStatement();
     if (HistoryProblem p = checkSchema(true)) return p;

@@ -64,7 +64,7 @@ void Host::resetCalls() {
     hold_ = false;
 }
 
-FileError Host::countCall() {
+FileError Host::countCall() const {
     ++calls_;
     if (failAt_ != 0 && calls_ == failAt_) {
         if (!hold_) return FileError{failError_, failHostError_, true};

@@ -29,8 +29,10 @@ public:
 
     // Failure seam for tests: every host call made for the program's files
     // of kind open, read, write (including cutting a file), seek (to the end
-    // of a file opened for appending), flush (fsync) and rename (an unnamed
-    // file's link to its temporary name is its rename step) is counted; the
+    // of a file opened for appending), flush (fsync), rename (an unnamed
+    // file's link to its temporary name is its rename step), the close of a
+    // file written and the listing of a directory a DOS path's letter case
+    // is looked up in is counted; the
     // n-th one after the call to failCall (counted from 1) fails with the
     // given error number, and the host's errno behind it when given, without
     // reaching the host. The setting
@@ -73,11 +75,13 @@ public:
     }
     // Counts one host call; gives the error injected for it, or no error.
     // For host/host_seam.cpp, which makes the calls.
-    FileError countCall();
+    // Const, as a directory listing is counted through the services that
+    // take the host as const.
+    FileError countCall() const;
 
 private:
     DriveMap drives_;
-    unsigned calls_ = 0;
+    mutable unsigned calls_ = 0;
     unsigned failAt_ = 0;  // call number that fails; 0 = none
     int failError_ = 0;
     int failHostError_ = 0;  // the host's errno behind the injected error, or 0

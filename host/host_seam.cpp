@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -266,7 +267,118 @@ FileError renameAt(Host& host, int dirFd, const std::string& from, const std::st
     return uncounted::renameAt(dirFd, from, to);
 }
 
+FileError listDirectory(const Host& host, const std::string& hostPath, std::vector<std::string>& names, bool& opened) {
+    opened = false;
+    if (FileError injected = host.countCall()) return injected;
+    if (const int error = uncounted::listDirectory(hostPath, names, opened)) return hostFailure(Operation::list, error);
+    return {};
+}
+
+FileError close(Host& host, int fd) {
+    if (FileError injected = host.countCall()) {
+        ::close(fd);
+        return injected;
+    }
+    if (::close(fd) != 0 && errno != EINTR) return hostFailure(Operation::close, errno);
+    return {};
+}
+
 namespace uncounted {
+
+int status(const std::string& hostPath, struct stat& st) { return ::stat(hostPath.c_str(), &st) == 0 ? 0 : errno; }
+
+int linkStatus(const std::string& hostPath, struct stat& st) { return ::lstat(hostPath.c_str(), &st) == 0 ? 0 : errno; }
+
+int descriptorStatus(int fd, struct stat& st) { return ::fstat(fd, &st) == 0 ? 0 : errno; }
+
+int nameThere(const std::string& hostPath) {
+    struct stat st{};
+    return linkStatus(hostPath, st);
+}
+
+int directoryThere(const std::string& hostPath, bool& directory) {
+    struct stat st{};
+    const int error = status(hostPath, st);
+    directory = error == 0 && S_ISDIR(st.st_mode);
+    return error;
+}
+
+int statusAt(int dirFd, const std::string& name, struct stat& st) {
+    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int accessible(const std::string& hostPath, int bits, bool asRealUser) {
+    return ::faccessat(AT_FDCWD, hostPath.c_str(), bits, asRealUser ? 0 : AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int readLink(const std::string& hostPath, std::string& target) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(hostPath.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return errno;
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            target = std::move(buffer);
+            return 0;
+        }
+        // Filled to the end: the target may be longer.
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+namespace {
+
+// Reads the open listing to its end and closes it: 0 or the errno of a
+// listing cut short.
+int readListing(DIR* dir, std::vector<std::string>& names) {
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return error;
+}
+
+}  // namespace
+
+int listDirectory(const std::string& hostPath, std::vector<std::string>& names, bool& opened) {
+    DIR* dir = ::opendir(hostPath.c_str());
+    opened = dir != nullptr;
+    if (dir == nullptr) return errno;
+    return readListing(dir, names);
+}
+
+int listDirectoryOf(int listFd, std::vector<std::string>& names) {
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(listFd);
+        return error;
+    }
+    return readListing(dir, names);
+}
+
+void close(int fd) { ::close(fd); }
+
+void clearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+bool descriptorOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+void moveDescriptor(int from, int fd) {
+    ::dup2(from, fd);
+    ::close(from);
+}
 
 FileError renameAt(int dirFd, const std::string& from, const std::string& to) {
     if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return hostFailure(Operation::rename, errno);
@@ -316,7 +428,9 @@ int lockWhole(int fd, bool exclusive) {
     return errno == EACCES ? EAGAIN : errno;  // both say "held by another"
 }
 
-int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+int duplicate(int fd, int lowest) { return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest); }
+
+int copyOnto(int from, int onto) { return ::dup2(from, onto) < 0 ? errno : 0; }
 
 int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable) {
     appendOnly = immutable = false;

@@ -13,9 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/host_error.h"
+
+struct stat;
 
 namespace host::seam {
 
@@ -75,6 +78,14 @@ FileError openDirectory(Host& host, const std::string& hostPath, int& fd, bool& 
 FileError linkAt(Host& host, int fd, int dirFd, const std::string& name, bool& exists);
 // Renames `from` to `to` within `dirFd`: one counted call.
 FileError renameAt(Host& host, int dirFd, const std::string& from, const std::string& to);
+// Lists a directory (the names but "." and ".."): one counted call. On a
+// failure `opened` tells whether it came after the directory opened (a
+// listing cut short) or at its open; the error carries the host's errno.
+FileError listDirectory(const Host& host, const std::string& hostPath, std::vector<std::string>& names, bool& opened);
+// Closes a file written in place, whose close may be the first to report a
+// lost write: one counted call (101 on failure; an interrupted close has
+// closed the descriptor all the same and is no failure).
+FileError close(Host& host, int fd);
 
 // Calls the failure seam does not count: each says why.
 namespace uncounted {
@@ -110,8 +121,12 @@ int openLeftover(int dirFd, const std::string& name, bool& forWriting);
 // writing, shared one open for reading. 0, EAGAIN when another open holds
 // a conflicting one, or the errno of a file system without such locks.
 int lockWhole(int fd, bool exclusive);
-// Another descriptor of the same open file (close-on-exec): -1 with errno.
-int duplicate(int fd);
+// Another descriptor of the same open file (close-on-exec), the lowest free
+// one from `lowest` on: -1 with errno.
+int duplicate(int fd, int lowest = 0);
+// Makes `onto` another descriptor of `from`'s open file (dup2): 0 or the
+// errno.
+int copyOnto(int from, int onto);
 // Whether the directory of `dirFd` is append-only or immutable (chattr +a,
 // +i): from statx, which needs no right to list it, else from the file
 // system's flags where `dirFd` may be read. 0, or the errno when the host
@@ -143,6 +158,46 @@ int openNullDevice(int flags);
 int openHistoryFile(const std::string& hostPath, int flags, unsigned mode);
 // Removes a name by its path: 0 or the errno.
 int unlinkPath(const std::string& hostPath);
+
+// Look-asides: what a name or a descriptor is, asked before or after the
+// counted open that reports the file. Each gives 0 or the errno, and the
+// caller treats a failure as the name's absence or lets the open say why.
+// stat(2), links followed.
+int status(const std::string& hostPath, struct stat& st);
+// lstat(2): the name itself, a link not followed.
+int linkStatus(const std::string& hostPath, struct stat& st);
+// fstat(2).
+int descriptorStatus(int fd, struct stat& st);
+// Whether the name itself is there (a link not followed).
+int nameThere(const std::string& hostPath);
+// Whether the path leads somewhere (links followed), and if so whether to a
+// directory.
+int directoryThere(const std::string& hostPath, bool& directory);
+// `name` in `dirFd`, a link not followed.
+int statusAt(int dirFd, const std::string& name, struct stat& st);
+// Whether this process may reach the name with `bits` (R_OK, W_OK, X_OK), by
+// its effective ids as an open would be judged; `asRealUser` judges by the
+// real ids instead.
+int accessible(const std::string& hostPath, int bits, bool asRealUser = false);
+// A link's target.
+int readLink(const std::string& hostPath, std::string& target);
+// The names in a directory but "." and ".." (the lookup of a name's letter
+// case, the leftover sweep). `opened` tells whether the failure came after
+// the directory opened (a listing cut short) or at its open.
+int listDirectory(const std::string& hostPath, std::vector<std::string>& names, bool& opened);
+// The same for a descriptor of a directory opened for listing, which it
+// takes over and closes.
+int listDirectoryOf(int listFd, std::vector<std::string>& names);
+// Closes a descriptor whose close nothing reports: a file only read, a
+// path already failed or abandoned, a clean-up.
+void close(int fd);
+// Takes O_NONBLOCK off an open descriptor, so that writes wait as a file's
+// do (an open that must not wait for a FIFO's peer set it).
+void clearNonBlocking(int fd);
+// Whether a descriptor is open (for the standard ones, at start-up).
+bool descriptorOpen(int fd);
+// Makes `fd` another descriptor of `from`'s open file and closes `from`.
+void moveDescriptor(int from, int fd);
 
 }  // namespace uncounted
 }  // namespace host::seam

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "codec/cp437.h"
+#include "host/host_seam.h"
 #include "host/run_files.h"
 #include "process/signals.h"
 #include "process/terminal.h"
@@ -208,7 +209,7 @@ void flush() {
 void holdStream(std::function<bool()> isOutput) {
     HostState& s = state();
     struct stat st{};
-    if (s.host == Host::stream && s.route == HostState::Route::out && ::fstat(STDOUT_FILENO, &st) == 0 &&
+    if (s.host == Host::stream && s.route == HostState::Route::out && host::seam::uncounted::descriptorStatus(STDOUT_FILENO, st) == 0 &&
         S_ISREG(st.st_mode)) {
         s.route = HostState::Route::held;
         s.heldIsOutput = std::move(isOutput);

@@ -143,14 +143,11 @@ std::string placeText(host::Operation step, std::string_view name) {
 
 void openClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (host::seam::uncounted::descriptorOpen(fd)) continue;
         // The lower descriptors are open, so the new one is `fd` itself.
         int opened = host::seam::uncounted::openNullDevice(fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened < 0) std::_Exit(host::errAccessDenied);  // no safe way on: any file could become fd
-        if (opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
+        if (opened != fd) host::seam::uncounted::moveDescriptor(opened, fd);
     }
 }
 

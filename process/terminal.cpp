@@ -92,18 +92,18 @@ bool writeError(std::string_view bytes) {
 LibraryWarningsHeld::LibraryWarningsHeld() {
     const int null = host::seam::uncounted::openNullDevice(O_WRONLY | O_CLOEXEC);
     if (null < 0) return;
-    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ >= 0 && ::dup2(null, STDERR_FILENO) < 0) {
-        ::close(saved_);
+    saved_ = host::seam::uncounted::duplicate(STDERR_FILENO, 3);
+    if (saved_ >= 0 && host::seam::uncounted::copyOnto(null, STDERR_FILENO) != 0) {
+        host::seam::uncounted::close(saved_);
         saved_ = -1;
     }
-    ::close(null);
+    host::seam::uncounted::close(null);
 }
 
 LibraryWarningsHeld::~LibraryWarningsHeld() {
     if (saved_ < 0) return;
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
+    host::seam::uncounted::copyOnto(saved_, STDERR_FILENO);
+    host::seam::uncounted::close(saved_);
 }
 
 }  // namespace process::terminal

@@ -72,13 +72,12 @@ for header in fcntl.h unistd.h sys/stat.h sys/statvfs.h sys/xattr.h sys/ioctl.h 
 done
 # Files above host/ that may still include them: the async-signal-safe
 # writers (the terminal, the port trace, the signal handler), the start-up's
-# standard descriptors, and the services whose look-aside calls (stat,
-# close, lseek, readlink, a directory listing) are not yet made through the
-# Host.
+# standard descriptors, and the services that make their calls through the
+# seam but still read a struct stat or pass the open flags and access bits.
 declare -A file_io_exception=()
 for file in process/terminal.cpp process/trace_file.cpp process/signals.cpp process/runtime.cpp \
     process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp \
-    files/directory_search.cpp files/drive_hint.cpp files/open_outcome.cpp files/path_mapping.cpp \
+    files/directory_search.cpp files/drive_hint.cpp files/open_outcome.cpp \
     files/read_only_file.cpp files/record_file.cpp files/replace_at_close.cpp files/temp_registry.cpp \
     files/text_file.cpp \
     files/tree_bounds.cpp files/whole_file.cpp; do
@@ -215,10 +214,16 @@ for folder in "${product_folders[@]}"; do
 done
 
 # One host seam: the raw host file calls (written ::open and so on, as the
-# house writes host calls; the extended attributes' too) are made in
-# host/host_seam.cpp alone, where the failure seam counts them, in every
-# product folder. The exceptions are
-# the async-signal-safe paths, which may run in a signal handler and so
+# house writes host calls: the opens, reads, writes, renames, links and
+# removals, the extended attributes, and the look-asides: the stat family,
+# access, readlink, a directory listing, close, lseek, fcntl and dup) are
+# made in host/host_seam.cpp alone, in every product folder: it counts
+# those whose failure is reported, so the failure seam reaches them, and
+# names why the others are not counted. The exceptions are the rooms the
+# seam itself is built on, which it includes and so cannot call back:
+#   host/link_policy.cpp ::lstat ::readlink ::stat   the link rule's walk
+#   host/run_files.cpp ::stat ::fstat                the run's files by inode
+# and the async-signal-safe paths, which may run in a signal handler and so
 # cannot go through the seam's counting and allocation:
 #   files/temp_registry.cpp ::unlinkat       the signal handler's removal of
 #                                            the pending temporary files
@@ -234,8 +239,13 @@ done
 #                                            that ends the run
 # SQLite's own I/O for the counters' history (history/history_file.cpp) is
 # outside the seam: the library makes its calls itself.
-raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr)[[:space:]]*\('
+raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr|stat|lstat|fstat|fstatat|statx|access|faccessat|readlink|readlinkat|opendir|fdopendir|readdir|closedir|getdents64|close|lseek|fcntl|dup|dup2|dup3)[[:space:]]*\('
 declare -A raw_call_exception=(
+  ["host/link_policy.cpp lstat"]=1
+  ["host/link_policy.cpp readlink"]=1
+  ["host/link_policy.cpp stat"]=1
+  ["host/run_files.cpp stat"]=1
+  ["host/run_files.cpp fstat"]=1
   ["files/temp_registry.cpp unlinkat"]=1
   ["process/terminal.cpp write"]=1
   ["process/trace_file.cpp open"]=1

@@ -109,7 +109,7 @@ bool handledOption(int argc, char** argv, bool& outputFailed) {
 // Whether standard output is the chart `dosName` names.
 bool isChartFile(const host::Host& host, const std::string& dosName) {
     std::string hostPath;
-    return dosName == "-" || (!files::mapPath(host, dosName, hostPath) && host::isStandardOutput(hostPath));
+    return dosName == "-" || (!files::mapPathAside(host, dosName, hostPath) && host::isStandardOutput(hostPath));
 }
 
 // Sends the console text on to standard output, or nowhere when standard

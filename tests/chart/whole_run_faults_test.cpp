@@ -135,6 +135,7 @@ TEST_F(WholeRunFaults, EveryHostFileCallFailingWithEveryError) {
 
     const unsigned calls = hostCallsOfARun();
     ASSERT_GT(calls, 200u) << "the run should read the whole string table";
+    RecordProperty("host calls", static_cast<int>(calls));
     const auto before = listing(root());
     std::map<std::string, int> outcomes;
     for (int error : injectedErrors) {

@@ -380,8 +380,9 @@ TEST_F(ReplacingCreate, PlainCreateTruncatesInPlace) {
 }
 
 TEST_F(ReplacingCreate, EveryFailingCallLeavesTheOldChart) {
-    // A replacing create makes four counted calls: open, write, flush, rename.
-    for (unsigned n = 1; n <= 4; ++n) {
+    // A replacing create makes five counted calls: open, write, flush, the
+    // rename step and the close.
+    for (unsigned n = 1; n <= 5; ++n) {
         SCOPED_TRACE("call " + std::to_string(n));
         fileHost.failCall(n, 101);
         files::TextFile file;
@@ -392,7 +393,7 @@ TEST_F(ReplacingCreate, EveryFailingCallLeavesTheOldChart) {
         EXPECT_EQ(readFile(chart), "old chart");
         EXPECT_EQ(entries(chart.parent_path()), std::vector<std::string>{"talrow.pcb"});
     }
-    fileHost.failCall(5, 101);
+    fileHost.failCall(6, 101);
     files::TextFile file;
     ASSERT_EQ(file.create(fileHost, "C:\\DATA\\talrow.pcb", true).number, 0);
     ASSERT_EQ(file.write("new chart").number, 0);

@@ -62,6 +62,22 @@ plant "raw unlink where only the terminal's write is allowed" process/terminal.c
   'static int sneak() { return ::unlink("x"); }' "raw host call ::unlink outside the host seam"
 plant "raw extended attribute call beside the replacing file" files/replace_at_close.cpp \
   'static int sneak() { return ::fsetxattr(0, "user.x", "", 0, 0); }' "raw host call ::fsetxattr outside the host seam"
+plant "file I/O header in the path lookup, whose calls are the seam's now" files/path_mapping.cpp \
+  '#include <sys/stat.h>' "is a system header of file I/O, which only host/ includes"
+plant "raw stat in the path lookup" files/path_mapping.cpp \
+  'static int sneak(struct stat* st) { return ::stat("x", st); }' "raw host call ::stat outside the host seam"
+plant "raw directory listing in the leftover sweep" files/temp_registry.cpp \
+  'static void* sneak() { return ::opendir("."); }' "raw host call ::opendir outside the host seam"
+plant "raw close in a text file" files/text_file.cpp \
+  'static int sneak() { return ::close(3); }' "raw host call ::close outside the host seam"
+plant "raw readlink in the tree's bounds" files/tree_bounds.cpp \
+  'static long sneak(char* b) { return ::readlink("x", b, 1); }' "raw host call ::readlink outside the host seam"
+plant "raw fcntl in the trace file" process/trace_file.cpp \
+  'static int sneak() { return ::fcntl(3, 1); }' "raw host call ::fcntl outside the host seam"
+plant "raw lseek in the history" history/history_file.cpp \
+  'static long sneak() { return ::lseek(3, 0, 0); }' "raw host call ::lseek outside the host seam"
+plant "raw fstat in the link rule, which may only stat and lstat" host/link_policy.cpp \
+  'static int sneak(struct stat* st) { return ::fstat(3, st); }' "raw host call ::fstat outside the host seam"
 plant "include up a floor" door/setup.cpp \
   '#include "chart/chart_file.h"' "includes chart/"
 plant "file service including the process" files/record_file.cpp \

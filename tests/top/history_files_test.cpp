@@ -386,7 +386,8 @@ TEST(TopHistoryFiles, AFailedRunLeavesNoNewHistory) {
         args.insert(args.end(), {"1", row.status == 3 ? "gone/out.pcb" : "out.pcb"});
         std::map<std::string, std::string> env = row.env;
         if (env.count("TALLYROW_FAIL_CALL") != 0) {
-            // The last counted host call of a complete run: OUT's rename step.
+            // The last counted host call of a complete run: OUT's close, after
+            // its rename step.
             toptest::TopBbs probe;
             probe.setUsers(someUsers(30));
             unsigned calls = 0;
@@ -398,8 +399,9 @@ TEST(TopHistoryFiles, AFailedRunLeavesNoNewHistory) {
                 calls = n;
             }
             ASSERT_GT(calls, 0u);
-            // OUT's flush comes before the commit: the call before the rename.
-            env["TALLYROW_FAIL_CALL"] = std::to_string(calls - 1) + ":101";
+            // OUT's flush comes before the commit: the call before the
+            // rename step and the close.
+            env["TALLYROW_FAIL_CALL"] = std::to_string(calls - 2) + ":101";
         }
         const auto r = bbs.top(args, env);
         EXPECT_EQ(r.exitCode, row.status) << r.err;
