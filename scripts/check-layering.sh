@@ -223,6 +223,8 @@ done
 # seam itself is built on, which it includes and so cannot call back:
 #   host/link_policy.cpp ::lstat ::readlink ::stat   the link rule's walk
 #   host/run_files.cpp ::stat ::fstat                the run's files by inode
+#   host/host.cpp ::fstat                            the Host's standard streams
+#                                                    noted among those files
 # and the async-signal-safe paths, which may run in a signal handler and so
 # cannot go through the seam's counting and allocation:
 #   files/temp_registry.cpp ::unlinkat       the signal handler's removal of
@@ -246,6 +248,7 @@ declare -A raw_call_exception=(
   ["host/link_policy.cpp stat"]=1
   ["host/run_files.cpp stat"]=1
   ["host/run_files.cpp fstat"]=1
+  ["host/host.cpp fstat"]=1
   ["files/temp_registry.cpp unlinkat"]=1
   ["process/terminal.cpp write"]=1
   ["process/trace_file.cpp open"]=1
