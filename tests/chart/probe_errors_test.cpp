@@ -17,6 +17,7 @@
 #include "support/bbs_config_builder.h"
 #include "support/door_info_builder.h"
 #include "support/node_stats_builder.h"
+#include "support/sanitizer.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "support/user_record_builder.h"
@@ -172,6 +173,10 @@ TEST_F(ProbeErrors, ADescriptorLimitStopsInsteadOfDroppingTheFooter) {
         auto result = testkit::run("/bin/sh", {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" 3",
                                                testkit::tallyrowBinary()}, options);
         if (result.exitCode == 127 && result.err.find("shared libraries") != std::string::npos) continue;
+        // The sanitizers' run-time probes memory through a pipe of its own:
+        // at a limit that leaves it none it reports the run's objects as
+        // unreadable and stops the run itself.
+        if (testkit::addressSanitizer && result.err.find("<memory cannot be printed>") != std::string::npos) continue;
         auto after = testkit::treeListing(root());
         ++outcomes[result.exitCode];
         if (result.exitCode == 0) {
