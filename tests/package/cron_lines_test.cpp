@@ -35,11 +35,7 @@ namespace {
 
 const fs::path source = TALLYROW_SOURCE_DIR;
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testkit::replaceAll;
 
 // The lines of every fenced block of `language` in the sysop's guide and
 // then in the page of the top lists, in order: the chart's cron line, then

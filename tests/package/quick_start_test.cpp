@@ -20,11 +20,7 @@ namespace {
 
 const fs::path source = TALLYROW_SOURCE_DIR;
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testkit::replaceAll;
 
 // The lines of the `sh` blocks of the README's section `heading` (a list
 // item's block is indented: the indent goes).

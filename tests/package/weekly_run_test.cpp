@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/bbs_config_builder.h"
+#include "support/docs_tables.h"
 #include "support/node_stats_builder.h"
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
@@ -26,11 +27,7 @@ namespace {
 const fs::path source = TALLYROW_SOURCE_DIR;
 const fs::path units = source / "docs" / "systemd";
 
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testkit::replaceAll;
 
 // The lines of the sysop guide's first fenced block of `language` after `heading`.
 std::vector<std::string> guideBlock(const std::string& heading, const std::string& language) {

@@ -31,4 +31,8 @@ std::vector<std::string> fencedLines(const std::string& page, const std::string&
 // continuation lines are indented further), up to the next unindented line.
 Names helpSection(const std::string& help, const std::string& heading);
 
+// `text` with every `from` replaced by `to`, left to right, each replacement
+// read past: how the docs' lines are moved onto a test's own paths.
+std::string replaceAll(std::string text, const std::string& from, const std::string& to);
+
 }  // namespace testkit
