@@ -17,9 +17,9 @@
 #include "history/history_file.h"
 #include "support/check.h"
 #include "support/in_process.h"
-#include "top/counters.h"
-#include "top/top_list.h"
-#include "top/period_window.h"
+#include "lists/counters.h"
+#include "lists/top_list.h"
+#include "lists/period_window.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A period's start as the history finds it, whatever the times.
             for (const std::int64_t days : {1, 7, 9999}) {
                 std::optional<history::SnapshotInfo> start;
-                const std::int64_t latest = top::latestStart(top::Period{"d", days, 0}, snapshots[i].taken);
+                const std::int64_t latest = lists::latestStart(lists::Period{"d", days, 0}, snapshots[i].taken);
                 p = history.newestAtMost(latest, start);
                 if (p) break;
                 check(!start || start->taken <= latest, "a period that starts after its end");
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             (void)history::utcTimeText(snapshots[i].taken);
-            const top::ListRules rules{static_cast<top::Key>(i % 6), 1 + i * 13 % top::maxRows, i % 2 == 1, nullptr};
-            top::TopList list(rules);
+            const lists::ListRules rules{static_cast<lists::Key>(i % 6), 1 + i * 13 % lists::maxRows, i % 2 == 1, nullptr};
+            lists::TopList list(rules);
             history::SnapshotRows rows;
             p = history.rows(snapshots[i].id, rows);
             history::CounterRow row;
@@ -71,17 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(row.name.size() <= 255, "a name longer than 255 bytes");
                 for (std::int64_t c : row.counters) check(c >= 0, "a negative counter");
                 check(row.slot >= 0, "a negative slot");
-                const top::Counters counters = top::Counters::fromArray(row.counters);
-                top::TopRow entry;
+                const lists::Counters counters = lists::Counters::fromArray(row.counters);
+                lists::TopRow entry;
                 entry.user = {row.slot, row.name};
                 entry.figures = counters;
-                entry.value = top::valueOf(rules.key, counters);
+                entry.value = lists::valueOf(rules.key, counters);
                 list.offer(std::move(entry));
             }
             if (p) checkProblem(p, path);
             check(list.rows().size() <= rules.top, "a list longer than its rows");
             for (std::size_t r = 1; r < list.rows().size(); ++r)
-                check(top::compare(list.rows()[r - 1].value, list.rows()[r].value) >= 0, "a list out of order");
+                check(lists::compare(list.rows()[r - 1].value, list.rows()[r].value) >= 0, "a list out of order");
         }
         history.close();
     }

@@ -3,10 +3,12 @@
 # floor below it:
 #
 #   tallyrow/ viewer/ inspect/ top/  the programs
+#   lists/                            the top lists and their history's use
 #   chart/                            the weekly chart
 #   door/                             start-up, set-up, door files, shutdown
 #   status/  serial/                  status bar; port drivers (side by side)
 #   text/                             the kit's text helpers
+#   boards/                           other boards' user bases (beside text/)
 #   records/  backend/                file layouts as field tables; the
 #                                     machine's host backends (side by side)
 #   machine/                          the emulated PC
@@ -51,17 +53,17 @@
 #
 # The counters' history is SQLite: <sqlite3.h> is included by
 # history/history_file.cpp alone, and history/history_file.h only by the
-# programs that use the history (top/, inspect/), so the chart run never
+# top lists and the programs that use the history (lists/, top/, inspect/), so the chart run never
 # reaches it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A floor=(
   [codec]=0 [host]=1 [files]=2 [process]=3 [history]=3
-  [machine]=4 [records]=5 [backend]=5 [text]=6 [status]=7 [serial]=7
-  [door]=8 [chart]=9 [tallyrow]=10 [viewer]=10 [inspect]=10 [top]=10
+  [machine]=4 [records]=5 [backend]=5 [text]=6 [boards]=6 [status]=7 [serial]=7
+  [door]=8 [chart]=9 [lists]=10 [tallyrow]=11 [viewer]=11 [inspect]=11 [top]=11
 )
-product_folders=(codec host files process history machine records backend text status serial door chart tallyrow viewer inspect top)
+product_folders=(codec host files process history machine records backend text boards status serial door chart lists tallyrow viewer inspect top)
 declare -A platform_floor=([codec]=1 [host]=1 [files]=1 [process]=1 [history]=1)
 
 # System headers of file I/O: the host floor's own.
@@ -147,9 +149,9 @@ for folder in "${product_folders[@]}"; do
       report "$where: machine/ reaches the outside through its backends (machine/backends.h), so of the floors below it includes process/ansi.h alone"
       continue
     fi
-    if [ "$path" = history/history_file.h ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
+    if [ "$path" = history/history_file.h ] && [ "$folder" != lists ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
        [ "$file" != history/history_file.cpp ]; then
-      report "$where includes the history, which only top/ and inspect/ use"
+      report "$where includes the history, which only lists/, top/ and inspect/ use"
     fi
 
     target=""

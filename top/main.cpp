@@ -14,8 +14,8 @@
 #include "process/settings.h"
 #include "process/terminal.h"
 #include "process/version.h"
-#include "top/options.h"
-#include "top/top_run.h"
+#include "lists/options.h"
+#include "lists/top_run.h"
 
 namespace {
 
@@ -107,18 +107,18 @@ int main(int argc, char** argv) {
     const process::Settings settings = process::readSettings();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
-    const auto options = top::parseOptions(arguments, error);
+    const auto options = lists::parseOptions(arguments, error);
     if (!options) {
         // In the sysop's log a wrong command line ends as every run does:
         // with its dated failure line.
         if (settings.summaryLog) {
             process::startRunReport("tallyrow-top");
             process::setSummaryLogging(true);
-            process::reportFailure(top::exitUsage, error);
-            return top::exitUsage;
+            process::reportFailure(lists::exitUsage, error);
+            return lists::exitUsage;
         }
         process::terminal::writeError("tallyrow-top: " + error + "\nTry 'tallyrow-top --help' for more information.\n");
-        return top::exitUsage;
+        return lists::exitUsage;
     }
     if (options->help) return process::terminal::writeAll(helpText) ? 0 : 1;
     if (options->version) return process::terminal::writeAll(process::versionText("tallyrow-top")) ? 0 : 1;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     // at the end, the list written or the failure.
     process::startRunReport("tallyrow-top");
     if (settings.summaryLog) process::setSummaryLogging(true);
-    top::checkTopSettings(settings);
+    lists::checkTopSettings(settings);
     process::installSignalHandlers();
     // The kit's readers take a machine; nothing here drives it or draws its
     // screen (OUT may be standard output).
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
     host::noteStandardInput(host);
     host.runFiles().noteInputName(options->historyFile);
     door::DoorKit kit(pc, host);
-    top::topStartup(*options, settings, kit);
+    lists::topStartup(*options, settings, kit);
     process::setRunNode(kit.nodeNumber);
-    top::produceTopList(*options, settings, kit);
+    lists::produceTopList(*options, settings, kit);
     process::exitProgram(0);
 }

@@ -8,7 +8,7 @@ source_root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallyrow-layering-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-folders=(codec host files process history machine records backend text status serial door chart tallyrow viewer inspect top)
+folders=(codec host files process history machine records backend text boards status serial door chart lists tallyrow viewer inspect top)
 fresh_copy() {
   rm -rf "$work/tree"
   mkdir -p "$work/tree/scripts"
@@ -106,7 +106,7 @@ plant "host seam in the history's header" history/history_file.h \
   '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"
 plant "machine reaching the host around its backends" machine/int14.cpp \
   '#include "host/serial_line.h"' "machine/ reaches the outside through its backends"
-plant "sqlite outside the history" top/top_run.cpp \
+plant "sqlite outside the history" lists/top_run.cpp \
   '#include <sqlite3.h>' "<sqlite3.h> belongs to history/history_file.cpp alone"
 plant "floor linked that no file includes" serial/CMakeLists.txt \
   'target_link_libraries(tallyrow_serial PUBLIC tallyrow_text)' "serial/CMakeLists.txt links"

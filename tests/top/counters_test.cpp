@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "top/counters.h"
-#include "top/options.h"
-#include "top/top_list.h"
-#include "top/period_window.h"
+#include "lists/counters.h"
+#include "lists/options.h"
+#include "lists/top_list.h"
+#include "lists/period_window.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr std::int64_t maxCount = std::numeric_limits<std::int64_t>::max();
 
 TEST(TopCounters, ValuesCompareExactlyAtTheLimits) {
     struct Row {
-        top::Value a, b;
+        lists::Value a, b;
         int expected;
     };
     const std::vector<Row> rows = {
@@ -38,8 +38,8 @@ TEST(TopCounters, ValuesCompareExactlyAtTheLimits) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.a.numerator) + "/" + std::to_string(r.a.denominator));
-        EXPECT_EQ(top::compare(r.a, r.b), r.expected);
-        EXPECT_EQ(top::compare(r.b, r.a), -r.expected);
+        EXPECT_EQ(lists::compare(r.a, r.b), r.expected);
+        EXPECT_EQ(lists::compare(r.b, r.a), -r.expected);
     }
 }
 
@@ -60,22 +60,22 @@ TEST(TopCounters, DownloadByteCounts) {
                                          {std::nan(""), 0},
                                          {std::numeric_limits<double>::denorm_min(), 0}}) {
         SCOPED_TRACE(r.figure);
-        EXPECT_EQ(top::byteCount(r.figure), r.count);
+        EXPECT_EQ(lists::byteCount(r.figure), r.count);
     }
 }
 
 TEST(TopCounters, IncreaseAndRatio) {
-    const top::Counters base = top::Counters::fromArray({100, 10, 5, 3, 1000});
-    const top::Counters now = top::Counters::fromArray({150, 9, 5, 4, maxCount});
-    const top::Counters grown = top::increase(now, base);
-    EXPECT_EQ(grown, top::Counters::fromArray({50, 0, 0, 1, maxCount - 1000}));
-    EXPECT_EQ(top::Counters::fromArray({-1, -2, -3, -4, -5}), top::Counters());
-    const top::Value ratio = top::valueOf(top::Key::ratio, top::Counters::fromArray({50, 0, 0, 0, 0}));
-    EXPECT_EQ(top::compare(ratio, {50, 1}), 0);
+    const lists::Counters base = lists::Counters::fromArray({100, 10, 5, 3, 1000});
+    const lists::Counters now = lists::Counters::fromArray({150, 9, 5, 4, maxCount});
+    const lists::Counters grown = lists::increase(now, base);
+    EXPECT_EQ(grown, lists::Counters::fromArray({50, 0, 0, 1, maxCount - 1000}));
+    EXPECT_EQ(lists::Counters::fromArray({-1, -2, -3, -4, -5}), lists::Counters());
+    const lists::Value ratio = lists::valueOf(lists::Key::ratio, lists::Counters::fromArray({50, 0, 0, 0, 0}));
+    EXPECT_EQ(lists::compare(ratio, {50, 1}), 0);
 }
 
 TEST(TopCounters, ExclusionLines) {
-    top::Exclusions ex;
+    lists::Exclusions ex;
     for (const char* line : {"  Sysop  ", "guest;visitor account", "; only a comment", "", "\t", "Two  Words\r",
                              "@X1F;codes are names too"})
         ex.addLine(line);
@@ -136,7 +136,7 @@ TEST(TopCounters, PeriodsAndWhereTheyStart) {
                                            {"9999d", 9999, 0}, {"0d", 0, 0}, {"10000d", 0, 0}, {"d", 0, 0},
                                            {"-3d", 0, 0}, {"7", 0, 0}, {"Week", 0, 0}, {"3D", 0, 0}, {"1.5d", 0, 0}}) {
         SCOPED_TRACE(n.text);
-        const auto p = top::periodNamed(n.text);
+        const auto p = lists::periodNamed(n.text);
         EXPECT_EQ(p ? p->days : 0, n.days);
         EXPECT_EQ(p ? p->months : 0, n.months);
     }
@@ -144,11 +144,11 @@ TEST(TopCounters, PeriodsAndWhereTheyStart) {
     // Where a period ending at a Monday 05:00 starts, in a zone with DST
     // (CET/CEST: summer time from the last Sunday of March to the last
     // Sunday of October) and in UTC.
-    const auto week = *top::periodNamed("week"), month = *top::periodNamed("month"), days30 = *top::periodNamed("30d");
+    const auto week = *lists::periodNamed("week"), month = *lists::periodNamed("month"), days30 = *lists::periodNamed("30d");
     struct Row {
         const char* name;
         const char* zone;
-        top::Period period;
+        lists::Period period;
         std::int64_t reference;
         std::int64_t cutoff;
     };
@@ -167,18 +167,18 @@ TEST(TopCounters, PeriodsAndWhereTheyStart) {
          }) {
         SCOPED_TRACE(r.name);
         ZoneForTest zone(r.zone);
-        EXPECT_EQ(top::periodCutoff(r.period, r.reference), r.cutoff);
-        EXPECT_EQ(top::latestStart(r.period, r.reference), r.cutoff + 7200);
+        EXPECT_EQ(lists::periodCutoff(r.period, r.reference), r.cutoff);
+        EXPECT_EQ(lists::latestStart(r.period, r.reference), r.cutoff + 7200);
     }
     // The weeks a prune keeps, by the same calendar.
     {
         ZoneForTest zone(berlin);
-        EXPECT_EQ(top::latestStartWeeks(2, utc(2027, 4, 5, 3)), utc(2027, 3, 22, 4) + 7200);
+        EXPECT_EQ(lists::latestStartWeeks(2, utc(2027, 4, 5, 3)), utc(2027, 3, 22, 4) + 7200);
     }
     // A damaged history's times at the ends of the range never wrap.
-    EXPECT_EQ(top::latestStart(days30, std::numeric_limits<std::int64_t>::min()), std::numeric_limits<std::int64_t>::min() + 7200);
-    EXPECT_EQ(top::latestPast(std::numeric_limits<std::int64_t>::min()), std::numeric_limits<std::int64_t>::min());
-    EXPECT_LE(top::latestStart(week, std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(lists::latestStart(days30, std::numeric_limits<std::int64_t>::min()), std::numeric_limits<std::int64_t>::min() + 7200);
+    EXPECT_EQ(lists::latestPast(std::numeric_limits<std::int64_t>::min()), std::numeric_limits<std::int64_t>::min());
+    EXPECT_LE(lists::latestStart(week, std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int64_t>::max());
 }
 
 }  // namespace

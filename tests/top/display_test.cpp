@@ -17,8 +17,8 @@
 #include "support/subprocess.h"
 #include "support/temp_dir.h"
 #include "top/top_bbs.h"
-#include "top/top_list.h"
-#include "top/top_output.h"
+#include "lists/top_list.h"
+#include "lists/top_output.h"
 
 namespace fs = std::filesystem;
 
@@ -51,14 +51,14 @@ std::vector<std::string> lines(const std::string& file) {
     return out;
 }
 
-top::TopRow rowWith(const top::Counters& figures, top::Key key) {
-    top::TopRow row;
+lists::TopRow rowWith(const lists::Counters& figures, lists::Key key) {
+    lists::TopRow row;
     row.figures = figures;
     // The value ranked takes a negative counter as 0.
-    top::Counters ranked = figures;
+    lists::Counters ranked = figures;
     for (std::int64_t* c : {&ranked.upBytes, &ranked.upFiles, &ranked.calls, &ranked.downFiles, &ranked.downBytes})
         if (*c < 0) *c = 0;
-    row.value = top::valueOf(key, ranked);
+    row.value = lists::valueOf(key, ranked);
     return row;
 }
 
@@ -68,32 +68,32 @@ top::TopRow rowWith(const top::Counters& figures, top::Key key) {
 TEST(TopDisplay, FiguresOfAnotherKeyAreNeverCut) {
     constexpr std::int64_t i32max = 2147483647, i32min = -2147483648LL;
     struct Row {
-        top::Key key;
-        top::Counters figures;  // upBytes, upFiles, calls, downFiles, downBytes
+        lists::Key key;
+        lists::Counters figures;  // upBytes, upFiles, calls, downFiles, downBytes
         const char* columns;
     };
     for (const Row& row : std::vector<Row>{
-             {top::Key::upFiles, {1234567890, 123456, 0, 0, 0}, "      123.456   1.234.567K"},
-             {top::Key::upFiles, {i32max, i32max, 0, 0, 0}, "2.147.483.647   2.147.483K"},
-             {top::Key::upFiles, {i32min, i32min, 0, 0, 0}, "  -2.147.483K  -2.147.483K"},
-             {top::Key::upFiles, {999999999999, 5, 0, 0, 0}, "            5 999.999.999K"},
-             {top::Key::calls, {12, 0, -5, 0, 0}, "           -5           12"},
-             {top::Key::calls, {-7, 0, i32max, 0, 0}, "2.147.483.647           -7"},
-             {top::Key::downFiles, {0, 0, 0, 654321, 98765432109876}, "      654.321  98.765.432M"},
-             {top::Key::downFiles, {0, 0, 0, 1, INT64_MAX}, "            1   9.223.372T"},
-             {top::Key::downBytes, {0, 0, 0, 1234567, INT64_MAX}, "9.223.372.036.854M  1.234K"},
-             {top::Key::downBytes, {0, 0, 0, i32max, 98765432109876}, "98.765.432.109.876  2.147M"},
-             {top::Key::downBytes, {0, 0, 0, i32min, INT64_MIN}, "   -9.223.372.036G -2.147M"},
+             {lists::Key::upFiles, {1234567890, 123456, 0, 0, 0}, "      123.456   1.234.567K"},
+             {lists::Key::upFiles, {i32max, i32max, 0, 0, 0}, "2.147.483.647   2.147.483K"},
+             {lists::Key::upFiles, {i32min, i32min, 0, 0, 0}, "  -2.147.483K  -2.147.483K"},
+             {lists::Key::upFiles, {999999999999, 5, 0, 0, 0}, "            5 999.999.999K"},
+             {lists::Key::calls, {12, 0, -5, 0, 0}, "           -5           12"},
+             {lists::Key::calls, {-7, 0, i32max, 0, 0}, "2.147.483.647           -7"},
+             {lists::Key::downFiles, {0, 0, 0, 654321, 98765432109876}, "      654.321  98.765.432M"},
+             {lists::Key::downFiles, {0, 0, 0, 1, INT64_MAX}, "            1   9.223.372T"},
+             {lists::Key::downBytes, {0, 0, 0, 1234567, INT64_MAX}, "9.223.372.036.854M  1.234K"},
+             {lists::Key::downBytes, {0, 0, 0, i32max, 98765432109876}, "98.765.432.109.876  2.147M"},
+             {lists::Key::downBytes, {0, 0, 0, i32min, INT64_MIN}, "   -9.223.372.036G -2.147M"},
              // Too wide with its decimals: the whole part.
-             {top::Key::ratio, {i32max, 0, 0, 0, 0}, "2.147.483.647   2.147.483K"},
-             {top::Key::ratio, {99999999, 0, 0, 0, 0}, "99.999.999,00   99.999.999"},
-             {top::Key::ratio, {1000, 0, 0, 0, 3}, "       333,33        1.000"},
-             {top::Key::ratio, {-5, 0, 0, 0, 3}, "         0,00           -5"},
+             {lists::Key::ratio, {i32max, 0, 0, 0, 0}, "2.147.483.647   2.147.483K"},
+             {lists::Key::ratio, {99999999, 0, 0, 0, 0}, "99.999.999,00   99.999.999"},
+             {lists::Key::ratio, {1000, 0, 0, 0, 3}, "       333,33        1.000"},
+             {lists::Key::ratio, {-5, 0, 0, 0, 3}, "         0,00           -5"},
          }) {
-        top::TopView view;
+        lists::TopView view;
         view.rules.key = row.key;
-        const std::string columns = top::numberColumns(view, rowWith(row.figures, row.key));
-        EXPECT_EQ(columns, row.columns) << top::keyName(row.key) << " " << row.figures.upBytes;
+        const std::string columns = lists::numberColumns(view, rowWith(row.figures, row.key));
+        EXPECT_EQ(columns, row.columns) << lists::keyName(row.key) << " " << row.figures.upBytes;
     }
 }
 
@@ -158,13 +158,13 @@ TEST(TopDisplay, DisplayAndJsonShowTheSameFigures) {
 // has them after the rank's colour code, and the viewer's terminal text,
 // ANSI export and page show them as they are, together with the rank.
 TEST(TopDisplay, MovementMarksShowAlikeEverywhere) {
-    EXPECT_EQ(top::movementMark({top::Movement::Kind::unknown, 0}), "  ");
-    EXPECT_EQ(top::movementMark({top::Movement::Kind::fresh, 0}), "* ");
-    EXPECT_EQ(top::movementMark({top::Movement::Kind::moved, 0}), "  ");
-    EXPECT_EQ(top::movementMark({top::Movement::Kind::moved, 7}), "+7");
-    EXPECT_EQ(top::movementMark({top::Movement::Kind::moved, -3}), "-3");
-    EXPECT_EQ(top::movementMark({top::Movement::Kind::moved, 12}), "+ ");
-    EXPECT_EQ(top::movementMark({top::Movement::Kind::moved, -98}), "- ");
+    EXPECT_EQ(lists::movementMark({lists::Movement::Kind::unknown, 0}), "  ");
+    EXPECT_EQ(lists::movementMark({lists::Movement::Kind::fresh, 0}), "* ");
+    EXPECT_EQ(lists::movementMark({lists::Movement::Kind::moved, 0}), "  ");
+    EXPECT_EQ(lists::movementMark({lists::Movement::Kind::moved, 7}), "+7");
+    EXPECT_EQ(lists::movementMark({lists::Movement::Kind::moved, -3}), "-3");
+    EXPECT_EQ(lists::movementMark({lists::Movement::Kind::moved, 12}), "+ ");
+    EXPECT_EQ(lists::movementMark({lists::Movement::Kind::moved, -98}), "- ");
 
     toptest::TopBbs bbs;
     bbs.setUsers({{"ALPHA", 10}, {"BRAVO", 20}});
@@ -241,7 +241,7 @@ TEST(TopDisplay, JsonStringsAreSafeInAPage) {
 // as blanks, trimmed, CP437 letter case, "@" as itself; the file is UTF-8,
 // a line that is not is CP437.
 TEST(TopDisplay, ExclusionsMatchTheNameAsShown) {
-    top::Exclusions ex;
+    lists::Exclusions ex;
     for (const char* line : {"\xEF\xBB\xBF" "SYSOP", "GUEST", "m\xC3\xb6we", "\x84rger", "@home", "caf\xC3\xA9 ; a comment",
                              "Z\xE2\x82\xAC" "RO", "A NAME OF THIRTY ONE CHARACTERS"})
         ex.addLine(line);
@@ -279,14 +279,14 @@ TEST(TopDisplay, AnOversizedExclusionFileIsRefused) {
     bbs.setUsers({{"SYSOP", 10}, {"ONE", 5}});
     bbs.dir.write("out.pcb", "OLD");
     std::string handles;
-    while (handles.size() < top::Exclusions::largestFile - 40) handles += "SOMEBODY " + std::to_string(handles.size()) + "\n";
+    while (handles.size() < lists::Exclusions::largestFile - 40) handles += "SOMEBODY " + std::to_string(handles.size()) + "\n";
     bbs.dir.write("fits.txt", handles + "SYSOP\n");
     const auto fits = bbs.top({"--exclude", "fits.txt", "1", "-"});
     ASSERT_EQ(fits.exitCode, 0) << fits.err;
     EXPECT_EQ(fits.out.find("SYSOP"), std::string::npos);
     for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
              {"many lines", handles + std::string(100, 'X') + "\n"},
-             {"one long line", std::string(top::Exclusions::largestFile + 2, 'Y')},
+             {"one long line", std::string(lists::Exclusions::largestFile + 2, 'Y')},
          }) {
         SCOPED_TRACE(name);
         bbs.dir.write("big.txt", text);

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "top/top_bbs.h"
-#include "top/top_output.h"
+#include "lists/top_output.h"
 
 namespace {
 
-using top::Movement;
+using lists::Movement;
 
 // The marks as the list writes them, in one place: up or down with the
 // places while they fit in one digit, new, none.
@@ -34,7 +34,7 @@ TEST(TopMovement, MarkOfEachMove) {
     for (const Row& row : rows) {
         SCOPED_TRACE("kind " + std::to_string(static_cast<int>(row.movement.kind)) + ", places " +
                      std::to_string(row.movement.places));
-        EXPECT_EQ(top::movementMark(row.movement), row.mark);
+        EXPECT_EQ(lists::movementMark(row.movement), row.mark);
     }
     // The marks tell up from down and a digit from the next.
     EXPECT_NE(upMark(3), downMark(3));

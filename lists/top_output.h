@@ -9,9 +9,9 @@
 
 #include "chart/colour_codes.h"
 #include "chart/node_totals.h"
-#include "top/top_list.h"
+#include "lists/top_list.h"
 
-namespace top {
+namespace lists {
 
 // The window a list ranks over: the lifetime counters, or their increase over
 // a week, a month or the last `days` days.
@@ -58,4 +58,4 @@ std::string jsonText(const TopView& view);
 // Seconds since 1970 as 2026-12-24T05:00:00Z.
 std::string isoTime(std::int64_t seconds);
 
-}  // namespace top
+}  // namespace lists

@@ -1,10 +1,10 @@
-#include "top/options.h"
+#include "lists/options.h"
 
 #include <string_view>
 
 #include "codec/shown_name.h"
 
-namespace top {
+namespace lists {
 namespace {
 
 constexpr std::int64_t maxDays = 9999;
@@ -151,4 +151,4 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
     return o;
 }
 
-}  // namespace top
+}  // namespace lists

@@ -1,11 +1,11 @@
-#include "top/top_list.h"
+#include "lists/top_list.h"
 
 #include <algorithm>
 #include <optional>
 
 #include "codec/cp437.h"
 
-namespace top {
+namespace lists {
 namespace {
 
 // The longest name a user record holds: no longer handle can match one.
@@ -98,4 +98,4 @@ std::size_t TopList::placeOf(const UserId& user) const {
     return 0;
 }
 
-}  // namespace top
+}  // namespace lists

@@ -7,10 +7,10 @@
 #include "door/kit.h"
 #include "history/history_file.h"
 #include "process/settings.h"
-#include "top/options.h"
-#include "top/top_list.h"
+#include "lists/options.h"
+#include "lists/top_list.h"
 
-namespace top {
+namespace lists {
 
 // Exit statuses besides the run-time errors the chart's readers stop with.
 enum ExitStatus : int {
@@ -39,4 +39,4 @@ void topStartup(const TopOptions& options, const process::Settings& settings, do
 // and the time of the counters (TALLYROW_TOP_TIME).
 void produceTopList(const TopOptions& options, const process::Settings& settings, door::DoorKit& kit);
 
-}  // namespace top
+}  // namespace lists

@@ -1,8 +1,8 @@
-#include "top/period_window.h"
+#include "lists/period_window.h"
 
 #include "host/local_time.h"
 
-namespace top {
+namespace lists {
 namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
@@ -31,4 +31,4 @@ std::int64_t latestStartWeeks(std::int64_t weeks, std::int64_t reference) {
 
 std::int64_t latestPast(std::int64_t reference) { return heldSum(reference, -periodSlackSeconds - 1); }
 
-}  // namespace top
+}  // namespace lists

@@ -1,4 +1,4 @@
-#include "top/top_output.h"
+#include "lists/top_output.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +12,7 @@
 #include "codec/json_text.h"
 #include "host/local_time.h"
 
-namespace top {
+namespace lists {
 namespace {
 
 constexpr std::size_t titleWidth = 46;
@@ -191,4 +191,4 @@ std::string jsonText(const TopView& view) {
     return out;
 }
 
-}  // namespace top
+}  // namespace lists

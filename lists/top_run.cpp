@@ -1,4 +1,4 @@
-#include "top/top_run.h"
+#include "lists/top_run.h"
 
 #include <string>
 #include <string_view>
@@ -21,10 +21,10 @@
 #include "process/terminal.h"
 #include "records/bbs_config.h"
 #include "text/kit_text.h"
-#include "top/period_window.h"
-#include "top/top_output.h"
+#include "lists/period_window.h"
+#include "lists/top_output.h"
 
-namespace top {
+namespace lists {
 namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
@@ -458,4 +458,4 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
     openHistory = nullptr;
 }
 
-}  // namespace top
+}  // namespace lists

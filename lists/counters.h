@@ -11,7 +11,7 @@
 
 #include "records/user_record.h"
 
-namespace top {
+namespace lists {
 
 // What a list is ranked by.
 enum class Key : std::uint8_t { upBytes, upFiles, calls, downFiles, downBytes, ratio };
@@ -67,4 +67,4 @@ Value valueOf(Key key, const Counters& c);
 // -1, 0 or 1 as a is smaller than, equal to or larger than b.
 int compare(const Value& a, const Value& b);
 
-}  // namespace top
+}  // namespace lists

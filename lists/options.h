@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "top/counters.h"
-#include "top/top_output.h"
+#include "lists/counters.h"
+#include "lists/top_output.h"
 
-namespace top {
+namespace lists {
 
 struct TopOptions {
     Key key = Key::upBytes;
@@ -33,4 +33,4 @@ std::optional<Period> periodNamed(const std::string& text);
 // The options, or the reason the command line is wrong in `error`.
 std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments, std::string& error);
 
-}  // namespace top
+}  // namespace lists

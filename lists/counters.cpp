@@ -1,10 +1,10 @@
-#include "top/counters.h"
+#include "lists/counters.h"
 
 #include <array>
 #include <cmath>
 #include <utility>
 
-namespace top {
+namespace lists {
 namespace {
 
 constexpr std::array<std::pair<Key, std::string_view>, 6> keyNames = {{
@@ -122,4 +122,4 @@ int compare(const Value& a, const Value& b) {
     return left < right ? -1 : (left > right ? 1 : 0);
 }
 
-}  // namespace top
+}  // namespace lists

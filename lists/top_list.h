@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "chart/ranking.h"
-#include "top/counters.h"
+#include "lists/counters.h"
 
-namespace top {
+namespace lists {
 
 constexpr std::size_t maxRows = 99;
 
@@ -83,4 +83,4 @@ private:
     std::vector<TopRow> rows_;
 };
 
-}  // namespace top
+}  // namespace lists

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "top/top_output.h"
+#include "lists/top_output.h"
 
-namespace top {
+namespace lists {
 
 // How much younger than its period a snapshot may be and still start it,
 // and how old one may be and still count as the present: a DST step (one
@@ -30,4 +30,4 @@ std::int64_t latestStartWeeks(std::int64_t weeks, std::int64_t reference);
 // (which it does up to the slack old).
 std::int64_t latestPast(std::int64_t reference);
 
-}  // namespace top
+}  // namespace lists

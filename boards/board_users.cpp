@@ -1,0 +1,60 @@
+#include "boards/board_users.h"
+
+#include <array>
+
+namespace boards {
+namespace {
+
+struct KindRow {
+    Kind kind;
+    std::string_view name;
+    Traits traits;
+};
+
+constexpr std::array<KindRow, 5> kinds{{
+    {Kind::tolven, "tolven", {false, Charset::cp437}},
+    {Kind::synchronet, "synchronet", {false, Charset::utf8}},
+    {Kind::wwiv, "wwiv", {true, Charset::cp437}},
+    {Kind::mystic, "mystic", {true, Charset::cp437}},
+    {Kind::enigma, "enigma", {false, Charset::utf8}},
+}};
+
+}  // namespace
+
+std::string_view kindName(Kind kind) {
+    for (const KindRow& row : kinds)
+        if (row.kind == kind) return row.name;
+    return {};
+}
+
+std::optional<Kind> kindNamed(std::string_view name) {
+    for (const KindRow& row : kinds)
+        if (row.name == name) return row.kind;
+    return std::nullopt;
+}
+
+std::string kindNameList() {
+    std::string text;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (i > 0) text += i + 1 == kinds.size() ? " or " : ", ";
+        text += kinds[i].name;
+    }
+    return text;
+}
+
+Traits traitsOf(Kind kind) {
+    for (const KindRow& row : kinds)
+        if (row.kind == kind) return row.traits;
+    return {};
+}
+
+ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each) {
+    (void)host;
+    (void)hostPath;
+    (void)each;
+    ReadFailure failure;
+    failure.damage = std::string(kindName(kind)) + " user bases are not read yet";
+    return failure;
+}
+
+}  // namespace boards
