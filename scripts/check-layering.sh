@@ -2,7 +2,7 @@
 # The house has floors, and an include points only to its own folder or to a
 # floor below it:
 #
-#   tallyrow/ viewer/ inspect/ top/  the programs
+#   tallyrow/ viewer/ inspect/ top/  the programs (live/ is tallyrow-door)
 #   lists/                            the top lists and their history's use
 #   chart/                            the weekly chart
 #   door/                             start-up, set-up, door files, shutdown
@@ -61,9 +61,9 @@ cd "$(dirname "$0")/.."
 declare -A floor=(
   [codec]=0 [host]=1 [files]=2 [process]=3 [history]=3
   [machine]=4 [records]=5 [backend]=5 [text]=6 [boards]=6 [status]=7 [serial]=7
-  [door]=8 [chart]=9 [lists]=10 [tallyrow]=11 [viewer]=11 [inspect]=11 [top]=11
+  [door]=8 [chart]=9 [lists]=10 [tallyrow]=11 [viewer]=11 [inspect]=11 [top]=11 [live]=11
 )
-product_folders=(codec host files process history machine records backend text boards status serial door chart lists tallyrow viewer inspect top)
+product_folders=(codec host files process history machine records backend text boards status serial door chart lists tallyrow viewer inspect top live)
 declare -A platform_floor=([codec]=1 [host]=1 [files]=1 [process]=1 [history]=1)
 
 # System headers of file I/O: the host floor's own.

@@ -8,7 +8,7 @@ source_root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallyrow-layering-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-folders=(codec host files process history machine records backend text boards status serial door chart lists tallyrow viewer inspect top)
+folders=(codec host files process history machine records backend text boards status serial door chart lists tallyrow viewer inspect top live)
 fresh_copy() {
   rm -rf "$work/tree"
   mkdir -p "$work/tree/scripts"
