@@ -195,6 +195,14 @@ std::string ageText(const Period& period) {
     return chart::numToText(period.days) + (period.days == 1 ? " day" : " days");
 }
 
+// A snapshot's board and user base for a message: "tolven C:\TOLVEN\...";
+// the path of a history of an earlier schema is not known.
+std::string sourceText(const history::SnapshotSource& s) {
+    std::string text = boards::kindNamed(s.board) ? s.board : codec::shownWord(s.board);
+    if (!s.usersPath.empty()) text += " " + codec::shownName(s.usersPath);
+    return text;
+}
+
 // The name an exclusion is compared with: the record's CP437 bytes, or
 // another board's name in CP437.
 std::string shownName(const TopOptions& o, std::string_view name) {
@@ -291,6 +299,9 @@ ComputedList computeTopList(const TopOptions& o, const process::Settings& settin
     // sysop keeps no TALROW.INI.
     computed.codes = o.json || !tolven ? chart::defaultColourCodes() : chart::loadColourCodes(kit.host);
     computed.usersName_ = tolven ? kit.bbsConfig.dataPath.str() + "\\USERS.DAT" : o.usersFile;
+    history::SnapshotSource taken;
+    taken.board = boards::kindName(o.board);
+    taken.usersPath = tolven ? computed.usersName_ : host::absoluteHostPath(o.usersFile);
     ListRules rules{o.key, o.top, o.hideZero, &exclusions};
     TopView& view = computed.view;
     view.rules = rules;
@@ -331,6 +342,14 @@ ComputedList computeTopList(const TopOptions& o, const process::Settings& settin
         // A history this run made is there only now: OUT may name it too
         // (the stop removes it again).
         refuseOutThatIsTheHistory();
+        // A history is one board's: another board's users compared with its
+        // snapshots would be strangers ranked by their differences.
+        std::optional<history::SnapshotInfo> other;
+        check(history.otherBoard(taken.board, other));
+        if (other)
+            historyStop({history::HistoryProblem::Kind::unusable,
+                         codec::shownName(o.historyFile) + ": the history of a " + sourceText(other->source) +
+                             " board, not of this run's " + sourceText(taken)});
         now = runTime(settings.topTime, history);
         view.until = now;
         if (!o.period.lifetime()) {
@@ -365,7 +384,7 @@ ComputedList computeTopList(const TopOptions& o, const process::Settings& settin
     auto record = [&](std::int64_t slot, std::string_view name, const Counters& counters) {
         ++users;
         if (!o.record) return;
-        if (users == 1) check(history.addSnapshot(now, recording));
+        if (users == 1) check(history.addSnapshot(now, recording, taken));
         row.slot = slot;
         row.name.assign(name);
         row.counters = counters.asArray();

@@ -4,7 +4,9 @@
 // guest accounts hidden on request, the history kept for one board only, and
 // the list computed without being written (the door's way).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -85,6 +87,30 @@ struct BoardRun {
         if (!o.out.empty() && o.out != "-") lists::writeTopList(list, o, kit());
     }
 };
+
+void runSql(const std::string& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Each snapshot's board and user base, oldest first: "board|path".
+std::vector<std::string> sources(const std::string& database) {
+    std::vector<std::string> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT board, users_path FROM snapshot ORDER BY taken, id", -1, &s, nullptr) ==
+            SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW)
+                out.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + "|" +
+                              reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out;
+}
 
 std::vector<std::string> jsonNames(const std::string& json) {
     std::vector<std::string> names;
@@ -298,6 +324,75 @@ TEST(TopBoards, ABoardsHistoryGivesPeriodsAndMovement) {
     }
     EXPECT_EQ(testkit::readFile(history), before);
     EXPECT_EQ(toptest::historyQuery(history, "SELECT count(*) FROM snapshot"), 3);
+}
+
+// Each snapshot records its board and user base; a history is one board's,
+// and a run of another board is refused (74) naming both, before a user is
+// read; a history of the earlier schema is tolven's, and a recording brings
+// it to the current schema with its snapshots marked so.
+TEST(TopBoards, AHistoryIsRefusedForAnotherBoardNamingBoth) {
+    toptest::TopBbs bbs;
+    bbs.setUsers({{"ADA", 500}, {"BOB", 700}});
+    ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}).exitCode, 0);
+    EXPECT_EQ(sources(bbs.history()), (std::vector<std::string>{"tolven|C:\\TOLVEN\\DATA\\USERS.DAT"}));
+    const std::string before = testkit::readFile(bbs.history());
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--record"}, {}}) {
+        std::vector<std::string> args = {"--board", "synchronet", "--users", "/sbbs/data/user/user.tab", "--history",
+                                         bbs.history()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {"1", "-"});
+        const auto r = bbs.top(args);
+        EXPECT_EQ(r.exitCode, 74) << r.err;
+        EXPECT_NE(r.err.find("the history of a tolven C:\\TOLVEN\\DATA\\USERS.DAT board, not of this run's "
+                             "synchronet /sbbs/data/user/user.tab; nothing written (exit 74)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(testkit::readFile(bbs.history()), before);
+
+    // A board's history, refused for tolven and for a third board.
+    testkit::TempDir dir;
+    const std::string history = (dir.path() / "board.db").string();
+    {
+        BoardRun run;
+        run.settings.topTime = "1793592000";
+        run.run(optionsOf({"--board", "enigma", "--users", "db/user.sqlite3", "--history", history, "--record",
+                           "--json", "1", (dir.path() / "out.json").string()}),
+                {boardUser(1, "Ann", 100)});
+    }
+    const std::string users = (std::filesystem::current_path() / "db/user.sqlite3").string();
+    EXPECT_EQ(sources(history), (std::vector<std::string>{"enigma|" + users}));
+    const auto tolven = bbs.top({"--history", history, "1", "-"});
+    EXPECT_EQ(tolven.exitCode, 74);
+    EXPECT_NE(tolven.err.find("the history of a enigma " + users + " board, not of this run's tolven C:\\TOLVEN"),
+              std::string::npos)
+        << tolven.err;
+    {
+        StopsThrow stops;
+        BoardRun run;
+        try {
+            run.run(optionsOf({"--board", "wwiv", "--users", "user.lst", "--history", history, "1", "-"}),
+                    {boardUser(1, "Ann", 100)});
+            ADD_FAILURE() << "no stop";
+        } catch (const process::ProgramStop& stop) {
+            EXPECT_EQ(stop.code, lists::exitHistory);
+        }
+    }
+
+    // The earlier schema: no board recorded, every snapshot tolven's.
+    runSql(bbs.history(), "ALTER TABLE snapshot DROP COLUMN board; ALTER TABLE snapshot DROP COLUMN users_path; "
+                          "PRAGMA user_version = 2");
+    const auto refused = bbs.top({"--board", "mystic", "--users", "/m/users.dat", "--history", bbs.history(), "1", "-"});
+    EXPECT_EQ(refused.exitCode, 74);
+    EXPECT_NE(refused.err.find("the history of a tolven board, not of this run's mystic /m/users.dat"), std::string::npos)
+        << refused.err;
+    const auto read = bbs.top({"--history", bbs.history(), "--json", "1", "-"});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    ASSERT_EQ(bbs.top({"--history", bbs.history(), "--record", "1", "-"}, {{"TALLYROW_TOP_TIME", "1893456000"}}).exitCode, 0);
+    EXPECT_EQ(toptest::historyQuery(bbs.history(), "PRAGMA user_version"), 3);
+    EXPECT_EQ(sources(bbs.history()),
+              (std::vector<std::string>{"tolven|", "tolven|C:\\TOLVEN\\DATA\\USERS.DAT"}));
 }
 
 }  // namespace
