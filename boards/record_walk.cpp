@@ -17,6 +17,7 @@ ReadFailure walkRecords(host::Host& host, const std::string& hostPath, std::size
     }
     const std::size_t perBlock = std::max<std::size_t>(limits.recordsPerBlock, 1);
     std::vector<std::uint8_t> block(perBlock * recordSize);
+    std::vector<std::uint8_t> check(perBlock * recordSize);
     std::int64_t number = first;
     std::int64_t tornAt = -1;  // the record a visit asked to read again
     int unsettled = 0;         // reads in a row that found the file moving
@@ -45,11 +46,21 @@ ReadFailure walkRecords(host::Host& host, const std::string& hostPath, std::size
             failure.error = std::move(e);
             return failure;
         }
+        if (limits.afterRead) limits.afterRead(number);
+        std::size_t again = 0;
+        if (got == whole * recordSize) {
+            host::FileError ce = file.readAt(offset, std::span(check.data(), whole * recordSize), again);
+            if (ce && ce.number != host::errReadPastEnd) {
+                failure.error = std::move(ce);
+                return failure;
+            }
+        }
         if (host::FileError se = file.stamp(after)) {
             failure.error = std::move(se);
             return failure;
         }
-        if (!(before == after) || got != whole * recordSize) {
+        if (!(before == after) || got != whole * recordSize || again != got ||
+            !std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got), check.begin())) {
             if (++unsettled >= limits.readsPerBlock) {
                 failure.damage = "the file changed under each of " + std::to_string(limits.readsPerBlock) +
                                  " reads of record " + std::to_string(number) + " on; run again later";

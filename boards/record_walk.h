@@ -2,9 +2,12 @@
 // The file is opened for reading only and read a block of whole records at a
 // time, each block with one positioned read into one buffer: memory stays
 // the same whatever the number of users. The file's stamp (inode, size,
-// modification and change times) is taken before and after each block; a
-// block read while the stamp moved is read again, so no record of a write in
-// progress is passed on half old and half new. A block that keeps moving is
+// modification and change times) is taken before and after each block, and
+// the block is read twice and the reads compared: a block read while the
+// stamp moved or whose two reads differ is read again, so no record of a
+// write in progress is passed on half old and half new (the second read
+// covers what the stamp cannot: two writes within one tick of a file
+// system's coarse clock leave the same times). A block that keeps moving is
 // a clear failure, not a guess. A last record cut short is not a record (the
 // boards themselves count users by whole records) and is reported as
 // skipped.
@@ -30,7 +33,10 @@ using RecordVisit = std::function<bool(std::int64_t number, std::span<const std:
 
 struct WalkLimits {
     std::size_t recordsPerBlock = 64;
-    int readsPerBlock = 8;  // reads of one block before the file is called unsettled
+    int readsPerBlock = 16;  // reads of one block before the file is called unsettled
+    // For the tests: called after a block's first read, before it is checked,
+    // with the number of its first record (a test writes the file there).
+    std::function<void(std::int64_t first)> afterRead;
 };
 
 // Walks the file at `hostPath` from record `first` on.

@@ -139,6 +139,11 @@ Outcome decodeLine(std::span<const std::uint8_t> line, std::int64_t number, User
 namespace boards {
 
 ReadFailure readSynchronetUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes) {
+    return readSynchronetUsers(host, hostPath, each, notes, WalkLimits{});
+}
+
+ReadFailure readSynchronetUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes,
+                        const WalkLimits& limits) {
     using namespace synchronet;
     User user;
     std::string why;
@@ -156,7 +161,7 @@ ReadFailure readSynchronetUsers(host::Host& host, const std::string& hostPath, c
             if (outcome == Outcome::user) each(user);
             return true;
         },
-        notes);
+        notes, limits);
 }
 
 }  // namespace boards

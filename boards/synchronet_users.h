@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "boards/board_users.h"
+#include "boards/record_walk.h"
 #include "host/host.h"
 
 namespace boards::synchronet {
@@ -75,6 +76,9 @@ Charset charsetOf(std::string_view text);
 
 namespace boards {
 
+// `limits` are the walk's (boards/record_walk.h); the tests give their own.
+ReadFailure readSynchronetUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes,
+                        const WalkLimits& limits);
 ReadFailure readSynchronetUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes);
 
 }  // namespace boards

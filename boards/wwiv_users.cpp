@@ -59,6 +59,11 @@ Outcome decodeRecord(std::span<const std::uint8_t> record, std::int64_t number, 
 namespace boards {
 
 ReadFailure readWwivUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes) {
+    return readWwivUsers(host, hostPath, each, notes, WalkLimits{});
+}
+
+ReadFailure readWwivUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes,
+                        const WalkLimits& limits) {
     using namespace wwiv;
     User user;
     std::string why;
@@ -69,7 +74,7 @@ ReadFailure readWwivUsers(host::Host& host, const std::string& hostPath, const U
             if (decodeRecord(record, number, user, why) == Outcome::user) each(user);
             return true;
         },
-        notes);
+        notes, limits);
 }
 
 }  // namespace boards

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "boards/board_users.h"
+#include "boards/record_walk.h"
 #include "host/host.h"
 
 namespace boards::wwiv {
@@ -55,6 +56,9 @@ Outcome decodeRecord(std::span<const std::uint8_t> record, std::int64_t number, 
 
 namespace boards {
 
+// `limits` are the walk's (boards/record_walk.h); the tests give their own.
+ReadFailure readWwivUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes,
+                        const WalkLimits& limits);
 ReadFailure readWwivUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes);
 
 }  // namespace boards
