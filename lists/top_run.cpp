@@ -445,10 +445,17 @@ ComputedList computeTopList(const TopOptions& o, const process::Settings& settin
             if (!list.wouldEnter(value, cp437Of(user.name, user.charset))) return;
             list.offer(rowOf(user, figures, value));
         };
+        boards::ReadNotes notes;
         const boards::ReadFailure failure =
-            source ? source(each) : boards::readUsers(kit.host, o.board, o.usersFile, each);
+            source ? source(each) : boards::readUsers(kit.host, o.board, o.usersFile, each, notes);
         if (failure.error) process::runtimeError(failure.error, host::Operation::read, o.usersFile);
         if (failure) stopText(exitUserBase, host::hostPathText(o.usersFile) + ": " + failure.damage + "; nothing written");
+        // Records passed over for damage are the sysop's to know of; the
+        // list and the snapshot hold the users read whole.
+        if (notes.skipped > 0)
+            process::noteForRun(host::hostPathText(o.usersFile) + ": " + std::to_string(notes.skipped) +
+                                (notes.skipped == 1 ? " damaged record" : " damaged records") + " skipped" +
+                                (notes.firstSkip.empty() ? std::string() : " (" + notes.firstSkip + ")"));
     }
     // A user base without a user is no state of the board (a file being
     // rewritten, a wrong data path): it is not recorded, so it never becomes
