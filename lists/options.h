@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lists/counters.h"
+#include "lists/row_template.h"
 #include "lists/top_output.h"
 
 namespace lists {
@@ -23,6 +24,10 @@ struct TopOptions {
     std::int64_t keepWeeks = 0;  // --keep-weeks: 0 keeps every snapshot
     std::string node;
     std::string out;          // "-" for standard output
+    // The sysop's art around the display file, and the shape of its rows.
+    std::string headerFile;  // "" for none
+    std::string footerFile;  // "" for none
+    std::optional<RowTemplate> row;
     bool help = false;
     bool version = false;
 };

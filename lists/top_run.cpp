@@ -21,6 +21,7 @@
 #include "process/terminal.h"
 #include "records/bbs_config.h"
 #include "text/kit_text.h"
+#include "lists/list_art.h"
 #include "lists/period_window.h"
 #include "lists/top_output.h"
 
@@ -113,6 +114,17 @@ Exclusions readExclusions(host::Host& host, const std::string& name) {
     return exclusions;
 }
 
+ArtFile readArt(host::Host& host, const std::string& option, const std::string& name) {
+    ArtFile art;
+    bool tooLarge = false;
+    if (host::FileError error = readArtFile(host, name, art, tooLarge))
+        process::runtimeError(error, host::Operation::open, name);
+    if (tooLarge)
+        stop(exitUsage, option + " " + codec::shownName(name) +
+                            ": larger than 1 MiB (1048576 bytes), which no screen of art needs; nothing written");
+    return art;
+}
+
 // The rows of a period's starting snapshot, looked up in slot order as the
 // pass goes through the users.
 class Baseline {
@@ -144,12 +156,6 @@ private:
 };
 
 std::string snapshotText(const history::SnapshotInfo& s) { return isoTime(s.taken); }
-
-std::string joinedLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text.append(line).append("\r\n");
-    return text;
-}
 
 std::optional<history::SnapshotInfo> newestAtMost(history::HistoryFile& history, std::int64_t latest) {
     std::optional<history::SnapshotInfo> found;
@@ -244,6 +250,10 @@ void topStartup(const TopOptions& o, const process::Settings& settings, door::Do
 void produceTopList(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit) {
     const Exclusions exclusions = o.excludeFile.empty() ? Exclusions() : readExclusions(kit.host, o.excludeFile);
     const chart::ColourCodes codes = o.json ? chart::defaultColourCodes() : chart::loadColourCodes(kit.host);
+    ListArt art;
+    if (!o.headerFile.empty()) art.header = readArt(kit.host, "--header", o.headerFile);
+    if (!o.footerFile.empty()) art.footer = readArt(kit.host, "--footer", o.footerFile);
+    art.row = o.row;
     ListRules rules{o.key, o.top, o.hideZero, &exclusions};
     TopView view;
     view.rules = rules;
@@ -396,7 +406,7 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
 
     chart::NodeTotals nodeTotals;
     if (chart::readNodeTotals(kit, nodeTotals)) view.totals = nodeTotals;
-    const std::string text = o.json ? jsonText(view) : joinedLines(displayLines(view, codes));
+    const std::string text = o.json ? jsonText(view) : displayText(displayLines(view, codes, art), art);
 
     // The log's summary: what was written, and whether the snapshot was.
     std::string summary;
