@@ -230,8 +230,9 @@ std::string templateHeading(const RowTemplate& t, const TopView& view) {
         const FieldInfo& info = infoOf(p.field);
         std::string heading(info.heading);
         if (p.field == Field::value) heading = valueHeading(view);
-        if (p.field == Field::numbers) heading = numberHeading(view);
-        line += aligned(chart::cutTo(heading, p.width), p.right, p.width);
+        // The number columns' heading keeps its own layout.
+        if (p.field == Field::numbers) line += chart::padRight(numberHeading(view), p.width);
+        else line += aligned(chart::cutTo(heading, p.width), p.right, p.width);
     }
     return line;
 }
