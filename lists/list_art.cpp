@@ -223,7 +223,9 @@ ArtFile artFromBytes(std::string_view bytes) {
     return art;
 }
 
-host::FileError readArtFile(host::Host& host, const std::string& name, ArtFile& art, bool& tooLarge) {
+namespace {
+
+host::FileError readWhole(host::Host& host, const std::string& name, std::string& bytes, bool& tooLarge) {
     tooLarge = false;
     files::ReadOnlyFile file;
     if (host::FileError error = file.open(host, name)) return error;
@@ -231,11 +233,36 @@ host::FileError readArtFile(host::Host& host, const std::string& name, ArtFile& 
         tooLarge = true;
         return {};
     }
-    std::string bytes(static_cast<std::size_t>(file.size()), '\0');
+    bytes.assign(static_cast<std::size_t>(file.size()), '\0');
     std::size_t got = 0;
     auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
-    if (host::FileError error = file.readFull(std::span<std::uint8_t>(data, bytes.size()), got)) return error;
-    art = artFromBytes(bytes);
+    return file.readFull(std::span<std::uint8_t>(data, bytes.size()), got);
+}
+
+}  // namespace
+
+host::FileError readArtFile(host::Host& host, const std::string& name, ArtFile& art, bool& tooLarge) {
+    std::string bytes;
+    if (host::FileError error = readWhole(host, name, bytes, tooLarge)) return error;
+    if (!tooLarge) art = artFromBytes(bytes);
+    return {};
+}
+
+host::FileError readDisplayLines(host::Host& host, const std::string& name, std::vector<std::string>& lines,
+                                 bool& tooLarge) {
+    std::string bytes;
+    lines.clear();
+    if (host::FileError error = readWhole(host, name, bytes, tooLarge)) return error;
+    if (tooLarge) return {};
+    const std::string_view text = std::string_view(bytes).substr(0, bytes.find('\x1A'));
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        start = end + 1;
+    }
     return {};
 }
 

@@ -43,6 +43,12 @@ ArtFile artFromBytes(std::string_view bytes);
 // than ArtFile::largestFile sets `tooLarge` and reads nothing.
 host::FileError readArtFile(host::Host& host, const std::string& name, ArtFile& art, bool& tooLarge);
 
+// The lines of a display file as it stands (the weekly chart): up to its
+// end-of-file mark, split at CR LF or LF, kept byte for byte. A file larger
+// than ArtFile::largestFile sets `tooLarge` and reads nothing.
+host::FileError readDisplayLines(host::Host& host, const std::string& name, std::vector<std::string>& lines,
+                                 bool& tooLarge);
+
 struct ListArt {
     ArtFile header, footer;
     std::optional<RowTemplate> row;
