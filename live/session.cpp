@@ -271,12 +271,12 @@ Screen Session::work() {
     return lastScreen_;
 }
 
-Screen Session::key(char c) {
-    if (finished_ || pending_) return Screen{};
+std::optional<Screen> Session::key(char c) {
+    if (finished_ || pending_) return std::nullopt;
     // Enter may come as CR LF or CR NUL (telnet): one key.
     const bool continued = afterReturn_ && (c == '\n' || c == '\0');
     afterReturn_ = c == '\r';
-    if (continued) return Screen{};
+    if (continued) return std::nullopt;
     const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     Screen next;
     bool changed = false;
@@ -310,7 +310,7 @@ Screen Session::key(char c) {
         next = menu();
         changed = true;
     }
-    if (!changed) return Screen{};
+    if (!changed) return std::nullopt;
     lastScreen_ = next;
     return next;
 }

@@ -75,9 +75,9 @@ struct ScreenSize {
 enum class Ending : std::uint8_t { quit, idle, timeUp };
 
 // One caller's visit. Keys go in one at a time; each gives the screen to
-// show (an empty one, with no lines, no clear and no prompt, for a key that
-// changes nothing). Nothing is computed before the caller picks a list, and
-// a list is kept for the rest of the visit once made.
+// show, or nothing for a key that changes nothing. Nothing is computed
+// before the caller picks a list, and a list is kept for the rest of the
+// visit once made.
 //
 // At the menu: 1 to 9 pick a list, q quits the door, Enter or Space draw the
 // menu again. In a list: Enter or Space the next page (past the last page:
@@ -99,9 +99,10 @@ public:
     const std::string& configurationProblem() const { return problem_; }
 
     Screen start();      // the menu
-    Screen key(char c);  // the screen after the caller's key
+    std::optional<Screen> key(char c);  // the screen after the caller's key
     // A list picked and not yet made: key() gave a short "one moment" screen
-    // at once, and work() makes the list and gives its first page.
+    // at once, and work() makes the list and gives its first page; the
+    // caller's line shows the one, then calls work() and shows the other.
     bool pending() const { return pending_.has_value(); }
     Screen work();
     bool finished() const { return finished_; }

@@ -83,8 +83,8 @@ bool write(const std::string& dir, const std::string& name, const live::Screen& 
 }
 
 live::Screen picked(live::Session& s, char digit) {
-    live::Screen first = s.key(digit);
-    return s.pending() ? s.work() : first;
+    const std::optional<live::Screen> first = s.key(digit);
+    return s.pending() ? s.work() : first.value_or(live::Screen{});
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     }
     bool ok = write(dir, "menu.pcb", visit.start());
     ok = write(dir, "page.pcb", picked(visit, '1')) && ok;
-    ok = write(dir, "own-place.pcb", visit.key(' ')) && ok;
+    ok = write(dir, "own-place.pcb", visit.key(' ').value_or(live::Screen{})) && ok;
     ok = write(dir, "art.pcb", picked(visit, '3')) && ok;
     live::Screen idle = picked(visit, '2');
     const live::Screen warning = visit.idleWarning(60);

@@ -82,13 +82,14 @@ live::Caller callerNumbered(std::int64_t number, const std::string& handle = "SO
     return c;
 }
 
-bool isEmpty(const live::Screen& s) { return !s.clear && s.lines.empty() && s.prompt.empty(); }
+bool isEmpty(const std::optional<live::Screen>& s) { return !s.has_value(); }
 
 // A picked list's first page: the "one moment" screen at once, the page from work().
 live::Screen pickList(live::Session& s, char digit) {
-    live::Screen first = s.key(digit);
-    if (!s.pending()) return first;
-    EXPECT_FALSE(first.clear);
+    std::optional<live::Screen> first = s.key(digit);
+    EXPECT_TRUE(first.has_value());
+    if (!s.pending()) return first.value_or(live::Screen{});
+    EXPECT_FALSE(first->clear);
     return s.work();
 }
 
@@ -119,10 +120,11 @@ TEST(DoorSession, PagesA99RowListToTheScreen) {
         s.start();
         std::vector<live::Screen> pages{pickList(s, '1')};
         while (true) {
-            live::Screen next = s.key(pages.size() % 2 ? '\r' : ' ');
-            if (next.prompt.find("Pick a list") != std::string::npos) break;
+            const std::optional<live::Screen> next = s.key(pages.size() % 2 ? '\r' : ' ');
+            ASSERT_TRUE(next);
+            if (next->prompt.find("Pick a list") != std::string::npos) break;
             ASSERT_LT(pages.size(), 20u);
-            pages.push_back(next);
+            pages.push_back(*next);
         }
         lists::TopView view = viewOf(99);
         view.period = *lists::periodNamed("week");
@@ -162,9 +164,10 @@ TEST(DoorSession, PagesA99RowListToTheScreen) {
         const live::Screen first = pickList(back, '1');
         EXPECT_TRUE(isEmpty(back.key('b'))) << "b on the first page changes nothing";
         back.key('\r');
-        const live::Screen again = back.key('B');
-        EXPECT_EQ(again.lines, first.lines);
-        EXPECT_EQ(again.prompt, first.prompt);
+        const std::optional<live::Screen> again = back.key('B');
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->lines, first.lines);
+        EXPECT_EQ(again->prompt, first.prompt);
         EXPECT_EQ(maker.made["top99"], 2) << "each visit makes its list once";
     }
 }
@@ -201,9 +204,10 @@ TEST(DoorSession, KeysMoveBetweenTheMenuAndTheLists) {
         SCOPED_TRACE(testing::PrintToString(std::string(v.keys)));
         FakeMaker maker;
         live::Session s(threeLists(), callerNumbered(0), {80, 25}, maker);
-        live::Screen last = s.start();
+        std::optional<live::Screen> last = s.start();
         for (char c : std::string(v.keys)) {
-            last = c >= '1' && c <= '9' ? pickList(s, c) : s.key(c);
+            last = s.key(c);
+            if (s.pending()) last = s.work();
         }
         const std::string shows = v.shows;
         if (shows == "end") {
@@ -214,20 +218,22 @@ TEST(DoorSession, KeysMoveBetweenTheMenuAndTheLists) {
         }
         if (shows == "nothing") { EXPECT_TRUE(isEmpty(last)); }
         if (shows == "menu") {
-            EXPECT_TRUE(last.clear);
-            EXPECT_NE(last.prompt.find("Pick a list (1-3)"), std::string::npos);
+            ASSERT_TRUE(last);
+            EXPECT_TRUE(last->clear);
+            EXPECT_NE(last->prompt.find("Pick a list (1-3)"), std::string::npos);
         }
         if (shows.rfind("list", 0) == 0) {
-            ASSERT_FALSE(last.lines.empty());
+            ASSERT_TRUE(last);
+            ASSERT_FALSE(last->lines.empty());
             const char list = shows[5];
-            const std::string title = visible(last.lines.front());
+            const std::string title = visible(last->lines.front());
             if (shows.find("page 1") != std::string::npos) {
                 if (list == '1') { EXPECT_NE(title.find("Top 99 Uploaded Bytes"), std::string::npos) << title; }
                 if (list == '2') { EXPECT_NE(title.find("Top 11 Calls"), std::string::npos) << title; }
                 if (list == '3') { EXPECT_EQ(title, "The weekly chart"); }
             }
             const std::string page = std::string(1, shows.back()) + "/";
-            const std::string prompt = visible(last.prompt);
+            const std::string prompt = visible(last->prompt);
             if (list == '1') { EXPECT_NE(prompt.find(page), std::string::npos) << prompt; }
         }
     }
@@ -240,10 +246,13 @@ TEST(DoorSession, EnterAsCrNulIsOneKey) {
     live::Session s(threeLists(), callerNumbered(0), {80, 25}, maker);
     s.start();
     pickList(s, '1');
-    const live::Screen second = s.key('\r');
-    EXPECT_NE(visible(second.prompt).find("2/"), std::string::npos);
+    const std::optional<live::Screen> second = s.key('\r');
+    ASSERT_TRUE(second);
+    EXPECT_NE(visible(second->prompt).find("2/"), std::string::npos);
     EXPECT_TRUE(isEmpty(s.key('\0')));
-    EXPECT_NE(visible(s.key('\r').prompt).find("3/"), std::string::npos);
+    const std::optional<live::Screen> third = s.key('\r');
+    ASSERT_TRUE(third);
+    EXPECT_NE(visible(third->prompt).find("3/"), std::string::npos);
 }
 
 // Nothing is made before the caller picks a list, each list is made once a
@@ -257,10 +266,11 @@ TEST(DoorSession, ListsAreMadeOnFirstPickAndKept) {
     ASSERT_EQ(menu.lines.size(), 6u);
     EXPECT_EQ(visible(menu.lines[2]), " 1. Uploads this week");
     EXPECT_EQ(visible(menu.lines[4]), " 3. The weekly chart");
-    const live::Screen waiting = s.key('2');
+    const std::optional<live::Screen> waiting = s.key('2');
     EXPECT_TRUE(s.pending());
     EXPECT_TRUE(maker.made.empty()) << "the key is answered before the list is made";
-    EXPECT_NE(visible(waiting.lines.back()).find("Callers"), std::string::npos);
+    ASSERT_TRUE(waiting);
+    EXPECT_NE(visible(waiting->lines.back()).find("Callers"), std::string::npos);
     EXPECT_TRUE(isEmpty(s.key('q'))) << "no key counts while a list is being made";
     s.work();
     EXPECT_FALSE(s.pending());
