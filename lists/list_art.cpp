@@ -90,6 +90,8 @@ public:
         }
     }
     void setAttribute(int a) { attribute_ = a; }
+    void save() { savedRow_ = row_, savedCol_ = col_; }
+    void restore() { moveTo(savedRow_, savedCol_); }
     int row() const { return row_; }
     int col() const { return col_; }
 
@@ -126,10 +128,6 @@ private:
     int savedRow_ = 0, savedCol_ = 0;
     bool pending_ = false;
     int attribute_ = startAttribute;
-
-public:
-    void save() { savedRow_ = row_, savedCol_ = col_; }
-    void restore() { moveTo(savedRow_, savedCol_); }
 };
 
 // The control sequence after ESC [ at `at`: its parameters and final byte;

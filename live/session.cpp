@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t shortestPage = 3;  // a line, the more-prompt, and one more
 constexpr std::size_t longestPage = 255;
 constexpr int narrowScreen = 60;          // below it, the prompts' short forms
+constexpr std::size_t longestName = 70;   // a list's name on the menu, after " 9. "
 
 // Fixed colours of the door's own lines (PC attributes as @X codes).
 constexpr const char* plain = "@X07";
@@ -165,7 +166,7 @@ Screen Session::menu() const {
     s.lines.push_back("");
     for (std::size_t i = 0; i < lists_.size(); ++i)
         s.lines.push_back(std::string(accent) + " " + std::to_string(i + 1) + plain + ". " +
-                          shownSysopText(lists_[i].given.name));
+                          chart::cutTo(shownSysopText(lists_[i].given.name), longestName));
     s.lines.push_back("");
     const std::string range = lists_.size() == 1 ? "1" : "1-" + std::to_string(lists_.size());
     s.prompt = std::string(bright) + "Pick a list (" + range + ") or Q to quit: " + plain;
@@ -224,7 +225,7 @@ std::string Session::prompt() const {
     std::string p = std::string(barColour) + " ";
     p += last ? "End" : std::to_string(page_ + 1) + "/" + std::to_string(pages());
     p += std::string(" ") + plain + " ";
-    if (narrow) p += last ? "Enter B Q " + range + ": " : "Enter B Q " + range + ": ";
+    if (narrow) p += "Enter B Q " + range + ": ";
     else p += std::string(last ? "Enter: menu" : "Enter: more") + "  B: back  Q: menu  " + range + ": list ";
     return p;
 }
