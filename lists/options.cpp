@@ -150,6 +150,17 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
                 return std::nullopt;
             }
             o.keepWeeks = *weeks;
+        } else if (a == "--header" || a == "--footer") {
+            if (!takeValue()) return std::nullopt;
+            if (value.empty()) {
+                error = a + " needs a file name";
+                return std::nullopt;
+            }
+            (a == "--header" ? o.headerFile : o.footerFile) = value;
+        } else if (a == "--row") {
+            if (!takeValue()) return std::nullopt;
+            o.row = parseRowTemplate(value, error);
+            if (!o.row) return std::nullopt;
         } else {
             error = "unknown option " + codec::shownWord(a);
             return std::nullopt;
@@ -166,6 +177,10 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
     }
     if (o.keepWeeks > 0 && !o.record) {
         error = "--keep-weeks prunes while recording: it needs --record";
+        return std::nullopt;
+    }
+    if (o.json && (!o.headerFile.empty() || !o.footerFile.empty() || o.row)) {
+        error = "--header, --footer and --row shape the display file, not --json";
         return std::nullopt;
     }
     o.node = operands[0];

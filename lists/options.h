@@ -8,6 +8,7 @@
 
 #include "boards/board_users.h"
 #include "lists/counters.h"
+#include "lists/row_template.h"
 #include "lists/top_output.h"
 
 namespace lists {
@@ -32,6 +33,10 @@ struct TopOptions {
     bool hideGuests = false;  // --hide-guests: the board's guest accounts left out
     std::string node;
     std::string out;          // "-" for standard output
+    // The sysop's art around the display file, and the shape of its rows.
+    std::string headerFile;  // "" for none
+    std::string footerFile;  // "" for none
+    std::optional<RowTemplate> row;
     bool help = false;
     bool version = false;
 };

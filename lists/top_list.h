@@ -45,6 +45,11 @@ private:
     std::set<std::string> handles_;  // CP437, as compared
 };
 
+// True when two names are the same as a list compares them (the exclusion
+// file's rule: control bytes as blanks, blanks and FFh around trimmed, CP437
+// letter case ignored).
+bool sameShownName(std::string_view a, std::string_view b);
+
 // Which users a list holds.
 struct ListRules {
     Key key = Key::upBytes;

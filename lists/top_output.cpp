@@ -159,6 +159,27 @@ std::vector<std::string> displayLines(const TopView& view, const chart::ColourCo
     return lines;
 }
 
+std::string fittedFigure(std::int64_t n, std::size_t width) { return fitted(n, width); }
+
+std::string valueText(const TopView& view, const TopRow& row, std::size_t width) {
+    if (view.rules.key == Key::ratio) return ratioText(row.value, width);
+    return fitted(row.value.numerator, width);
+}
+
+std::string valueHeading(const TopView& view) {
+    switch (view.rules.key) {
+        case Key::upBytes: return "Up!Bytes";
+        case Key::upFiles: return "Up!Files";
+        case Key::calls: return "Calls";
+        case Key::downFiles: return "Dn!Files";
+        case Key::downBytes: return "Dn!Bytes";
+        case Key::ratio: return "Ratio";
+    }
+    return {};
+}
+
+std::string numberHeading(const TopView& view) { return std::string(layoutOf(view.rules.key).heading); }
+
 std::string isoTime(std::int64_t seconds) { return history::utcTimeText(seconds); }
 
 std::string jsonText(const TopView& view) {

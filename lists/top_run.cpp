@@ -26,6 +26,7 @@
 #include "records/bbs_config.h"
 #include "text/kit_text.h"
 #include "lists/board_rows.h"
+#include "lists/list_art.h"
 #include "lists/period_window.h"
 #include "lists/top_output.h"
 
@@ -125,6 +126,17 @@ Exclusions readExclusions(host::Host& host, const std::string& name) {
     return exclusions;
 }
 
+ArtFile readArt(host::Host& host, const std::string& option, const std::string& name) {
+    ArtFile art;
+    bool tooLarge = false;
+    if (host::FileError error = readArtFile(host, name, art, tooLarge))
+        process::runtimeError(error, host::Operation::open, name);
+    if (tooLarge)
+        stop(exitUsage, option + " " + codec::shownName(name) +
+                            ": larger than 1 MiB (1048576 bytes), which no screen of art needs; nothing written");
+    return art;
+}
+
 // The rows of a period's starting snapshot, looked up in slot order as the
 // pass goes through the users.
 class Baseline {
@@ -156,12 +168,6 @@ private:
 };
 
 std::string snapshotText(const history::SnapshotInfo& s) { return isoTime(s.taken); }
-
-std::string joinedLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text.append(line).append("\r\n");
-    return text;
-}
 
 std::optional<history::SnapshotInfo> newestAtMost(history::HistoryFile& history, std::int64_t latest) {
     std::optional<history::SnapshotInfo> found;
@@ -280,6 +286,7 @@ ComputedList::ComputedList()
 ComputedList::ComputedList(ComputedList&& other) noexcept
     : view(std::move(other.view)),
       codes(other.codes),
+      art(std::move(other.art)),
       users(other.users),
       recorded(other.recorded),
       history_(std::move(other.history_)),
@@ -305,6 +312,9 @@ ComputedList computeTopList(const TopOptions& o, const process::Settings& settin
     history::SnapshotSource taken;
     taken.board = boards::kindName(o.board);
     taken.usersPath = tolven ? computed.usersName_ : host::absoluteHostPath(o.usersFile);
+    if (!o.headerFile.empty()) computed.art.header = readArt(kit.host, "--header", o.headerFile);
+    if (!o.footerFile.empty()) computed.art.footer = readArt(kit.host, "--footer", o.footerFile);
+    computed.art.row = o.row;
     ListRules rules{o.key, o.top, o.hideZero, &exclusions};
     TopView& view = computed.view;
     view.rules = rules;
@@ -515,7 +525,7 @@ ComputedList computeTopList(const TopOptions& o, const process::Settings& settin
 }
 
 std::string listText(const ComputedList& list, const TopOptions& o) {
-    return o.json ? jsonText(list.view) : joinedLines(displayLines(list.view, list.codes));
+    return o.json ? jsonText(list.view) : displayText(displayLines(list.view, list.codes, list.art), list.art);
 }
 
 void writeTopList(ComputedList& computed, const TopOptions& o, door::DoorKit& kit) {

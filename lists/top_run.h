@@ -12,6 +12,7 @@
 #include "door/kit.h"
 #include "history/history_file.h"
 #include "process/settings.h"
+#include "lists/list_art.h"
 #include "lists/options.h"
 #include "lists/top_list.h"
 
@@ -59,6 +60,7 @@ public:
 
     TopView view;
     chart::ColourCodes codes;  // TALROW.INI's for a tolven display file, else the defaults
+    ListArt art;               // the sysop's --header, --footer and --row
     std::int64_t users = 0;    // users of the user base read
     bool recorded = false;     // a snapshot of them is in the transaction
 
