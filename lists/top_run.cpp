@@ -15,11 +15,13 @@
 #include "codec/shown_name.h"
 #include "files/files.h"
 #include "files/path_mapping.h"
+#include "host/local_time.h"
 #include "host/run_files.h"
 #include "process/run_report.h"
 #include "process/runtime.h"
 #include "process/terminal.h"
 #include "records/bbs_config.h"
+#include "text/dialects.h"
 #include "text/kit_text.h"
 #include "lists/period_window.h"
 #include "lists/top_output.h"
@@ -149,6 +151,29 @@ std::string joinedLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text.append(line).append("\r\n");
     return text;
+}
+
+// The display file: the @X lines as they stand, or written in the board's
+// codes and character set asked for (the ANSI art's SAUCE record with the
+// list's title and the date of the counters ranked, or today's).
+std::string displayText(const TopOptions& o, const TopView& view, const chart::ColourCodes& codes) {
+    std::string pcboard = joinedLines(displayLines(view, codes));
+    if (o.codes == text::Codes::pcboard && o.charset == text::Charset::cp437) return pcboard;
+    text::WriteOptions options{o.codes, o.charset, {}};
+    options.sauce.title = titleText(view);
+    process::CalendarDate date = process::today();
+    if (view.until) {
+        const std::string day = host::localDateText(*view.until);
+        if (day.size() == 10) {
+            date.year = static_cast<unsigned>(std::stoi(day.substr(0, 4)));
+            date.month = static_cast<unsigned>(std::stoi(day.substr(5, 2)));
+            date.day = static_cast<unsigned>(std::stoi(day.substr(8, 2)));
+        }
+    }
+    options.sauce.year = date.year;
+    options.sauce.month = date.month;
+    options.sauce.day = date.day;
+    return text::writeDisplay(text::readPcboardText(pcboard), options);
 }
 
 std::optional<history::SnapshotInfo> newestAtMost(history::HistoryFile& history, std::int64_t latest) {
@@ -396,7 +421,7 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
 
     chart::NodeTotals nodeTotals;
     if (chart::readNodeTotals(kit, nodeTotals)) view.totals = nodeTotals;
-    const std::string text = o.json ? jsonText(view) : joinedLines(displayLines(view, codes));
+    const std::string text = o.json ? jsonText(view) : displayText(o, view, codes);
 
     // The log's summary: what was written, and whether the snapshot was.
     std::string summary;

@@ -118,8 +118,10 @@ std::string_view clearCode(Codes codes) {
 // is in force.
 std::string resetCode(Codes codes) {
     switch (codes) {
-        case Codes::ansi: return "\x1b[0m";
-        case Codes::pipe:
+        // The pipe target's reset is ANSI's (.asc files may hold ANSI): a
+        // text "|" before it opens no code, as before a line end.
+        case Codes::ansi:
+        case Codes::pipe: return "\x1b[0m";
         case Codes::ctrlA: return colourCode(codes, 0x07);
         case Codes::pcboard:
         case Codes::plain: break;
@@ -301,9 +303,9 @@ std::string writeDisplay(const DisplayText& display, const WriteOptions& options
                            p + 1 == pieces.size() || pieces[p + 1].kind == DisplayPiece::Kind::lineEnd, options);
                 break;
             case DisplayPiece::Kind::lineEnd:
-                if (codes == Codes::ansi ? written != -1 : written != -1 && written != 0x07) {
+                if (codes == Codes::ansi || codes == Codes::pipe ? written != -1 : written != -1 && written != 0x07) {
                     out += resetCode(codes);
-                    if (codes == Codes::ansi) written = -1;
+                    if (codes == Codes::ansi || codes == Codes::pipe) written = -1;
                     else if (!resetCode(codes).empty()) written = 0x07;
                 }
                 out += "\r\n";

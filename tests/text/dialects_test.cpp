@@ -34,7 +34,7 @@ TEST(Dialects, EachTargetsCodesForOneDisplay) {
     };
     const std::vector<Row> rows{
         {Codes::pcboard, "@CLS@@X1FTop\r\n@X8EA@X07b\r\nc"},
-        {Codes::pipe, esc + "[2J" + esc + "[H|15|17Top|07|16\r\n|14|24A|07|16b\r\nc"},
+        {Codes::pipe, esc + "[2J" + esc + "[H|15|17Top" + esc + "[0m\r\n|14|24A|07|16b" + esc + "[0m\r\n|07|16c"},
         {Codes::ctrlA, "\x01L\x01N\x01W\x01H\x01" "4Top\x01N\x01W\r\n\x01N\x01Y\x01H\x01IA\x01N\x01Wb\r\nc"},
         {Codes::plain, "Top\r\nAb\r\nc"},
     };
