@@ -113,6 +113,30 @@ TEST(BoardCodes, EveryTargetShowsTheScreenOfTheAtXFile) {
     }
 }
 
+TEST(BoardCodes, WrongCodesOrCharsetsAreRefused) {
+    toptest::TopBbs bbs;
+    ordinaryUsers(bbs);
+    bbs.dir.write("out.pcb", "OLD");
+    struct Row {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Row> rows{
+        {{"--codes", "ctrla", "1", "out.pcb"}, "--codes takes pcboard, ansi, pipe, ctrl-a or plain, not 'ctrla'"},
+        {{"--codes=", "1", "out.pcb"}, "--codes takes"},
+        {{"--charset", "utf8", "1", "out.pcb"}, "--charset takes cp437 or utf-8, not 'utf8'"},
+        {{"1", "out.pcb", "--codes"}, "needs a value"},
+        {{"--json", "--codes", "ansi", "1", "out.pcb"}, "not with --json"},
+        {{"--charset=utf-8", "--json", "1", "out.pcb"}, "not with --json"},
+    };
+    for (const Row& row : rows) {
+        const testkit::RunResult run = bbs.top(row.args);
+        EXPECT_EQ(run.exitCode, 64) << row.message;
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
+        EXPECT_EQ(testkit::readFile(bbs.dir.path() / "out.pcb"), "OLD");
+    }
+}
+
 TEST(BoardCodes, ThePcboardTargetIsTodaysFileByteForByte) {
     toptest::TopBbs bbs;
     ordinaryUsers(bbs);
