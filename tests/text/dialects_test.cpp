@@ -2,7 +2,10 @@
 // uses for a colour, a line end and a clear, the text's stand-ins, UTF-8.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "support/board_screens.h"
 
 #include "text/dialects.h"
 
@@ -82,6 +85,63 @@ TEST(Dialects, NamesOfTheTargetsAndCharsets) {
     EXPECT_EQ(text::charsetNamed("utf-8"), Charset::utf8);
     EXPECT_EQ(text::charsetNamed("cp437"), Charset::cp437);
     EXPECT_FALSE(text::charsetNamed("utf8"));
+}
+
+
+// Displays of random text (every byte value, line ends, rows of 80 and more)
+// and random colours: no target's decoder acts on any code but colours, line
+// ends and the display's own clear, and where the text holds no byte with a
+// stand-in every target shows the @X form's screen.
+TEST(Dialects, RandomDisplaysOpenNoCodeInAnyTarget) {
+    std::mt19937 random(2027);
+    for (int round = 0; round < 300; ++round) {
+        const bool anyByte = round % 2 == 0;
+        text::DisplayText display;
+        if (round % 7 == 0) display.clear();
+        const int pieces = 1 + static_cast<int>(random() % 40);
+        for (int p = 0; p < pieces; ++p) {
+            switch (random() % 4) {
+                case 0: display.colour(static_cast<std::uint8_t>(random())); break;
+                case 1: display.lineEnd(); break;
+                default: {
+                    std::string piece(random() % 90, ' ');
+                    for (char& c : piece) {
+                        auto b = static_cast<std::uint8_t>(random());
+                        // Without stand-ins: printable bytes a board reads as themselves.
+                        if (!anyByte && (b < 0x20 || b == 0x7F || b == '@' || b == '|' || b == '%' || b == '^'))
+                            b = static_cast<std::uint8_t>('a' + b % 26);
+                        c = static_cast<char>(b);
+                    }
+                    display.text(piece);
+                }
+            }
+        }
+        const testkit::DecodedScreen reference = testkit::decodeScreen(
+            text::writeDisplay(display, {Codes::pcboard, Charset::cp437, {}}), Codes::pcboard, Charset::cp437);
+        for (Codes codes : {Codes::pcboard, Codes::ansi, Codes::pipe, Codes::ctrlA, Codes::plain}) {
+            for (Charset charset : {Charset::cp437, Charset::utf8}) {
+                SCOPED_TRACE("round " + std::to_string(round) + " " + std::string(text::codesName(codes)) + " " +
+                             std::string(text::charsetName(charset)));
+                const testkit::DecodedScreen screen =
+                    testkit::decodeScreen(text::writeDisplay(display, {codes, charset, {}}), codes, charset);
+                EXPECT_TRUE(screen.acted.empty()) << (screen.acted.empty() ? "" : screen.acted.front());
+                EXPECT_FALSE(screen.cursorMoved || screen.cleared || screen.expanded);
+                if (anyByte) continue;
+                EXPECT_EQ(screen.clears, codes == Codes::plain ? 0 : reference.clears);
+                const auto rows = screen.trimmedRows();
+                const auto expected = reference.trimmedRows();
+                ASSERT_EQ(rows.size(), expected.size());
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                    if (codes == Codes::plain) {
+                        EXPECT_EQ(testkit::glyphsOf(rows[r]).substr(0, testkit::glyphsOf(expected[r]).size()),
+                                  testkit::glyphsOf(expected[r]).substr(0, testkit::glyphsOf(rows[r]).size()));
+                    } else {
+                        EXPECT_TRUE(rows[r] == expected[r]) << "row " << r;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
