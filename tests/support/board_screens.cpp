@@ -12,14 +12,15 @@ constexpr std::size_t columns = 80;
 // The code families, as the boards' documentation describes them.
 enum Family : unsigned {
     ansiEscape = 1 << 0,     // ESC [ parameters final: SGR colours, cursor, erase (every terminal)
-    atCodes = 1 << 1,        // PCBoard @X<bg><fg>, @CLS@ and @MACRO@; Synchronet @CODE@
+    atCodes = 1 << 1,        // PCBoard @X<bg><fg>, @CLS@ and @MACRO@; Synchronet @CODE@; Wildcat @<bg><fg>@
     pipeCodes = 1 << 2,      // |00-|31 colours; |XX Mystic MCI; |[ cursor (Mystic, WWIV); |@ |# WWIV; |x Celerity
-    percentCodes = 1 << 3,   // ENiGMA½ %XX MCI codes, two capitals
+    percentCodes = 1 << 3,   // ENiGMA½ %XX MCI codes (two capitals), Renegade's %XX (%UN, %CL, %D1, %F#)
     caretCodes = 1 << 4,     // Renegade-style ^0-^9 colours, ^[ as ESC
     ctrlACodes = 1 << 5,     // Synchronet 01h + attribute or command letter
     heartCodes = 1 << 6,     // WWIV 03h + colour digit
     ctrlPCodes = 1 << 7,     // WWIV 10h (Ctrl-P) + colour character
     terminalBytes = 1 << 8,  // BEL, BS, TAB, VT, FF, SO, SI, ... as a terminal acts on them
+    renegadeAt = 1 << 9,     // Renegade's older MCI codes: "@" and one letter or digit (@A the user's name)
 };
 
 // The families each target's files meet: the @X file is the PCBoard-style
@@ -29,7 +30,7 @@ enum Family : unsigned {
 unsigned familiesOf(text::Codes codes) {
     if (codes == text::Codes::pcboard) return ansiEscape | atCodes | terminalBytes;
     return ansiEscape | atCodes | pipeCodes | percentCodes | caretCodes | ctrlACodes | heartCodes | ctrlPCodes |
-           terminalBytes;
+           terminalBytes | renegadeAt;
 }
 
 // One character of the file: an ASCII or control byte a code may be made
@@ -148,8 +149,13 @@ private:
         if (c == 0x1B && has(ansiEscape)) return escape(1);
         if (c == '@' && has(atCodes)) return atCode();
         if (c == '|' && has(pipeCodes)) return pipeCode();
-        if (c == '%' && has(percentCodes) && upper(peek(1)) && upper(peek(2))) {
-            expand(std::string("ENiGMA MCI %") + peek(1) + peek(2));
+        if (c == '%' && has(percentCodes) && upper(peek(1)) && (upper(peek(2)) || digit(peek(2)) || peek(2) == '#')) {
+            if (peek(1) == 'C' && peek(2) == 'L') {
+                clear("MCI %CL");
+                at_ += 3;
+                return true;
+            }
+            expand(std::string("MCI %") + peek(1) + peek(2));
             at_ += 3;
             while (digit(peek(0))) ++at_;
             return true;
@@ -302,6 +308,11 @@ private:
             if (name == "CLS") clear("@CLS@");
             else expand("@" + name + "@");
             at_ += k + 1;
+            return true;
+        }
+        if (has(renegadeAt) && (upper(peek(1)) || digit(peek(1)))) {
+            expand(std::string("Renegade @") + peek(1));
+            at_ += 2;
             return true;
         }
         return false;

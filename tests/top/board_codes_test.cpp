@@ -200,7 +200,8 @@ const std::vector<std::string> hostileHandles{
     "|16|31Red",  "|#5",          "|&1",        "|!A",          "|$D10=",     "|k|w",      "||07",
     "\x03" "4",   "\x10" "A",     "\x01" "[",   "\x01" "H",     "@CLS@",      "@USER@",    "@@X1F",
     "^1^2",       "%%UN",         "%UN%",       "\x1b[H",       "\x0c",       "\x08\x08x", "a|",
-    "|-=|",       "50% |",        "\x1b" "c",   "|PI|DE",       "\x7f",
+    "|-=|",       "50% |",        "\x1b" "c",   "|PI|DE",       "\x7f",      "%CL",       "%F#",
+    "@A",         "@1F@",         "\x01Z",      "\x01\"x",     "|[0",
 };
 
 // The name and the location as the list shows them in the target: the
