@@ -123,6 +123,24 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
         } else if (a == "--json") {
             if (!noValue()) return std::nullopt;
             o.json = true;
+        } else if (a == "--codes") {
+            if (!takeValue()) return std::nullopt;
+            const auto codes = text::codesNamed(value);
+            if (!codes) {
+                error = "--codes takes " + text::codesNameList() + ", not " + codec::shownWord(value);
+                return std::nullopt;
+            }
+            o.codes = *codes;
+            o.codesGiven = true;
+        } else if (a == "--charset") {
+            if (!takeValue()) return std::nullopt;
+            const auto charset = text::charsetNamed(value);
+            if (!charset) {
+                error = "--charset takes cp437 or utf-8, not " + codec::shownWord(value);
+                return std::nullopt;
+            }
+            o.charset = *charset;
+            o.codesGiven = true;
         } else if (a == "--history") {
             if (!takeValue()) return std::nullopt;
             if (value.empty()) {
@@ -173,6 +191,10 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
     }
     if ((o.record || !o.period.lifetime()) && o.historyFile.empty()) {
         error = std::string(o.record ? "--record" : "--period") + " needs --history FILE";
+        return std::nullopt;
+    }
+    if (o.json && o.codesGiven) {
+        error = "--codes and --charset choose the display file's codes: not with --json";
         return std::nullopt;
     }
     if (o.keepWeeks > 0 && !o.record) {

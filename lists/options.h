@@ -10,6 +10,7 @@
 #include "lists/counters.h"
 #include "lists/row_template.h"
 #include "lists/top_output.h"
+#include "text/dialects.h"
 
 namespace lists {
 
@@ -19,6 +20,10 @@ struct TopOptions {
     std::string excludeFile;  // "" for none
     bool hideZero = false;
     bool json = false;
+    // --codes and --charset: the display file in a board's own codes.
+    text::Codes codes = text::Codes::pcboard;
+    text::Charset charset = text::Charset::cp437;
+    bool codesGiven = false;
     std::string historyFile;  // "" for none
     bool record = false;
     Period period;            // lifetime unless --period

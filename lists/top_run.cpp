@@ -19,11 +19,13 @@
 #include "files/files.h"
 #include "files/path_mapping.h"
 #include "host/host_path.h"
+#include "host/local_time.h"
 #include "host/run_files.h"
 #include "process/run_report.h"
 #include "process/runtime.h"
 #include "process/terminal.h"
 #include "records/bbs_config.h"
+#include "text/dialects.h"
 #include "text/kit_text.h"
 #include "lists/board_rows.h"
 #include "lists/list_art.h"
@@ -168,6 +170,37 @@ private:
 };
 
 std::string snapshotText(const history::SnapshotInfo& s) { return isoTime(s.taken); }
+
+// The display file: the @X lines framed by the sysop's art as they stand, or
+// written in the board's codes and character set asked for (the ANSI art's
+// SAUCE record with the header's title and author when it has them, else the
+// list's title, and the date of the counters ranked, or today's).
+std::string boardText(const TopOptions& o, const TopView& view, const chart::ColourCodes& codes, const ListArt& art) {
+    const std::vector<std::string> lines = displayLines(view, codes, art);
+    if (o.codes == text::Codes::pcboard && o.charset == text::Charset::cp437) return displayText(lines, art);
+    std::string pcboard;
+    for (const std::string& line : lines) pcboard.append(line).append("\r\n");
+    text::WriteOptions options{o.codes, o.charset, {}};
+    options.sauce.title = titleText(view);
+    process::CalendarDate date = process::today();
+    if (view.until) {
+        const std::string day = host::localDateText(*view.until);
+        if (day.size() == 10) {
+            date.year = static_cast<unsigned>(std::stoi(day.substr(0, 4)));
+            date.month = static_cast<unsigned>(std::stoi(day.substr(5, 2)));
+            date.day = static_cast<unsigned>(std::stoi(day.substr(8, 2)));
+        }
+    }
+    options.sauce.year = date.year;
+    options.sauce.month = date.month;
+    options.sauce.day = date.day;
+    if (art.header.sauce) {
+        options.sauce.title = art.header.sauce->title;
+        options.sauce.author = art.header.sauce->author;
+        options.sauce.group = art.header.sauce->group;
+    }
+    return text::writeDisplay(text::readPcboardText(pcboard), options);
+}
 
 std::optional<history::SnapshotInfo> newestAtMost(history::HistoryFile& history, std::int64_t latest) {
     std::optional<history::SnapshotInfo> found;
@@ -525,7 +558,7 @@ ComputedList computeTopList(const TopOptions& o, const process::Settings& settin
 }
 
 std::string listText(const ComputedList& list, const TopOptions& o) {
-    return o.json ? jsonText(list.view) : displayText(displayLines(list.view, list.codes, list.art), list.art);
+    return o.json ? jsonText(list.view) : boardText(o, list.view, list.codes, list.art);
 }
 
 void writeTopList(ComputedList& computed, const TopOptions& o, door::DoorKit& kit) {

@@ -1,5 +1,6 @@
-// tallyrow-view FILE [--png OUT.png] [--ans OUT.ans] [--html OUT.html]: shows a
-// chart as callers see it, or publishes it as a picture, ANSI art or a web page.
+// tallyrow-view FILE [--png OUT.png] [--ans OUT.ans] [--html OUT.html] [--pipe,
+// --ctrl-a, --plain, --pcb OUT]: shows a chart as callers see it, or publishes
+// it as a picture, ANSI art, a web page or another board's display file.
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -14,6 +15,7 @@
 #include "process/settings.h"
 #include "process/terminal.h"
 #include "process/version.h"
+#include "text/dialects.h"
 #include "viewer/ansi_export.h"
 #include "viewer/display_file.h"
 #include "viewer/html_export.h"
@@ -46,6 +48,15 @@ constexpr const char* helpText =
     "                       (80 columns, the number of rows)\n"
     "      --html=OUT.html  write it as the web page OUT.html instead: one file,\n"
     "                       no script, the chart as UTF-8 text in colour\n"
+    "      --pipe=OUT.asc   write it in pipe colour codes (|00-|23) instead, for\n"
+    "                       Mystic, WWIV, Renegade-style boards and ENiGMA\n"
+    "      --ctrl-a=OUT.msg write it in Synchronet's Ctrl-A codes instead\n"
+    "      --plain=OUT.txt  write its text alone instead, CR LF line ends\n"
+    "      --pcb=OUT.pcb    write it again in \"@X\" codes instead\n"
+    "      --charset=SET    cp437 (default) or utf-8: the character set of --ans,\n"
+    "                       --pipe, --ctrl-a, --plain and --pcb (.utf8ans,\n"
+    "                       Synchronet's .utf8); in every one, text a board\n"
+    "                       would read as a code is a look-alike or a blank\n"
     "      --ice            show attribute bit 7 as a bright background rather\n"
     "                       than blinking text (the SAUCE record of --ans says\n"
     "                       iCE colours)\n"
@@ -56,8 +67,9 @@ constexpr const char* helpText =
     "  -h, --help           display this help and exit\n"
     "  -V, --version        output version information and exit\n"
     "\n"
-    "--png, --ans and --html may be given together; each file is written beside\n"
-    "its name and renamed over it, so a reader never sees a part of it.\n"
+    "--png, --ans, --html, --pipe, --ctrl-a, --plain and --pcb may be given\n"
+    "together; each file is written beside its name and renamed over it, so a\n"
+    "reader never sees a part of it.\n"
     "\n"
     "Codes: \"@X\" and two hexadecimal digits set the colours (background, then\n"
     "foreground), \"@CLS@\" clears the screen. Other bytes are code page 437\n"
@@ -92,10 +104,24 @@ constexpr const char* helpText =
     "                                            publish it as ANSI art and a page\n"
     "  iconv -t CP437 art.txt | tallyrow-view -  show text from a pipe\n";
 
+// An export in a board's codes other than the ANSI art: --pcb, --pipe,
+// --ctrl-a, --plain.
+struct CodesExport {
+    const char* option;
+    text::Codes codes;
+    std::string name;
+    bool wanted = false;
+};
+
 struct Options {
     std::string file;
     std::string png, ans, html;
     bool wantPng = false, wantAns = false, wantHtml = false;
+    CodesExport boardExports[4] = {{"--pcb", text::Codes::pcboard, {}, false},
+                                   {"--pipe", text::Codes::pipe, {}, false},
+                                   {"--ctrl-a", text::Codes::ctrlA, {}, false},
+                                   {"--plain", text::Codes::plain, {}, false}};
+    text::Charset charset = text::Charset::cp437;
     bool ice = false;
     std::string title, author, group;
     bool titleGiven = false;
@@ -184,9 +210,14 @@ int refuseSharedTargets(const host::Host& host, const Options& options) {
         const std::string& name;
         const char* option;
     };
+    const CodesExport* boards = options.boardExports;
     const Output outputs[] = {{options.wantPng, options.png, "--png"},
                               {options.wantAns, options.ans, "--ans"},
-                              {options.wantHtml, options.html, "--html"}};
+                              {options.wantHtml, options.html, "--html"},
+                              {boards[0].wanted, boards[0].name, boards[0].option},
+                              {boards[1].wanted, boards[1].name, boards[1].option},
+                              {boards[2].wanted, boards[2].name, boards[2].option},
+                              {boards[3].wanted, boards[3].name, boards[3].option}};
     for (std::size_t i = 0; i < std::size(outputs); ++i) {
         const Output& out = outputs[i];
         if (!out.wanted) continue;
@@ -252,7 +283,9 @@ int makeExports(host::Host& host, const Options& options, const std::string& byt
     if (options.wantPng) {
         if (int status = makePicture(host, options, bytes); status != 0) return status;
     }
-    if (!options.wantAns && !options.wantHtml) return 0;
+    bool wantBoards = false;
+    for (const CodesExport& e : options.boardExports) wantBoards = wantBoards || e.wanted;
+    if (!options.wantAns && !options.wantHtml && !wantBoards) return 0;
     // The exports hold the whole screen, and the ANSI art's SAUCE record
     // counts its rows in 16 bits.
     const viewer::DisplayExtent extent = viewer::measureDisplayFile(bytes);
@@ -266,7 +299,13 @@ int makeExports(host::Host& host, const Options& options, const std::string& byt
         process::CalendarDate date = process::today();
         viewer::AnsiArtInfo info{viewer::sauceText(title), viewer::sauceText(options.author),
                                  viewer::sauceText(options.group), date.year, date.month, date.day, options.ice};
-        if (int status = writeExport(host, options.ans, viewer::ansiArt(screen, info)); status != 0) return status;
+        const std::string art = viewer::exportDisplay(screen, text::Codes::ansi, options.charset, info);
+        if (int status = writeExport(host, options.ans, art); status != 0) return status;
+    }
+    for (const CodesExport& e : options.boardExports) {
+        if (!e.wanted) continue;
+        const std::string written = viewer::exportDisplay(screen, e.codes, options.charset, viewer::AnsiArtInfo{});
+        if (int status = writeExport(host, e.name, written); status != 0) return status;
     }
     if (options.wantHtml) {
         const std::string pageTitle = options.titleGiven ? title : viewer::fileNameTitle(title);
@@ -305,6 +344,13 @@ int main(int argc, char** argv) {
         seen = true;
         return ValueOption::taken;
     };
+    // --pcb, --pipe, --ctrl-a or --plain with its file name.
+    auto boardExportOption = [&](std::size_t& i) {
+        for (CodesExport& e : options.boardExports)
+            if (ValueOption v = valueOption(i, e.option, e.name, e.wanted); v != ValueOption::other) return v;
+        return ValueOption::other;
+    };
+    std::string charsetName;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
@@ -323,6 +369,13 @@ int main(int argc, char** argv) {
                 if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
             } else if (v = valueOption(i, "--html", options.html, options.wantHtml); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
+            } else if (v = boardExportOption(i); v != ValueOption::other) {
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a file name");
+            } else if (v = valueOption(i, "--charset", charsetName, given); v != ValueOption::other) {
+                if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs cp437 or utf-8");
+                const auto charset = text::charsetNamed(charsetName);
+                if (!charset) return usageError("--charset takes cp437 or utf-8, not " + shownWord(charsetName));
+                options.charset = *charset;
             } else if (v = valueOption(i, "--title", options.title, options.titleGiven); v != ValueOption::other) {
                 if (v == ValueOption::missing) return usageError("option " + shownWord(arg) + " needs a text");
             } else if (v = valueOption(i, "--author", options.author, given); v != ValueOption::other) {
@@ -342,6 +395,8 @@ int main(int argc, char** argv) {
     if (options.wantPng && options.png.empty()) return usageError("the PNG file name is empty");
     if (options.wantAns && options.ans.empty()) return usageError("the ANSI file name is empty");
     if (options.wantHtml && options.html.empty()) return usageError("the HTML file name is empty");
+    for (const CodesExport& e : options.boardExports)
+        if (e.wanted && e.name.empty()) return usageError(std::string("the ") + e.option + " file name is empty");
     // The renderer maps its input file, which a pipe cannot give.
     if (options.wantPng && options.file == "-") return usageError("--png needs a FILE, not standard input");
 
@@ -359,5 +414,6 @@ int main(int argc, char** argv) {
                        " MiB before its end-of-file mark, the limit");
     }
     bool exporting = options.wantPng || options.wantAns || options.wantHtml;
+    for (const CodesExport& e : options.boardExports) exporting = exporting || e.wanted;
     return exporting ? makeExports(host, options, bytes) : showOnStdout(options, settings.console, bytes);
 }

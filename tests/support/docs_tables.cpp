@@ -60,6 +60,10 @@ Names docTable(const std::string& page, const std::string& heading) {
     return names;
 }
 
+std::vector<std::vector<std::string>> docTableCells(const std::string& page, const std::string& heading) {
+    return tableRows(page, heading);
+}
+
 Names exitCodeTable(const std::string& program) {
     Names codes;
     for (const auto& row : tableRows("docs/sysop-guide.md", "## Exit codes")) {

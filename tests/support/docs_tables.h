@@ -20,6 +20,10 @@ std::string readDoc(const std::string& page);
 // header row left out.
 Names docTable(const std::string& page, const std::string& heading);
 
+// Every cell of the table under `heading` of `page`, row by row, the header
+// row left out, each cell as it stands (backticks kept).
+std::vector<std::vector<std::string>> docTableCells(const std::string& page, const std::string& heading);
+
 // The codes of the sysop guide's one exit-code table whose rows name
 // `program` among theirs.
 Names exitCodeTable(const std::string& program);
