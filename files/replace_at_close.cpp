@@ -322,16 +322,14 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
             dropNewFile();
             return inPlace(hostPath);
         }
-        ::fchmod(fd, target.st.st_mode & 07777);
-        if (::fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
-            // Keeping our own ownership is fine.
-        }
+        host::seam::uncounted::changeMode(fd, target.st.st_mode & 07777);
+        host::seam::uncounted::changeOwner(fd, target.st.st_uid, target.st.st_gid);  // keeping our own is fine
     } else {
         // A DOS create gives a file that may be read and written again: the
         // next run must be able to replace it, whatever the umask.
         struct stat st{};
         if (host::seam::uncounted::descriptorStatus(fd, st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
-            ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+            host::seam::uncounted::changeMode(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
     return {};
 }
@@ -403,7 +401,7 @@ host::FileError ReplacingFile::commit() {
 host::FileError ReplacingFile::syncDirectory() const {
     if (dirFd_ < 0) return {};
     if (!dirReadable_) {
-        ::sync();
+        host::seam::uncounted::syncAll();
         return {};
     }
     const int error = host::seam::uncounted::flushDirectory(dirFd_);

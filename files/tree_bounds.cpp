@@ -70,11 +70,10 @@ host::FileError refused(const std::string& hostPath, const std::string& why) {
 // link met (in the path and in the targets of its links) must belong to the
 // running user or root. A name that is not there ends the walk.
 host::FileError checkLinksBelow(const Components& root, const Components& below) {
-    char* real = ::realpath(joined(root).c_str(), nullptr);
-    if (real == nullptr) return {};
+    std::string real;
+    if (!host::seam::uncounted::resolvedPath(joined(root), real)) return {};
     std::deque<std::string> parts;
     split(real, parts);
-    std::free(real);
     Components current(parts.begin(), parts.end());
     std::deque<std::string> todo(below.begin(), below.end());
     const uid_t runner = ::geteuid();

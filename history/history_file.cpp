@@ -294,10 +294,9 @@ bool absoluteName(const std::string& name, std::string& out) {
         errno = EISDIR;
         return false;
     }
-    char* real = ::realpath(dir.c_str(), nullptr);
-    if (real == nullptr) return false;
+    std::string real;
+    if (!host::seam::uncounted::resolvedPath(dir, real)) return false;
     out = real;
-    std::free(real);
     if (out != "/") out += '/';
     out += base;
     return true;

@@ -10,13 +10,17 @@
 // own I/O, outside the seam.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_error.h"
+#include "host/run_files.h"
 
 struct stat;
 
@@ -135,6 +139,15 @@ int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable);
 // The current directory's path (for the length of a relative name): false
 // when the host cannot give it.
 bool currentDirectory(std::string& path);
+// The path with its links resolved (realpath): false with errno set.
+bool resolvedPath(const std::string& hostPath, std::string& resolved);
+// A replacing file's permission bits and owner, taken over from the file it
+// replaces: 0 or the errno.
+int changeMode(int fd, unsigned mode);
+int changeOwner(int fd, uid_t owner, gid_t group);
+// Every file system's writes to disk: the flush of a directory this process
+// may not list.
+void syncAll();
 
 // Extended attributes, for a replaced file that keeps its old one's. By
 // path (links followed) for the old file, by descriptor for the new one;

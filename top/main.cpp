@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/real_host.h"
 #include "backend/host_backends.h"
 #include "door/kit.h"
 #include "machine/machine.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     machine::Machine pc;
     pc.configure(std::make_unique<backend::HostLines>(settings.fossil),
                  std::make_unique<backend::TraceFile>(settings.ioTrace));
-    host::Host host(settings.drives, settings.failCall);
+    host::RealHost host(settings.drives, settings.failCall);
     // OUT is never one of the run's files: a pipe on standard input is one
     // from the start, and so is every file the run opens. The history,
     // opened by SQLite rather than through the host, is one by its name, as

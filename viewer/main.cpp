@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/real_host.h"
 #include "process/ansi.h"
 #include "files/files.h"
 #include "process/runtime.h"
@@ -284,7 +285,7 @@ int main(int argc, char** argv) {
     process::installAllocationFailureStop();
     // Every setting of the run, read here once.
     const process::Settings settings = process::readSettings();
-    host::Host host(settings.drives, settings.failCall);
+    host::RealHost host(settings.drives, settings.failCall);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     bool fileSeen = false;

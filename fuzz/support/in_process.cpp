@@ -1,3 +1,4 @@
+#include "host/real_host.h"
 #include "support/in_process.h"
 
 #include <algorithm>
@@ -46,13 +47,13 @@ bool documentedExitCode(int code) {
 }
 
 namespace {
-std::unique_ptr<host::Host>& host() {
-    static std::unique_ptr<host::Host> made = std::make_unique<host::Host>();
+std::unique_ptr<host::RealHost>& host() {
+    static std::unique_ptr<host::RealHost> made = std::make_unique<host::RealHost>();
     return made;
 }
 }  // namespace
 
-host::Host& programHost() { return *host(); }
+host::RealHost& programHost() { return *host(); }
 
 machine::Machine& freshProgram(const RunSetup& setup) {
     // Hooks left by a run that threw past them (none should be) go first,
@@ -61,7 +62,7 @@ machine::Machine& freshProgram(const RunSetup& setup) {
     process::setStopHandler(&throwStop);
 
     // The input's own host, from the settings: no failure armed.
-    host() = std::make_unique<host::Host>(setup.settings.drives, setup.settings.failCall);
+    host() = std::make_unique<host::RealHost>(setup.settings.drives, setup.settings.failCall);
 
     // The input's own machine, kept until the next input replaces it so that
     // the fuzzer can look at what the run left; the console functions read it.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/real_host.h"
 #include "host/host_seam.h"
 #include "host/link_policy.h"
 #include "process/runtime.h"
@@ -155,10 +156,10 @@ TEST(LinkPolicy, AFileSwappedInBetweenTheCheckAndTheOpenIsRefused) {
         row.before();
         // Without a swap the name opens.
         host::seam::Opened opened;
-        host::Host plain;
+        host::RealHost plain;
         EXPECT_FALSE(host::seam::openExisting(plain, name.string(), O_RDONLY, opened));
         if (opened.fd >= 0) ::close(opened.fd);
-        host::Host host;
+        host::RealHost host;
         bool held = false;
         host.holdAfterLinkCheck([&] {
             held = true;
@@ -260,7 +261,7 @@ TEST(LinkPolicy, AnotherAccountsLinkLeadsOnlyToThatAccountsFiles) {
             EXPECT_EQ(e.hostError, EACCES);
             // The open that would follow it is refused, the file unopened.
             host::seam::Opened opened;
-            host::Host host;
+            host::RealHost host;
             EXPECT_EQ(host::seam::openExisting(host, row.path.string(), O_RDONLY, opened).number,
                       host::errAccessDenied);
             EXPECT_EQ(opened.fd, -1);

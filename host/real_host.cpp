@@ -1,0 +1,214 @@
+#include "host/real_host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "host/signal_hold.h"
+
+namespace host {
+
+const Host& processHost() {
+    static const RealHost real;
+    return real;
+}
+
+RealHost::RealHost(const DriveMap& drives, const std::string& failureSetting) : drives_(drives) {
+    setFailureSetting(failureSetting);
+}
+
+void RealHost::setFailureSetting(const std::string& value) {
+    if (value.empty()) return;
+    char* end = nullptr;
+    unsigned long n = std::strtoul(value.c_str(), &end, 10);
+    if (end == value.c_str() || *end != ':' || n == 0) return;
+    const char* errorText = end + 1;
+    if (std::strcmp(errorText, "hold") == 0) {
+        failAt_ = calls_ + static_cast<unsigned>(n);
+        hold_ = true;
+        return;
+    }
+    long error = std::strtol(errorText, &end, 10);
+    if (end == errorText || error <= 0) return;
+    long hostError = 0;
+    if (*end == ':') {
+        const char* hostText = end + 1;
+        hostError = std::strtol(hostText, &end, 10);
+        if (end == hostText || hostError <= 0) return;
+    }
+    if (*end != '\0') return;
+    failAt_ = calls_ + static_cast<unsigned>(n);
+    failError_ = static_cast<int>(error);
+    failHostError_ = static_cast<int>(hostError);
+}
+
+void RealHost::failCall(unsigned n, int error, int hostError) {
+    failAt_ = n == 0 ? 0 : calls_ + n;
+    failError_ = error;
+    failHostError_ = hostError;
+}
+
+void RealHost::resetCalls() {
+    calls_ = 0;
+    failAt_ = 0;
+    failError_ = 0;
+    failHostError_ = 0;
+    hold_ = false;
+}
+
+FileError RealHost::counted(Operation) const {
+    ++calls_;
+    if (failAt_ != 0 && calls_ == failAt_) {
+        if (!hold_) return FileError{failError_, failHostError_, true};
+        waitForEndingSignal("tallyrow: held before a host file call\n");
+    }
+    return {};
+}
+
+int RealHost::open(const char* path, int flags, unsigned mode) const { return ::open(path, flags, static_cast<mode_t>(mode)); }
+
+int RealHost::openAt(int dirFd, const char* name, int flags, unsigned mode) const {
+    return ::openat(dirFd, name, flags, static_cast<mode_t>(mode));
+}
+
+ssize_t RealHost::read(int fd, void* into, std::size_t count) const { return ::read(fd, into, count); }
+
+ssize_t RealHost::readAt(int fd, void* into, std::size_t count, std::uint64_t offset) const {
+    return ::pread(fd, into, count, static_cast<off_t>(offset));
+}
+
+ssize_t RealHost::write(int fd, const void* from, std::size_t count) const { return ::write(fd, from, count); }
+
+ssize_t RealHost::writeAt(int fd, const void* from, std::size_t count, std::uint64_t offset) const {
+    return ::pwrite(fd, from, count, static_cast<off_t>(offset));
+}
+
+int RealHost::truncate(int fd, std::uint64_t length) const { return ::ftruncate(fd, static_cast<off_t>(length)); }
+
+int RealHost::sync(int fd) const { return ::fsync(fd); }
+
+off_t RealHost::seek(int fd, off_t offset, int whence) const { return ::lseek(fd, offset, whence); }
+
+int RealHost::close(int fd) const { return ::close(fd); }
+
+int RealHost::changeMode(int fd, unsigned mode) const { return ::fchmod(fd, static_cast<mode_t>(mode)); }
+
+int RealHost::changeOwner(int fd, uid_t owner, gid_t group) const { return ::fchown(fd, owner, group); }
+
+void RealHost::syncAll() const { ::sync(); }
+
+int RealHost::renameAt(int fromDir, const char* from, int toDir, const char* to) const {
+    return ::renameat(fromDir, from, toDir, to);
+}
+
+int RealHost::linkAt(int fromDir, const char* from, int toDir, const char* to, int flags) const {
+    return ::linkat(fromDir, from, toDir, to, flags);
+}
+
+int RealHost::unlinkAt(int dirFd, const char* name, int flags) const { return ::unlinkat(dirFd, name, flags); }
+
+ssize_t RealHost::readLink(const char* path, char* into, std::size_t room) const { return ::readlink(path, into, room); }
+
+int RealHost::status(const char* path, struct stat& st) const { return ::stat(path, &st); }
+
+int RealHost::linkStatus(const char* path, struct stat& st) const { return ::lstat(path, &st); }
+
+int RealHost::descriptorStatus(int fd, struct stat& st) const { return ::fstat(fd, &st); }
+
+int RealHost::statusAt(int dirFd, const char* name, struct stat& st, int flags) const {
+    return ::fstatat(dirFd, name, &st, flags);
+}
+
+int RealHost::extendedStatus(int dirFd, const char* name, int flags, unsigned mask, struct statx& sx) const {
+    return ::statx(dirFd, name, flags, mask, &sx);
+}
+
+int RealHost::accessAt(int dirFd, const char* path, int bits, int flags) const {
+    return ::faccessat(dirFd, path, bits, flags);
+}
+
+int RealHost::inodeFlags(int fd, int& flags) const {
+    // FS_IOC_GETFLAGS gives an int, whatever its declared type says.
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+}
+
+char* RealHost::currentDirectory(char* into, std::size_t room) const { return ::getcwd(into, room); }
+
+bool RealHost::resolvePath(const char* path, std::string& resolved) const {
+    char* real = ::realpath(path, nullptr);
+    if (real == nullptr) return false;
+    resolved = real;
+    std::free(real);
+    return true;
+}
+
+namespace {
+
+// Reads the open listing to its end and closes it: 0 or the errno of a
+// listing cut short.
+int readListing(DIR* dir, std::vector<std::string>& names) {
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return error;
+}
+
+}  // namespace
+
+int RealHost::listDirectory(const char* path, std::vector<std::string>& names, bool& opened) const {
+    DIR* dir = ::opendir(path);
+    opened = dir != nullptr;
+    if (dir == nullptr) return errno;
+    return readListing(dir, names);
+}
+
+int RealHost::listDirectoryOf(int listFd, std::vector<std::string>& names) const {
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(listFd);
+        return error;
+    }
+    return readListing(dir, names);
+}
+
+int RealHost::control(int fd, int command, long argument) const { return ::fcntl(fd, command, argument); }
+
+int RealHost::lock(int fd, int command, struct flock& lock) const { return ::fcntl(fd, command, &lock); }
+
+int RealHost::duplicateOnto(int from, int onto) const { return ::dup2(from, onto); }
+
+ssize_t RealHost::listAttributes(const char* path, char* into, std::size_t room) const {
+    return ::listxattr(path, into, room);
+}
+
+ssize_t RealHost::readAttribute(const char* path, const char* name, void* into, std::size_t room) const {
+    return ::getxattr(path, name, into, room);
+}
+
+int RealHost::writeAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) const {
+    return ::fsetxattr(fd, name, value, size, flags);
+}
+
+int RealHost::removeAttribute(int fd, const char* name) const { return ::fremovexattr(fd, name); }
+
+}  // namespace host
