@@ -87,7 +87,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
     };
     // A status look-up of a name the search found.
     auto statOf = [&](const std::string& name, struct stat& st) {
-        if (host::seam::uncounted::status(name, st) == 0) return true;
+        if (host::seam::uncounted::status(host, name, st) == 0) return true;
         if (!paths::lookupMeansAbsent(errno)) hostError = errno;
         return false;
     };

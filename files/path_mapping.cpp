@@ -38,7 +38,7 @@ std::vector<std::string> entries(const std::string& dir) {
 std::vector<std::string> entries(const std::string& dir, int& hostError) {
     std::vector<std::string> names;
     bool opened = false;
-    const int error = host::seam::uncounted::listDirectory(dir.empty() ? "." : dir, names, opened);
+    const int error = host::seam::uncounted::listDirectory(host::processHost(), dir.empty() ? "." : dir, names, opened);
     // A listing cut short is no listing: a name past the failure could be
     // the one looked for.
     if (error != 0 && (opened || !lookupMeansAbsent(error))) hostError = error;
@@ -52,7 +52,7 @@ std::optional<std::string> matchComponent(const std::string& dir, std::string_vi
 
 std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError) {
     if (name == "." || name == "..") return std::string(name);
-    const int error = host::seam::uncounted::nameThere(join(dir, name));
+    const int error = host::seam::uncounted::nameThere(host::processHost(), join(dir, name));
     if (error == 0) return std::string(name);
     if (!lookupMeansAbsent(error)) {
         hostError = error;
@@ -68,7 +68,7 @@ std::optional<std::string> matchComponent(const std::string& dir, std::string_vi
 std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name,
                                           host::FileError& failure) {
     if (name == "." || name == "..") return std::string(name);
-    const int error = host::seam::uncounted::nameThere(join(dir, name));
+    const int error = host::seam::uncounted::nameThere(host, join(dir, name));
     if (error == 0) return std::string(name);
     if (!lookupMeansAbsent(error)) {
         failure = host::hostFailure(host::Operation::stat, error);
@@ -96,7 +96,7 @@ bool isDirectory(const std::string& path) {
 
 bool isDirectory(const std::string& path, int& hostError) {
     bool directory = false;
-    const int error = host::seam::uncounted::directoryThere(path.empty() ? "." : path, directory);
+    const int error = host::seam::uncounted::directoryThere(host::processHost(), path.empty() ? "." : path, directory);
     if (error == 0) return directory;
     if (!lookupMeansAbsent(error)) hostError = error;
     return false;

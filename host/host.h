@@ -102,13 +102,10 @@ public:
     virtual int writeAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) const = 0;  // fsetxattr
     virtual int removeAttribute(int fd, const char* name) const = 0;                       // fremovexattr
 
-    // Test hooks, answered by the real host as a run wants them: whether an
-    // unnamed temporary file may be asked for, what the record file opened
-    // last was opened with, and a hold between an open's link check and
-    // the open.
-    virtual bool unnamedTempFilesAllowed() const { return true; }
-    virtual void noteRecordOpenMode(std::uint8_t) {}
-    virtual void linksChecked() const {}
+    // The DOS open mode of a record file just opened, which no host call
+    // carries (DOS sharing takes no host lock): nothing on the real host, a
+    // test's host may keep it.
+    virtual void noteRecordOpenMode(std::uint8_t) const {}
 };
 
 // The real host of the process's own calls that belong to no run's files

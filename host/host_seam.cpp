@@ -84,7 +84,6 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
     const bool regularOnly = accept == Accept::regularOnly;
     LinkedFile checked;
     if (FileError e = checkLinks(hostPath, checked)) return e;
-    host.linksChecked();
     int fd;
     do {
         fd = host.open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
@@ -304,46 +303,38 @@ FileError close(Host& host, int fd) {
 
 namespace uncounted {
 
-namespace {
+int status(const Host& host, const std::string& hostPath, struct stat& st) { return host.status(hostPath.c_str(), st) == 0 ? 0 : errno; }
 
-// The uncounted calls below take no host: they are made on the process's
-// real one.
-const Host& real() { return processHost(); }
-
-}  // namespace
-
-int status(const std::string& hostPath, struct stat& st) { return real().status(hostPath.c_str(), st) == 0 ? 0 : errno; }
-
-int linkStatus(const std::string& hostPath, struct stat& st) {
-    return real().linkStatus(hostPath.c_str(), st) == 0 ? 0 : errno;
+int linkStatus(const Host& host, const std::string& hostPath, struct stat& st) {
+    return host.linkStatus(hostPath.c_str(), st) == 0 ? 0 : errno;
 }
 
-int descriptorStatus(int fd, struct stat& st) { return real().descriptorStatus(fd, st) == 0 ? 0 : errno; }
+int descriptorStatus(const Host& host, int fd, struct stat& st) { return host.descriptorStatus(fd, st) == 0 ? 0 : errno; }
 
-int nameThere(const std::string& hostPath) {
+int nameThere(const Host& host, const std::string& hostPath) {
     struct stat st{};
-    return linkStatus(hostPath, st);
+    return linkStatus(host, hostPath, st);
 }
 
-int directoryThere(const std::string& hostPath, bool& directory) {
+int directoryThere(const Host& host, const std::string& hostPath, bool& directory) {
     struct stat st{};
-    const int error = status(hostPath, st);
+    const int error = status(host, hostPath, st);
     directory = error == 0 && S_ISDIR(st.st_mode);
     return error;
 }
 
-int statusAt(int dirFd, const std::string& name, struct stat& st) {
-    return real().statusAt(dirFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+int statusAt(const Host& host, int dirFd, const std::string& name, struct stat& st) {
+    return host.statusAt(dirFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-int accessible(const std::string& hostPath, int bits, bool asRealUser) {
-    return real().accessAt(AT_FDCWD, hostPath.c_str(), bits, asRealUser ? 0 : AT_EACCESS) == 0 ? 0 : errno;
+int accessible(const Host& host, const std::string& hostPath, int bits, bool asRealUser) {
+    return host.accessAt(AT_FDCWD, hostPath.c_str(), bits, asRealUser ? 0 : AT_EACCESS) == 0 ? 0 : errno;
 }
 
-int readLink(const std::string& hostPath, std::string& target) {
+int readLink(const Host& host, const std::string& hostPath, std::string& target) {
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t n = real().readLink(hostPath.c_str(), buffer.data(), buffer.size());
+        const ssize_t n = host.readLink(hostPath.c_str(), buffer.data(), buffer.size());
         if (n < 0) return errno;
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
@@ -355,81 +346,81 @@ int readLink(const std::string& hostPath, std::string& target) {
     }
 }
 
-int listDirectory(const std::string& hostPath, std::vector<std::string>& names, bool& opened) {
-    return real().listDirectory(hostPath.c_str(), names, opened);
+int listDirectory(const Host& host, const std::string& hostPath, std::vector<std::string>& names, bool& opened) {
+    return host.listDirectory(hostPath.c_str(), names, opened);
 }
 
-int listDirectoryOf(int listFd, std::vector<std::string>& names) { return real().listDirectoryOf(listFd, names); }
+int listDirectoryOf(const Host& host, int listFd, std::vector<std::string>& names) { return host.listDirectoryOf(listFd, names); }
 
-void close(int fd) { real().close(fd); }
+void close(const Host& host, int fd) { host.close(fd); }
 
-void clearNonBlocking(int fd) {
-    const int flags = real().control(fd, F_GETFL);
-    if (flags >= 0) real().control(fd, F_SETFL, flags & ~O_NONBLOCK);
+void clearNonBlocking(const Host& host, int fd) {
+    const int flags = host.control(fd, F_GETFL);
+    if (flags >= 0) host.control(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-bool descriptorOpen(int fd) { return real().control(fd, F_GETFD) != -1 || errno != EBADF; }
+bool descriptorOpen(const Host& host, int fd) { return host.control(fd, F_GETFD) != -1 || errno != EBADF; }
 
-void moveDescriptor(int from, int fd) {
-    real().duplicateOnto(from, fd);
-    real().close(from);
+void moveDescriptor(const Host& host, int from, int fd) {
+    host.duplicateOnto(from, fd);
+    host.close(from);
 }
 
-FileError renameAt(int dirFd, const std::string& from, const std::string& to) {
-    return renameAtOn(real(), dirFd, from, to);
+FileError renameAt(const Host& host, int dirFd, const std::string& from, const std::string& to) {
+    return renameAtOn(host, dirFd, from, to);
 }
 
-int openInPlace(const std::string& hostPath) { return real().open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }
+int openInPlace(const Host& host, const std::string& hostPath) { return host.open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }
 
-int createAt(int dirFd, const std::string& name) {
-    return real().openAt(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+int createAt(const Host& host, int dirFd, const std::string& name) {
+    return host.openAt(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-int createUnnamedAt(int dirFd) { return real().openAt(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
+int createUnnamedAt(const Host& host, int dirFd) { return host.openAt(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
 
-int openListing(int dirFd) { return real().openAt(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int openListing(const Host& host, int dirFd) { return host.openAt(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
-void unlinkAt(int dirFd, const std::string& name) { real().unlinkAt(dirFd, name.c_str(), 0); }
+void unlinkAt(const Host& host, int dirFd, const std::string& name) { host.unlinkAt(dirFd, name.c_str(), 0); }
 
-int openHistoryFile(const std::string& hostPath, int flags, unsigned mode) {
-    return real().open(hostPath.c_str(), flags | O_CLOEXEC, mode);
+int openHistoryFile(const Host& host, const std::string& hostPath, int flags, unsigned mode) {
+    return host.open(hostPath.c_str(), flags | O_CLOEXEC, mode);
 }
 
-int unlinkPath(const std::string& hostPath) { return real().unlinkAt(AT_FDCWD, hostPath.c_str(), 0) != 0 ? errno : 0; }
+int unlinkPath(const Host& host, const std::string& hostPath) { return host.unlinkAt(AT_FDCWD, hostPath.c_str(), 0) != 0 ? errno : 0; }
 
-int flushDirectory(int dirFd) { return real().sync(dirFd) != 0 ? errno : 0; }
+int flushDirectory(const Host& host, int dirFd) { return host.sync(dirFd) != 0 ? errno : 0; }
 
-int openLeftover(int dirFd, const std::string& name, bool& forWriting) {
+int openLeftover(const Host& host, int dirFd, const std::string& name, bool& forWriting) {
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     forWriting = false;
-    int fd = real().openAt(dirFd, name.c_str(), O_RDONLY | flags);
+    int fd = host.openAt(dirFd, name.c_str(), O_RDONLY | flags);
     if (fd < 0 && errno == EACCES) {
         forWriting = true;
-        fd = real().openAt(dirFd, name.c_str(), O_WRONLY | flags);
+        fd = host.openAt(dirFd, name.c_str(), O_WRONLY | flags);
     }
     return fd;
 }
 
-int lockWhole(int fd, bool exclusive) {
+int lockWhole(const Host& host, int fd, bool exclusive) {
     struct flock lock{};
     lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long it grows
     int r;
     do {
-        r = real().lock(fd, F_OFD_SETLK, lock);
+        r = host.lock(fd, F_OFD_SETLK, lock);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return 0;
     return errno == EACCES ? EAGAIN : errno;  // both say "held by another"
 }
 
-int duplicate(int fd, int lowest) { return real().control(fd, F_DUPFD_CLOEXEC, lowest); }
+int duplicate(const Host& host, int fd, int lowest) { return host.control(fd, F_DUPFD_CLOEXEC, lowest); }
 
-int copyOnto(int from, int onto) { return real().duplicateOnto(from, onto) < 0 ? errno : 0; }
+int copyOnto(const Host& host, int from, int onto) { return host.duplicateOnto(from, onto) < 0 ? errno : 0; }
 
-int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable) {
+int directoryFlags(const Host& host, int dirFd, bool readable, bool& appendOnly, bool& immutable) {
     appendOnly = immutable = false;
     struct statx sx{};
-    if (real().extendedStatus(dirFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, sx) == 0 &&
+    if (host.extendedStatus(dirFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, sx) == 0 &&
         (sx.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) ==
             (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) {
         appendOnly = (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
@@ -438,28 +429,28 @@ int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable) 
     }
     if (!readable) return ENOTSUP;
     int flags = 0;
-    if (real().inodeFlags(dirFd, flags) != 0) return errno;
+    if (host.inodeFlags(dirFd, flags) != 0) return errno;
     appendOnly = (flags & FS_APPEND_FL) != 0;
     immutable = (flags & FS_IMMUTABLE_FL) != 0;
     return 0;
 }
 
-bool currentDirectory(std::string& path) {
+bool currentDirectory(const Host& host, std::string& path) {
     std::string buffer(4096, '\0');
-    if (real().currentDirectory(buffer.data(), buffer.size()) == nullptr) return false;
+    if (host.currentDirectory(buffer.data(), buffer.size()) == nullptr) return false;
     path.assign(buffer.c_str());
     return true;
 }
 
-bool resolvedPath(const std::string& hostPath, std::string& resolved) {
-    return real().resolvePath(hostPath.c_str(), resolved);
+bool resolvedPath(const Host& host, const std::string& hostPath, std::string& resolved) {
+    return host.resolvePath(hostPath.c_str(), resolved);
 }
 
-int changeMode(int fd, unsigned mode) { return real().changeMode(fd, mode) == 0 ? 0 : errno; }
+int changeMode(const Host& host, int fd, unsigned mode) { return host.changeMode(fd, mode) == 0 ? 0 : errno; }
 
-int changeOwner(int fd, uid_t owner, gid_t group) { return real().changeOwner(fd, owner, group) == 0 ? 0 : errno; }
+int changeOwner(const Host& host, int fd, uid_t owner, gid_t group) { return host.changeOwner(fd, owner, group) == 0 ? 0 : errno; }
 
-void syncAll() { real().syncAll(); }
+void syncAll(const Host& host) { host.syncAll(); }
 
 namespace {
 
@@ -485,37 +476,37 @@ int readWhole(std::string& out, Get get) {
 
 }  // namespace
 
-int listAttributes(const std::string& hostPath, std::string& names) {
-    return readWhole(names, [&](char* into, std::size_t room) { return real().listAttributes(hostPath.c_str(), into, room); });
+int listAttributes(const Host& host, const std::string& hostPath, std::string& names) {
+    return readWhole(names, [&](char* into, std::size_t room) { return host.listAttributes(hostPath.c_str(), into, room); });
 }
 
-int readAttribute(const std::string& hostPath, const std::string& name, std::string& value) {
+int readAttribute(const Host& host, const std::string& hostPath, const std::string& name, std::string& value) {
     return readWhole(value, [&](char* into, std::size_t room) {
-        return real().readAttribute(hostPath.c_str(), name.c_str(), into, room);
+        return host.readAttribute(hostPath.c_str(), name.c_str(), into, room);
     });
 }
 
-int writeAttribute(int fd, const std::string& name, const std::string& value) {
-    return real().writeAttribute(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+int writeAttribute(const Host& host, int fd, const std::string& name, const std::string& value) {
+    return host.writeAttribute(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
 }
 
-int removeAttribute(int fd, const std::string& name) {
-    return real().removeAttribute(fd, name.c_str()) == 0 ? 0 : errno;
+int removeAttribute(const Host& host, int fd, const std::string& name) {
+    return host.removeAttribute(fd, name.c_str()) == 0 ? 0 : errno;
 }
 
-FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
-    return readAtOn(real(), fd, into, count, offset, got);
+FileError readAt(const Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
+    return readAtOn(host, fd, into, count, offset, got);
 }
 
-int openSerialDevice(const std::string& hostPath) {
+int openSerialDevice(const Host& host, const std::string& hostPath) {
     int fd;
     do {
-        fd = real().open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = host.open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-int openNullDevice(int flags) { return real().open("/dev/null", flags); }
+int openNullDevice(const Host& host, int flags) { return host.open("/dev/null", flags); }
 
 }  // namespace uncounted
 

@@ -1,13 +1,13 @@
 // The real host: the one implementation of host::Host that makes the host's
 // calls (the layering check holds every other file to that, but for the
-// async-signal-safe paths it names). Made by each program's main from the
-// settings, by a test per case.
+// async-signal-safe paths it names), and the holder of the run's drive map
+// and files. Made by each program's main from the settings, by a test per
+// case.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "host/drive_map.h"
 #include "host/host.h"
@@ -20,13 +20,13 @@ public:
     // No drive mapped.
     RealHost() = default;
     explicit RealHost(const DriveMap& drives) : drives_(drives) {}
-    RealHost(const DriveMap& drives, const std::string& failureSetting);
 
     const DriveMap& drives() const override { return drives_; }
     void setDrives(const DriveMap& drives) { drives_ = drives; }
     RunFiles& runFiles() const override { return runFiles_; }
 
-    FileError counted(Operation op) const override;
+    // Injects nothing: every call reaches the host.
+    FileError counted(Operation) const override { return {}; }
 
     int open(const char* path, int flags, unsigned mode) const override;
     int openAt(int dirFd, const char* name, int flags, unsigned mode) const override;
@@ -64,37 +64,11 @@ public:
     int writeAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) const override;
     int removeAttribute(int fd, const char* name) const override;
 
-    // Failure seam (TALLYROW_FAIL_CALL).
-    void failCall(unsigned n, int error, int hostError = 0);
-    void setFailureSetting(const std::string& value);
-    unsigned callCount() const { return calls_; }
-    void resetCalls();
-
-    void allowUnnamedTempFiles(bool allowed) { unnamedAllowed_ = allowed; }
-    bool unnamedTempFilesAllowed() const override { return unnamedAllowed_; }
-    std::uint8_t lastRecordOpenMode() const { return lastRecordOpenMode_; }
-    void noteRecordOpenMode(std::uint8_t mode) override { lastRecordOpenMode_ = mode; }
-    void holdAfterLinkCheck(std::function<void()> hold) { afterLinkCheck_ = std::move(hold); }
-    void linksChecked() const override {
-        if (!afterLinkCheck_) return;
-        std::function<void()> hold = std::move(afterLinkCheck_);
-        afterLinkCheck_ = nullptr;
-        hold();
-    }
-
 private:
     DriveMap drives_;
     // What the run has looked at, recorded by services that take the host
     // as const (a directory search) as well.
     mutable RunFiles runFiles_;
-    mutable unsigned calls_ = 0;
-    unsigned failAt_ = 0;
-    int failError_ = 0;
-    int failHostError_ = 0;
-    bool hold_ = false;
-    bool unnamedAllowed_ = true;
-    std::uint8_t lastRecordOpenMode_ = 0;
-    mutable std::function<void()> afterLinkCheck_;
 };
 
 }  // namespace host

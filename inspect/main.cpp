@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/failure_host.h"
 #include "host/real_host.h"
 #include "inspect/bbs_files.h"
 #include "inspect/history.h"
@@ -248,7 +249,9 @@ int main(int argc, char** argv) {
     // Every setting of the run, read here once and handed down in parts.
     const process::Settings settings = process::readSettings();
     // The host the files are looked at on: its drive map and failure seam.
-    host::RealHost host(settings.drives, settings.failCall);
+    host::RealHost realHost(settings.drives);
+    host::FailureHost failing(realHost, settings.failCall);
+    host::Host& host = settings.failCall.empty() ? static_cast<host::Host&>(realHost) : failing;
     Options o;
     bool options = true;
     for (int i = 1; i < argc; ++i) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/real_host.h"
+#include "support/test_host.h"
 #include "door/bbs_config_loader.h"
 #include "door/kit.h"
 #include "files/files.h"
@@ -43,7 +43,7 @@ protected:
     testkit::TempDir dir;
     fs::path home;
     testkit::FreshMachine machine_;
-    host::RealHost host_;
+    testkit::TestHost host_;
     door::DoorKit kit{machine_.pc(), host_};
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/real_host.h"
+#include "support/test_host.h"
 #include "host/host_seam.h"
 #include "host/link_policy.h"
 #include "process/runtime.h"
@@ -159,7 +160,7 @@ TEST(LinkPolicy, AFileSwappedInBetweenTheCheckAndTheOpenIsRefused) {
         host::RealHost plain;
         EXPECT_FALSE(host::seam::openExisting(plain, name.string(), O_RDONLY, opened));
         if (opened.fd >= 0) ::close(opened.fd);
-        host::RealHost host;
+        testkit::TestHost host;
         bool held = false;
         host.holdAfterLinkCheck([&] {
             held = true;
@@ -261,7 +262,7 @@ TEST(LinkPolicy, AnotherAccountsLinkLeadsOnlyToThatAccountsFiles) {
             EXPECT_EQ(e.hostError, EACCES);
             // The open that would follow it is refused, the file unopened.
             host::seam::Opened opened;
-            host::RealHost host;
+            testkit::TestHost host;
             EXPECT_EQ(host::seam::openExisting(host, row.path.string(), O_RDONLY, opened).number,
                       host::errAccessDenied);
             EXPECT_EQ(opened.fd, -1);

@@ -1,4 +1,4 @@
-#include "host/real_host.h"
+#include "support/test_host.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     fs::current_path(workDir);
     host::DriveMap drives;
     drives.set('C', driveC);
-    host::RealHost host;
+    testkit::TestHost host;
     host.setDrives(drives);
     process::setStopHandler([](int code) { throw process::ProgramStop{code}; });
     machine::Machine pc;
