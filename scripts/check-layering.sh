@@ -49,7 +49,8 @@
 #
 # The emulated PC reaches the host only through its backend handles
 # (machine/backends.h), whose real implementations main makes in backend/: of
-# the floors below, machine/ includes process/ansi.h (the cell type) alone.
+# the floors below, machine/ includes process/ansi.h (the cell type) and
+# host/line_settings.h (a serial line's set-up, a value) alone.
 #
 # The counters' history is SQLite: <sqlite3.h> is included by
 # history/history_file.cpp alone, and history/history_file.h only by the
@@ -145,8 +146,8 @@ for folder in "${product_folders[@]}"; do
       continue
     fi
     if [ "$folder" = machine ] && [ "$kind" = quoted ] && [[ $path == */* ]] && [ "${path%%/*}" != machine ] &&
-       [ "$path" != process/ansi.h ]; then
-      report "$where: machine/ reaches the outside through its backends (machine/backends.h), so of the floors below it includes process/ansi.h alone"
+       [ "$path" != process/ansi.h ] && [ "$path" != host/line_settings.h ]; then
+      report "$where: machine/ reaches the outside through its backends (machine/backends.h), so of the floors below it includes process/ansi.h and host/line_settings.h alone"
       continue
     fi
     if [ "$path" = history/history_file.h ] && [ "$folder" != lists ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
