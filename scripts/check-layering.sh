@@ -74,11 +74,12 @@ for header in fcntl.h unistd.h sys/stat.h sys/statvfs.h sys/xattr.h sys/ioctl.h 
   file_io_header[$header]=1
 done
 # Files above host/ that may still include them: the async-signal-safe
-# writers (the terminal, the port trace, the signal handler), the start-up's
-# standard descriptors, and the services that make their calls through the
-# seam but still read a struct stat or pass the open flags and access bits.
+# writers (the terminal, the port trace), the start-up's standard
+# descriptors, the stdio flushes of the console and the failure lines, and
+# the services that make their calls through the seam but still read a
+# struct stat or pass the open flags and access bits.
 declare -A file_io_exception=()
-for file in process/terminal.cpp process/trace_file.cpp process/signals.cpp process/runtime.cpp \
+for file in process/terminal.cpp process/trace_file.cpp process/runtime.cpp \
     process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp \
     files/directory_search.cpp files/drive_hint.cpp files/open_outcome.cpp \
     files/read_only_file.cpp files/record_file.cpp files/replace_at_close.cpp files/temp_registry.cpp \
