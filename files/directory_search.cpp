@@ -111,7 +111,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
                 failure = std::move(e);
             return false;
         }
-        if (!paths::isDirectory(dir, hostError)) {
+        if (!paths::isDirectory(host, dir, hostError)) {
             failed();
             return false;
         }

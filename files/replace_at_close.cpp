@@ -23,9 +23,9 @@ namespace {
 
 // Follows symbolic links from `path` to the name that is finally written;
 // that name need not exist yet (a dangling link creates its target).
-host::FileError resolveLinks(const std::string& path, std::string& resolved) {
+host::FileError resolveLinks(const host::Host& host, const std::string& path, std::string& resolved) {
     std::vector<uid_t> owners;
-    return host::seam::walkChain(path, owners, resolved);
+    return host::seam::walkChain(host, path, owners, resolved);
 }
 
 // An unnamed file in `dirFd` (O_TMPFILE), which disappears with its
@@ -57,12 +57,12 @@ struct Target {
 // how its name is spelt: /proc/self/cwd/x.pcb and /dev/../tmp/x.pcb are
 // regular files like any other). A directory or block device is refused, as
 // is a final name too long for the file system.
-host::FileError examineTarget(const std::string& hostPath, Target& target) {
+host::FileError examineTarget(const host::Host& host, const std::string& hostPath, Target& target) {
     target = Target{};
     // A link another account planted is refused before anything else is
     // looked at through it.
-    if (host::FileError e = host::seam::checkLinks(hostPath)) return e;
-    if (host::seam::uncounted::status(host::processHost(), hostPath, target.st) == 0) {
+    if (host::FileError e = host::seam::checkLinks(host, hostPath)) return e;
+    if (host::seam::uncounted::status(host, hostPath, target.st) == 0) {
         target.exists = true;
         if (S_ISDIR(target.st.st_mode)) return {host::errAccessDenied, EISDIR};
         if (S_ISBLK(target.st.st_mode)) return host::located({host::errAccessDenied, ENOTSUP}, hostPath, "a block device");
@@ -75,13 +75,13 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
         // No write permission bit is the DOS read-only attribute: refused
         // whoever runs the program, root included.
         if (host::seam::readOnlyAttribute(target.st.st_mode)) return {host::errAccessDenied, EACCES};
-        if (const int error = host::seam::uncounted::accessible(host::processHost(), hostPath, W_OK); error != 0)
+        if (const int error = host::seam::uncounted::accessible(host, hostPath, W_OK); error != 0)
             return host::hostFailure(host::Operation::stat, error);
     } else if (errno != ENOENT) {
         return host::hostFailure(host::Operation::stat, errno);
     }
     std::string resolved;
-    if (host::FileError e = resolveLinks(hostPath, resolved)) return e;
+    if (host::FileError e = resolveLinks(host, hostPath, resolved)) return e;
     const std::size_t slash = resolved.rfind('/');
     target.dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
     target.base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
@@ -89,7 +89,7 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
     if (target.base.size() > tempNameLimit) return {host::errPathNotFound, ENAMETOOLONG};
     if (target.exists) {
         struct stat there{};
-        if (host::seam::uncounted::status(host::processHost(), resolved, there) != 0 || there.st_dev != target.st.st_dev ||
+        if (host::seam::uncounted::status(host, resolved, there) != 0 || there.st_dev != target.st.st_dev ||
             there.st_ino != target.st.st_ino)
             target.kind = Target::Kind::unreachable;
     }
@@ -108,10 +108,10 @@ struct Attribute {
 
 // The attributes of the file at `hostPath` that its replacement keeps;
 // false when one of them cannot be read, so could not be kept.
-bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kept) {
+bool readKeptAttributes(const host::Host& host, const std::string& hostPath, std::vector<Attribute>& kept) {
     kept.clear();
     std::string names;
-    const int error = host::seam::uncounted::listAttributes(host::processHost(), hostPath, names);
+    const int error = host::seam::uncounted::listAttributes(host, hostPath, names);
     if (error == ENOTSUP) return true;  // a file system without them: none to keep
     if (error != 0) return false;
     for (std::size_t at = 0; at < names.size();) {
@@ -120,7 +120,7 @@ bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kep
         Attribute attribute{names.substr(at, end - at), {}};
         at = end + 1;
         if (!keptAttribute(attribute.name)) continue;
-        const int e = host::seam::uncounted::readAttribute(host::processHost(), hostPath, attribute.name, attribute.value);
+        const int e = host::seam::uncounted::readAttribute(host, hostPath, attribute.name, attribute.value);
         if (e == ENODATA) continue;  // gone since the listing
         if (e != 0) return false;
         kept.push_back(std::move(attribute));
@@ -131,24 +131,24 @@ bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kep
 // Gives the new file `fd` the old file's attributes, and no ACL where the
 // old one had none (a new file takes one from its directory's default
 // ACL); false when that cannot be done.
-bool giveKeptAttributes(int fd, const std::vector<Attribute>& kept) {
+bool giveKeptAttributes(const host::Host& host, int fd, const std::vector<Attribute>& kept) {
     bool acl = false;
     for (const Attribute& attribute : kept) acl = acl || attribute.name == aclName;
     if (!acl) {
-        const int error = host::seam::uncounted::removeAttribute(host::processHost(), fd, std::string(aclName));
+        const int error = host::seam::uncounted::removeAttribute(host, fd, std::string(aclName));
         if (error != 0 && error != ENODATA && error != ENOTSUP) return false;
     }
     for (const Attribute& attribute : kept)
-        if (host::seam::uncounted::writeAttribute(host::processHost(), fd, attribute.name, attribute.value) != 0) return false;
+        if (host::seam::uncounted::writeAttribute(host, fd, attribute.name, attribute.value) != 0) return false;
     return true;
 }
 
 // The length of directory `dir`'s path from the root: a relative one is
 // taken from the current directory (0 when the host cannot say).
-std::size_t pathLength(const std::string& dir) {
+std::size_t pathLength(const host::Host& host, const std::string& dir) {
     if (!dir.empty() && dir[0] == '/') return dir.size();
     std::string current;
-    if (!host::seam::uncounted::currentDirectory(host::processHost(), current)) return 0;
+    if (!host::seam::uncounted::currentDirectory(host, current)) return 0;
     return dir == "." ? current.size() : current.size() + 1 + dir.size();
 }
 
@@ -204,7 +204,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     host_ = &host;
     inPlaceNow_ = false;
     Target target;
-    if (host::FileError e = examineTarget(hostPath, target)) return e;
+    if (host::FileError e = examineTarget(host, hostPath, target)) return e;
     // Never one of the run's own inputs, however it is named.
     if (host::FileError e = host.runFiles().claimOutput(target.exists ? &target.st : nullptr, hostPath)) return e;
 
@@ -240,7 +240,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         return host::hostFailure(host::Operation::stat, error);
     }
     finalName_ = target.base;
-    stem_ = tempStem(target.base, stemRoom(pathLength(target.dir)));
+    stem_ = tempStem(target.base, stemRoom(pathLength(host, target.dir)));
     written_ = 0;
 
     // The existing target itself, written in place and cut at commit.
@@ -273,7 +273,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     // The old file's ACL and attributes go to the new one; where they cannot
     // be read, the old file is written in place and keeps them.
     std::vector<Attribute> kept;
-    if (target.exists && !readKeptAttributes(hostPath, kept)) return inPlace(hostPath);
+    if (target.exists && !readKeptAttributes(host, hostPath, kept)) return inPlace(hostPath);
 
     if (dirReadable_) removeLeftovers(dirFd_, stem_);
     int fd = openUnnamed(host, dirFd_);
@@ -318,7 +318,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         // The new file takes over the old one's attributes (while it is
         // still this process's own, as setting them needs), permissions
         // and, where the host allows it, owner.
-        if (!giveKeptAttributes(fd, kept)) {
+        if (!giveKeptAttributes(host, fd, kept)) {
             dropNewFile();
             return inPlace(hostPath);
         }

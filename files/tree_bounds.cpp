@@ -146,7 +146,7 @@ host::FileError checkInsideTree(const host::Host& host, std::string_view home, s
             path.pop_back();
             continue;
         }
-        const std::optional<std::string> spelling = paths::matchComponent(joined(path), part);
+        const std::optional<std::string> spelling = paths::matchComponent(host, joined(path), part);
         path.push_back(spelling ? *spelling : part);
     }
 

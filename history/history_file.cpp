@@ -192,7 +192,7 @@ bool journalOwnerAllowed(uid_t owner, uid_t databaseOwner) {
 int openSidecar(const std::string& path, int flags, int mode, const GuardedDatabase& database, bool journal) {
     for (int attempt = 0; attempt < openRetries; ++attempt) {
         host::seam::LinkedFile leads;
-        if (host::seam::checkLinks(path, leads))
+        if (host::seam::checkLinks(host::processHost(), path, leads))
             return refuse(path + ": a symbolic link of another account, not followed");
         struct stat st {};
         if (host::seam::uncounted::status(host::processHost(), path, st) == 0) {
@@ -220,7 +220,7 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
         }
         std::vector<uid_t> owners;
         std::string finalName;
-        if (host::seam::walkChain(path, owners, finalName)) return refuse(path + ": too many links");
+        if (host::seam::walkChain(host::processHost(), path, owners, finalName)) return refuse(path + ": too many links");
         const int fd = host::seam::uncounted::openHistoryFile(host::processHost(), finalName, flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
                                                         static_cast<unsigned>(mode));
         if (fd < 0) {
@@ -229,7 +229,7 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
         }
         struct stat opened {};
         host::seam::LinkedFile after;
-        if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || host::seam::checkLinks(path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
+        if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || host::seam::checkLinks(host::processHost(), path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
             host::seam::uncounted::close(host::processHost(), fd);
             return refuse(path + ": changed while it was made; not used");
         }
@@ -486,7 +486,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     device_ = inode_ = 0;
     // The link rule, before anything is opened.
     host::seam::LinkedFile leads;
-    if (host::FileError e = host::seam::checkLinks(path_, leads))
+    if (host::FileError e = host::seam::checkLinks(host::processHost(), path_, leads))
         return refused(e.hostError == EACCES ? "a symbolic link of another account, not followed" : "too many links");
     struct stat info {};
     const bool exists = host::seam::uncounted::status(host::processHost(), path_, info) == 0;
@@ -501,7 +501,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
         return refused("read-only (no write permission), nothing recorded");
     std::vector<uid_t> owners;
     std::string finalName;
-    if (host::seam::walkChain(path_, owners, finalName)) return refused("too many links");
+    if (host::seam::walkChain(host::processHost(), path_, owners, finalName)) return refused("too many links");
     if (!absoluteName(finalName, filePath_))
         return refused(errno == ENOENT || errno == ENOTDIR ? "its directory is not there" : "cannot be read");
     journalPath_ = filePath_ + "-journal";
@@ -513,7 +513,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
         const std::string name = filePath_ + sidecar;
         struct stat side {};
         if (host::seam::uncounted::linkStatus(host::processHost(), name, side) != 0) continue;
-        if (S_ISLNK(side.st_mode) && host::seam::checkLinks(name))
+        if (S_ISLNK(side.st_mode) && host::seam::checkLinks(host::processHost(), name))
             return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": a symbolic link of another account, not followed"};
         if (host::seam::uncounted::status(host::processHost(), name, side) != 0) continue;  // a dangling link the rule allows
         if (!S_ISREG(side.st_mode)) return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": not a regular file"};
@@ -546,7 +546,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     const bool regular = host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && S_ISREG(opened.st_mode);
     host::seam::LinkedFile after;
     const bool same = regular && (exists ? opened.st_dev == info.st_dev && opened.st_ino == info.st_ino
-                                         : !host::seam::checkLinks(path_, after) && after.sameAs(opened.st_dev, opened.st_ino));
+                                         : !host::seam::checkLinks(host::processHost(), path_, after) && after.sameAs(opened.st_dev, opened.st_ino));
     // The header says whether it is in WAL mode: SQLite would then make
     // -wal and -shm files beside it even to read it.
     unsigned char header[20] = {};

@@ -83,7 +83,7 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
     // before the first read.
     const bool regularOnly = accept == Accept::regularOnly;
     LinkedFile checked;
-    if (FileError e = checkLinks(hostPath, checked)) return e;
+    if (FileError e = checkLinks(host, hostPath, checked)) return e;
     int fd;
     do {
         fd = host.open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
@@ -185,7 +185,7 @@ int makeInPlace(Host& host, const std::string& hostPath) {
     const bool created = fd >= 0;
     if (fd < 0 && errno == EEXIST) {
         LinkedFile linked;
-        if (FileError refused = checkLinks(hostPath, linked)) return -refused.hostError;
+        if (FileError refused = checkLinks(host, hostPath, linked)) return -refused.hostError;
         do {
             fd = host.open(hostPath.c_str(), flags);
         } while (fd < 0 && errno == EINTR);

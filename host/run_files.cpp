@@ -45,7 +45,7 @@ Place placeOf(const std::string& name) {
     }
     std::vector<uid_t> owners;
     std::string resolved;
-    if (seam::walkChain(name, owners, resolved)) return place;
+    if (seam::walkChain(processHost(), name, owners, resolved)) return place;
     const std::size_t slash = resolved.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
     if (processHost().status(dir.c_str(), st) != 0) return place;
