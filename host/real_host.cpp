@@ -10,13 +10,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 namespace host {
 
 const Host& processHost() {
-    static const RealHost real;
-    return real;
+    // Made in static storage at the first call, without the heap (a run out
+    // of memory still closes its files), and never destroyed: an exit hook
+    // may still close a descriptor through it after the statics are gone.
+    alignas(RealHost) static unsigned char storage[sizeof(RealHost)];
+    static const RealHost* const real = new (storage) RealHost;
+    return *real;
 }
 
 int RealHost::open(const char* path, int flags, unsigned mode) const { return ::open(path, flags, static_cast<mode_t>(mode)); }
