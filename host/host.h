@@ -108,9 +108,11 @@ public:
     virtual void noteRecordOpenMode(std::uint8_t) const {}
 };
 
-// The real host of the process's own calls that belong to no run's files
-// (the standard descriptors, the terminal, the port trace, the look-asides
-// of the floors the seam is built on): no drive mapped, nothing counted.
+// The real host of the process's own calls, made for no file service given
+// a host (the standard descriptors, the terminal, the port trace, the serial
+// devices, the temporary-file registry, the history's opens, the run's files
+// by inode, the current folder of a path a message shows, the viewer's look
+// at its output): no drive mapped, nothing counted.
 const Host& processHost();
 
 }  // namespace host
