@@ -1,8 +1,5 @@
 #include "host/host_seam.h"
 
-#include "host/host.h"
-#include "host/run_files.h"
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -11,7 +8,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/host.h"
 #include "host/link_policy.h"
+#include "host/run_files.h"
 
 namespace host {
 namespace seam {

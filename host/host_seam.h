@@ -1,13 +1,15 @@
 // The one host seam: every host call made for the program's files passes
-// through here, and only host/host_seam.cpp makes the raw calls (the
-// layering check holds every other file to that, with the few
-// async-signal-safe paths it names). A counted call is counted by the
-// failure seam of the Host it is made on (host/host.h) before it reaches
-// the host, and fails there when the seam says so; an uncounted one (namespace uncounted) is a
-// clean-up or a look-aside whose failure the caller does not report, and so
-// is never made to fail. Used by host/, files/ and process/ alone: the floors above reach files
-// through the services in files/files.h. The history's SQLite does its
-// own I/O, outside the seam.
+// through here, with the logic above the calls (the link rule, the retries
+// of an interrupted call, the checks of what an open found, the errors as
+// DOS numbers), and reaches the host only through the interface of
+// host/host.h (host/real_host.cpp makes the calls). A counted call is said
+// to the host it is made on (Host::counted) before it is made, so the
+// failure host around the real one reaches it and may fail it there; an
+// uncounted one (namespace uncounted) is a clean-up or a look-aside whose
+// failure the caller does not report, and so is never made to fail. Used by
+// host/, files/ and process/ alone: the floors above reach files through the
+// services in files/files.h. The history's SQLite does its own I/O, outside
+// the host.
 #pragma once
 
 #include <sys/types.h>
