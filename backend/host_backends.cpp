@@ -14,8 +14,8 @@ namespace {
 class HostSerialLine final : public machine::SerialLine {
 public:
     explicit HostSerialLine(host::SerialLine line) : line_(std::move(line)) {}
-    void setLine(const machine::LineSettings& line) override {
-        line_.setLine(host::LineSettings{line.rate, line.dataBits, line.parity, line.stopBits});
+    void setLine(const host::LineSettings& line) override {
+        line_.setLine(line);
     }
 
 private:

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "host/real_host.h"
 #include "boards/board_users.h"
 
 namespace {
@@ -178,7 +179,7 @@ Run median(const std::vector<std::string>& argv, int reps) {
 int readMode(const std::string& kindName, const std::string& path) {
     const std::optional<boards::Kind> kind = boards::kindNamed(kindName);
     if (!kind) fail("no board " + kindName);
-    host::Host host;
+    host::RealHost host;
     std::int64_t users = 0;
     std::int64_t bytes = 0;
     boards::ReadNotes notes;

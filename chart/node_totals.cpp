@@ -84,8 +84,11 @@ void noteNodeStatsFiles(const door::DoorKit& kit) {
     constexpr std::uint8_t ordinaryFiles = 0x20;
     for (int node = 1; node <= lastNode; ++node) {
         std::uint32_t stamp = 0;
-        host::FileError ignored;
-        if (!files::findFirst(kit.host, statsFileName(kit, node), ordinaryFiles, stamp, ignored)) {
+        host::FileError failure;
+        if (!files::findFirst(kit.host, statsFileName(kit, node), ordinaryFiles, stamp, failure)) {
+            // A search the host could not make is no absence: the name it
+            // would have noted might be the one this run writes.
+            if (failure) process::runtimeError(failure, host::Operation::list, statsFileName(kit, node));
             // The first missing number is read by the next run once a file
             // of that name is there.
             files::noteAbsentFile(kit.host, statsFileName(kit, node));

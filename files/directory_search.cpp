@@ -87,7 +87,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
     };
     // A status look-up of a name the search found.
     auto statOf = [&](const std::string& name, struct stat& st) {
-        if (host::seam::uncounted::status(name, st) == 0) return true;
+        if (host::seam::uncounted::status(host, name, st) == 0) return true;
         if (!paths::lookupMeansAbsent(errno)) hostError = errno;
         return false;
     };
@@ -111,7 +111,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
                 failure = std::move(e);
             return false;
         }
-        if (!paths::isDirectory(dir, hostError)) {
+        if (!paths::isDirectory(host, dir, hostError)) {
             failed();
             return false;
         }
@@ -120,15 +120,30 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
     std::optional<std::string> best;
     struct stat bestStat{};
     if (pattern.find_first_of("*?") == std::string_view::npos) {
-        best = paths::matchComponent(dir, pattern, hostError);
-        if (failed()) return false;
+        // The name's letter case is looked up in a counted listing, as a
+        // path's is.
+        host::FileError listing;
+        best = paths::matchComponent(host, dir, pattern, listing);
+        if (listing) {
+            failure = host::located(std::move(listing), dir.empty() ? "." : dir);
+            return false;
+        }
         if (!best || !statOf(paths::join(dir, *best), bestStat) || !found(bestStat, attribute)) {
             failed();
             return false;
         }
     } else {
-        std::vector<std::string> names = paths::entries(dir, hostError);
-        if (failed()) return false;
+        // The listing searched is a counted host call, so the failure seam
+        // reaches a search as it reaches an open.
+        std::vector<std::string> names;
+        bool opened = false;
+        if (host::FileError e = host::seam::listDirectory(host, dir.empty() ? "." : dir, names, opened)) {
+            // A listing cut short is no listing: the name past the failure
+            // could be the one looked for.
+            if (opened || !paths::lookupMeansAbsent(e.hostError))
+                failure = host::located(std::move(e), dir.empty() ? "." : dir);
+            return false;
+        }
         for (std::string& name : names) {
             if (!matchWildcards(pattern, name) || (best && name >= *best)) continue;
             struct stat st{};

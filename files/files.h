@@ -1,7 +1,7 @@
 // DOS file services over the host file system, one header per concern; each
 // takes the host::Host its files are on and returns host::FileError, and
 // none stops the run itself:
-//   host/host.h         the host: drive map, failure seam
+//   host/host.h         the host: its calls, drive map, run files
 //   host/host_error.h   file errors with the host reason, the DOS numbers
 //   host/run_files.h    the files of one run by device and inode: no output
 //                       is one of its inputs

@@ -18,8 +18,8 @@ namespace {
 bool writeBitSet(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
 
 // What open(2) would say for these access bits.
-host::FileError accessOutcome(const std::string& hostPath, int bits) {
-    if (const int error = host::seam::uncounted::accessible(hostPath, bits); error != 0)
+host::FileError accessOutcome(const host::Host& host, const std::string& hostPath, int bits) {
+    if (const int error = host::seam::uncounted::accessible(host, hostPath, bits); error != 0)
         return host::hostFailure(host::Operation::open, error);
     return {};
 }
@@ -31,24 +31,24 @@ std::string directoryOf(const std::string& hostPath) {
     return slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1);
 }
 
-bool directoryTakesNewFile(const std::string& hostPath) {
+bool directoryTakesNewFile(const host::Host& host, const std::string& hostPath) {
     const std::string dir = directoryOf(hostPath);
-    return host::seam::uncounted::accessible(dir.empty() ? "." : dir, W_OK | X_OK) == 0;
+    return host::seam::uncounted::accessible(host, dir.empty() ? "." : dir, W_OK | X_OK) == 0;
 }
 
 // Follows symbolic links as the chart's replace does.
-host::FileError resolveLinks(const std::string& path, std::string& resolved) {
+host::FileError resolveLinks(const host::Host& host, const std::string& path, std::string& resolved) {
     std::vector<uid_t> owners;
-    return host::seam::walkChain(path, owners, resolved);
+    return host::seam::walkChain(host, path, owners, resolved);
 }
 
 host::FileError existingOutcome(const host::Host& host, std::string_view dosPath, bool write, bool regularOnly) {
     std::string hostPath;
     if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
     struct stat st {};
-    if (const int error = host::seam::uncounted::status(hostPath, st); error != 0)
+    if (const int error = host::seam::uncounted::status(host, hostPath, st); error != 0)
         return host::hostFailure(host::Operation::stat, error);
-    if (host::FileError e = accessOutcome(hostPath, write ? R_OK | W_OK : R_OK)) return e;
+    if (host::FileError e = accessOutcome(host, hostPath, write ? R_OK | W_OK : R_OK)) return e;
     if (S_ISDIR(st.st_mode)) return {host::errAccessDenied, EISDIR};
     if (regularOnly && !S_ISREG(st.st_mode)) return {host::errAccessDenied};
     if (write && !writeBitSet(st.st_mode)) return {host::errAccessDenied, EACCES};
@@ -66,15 +66,15 @@ host::FileError appendOrCreateOutcome(const host::Host& host, std::string_view d
     std::string hostPath;
     if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
     struct stat st {};
-    if (host::seam::uncounted::status(hostPath, st) == 0) {
+    if (host::seam::uncounted::status(host, hostPath, st) == 0) {
         // There, but not a file the search finds: a device is opened as it
         // is; a directory, and a FIFO or socket (opened without waiting for a
         // peer), are refused.
         if (!S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode)) return {host::errAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : 0};
-        if (host::FileError e = accessOutcome(hostPath, W_OK)) return e;
+        if (host::FileError e = accessOutcome(host, hostPath, W_OK)) return e;
         return writeBitSet(st.st_mode) ? host::FileError{} : host::FileError{host::errAccessDenied, EACCES};
     }
-    return directoryTakesNewFile(hostPath) ? host::FileError{} : host::FileError{host::errAccessDenied, EACCES};
+    return directoryTakesNewFile(host, hostPath) ? host::FileError{} : host::FileError{host::errAccessDenied, EACCES};
 }
 
 host::FileError chartCreateOutcome(const host::Host& host, std::string_view dosPath, std::string& hostPath, bool& inPlace) {
@@ -85,24 +85,24 @@ host::FileError chartCreateOutcome(const host::Host& host, std::string_view dosP
     // not share.
     if (!mapped.starts_with('/')) {
         std::string cwd;
-        if (host::seam::uncounted::currentDirectory(cwd)) mapped = paths::join(cwd, mapped);
+        if (host::seam::uncounted::currentDirectory(host, cwd)) mapped = paths::join(cwd, mapped);
     }
     hostPath = mapped;
-    if (mapped.rfind("/dev/", 0) == 0 && mapped.rfind("/dev/shm/", 0) != 0) return accessOutcome(mapped, W_OK);
-    if (mapped.rfind("/proc/", 0) == 0) return accessOutcome(mapped, W_OK);
-    if (host::FileError e = resolveLinks(mapped, hostPath)) return e;
+    if (mapped.rfind("/dev/", 0) == 0 && mapped.rfind("/dev/shm/", 0) != 0) return accessOutcome(host, mapped, W_OK);
+    if (mapped.rfind("/proc/", 0) == 0) return accessOutcome(host, mapped, W_OK);
+    if (host::FileError e = resolveLinks(host, mapped, hostPath)) return e;
     struct stat st {};
-    const bool exists = host::seam::uncounted::status(hostPath, st) == 0;
+    const bool exists = host::seam::uncounted::status(host, hostPath, st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return {host::errAccessDenied, EISDIR};
-    if (exists && !S_ISREG(st.st_mode)) return accessOutcome(hostPath, W_OK);
+    if (exists && !S_ISREG(st.st_mode)) return accessOutcome(host, hostPath, W_OK);
     if (exists) {
         if (!writeBitSet(st.st_mode)) return {host::errAccessDenied, EACCES};
-        if (host::FileError e = accessOutcome(hostPath, W_OK)) return e;
+        if (host::FileError e = accessOutcome(host, hostPath, W_OK)) return e;
     }
     struct stat dir {};
     const std::string directory = directoryOf(hostPath);
-    if (host::seam::uncounted::status(directory.empty() ? "." : directory, dir) != 0) return {host::errPathNotFound, errno};
-    if (directoryTakesNewFile(hostPath)) return {};
+    if (host::seam::uncounted::status(host, directory.empty() ? "." : directory, dir) != 0) return {host::errPathNotFound, errno};
+    if (directoryTakesNewFile(host, hostPath)) return {};
     if (!exists) return {host::errAccessDenied, EACCES};
     inPlace = true;
     return {};

@@ -30,36 +30,37 @@ bool lookupMeansAbsent(int hostErrno) {
     }
 }
 
-std::vector<std::string> entries(const std::string& dir) {
+std::vector<std::string> entries(const host::Host& host, const std::string& dir) {
     int ignored = 0;
-    return entries(dir, ignored);
+    return entries(host, dir, ignored);
 }
 
-std::vector<std::string> entries(const std::string& dir, int& hostError) {
+std::vector<std::string> entries(const host::Host& host, const std::string& dir, int& hostError) {
     std::vector<std::string> names;
     bool opened = false;
-    const int error = host::seam::uncounted::listDirectory(dir.empty() ? "." : dir, names, opened);
+    const int error = host::seam::uncounted::listDirectory(host, dir.empty() ? "." : dir, names, opened);
     // A listing cut short is no listing: a name past the failure could be
     // the one looked for.
     if (error != 0 && (opened || !lookupMeansAbsent(error))) hostError = error;
     return names;
 }
 
-std::optional<std::string> matchComponent(const std::string& dir, std::string_view name) {
+std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name) {
     int ignored = 0;
-    return matchComponent(dir, name, ignored);
+    return matchComponent(host, dir, name, ignored);
 }
 
-std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError) {
+std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name,
+                                          int& hostError) {
     if (name == "." || name == "..") return std::string(name);
-    const int error = host::seam::uncounted::nameThere(join(dir, name));
+    const int error = host::seam::uncounted::nameThere(host, join(dir, name));
     if (error == 0) return std::string(name);
     if (!lookupMeansAbsent(error)) {
         hostError = error;
         return std::nullopt;
     }
     std::optional<std::string> best;
-    for (std::string& entry : entries(dir, hostError)) {
+    for (std::string& entry : entries(host, dir, hostError)) {
         if (codec::sameIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
     }
     return best;
@@ -68,7 +69,7 @@ std::optional<std::string> matchComponent(const std::string& dir, std::string_vi
 std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name,
                                           host::FileError& failure) {
     if (name == "." || name == "..") return std::string(name);
-    const int error = host::seam::uncounted::nameThere(join(dir, name));
+    const int error = host::seam::uncounted::nameThere(host, join(dir, name));
     if (error == 0) return std::string(name);
     if (!lookupMeansAbsent(error)) {
         failure = host::hostFailure(host::Operation::stat, error);
@@ -89,14 +90,14 @@ std::optional<std::string> matchComponent(const host::Host& host, const std::str
     return best;
 }
 
-bool isDirectory(const std::string& path) {
+bool isDirectory(const host::Host& host, const std::string& path) {
     int ignored = 0;
-    return isDirectory(path, ignored);
+    return isDirectory(host, path, ignored);
 }
 
-bool isDirectory(const std::string& path, int& hostError) {
+bool isDirectory(const host::Host& host, const std::string& path, int& hostError) {
     bool directory = false;
-    const int error = host::seam::uncounted::directoryThere(path.empty() ? "." : path, directory);
+    const int error = host::seam::uncounted::directoryThere(host, path.empty() ? "." : path, directory);
     if (error == 0) return directory;
     if (!lookupMeansAbsent(error)) hostError = error;
     return false;
@@ -158,7 +159,7 @@ host::FileError mapPathCounting(const host::Host& host, std::string_view dosPath
         std::optional<std::string> spelling;
         if (counted) {
             spelling = matchComponent(host, current, components[k], failure);
-        } else if (spelling = matchComponent(current, components[k], hostError); failed()) {
+        } else if (spelling = matchComponent(host, current, components[k], hostError); failed()) {
             failure = host::hostFailure(host::Operation::list, hostError);
         }
         if (failure) return host::located(std::move(failure), join(current, components[k]));
@@ -168,7 +169,7 @@ host::FileError mapPathCounting(const host::Host& host, std::string_view dosPath
         }
         if (!spelling) return unmapped(host, dosPath);
         current = join(current, *spelling);
-        if (!isDirectory(current, hostError)) return failed() ? lookupFailed(current) : unmapped(host, dosPath);
+        if (!isDirectory(host, current, hostError)) return failed() ? lookupFailed(current) : unmapped(host, dosPath);
     }
     hostPath = std::move(current);
     return {};
@@ -202,7 +203,7 @@ PathLookup lookUpDosPath(const host::Host& host, std::string_view dosPath) {
         }
         current = lookup.driveValue;
         pos = 2;
-        if (!isDirectory(current)) lookup.missing = "no folder " + host::hostPathText(host::absoluteHostPath(current));
+        if (!isDirectory(host, current)) lookup.missing = "no folder " + host::hostPathText(host::absoluteHostPath(current));
     } else if (!dosPath.empty() && isSeparator(dosPath[0])) {
         current = "/";
     }
@@ -216,13 +217,13 @@ PathLookup lookUpDosPath(const host::Host& host, std::string_view dosPath) {
     for (std::size_t k = 0; k < components.size(); ++k) {
         const bool last = k + 1 == components.size();
         std::optional<std::string> spelling;
-        if (lookup.missing.empty()) spelling = matchComponent(current, components[k]);
+        if (lookup.missing.empty()) spelling = matchComponent(host, current, components[k]);
         current = join(current, spelling ? *spelling : std::string(components[k]));
         if (!lookup.missing.empty()) continue;
         if (!spelling) {
             lookup.missing = last ? std::string("No such file or directory")
                                   : "no folder " + host::hostPathText(host::absoluteHostPath(current));
-        } else if (!last && !isDirectory(current)) {
+        } else if (!last && !isDirectory(host, current)) {
             lookup.missing = host::hostPathText(host::absoluteHostPath(current)) + " is not a folder";
         }
     }
@@ -245,7 +246,7 @@ std::string describeLookup(const PathLookup& lookup) {
 std::string describeMissingFile(const host::Host& host, std::string_view dosPath) {
     PathLookup lookup = lookUpDosPath(host, dosPath);
     if (lookup.missing.empty() && !lookup.hostPath.empty())
-        lookup.missing = paths::isDirectory(lookup.hostPath) ? "a folder, not a file" : "not a regular file";
+        lookup.missing = paths::isDirectory(host, lookup.hostPath) ? "a folder, not a file" : "not a regular file";
     return describeLookup(lookup);
 }
 

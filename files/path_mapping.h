@@ -37,16 +37,17 @@ namespace paths {
 std::string join(const std::string& dir, std::string_view name);
 // The names in a host directory ("" = current) except "." and "..", in the
 // order the host lists them; empty when it cannot be listed.
-std::vector<std::string> entries(const std::string& dir);
+std::vector<std::string> entries(const host::Host& host, const std::string& dir);
 // The spelling under which `name` exists in `dir`: the exact name when it
 // exists, else the first case-insensitive match in byte order.
-std::optional<std::string> matchComponent(const std::string& dir, std::string_view name);
-bool isDirectory(const std::string& hostPath);
-// The same three, storing in hostError (left alone otherwise) the errno of a
+std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name);
+bool isDirectory(const host::Host& host, const std::string& hostPath);
+// The look-ups are uncounted calls on `host`. The same three, storing in hostError (left alone otherwise) the errno of a
 // look-up that failed for another reason than lookupMeansAbsent allows.
-std::vector<std::string> entries(const std::string& dir, int& hostError);
-std::optional<std::string> matchComponent(const std::string& dir, std::string_view name, int& hostError);
-bool isDirectory(const std::string& hostPath, int& hostError);
+std::vector<std::string> entries(const host::Host& host, const std::string& dir, int& hostError);
+std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name,
+                                          int& hostError);
+bool isDirectory(const host::Host& host, const std::string& hostPath, int& hostError);
 // matchComponent for a path a file service opens: its listing is a counted
 // host call, and a failure that is no absence comes back in `failure`.
 std::optional<std::string> matchComponent(const host::Host& host, const std::string& dir, std::string_view name,

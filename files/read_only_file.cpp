@@ -19,7 +19,7 @@ PathInfo pathInfo(const host::Host& host, std::string_view dosPath) {
         return info;
     }
     struct stat st{};
-    if (host::seam::uncounted::status(hostPath, st) != 0) {
+    if (host::seam::uncounted::status(host, hostPath, st) != 0) {
         // As an open would fail; too many open files cannot happen here.
         const int e = errno;
         info.error = host::hostFailure(host::Operation::stat, e);
@@ -73,7 +73,7 @@ host::FileError ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_
     if (fd_ < 0) return {host::errAccessDenied};
     while (got < buffer.size()) {
         std::size_t n = 0;
-        if (host::FileError e = host::seam::uncounted::readAt(fd_, buffer.data() + got, buffer.size() - got, offset + got, n))
+        if (host::FileError e = host::seam::uncounted::readAt(*host_, fd_, buffer.data() + got, buffer.size() - got, offset + got, n))
             return e;
         if (n == 0) return {host::errReadPastEnd};
         got += n;
@@ -95,7 +95,7 @@ host::FileError ReadOnlyFile::stamp(Stamp& now) const {
     now = Stamp{};
     if (fd_ < 0) return {host::errAccessDenied};
     struct stat st{};
-    if (const int e = host::seam::uncounted::descriptorStatus(fd_, st); e != 0) return host::hostFailure(host::Operation::stat, e);
+    if (const int e = host::seam::uncounted::descriptorStatus(*host_, fd_, st); e != 0) return host::hostFailure(host::Operation::stat, e);
     now.device = static_cast<std::uint64_t>(st.st_dev);
     now.inode = static_cast<std::uint64_t>(st.st_ino);
     now.size = static_cast<std::uint64_t>(st.st_size);
@@ -105,7 +105,7 @@ host::FileError ReadOnlyFile::stamp(Stamp& now) const {
 }
 
 void ReadOnlyFile::close() {
-    if (fd_ >= 0) host::seam::uncounted::close(fd_);
+    if (fd_ >= 0) host::seam::uncounted::close(*host_, fd_);
     fd_ = -1;
     size_ = 0;
 }

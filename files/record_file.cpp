@@ -67,7 +67,7 @@ host::FileError RecordFile::open(host::Host& host, std::string_view dosPath, std
     position_ = 0;
     size_ = opened.size;
     struct stat st{};
-    const bool known = host::seam::uncounted::descriptorStatus(fd_, st) == 0;
+    const bool known = host::seam::uncounted::descriptorStatus(host, fd_, st) == 0;
     owner_ = known ? static_cast<std::uint32_t>(st.st_uid) : 0;
     ownedByRunner_ = known && st.st_uid == ::geteuid();
     return {};
@@ -125,7 +125,7 @@ bool RecordFile::moreRecords() const {
 }
 
 host::FileError RecordFile::close() {
-    if (fd_ >= 0) host::seam::uncounted::close(fd_);
+    if (fd_ >= 0) host::seam::uncounted::close(*host_, fd_);
     fd_ = -1;
     return {};
 }

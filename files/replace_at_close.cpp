@@ -23,9 +23,9 @@ namespace {
 
 // Follows symbolic links from `path` to the name that is finally written;
 // that name need not exist yet (a dangling link creates its target).
-host::FileError resolveLinks(const std::string& path, std::string& resolved) {
+host::FileError resolveLinks(const host::Host& host, const std::string& path, std::string& resolved) {
     std::vector<uid_t> owners;
-    return host::seam::walkChain(path, owners, resolved);
+    return host::seam::walkChain(host, path, owners, resolved);
 }
 
 // An unnamed file in `dirFd` (O_TMPFILE), which disappears with its
@@ -33,8 +33,8 @@ host::FileError resolveLinks(const std::string& path, std::string& resolved) {
 // system or the host cannot give one and link it in later (/proc is needed
 // for that unless the process may use AT_EMPTY_PATH).
 int openUnnamed(const host::Host& host, int dirFd) {
-    if (!host.unnamedTempFilesAllowed() || host::seam::uncounted::accessible("/proc/self/fd", X_OK, true) != 0) return -1;
-    return host::seam::uncounted::createUnnamedAt(dirFd);
+    if (host::seam::uncounted::accessible(host, "/proc/self/fd", X_OK, true) != 0) return -1;
+    return host::seam::uncounted::createUnnamedAt(host, dirFd);
 }
 
 // The name to be written, as examined before anything is made.
@@ -57,12 +57,12 @@ struct Target {
 // how its name is spelt: /proc/self/cwd/x.pcb and /dev/../tmp/x.pcb are
 // regular files like any other). A directory or block device is refused, as
 // is a final name too long for the file system.
-host::FileError examineTarget(const std::string& hostPath, Target& target) {
+host::FileError examineTarget(const host::Host& host, const std::string& hostPath, Target& target) {
     target = Target{};
     // A link another account planted is refused before anything else is
     // looked at through it.
-    if (host::FileError e = host::seam::checkLinks(hostPath)) return e;
-    if (host::seam::uncounted::status(hostPath, target.st) == 0) {
+    if (host::FileError e = host::seam::checkLinks(host, hostPath)) return e;
+    if (host::seam::uncounted::status(host, hostPath, target.st) == 0) {
         target.exists = true;
         if (S_ISDIR(target.st.st_mode)) return {host::errAccessDenied, EISDIR};
         if (S_ISBLK(target.st.st_mode)) return host::located({host::errAccessDenied, ENOTSUP}, hostPath, "a block device");
@@ -75,13 +75,13 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
         // No write permission bit is the DOS read-only attribute: refused
         // whoever runs the program, root included.
         if (host::seam::readOnlyAttribute(target.st.st_mode)) return {host::errAccessDenied, EACCES};
-        if (const int error = host::seam::uncounted::accessible(hostPath, W_OK); error != 0)
+        if (const int error = host::seam::uncounted::accessible(host, hostPath, W_OK); error != 0)
             return host::hostFailure(host::Operation::stat, error);
     } else if (errno != ENOENT) {
         return host::hostFailure(host::Operation::stat, errno);
     }
     std::string resolved;
-    if (host::FileError e = resolveLinks(hostPath, resolved)) return e;
+    if (host::FileError e = resolveLinks(host, hostPath, resolved)) return e;
     const std::size_t slash = resolved.rfind('/');
     target.dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
     target.base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
@@ -89,7 +89,7 @@ host::FileError examineTarget(const std::string& hostPath, Target& target) {
     if (target.base.size() > tempNameLimit) return {host::errPathNotFound, ENAMETOOLONG};
     if (target.exists) {
         struct stat there{};
-        if (host::seam::uncounted::status(resolved, there) != 0 || there.st_dev != target.st.st_dev ||
+        if (host::seam::uncounted::status(host, resolved, there) != 0 || there.st_dev != target.st.st_dev ||
             there.st_ino != target.st.st_ino)
             target.kind = Target::Kind::unreachable;
     }
@@ -108,10 +108,10 @@ struct Attribute {
 
 // The attributes of the file at `hostPath` that its replacement keeps;
 // false when one of them cannot be read, so could not be kept.
-bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kept) {
+bool readKeptAttributes(const host::Host& host, const std::string& hostPath, std::vector<Attribute>& kept) {
     kept.clear();
     std::string names;
-    const int error = host::seam::uncounted::listAttributes(hostPath, names);
+    const int error = host::seam::uncounted::listAttributes(host, hostPath, names);
     if (error == ENOTSUP) return true;  // a file system without them: none to keep
     if (error != 0) return false;
     for (std::size_t at = 0; at < names.size();) {
@@ -120,7 +120,7 @@ bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kep
         Attribute attribute{names.substr(at, end - at), {}};
         at = end + 1;
         if (!keptAttribute(attribute.name)) continue;
-        const int e = host::seam::uncounted::readAttribute(hostPath, attribute.name, attribute.value);
+        const int e = host::seam::uncounted::readAttribute(host, hostPath, attribute.name, attribute.value);
         if (e == ENODATA) continue;  // gone since the listing
         if (e != 0) return false;
         kept.push_back(std::move(attribute));
@@ -131,24 +131,24 @@ bool readKeptAttributes(const std::string& hostPath, std::vector<Attribute>& kep
 // Gives the new file `fd` the old file's attributes, and no ACL where the
 // old one had none (a new file takes one from its directory's default
 // ACL); false when that cannot be done.
-bool giveKeptAttributes(int fd, const std::vector<Attribute>& kept) {
+bool giveKeptAttributes(const host::Host& host, int fd, const std::vector<Attribute>& kept) {
     bool acl = false;
     for (const Attribute& attribute : kept) acl = acl || attribute.name == aclName;
     if (!acl) {
-        const int error = host::seam::uncounted::removeAttribute(fd, std::string(aclName));
+        const int error = host::seam::uncounted::removeAttribute(host, fd, std::string(aclName));
         if (error != 0 && error != ENODATA && error != ENOTSUP) return false;
     }
     for (const Attribute& attribute : kept)
-        if (host::seam::uncounted::writeAttribute(fd, attribute.name, attribute.value) != 0) return false;
+        if (host::seam::uncounted::writeAttribute(host, fd, attribute.name, attribute.value) != 0) return false;
     return true;
 }
 
 // The length of directory `dir`'s path from the root: a relative one is
 // taken from the current directory (0 when the host cannot say).
-std::size_t pathLength(const std::string& dir) {
+std::size_t pathLength(const host::Host& host, const std::string& dir) {
     if (!dir.empty() && dir[0] == '/') return dir.size();
     std::string current;
-    if (!host::seam::uncounted::currentDirectory(current)) return 0;
+    if (!host::seam::uncounted::currentDirectory(host, current)) return 0;
     return dir == "." ? current.size() : current.size() + 1 + dir.size();
 }
 
@@ -204,7 +204,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     host_ = &host;
     inPlaceNow_ = false;
     Target target;
-    if (host::FileError e = examineTarget(hostPath, target)) return e;
+    if (host::FileError e = examineTarget(host, hostPath, target)) return e;
     // Never one of the run's own inputs, however it is named.
     if (host::FileError e = host.runFiles().claimOutput(target.exists ? &target.st : nullptr, hostPath)) return e;
 
@@ -220,8 +220,8 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         // What was opened is what was examined: a name swapped for a
         // regular file or a block device in between is refused.
         struct stat st{};
-        if (host::seam::uncounted::descriptorStatus(fd, st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) {
-            host::seam::uncounted::close(fd);
+        if (host::seam::uncounted::descriptorStatus(host, fd, st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) {
+            host::seam::uncounted::close(host, fd);
             return {host::errAccessDenied, ENOTSUP};
         }
         fd_ = fd;
@@ -234,18 +234,18 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     // the length of the directory's path.
     if (host::FileError e = host::seam::openDirectory(host, target.dir, dirFd_, dirReadable_)) return e;
     struct stat dirSt{};
-    if (host::seam::uncounted::descriptorStatus(dirFd_, dirSt) != 0) {
+    if (host::seam::uncounted::descriptorStatus(host, dirFd_, dirSt) != 0) {
         const int error = errno;
         abandon();
         return host::hostFailure(host::Operation::stat, error);
     }
     finalName_ = target.base;
-    stem_ = tempStem(target.base, stemRoom(pathLength(target.dir)));
+    stem_ = tempStem(target.base, stemRoom(pathLength(host, target.dir)));
     written_ = 0;
 
     // The existing target itself, written in place and cut at commit.
     auto inPlace = [&](const std::string& path) -> host::FileError {
-        int fd = host::seam::uncounted::openInPlace(path);
+        int fd = host::seam::uncounted::openInPlace(host, path);
         if (fd < 0) {
             const int error = errno;
             abandon();
@@ -263,7 +263,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     // An append-only or immutable directory takes no rename and lets no name
     // go: a temporary file there could never be removed again.
     bool appendOnly = false, immutable = false;
-    if (host::seam::uncounted::directoryFlags(dirFd_, dirReadable_, appendOnly, immutable) == 0 && (appendOnly || immutable)) {
+    if (host::seam::uncounted::directoryFlags(host, dirFd_, dirReadable_, appendOnly, immutable) == 0 && (appendOnly || immutable)) {
         if (target.exists) return inPlace(hostPath);
         abandon();
         return {host::errAccessDenied, EPERM, false, {},
@@ -273,14 +273,14 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     // The old file's ACL and attributes go to the new one; where they cannot
     // be read, the old file is written in place and keeps them.
     std::vector<Attribute> kept;
-    if (target.exists && !readKeptAttributes(hostPath, kept)) return inPlace(hostPath);
+    if (target.exists && !readKeptAttributes(host, hostPath, kept)) return inPlace(hostPath);
 
     if (dirReadable_) removeLeftovers(dirFd_, stem_);
     int fd = openUnnamed(host, dirFd_);
     Mode mode = Mode::unnamed;
     if (fd >= 0) {
         // Alive from the start, for the moment it has a name.
-        host::seam::uncounted::lockWhole(fd, true);
+        host::seam::uncounted::lockWhole(host, fd, true);
     } else {
         mode = Mode::named;
         host::SignalHold hold;  // created and registered for removal as one step
@@ -297,8 +297,8 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         }
         tempSlot_ = registerTemp(dirFd_, temp);
         if (tempSlot_ < 0) {
-            host::seam::uncounted::close(fd);
-            host::seam::uncounted::unlinkAt(dirFd_, temp);
+            host::seam::uncounted::close(host, fd);
+            host::seam::uncounted::unlinkAt(host, dirFd_, temp);
             abandon();
             return {host::errTooManyOpenFiles, EMFILE};
         }
@@ -308,7 +308,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     mode_ = mode;
     // A second descriptor of the new file holds its lock past the close
     // before the rename, until the rename is done.
-    lockFd_ = host::seam::uncounted::duplicate(fd);
+    lockFd_ = host::seam::uncounted::duplicate(host, fd);
     if (lockFd_ < 0) {
         const int error = errno;
         abandon();
@@ -318,20 +318,18 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         // The new file takes over the old one's attributes (while it is
         // still this process's own, as setting them needs), permissions
         // and, where the host allows it, owner.
-        if (!giveKeptAttributes(fd, kept)) {
+        if (!giveKeptAttributes(host, fd, kept)) {
             dropNewFile();
             return inPlace(hostPath);
         }
-        ::fchmod(fd, target.st.st_mode & 07777);
-        if (::fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
-            // Keeping our own ownership is fine.
-        }
+        host::seam::uncounted::changeMode(host, fd, target.st.st_mode & 07777);
+        host::seam::uncounted::changeOwner(host, fd, target.st.st_uid, target.st.st_gid);  // keeping our own is fine
     } else {
         // A DOS create gives a file that may be read and written again: the
         // next run must be able to replace it, whatever the umask.
         struct stat st{};
-        if (host::seam::uncounted::descriptorStatus(fd, st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
-            ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        if (host::seam::uncounted::descriptorStatus(host, fd, st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            host::seam::uncounted::changeMode(host, fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
     return {};
 }
@@ -371,24 +369,24 @@ host::FileError ReplacingFile::commit() {
     fd_ = -1;
     bool renamed = false;
     if (renames && !e) {
-        e = mode_ == Mode::unnamed ? host::seam::uncounted::renameAt(dirFd_, tempName_, finalName_)
+        e = mode_ == Mode::unnamed ? host::seam::uncounted::renameAt(*host_, dirFd_, tempName_, finalName_)
                                    : host::seam::renameAt(*host_, dirFd_, tempName_, finalName_);
         renamed = !e;
     }
     inPlaceNow_ = !e && (renamed || mode_ == Mode::inPlace);
     {
         host::SignalHold hold;
-        if (!renamed && tempSlot_ >= 0) host::seam::uncounted::unlinkAt(dirFd_, tempName_);
+        if (!renamed && tempSlot_ >= 0) host::seam::uncounted::unlinkAt(*host_, dirFd_, tempName_);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
     // The temporary name is gone: its lock may go too.
-    if (lockFd_ >= 0) host::seam::uncounted::close(lockFd_);
+    if (lockFd_ >= 0) host::seam::uncounted::close(*host_, lockFd_);
     lockFd_ = -1;
     // The directory's new entry on disk too (an in-place write changed no
     // entry, but its length is flushed with the file above).
     if (!e && (renamed || mode_ == Mode::inPlace)) e = syncDirectory();
-    if (dirFd_ >= 0) host::seam::uncounted::close(dirFd_);
+    if (dirFd_ >= 0) host::seam::uncounted::close(*host_, dirFd_);
     dirFd_ = -1;
     mode_ = Mode::closed;
     tempName_.clear();
@@ -403,10 +401,10 @@ host::FileError ReplacingFile::commit() {
 host::FileError ReplacingFile::syncDirectory() const {
     if (dirFd_ < 0) return {};
     if (!dirReadable_) {
-        ::sync();
+        host::seam::uncounted::syncAll(*host_);
         return {};
     }
-    const int error = host::seam::uncounted::flushDirectory(dirFd_);
+    const int error = host::seam::uncounted::flushDirectory(*host_, dirFd_);
     if (error == 0 || error == EINVAL || error == EROFS) return {};
     host::FileError failed = host::hostFailure(host::Operation::flush, error);
     failed.reason = std::string("the new file is in place but its folder could not be flushed: ") + std::strerror(error);
@@ -416,15 +414,15 @@ host::FileError ReplacingFile::syncDirectory() const {
 // The new file removed (an unnamed one goes with its descriptors), the
 // directory kept open.
 void ReplacingFile::dropNewFile() {
-    if (fd_ >= 0) host::seam::uncounted::close(fd_);
+    if (fd_ >= 0) host::seam::uncounted::close(*host_, fd_);
     fd_ = -1;
     if (tempSlot_ >= 0) {
         host::SignalHold hold;
-        host::seam::uncounted::unlinkAt(dirFd_, tempName_);
+        host::seam::uncounted::unlinkAt(*host_, dirFd_, tempName_);
         unregisterTemp(tempSlot_);
         tempSlot_ = -1;
     }
-    if (lockFd_ >= 0) host::seam::uncounted::close(lockFd_);
+    if (lockFd_ >= 0) host::seam::uncounted::close(*host_, lockFd_);
     lockFd_ = -1;
     tempName_.clear();
     mode_ = Mode::closed;
@@ -432,7 +430,7 @@ void ReplacingFile::dropNewFile() {
 
 void ReplacingFile::abandon() {
     dropNewFile();
-    if (dirFd_ >= 0) host::seam::uncounted::close(dirFd_);
+    if (dirFd_ >= 0) host::seam::uncounted::close(*host_, dirFd_);
     dirFd_ = -1;
     flushed_ = false;
     finalName_.clear();

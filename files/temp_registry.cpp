@@ -159,19 +159,19 @@ bool isTempName(std::string_view name, std::string_view stem) {
 // opened or locked is left alone.
 void removeIfUnlocked(int dirFd, const char* name) {
     struct stat seen{};
-    if (host::seam::uncounted::statusAt(dirFd, name, seen) != 0 || !S_ISREG(seen.st_mode)) return;
+    if (host::seam::uncounted::statusAt(host::processHost(), dirFd, name, seen) != 0 || !S_ISREG(seen.st_mode)) return;
     bool forWriting = false;
-    const int fd = host::seam::uncounted::openLeftover(dirFd, name, forWriting);
+    const int fd = host::seam::uncounted::openLeftover(host::processHost(), dirFd, name, forWriting);
     if (fd < 0) return;
     struct stat opened{};
-    if (host::seam::uncounted::descriptorStatus(fd, opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
-        opened.st_ino == seen.st_ino && host::seam::uncounted::lockWhole(fd, forWriting) == 0) {
+    if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
+        opened.st_ino == seen.st_ino && host::seam::uncounted::lockWhole(host::processHost(), fd, forWriting) == 0) {
         struct stat now{};
-        if (host::seam::uncounted::statusAt(dirFd, name, now) == 0 && now.st_dev == opened.st_dev &&
+        if (host::seam::uncounted::statusAt(host::processHost(), dirFd, name, now) == 0 && now.st_dev == opened.st_dev &&
             now.st_ino == opened.st_ino)
-            host::seam::uncounted::unlinkAt(dirFd, name);
+            host::seam::uncounted::unlinkAt(host::processHost(), dirFd, name);
     }
-    host::seam::uncounted::close(fd);
+    host::seam::uncounted::close(host::processHost(), fd);
 }
 
 }  // namespace
@@ -181,11 +181,11 @@ void removeIfUnlocked(int dirFd, const char* name) {
 // them whose lock nobody holds. A live run's files, whoever runs it and
 // wherever, and other names are left alone.
 void removeLeftovers(int dirFd, std::string_view stem) {
-    int listFd = host::seam::uncounted::openListing(dirFd);
+    int listFd = host::seam::uncounted::openListing(host::processHost(), dirFd);
     if (listFd < 0) return;
     // A listing cut short sweeps what it gave: the rest waits for a later run.
     std::vector<std::string> names;
-    host::seam::uncounted::listDirectoryOf(listFd, names);
+    host::seam::uncounted::listDirectoryOf(host::processHost(), listFd, names);
     for (const std::string& name : names) {
         // removeIfUnlocked takes regular files alone.
         if (isTempName(name.c_str(), stem)) removeIfUnlocked(dirFd, name.c_str());
@@ -199,11 +199,11 @@ namespace {
 // have removed it). False when a sweep got there first; a file system
 // without such locks leaves it unmarked, where no sweep can lock it either.
 bool claimTemp(int dirFd, const std::string& name, int fd) {
-    const int error = host::seam::uncounted::lockWhole(fd, true);
+    const int error = host::seam::uncounted::lockWhole(host::processHost(), fd, true);
     if (error == EAGAIN) return false;
     if (error != 0) return true;
     struct stat mine{}, there{};
-    return host::seam::uncounted::descriptorStatus(fd, mine) == 0 && host::seam::uncounted::statusAt(dirFd, name, there) == 0 &&
+    return host::seam::uncounted::descriptorStatus(host::processHost(), fd, mine) == 0 && host::seam::uncounted::statusAt(host::processHost(), dirFd, name, there) == 0 &&
            mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
 }
 
@@ -216,15 +216,15 @@ int createTemp(int dirFd, const std::string& stem, std::string& temp, int& fd) {
     fd = -1;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = tempName(stem);
-        fd = host::seam::uncounted::createAt(dirFd, temp);
+        fd = host::seam::uncounted::createAt(host::processHost(), dirFd, temp);
         if (fd < 0) {
             if (errno != EEXIST) return errno;
             continue;
         }
         if (claimTemp(dirFd, temp, fd)) return 0;
-        host::seam::uncounted::close(fd);
+        host::seam::uncounted::close(host::processHost(), fd);
         fd = -1;
-        host::seam::uncounted::unlinkAt(dirFd, temp);  // unless the sweep that locked it already has
+        host::seam::uncounted::unlinkAt(host::processHost(), dirFd, temp);  // unless the sweep that locked it already has
     }
     return EEXIST;
 }

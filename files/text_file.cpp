@@ -145,14 +145,14 @@ host::FileError TextFile::openAppend(host::Host& host, std::string_view dosPath)
             }
         }
         if (e) {
-            host::seam::uncounted::close(fd);
+            host::seam::uncounted::close(host, fd);
             return host::located(std::move(e), hostPath);
         }
     }
     // Appending starts at the end; a file whose end cannot be found is not
     // open for appending.
     if (host::FileError e = host::seam::seekToEnd(host, fd)) {
-        host::seam::uncounted::close(fd);
+        host::seam::uncounted::close(host, fd);
         return host::located(std::move(e), hostPath);
     }
     fd_ = fd;
@@ -245,7 +245,7 @@ host::FileError TextFile::flushToDisk() {
 host::FileError TextFile::close() {
     if (!isOpen()) return {};
     if (mode_ != Mode::writing) {
-        host::seam::uncounted::close(fd_);
+        host::seam::uncounted::close(*host_, fd_);
         fd_ = -1;
         mode_ = Mode::closed;
         return {};
@@ -266,7 +266,7 @@ host::FileError TextFile::close() {
 }
 
 void TextFile::abandon() {
-    if (fd_ >= 0) host::seam::uncounted::close(fd_);
+    if (fd_ >= 0) host::seam::uncounted::close(*host_, fd_);
     fd_ = -1;
     replacing_.abandon();
     mode_ = Mode::closed;

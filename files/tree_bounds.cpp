@@ -69,12 +69,11 @@ host::FileError refused(const std::string& hostPath, const std::string& why) {
 // The folder as the host would walk it, from the tree's folder down: every
 // link met (in the path and in the targets of its links) must belong to the
 // running user or root. A name that is not there ends the walk.
-host::FileError checkLinksBelow(const Components& root, const Components& below) {
-    char* real = ::realpath(joined(root).c_str(), nullptr);
-    if (real == nullptr) return {};
+host::FileError checkLinksBelow(const host::Host& host, const Components& root, const Components& below) {
+    std::string real;
+    if (!host::seam::uncounted::resolvedPath(host, joined(root), real)) return {};
     std::deque<std::string> parts;
     split(real, parts);
-    std::free(real);
     Components current(parts.begin(), parts.end());
     std::deque<std::string> todo(below.begin(), below.end());
     const uid_t runner = ::geteuid();
@@ -90,12 +89,12 @@ host::FileError checkLinksBelow(const Components& root, const Components& below)
         current.push_back(part);
         const std::string path = joined(current);
         struct stat st{};
-        if (host::seam::uncounted::linkStatus(path, st) != 0 || !S_ISLNK(st.st_mode)) continue;
+        if (host::seam::uncounted::linkStatus(host, path, st) != 0 || !S_ISLNK(st.st_mode)) continue;
         if (st.st_uid != runner && st.st_uid != 0)
             return refused(path, "a folder link of another account (uid " + std::to_string(st.st_uid) + ")");
         if (++links > host::seam::maxLinkChain) return refused(path, "too many links");
         std::string target;
-        if (host::seam::uncounted::readLink(path, target) != 0 || target.size() >= PATH_MAX)
+        if (host::seam::uncounted::readLink(host, path, target) != 0 || target.size() >= PATH_MAX)
             return refused(path, "a link that cannot be read");
         current.pop_back();
         if (!target.empty() && target.front() == '/') current.clear();
@@ -142,12 +141,12 @@ host::FileError checkInsideTree(const host::Host& host, std::string_view home, s
         if (part == "..") {
             if (path.empty()) continue;
             struct stat st{};
-            if (host::seam::uncounted::linkStatus(joined(path), st) == 0 && S_ISLNK(st.st_mode))
+            if (host::seam::uncounted::linkStatus(host, joined(path), st) == 0 && S_ISLNK(st.st_mode))
                 return refused(joined(path), "\"..\" climbs back out of a folder link");
             path.pop_back();
             continue;
         }
-        const std::optional<std::string> spelling = paths::matchComponent(joined(path), part);
+        const std::optional<std::string> spelling = paths::matchComponent(host, joined(path), part);
         path.push_back(spelling ? *spelling : part);
     }
 
@@ -155,7 +154,7 @@ host::FileError checkInsideTree(const host::Host& host, std::string_view home, s
     for (const Components& root : roots)
         if (startsWith(path, root) && (inside == nullptr || root.size() > inside->size())) inside = &root;
     if (inside == nullptr) return refused(joined(path), "outside the BBS tree (the mapped drives' folders and TOLVEN's)");
-    return checkLinksBelow(*inside, Components(path.begin() + static_cast<std::ptrdiff_t>(inside->size()), path.end()));
+    return checkLinksBelow(host, *inside, Components(path.begin() + static_cast<std::ptrdiff_t>(inside->size()), path.end()));
 }
 
 }  // namespace files

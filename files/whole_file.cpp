@@ -11,7 +11,7 @@ namespace files {
 
 std::string unwritableKind(const std::string& hostPath) {
     struct stat st{};
-    if (host::seam::uncounted::status(hostPath, st) != 0) return {};
+    if (host::seam::uncounted::status(host::processHost(), hostPath, st) != 0) return {};
     if (S_ISFIFO(st.st_mode)) return "a FIFO";
     if (S_ISSOCK(st.st_mode)) return "a socket";
     if (S_ISBLK(st.st_mode)) return "a block device";
@@ -49,7 +49,7 @@ host::FileError readUntilMark(host::Host& host, const std::string& hostPath, cha
             break;
         }
     }
-    host::seam::uncounted::close(opened.fd);
+    host::seam::uncounted::close(host, opened.fd);
     if (e) bytes.clear();
     return e;
 }

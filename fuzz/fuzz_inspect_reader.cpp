@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/failure_host.h"
+#include "host/real_host.h"
 #include "inspect/bbs_files.h"
 #include "inspect/report.h"
 #include "inspect/run_outcome.h"
@@ -65,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto before = fuzz::snapshotFiles(root);
 
     // Drive C: is the scratch directory, the home of the tree.
-    host::Host host(laid.settings.drives, laid.settings.failCall);
+    host::RealHost realHost(laid.settings.drives);
+    host::FailureHost host(realHost, laid.settings.failCall);
     const inspect::BbsTree tree = inspect::readTree(host, "C:", laid.node.value_or(1));
     std::string text;
     inspect::Problems problems;

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kit.doorBlocks = &blocks;
 
     const bool injected = failCall != 0 && failError != 0;
-    if (injected) kit.host.failCall(failCall, failError);
+    if (injected) fuzz::programHost().failCall(failCall, failError);
     door::StringTableLoad result{{-1}};
     std::optional<int> stop = fuzz::runStopping([&] { result = door::loadStringTable(kit); });
     kit.doorBlocks = nullptr;

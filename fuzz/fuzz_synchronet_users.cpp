@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/real_host.h"
 #include "boards/board_users.h"
 #include "boards/synchronet_users.h"
 #include "codec/cp437.h"
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(scratchFile(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(used));
     }
-    host::Host host;
+    host::RealHost host;
     boards::ReadNotes notes;
     std::vector<std::string> got;
     const boards::ReadFailure failure = boards::readUsers(

@@ -130,16 +130,16 @@ std::string folderOf(const std::string& path) {
 // that stands in the way.
 std::string accessCause(const std::string& path, bool forWriting) {
     struct stat info {};
-    const int refused = host::seam::uncounted::accessible(path, forWriting ? R_OK | W_OK : R_OK, true);
+    const int refused = host::seam::uncounted::accessible(host::processHost(), path, forWriting ? R_OK | W_OK : R_OK, true);
     if (refused == EROFS) return "on a read-only file system";
-    if (refused == EACCES && host::seam::uncounted::status(path, info) == 0) {
+    if (refused == EACCES && host::seam::uncounted::status(host::processHost(), path, info) == 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
         return std::string(std::strerror(EACCES)) + " (the file is " + accountName(info.st_uid) + "'s, mode " + mode +
                "; this run is " + accountName(::geteuid()) + "'s)";
     }
     const std::string folder = folderOf(path);
-    if (forWriting && host::seam::uncounted::accessible(folder, W_OK | X_OK, true) != 0 && (errno == EACCES || errno == EROFS)) {
+    if (forWriting && host::seam::uncounted::accessible(host::processHost(), folder, W_OK | X_OK, true) != 0 && (errno == EACCES || errno == EROFS)) {
         const int why = errno;
         return "the folder " + codec::shownName(folder) + " takes no new file for the journal: " + std::strerror(why);
     }
@@ -189,7 +189,7 @@ int refuse(const std::string& why, int error = EACCES) {
 // A descriptor opened without waiting (O_NONBLOCK) goes on blocking as
 // SQLite expects.
 int blocking(int fd) {
-    host::seam::uncounted::clearNonBlocking(fd);
+    host::seam::uncounted::clearNonBlocking(host::processHost(), fd);
     return fd;
 }
 
@@ -204,24 +204,24 @@ bool journalOwnerAllowed(uid_t owner, uid_t databaseOwner) {
 int openSidecar(const std::string& path, int flags, int mode, const GuardedDatabase& database, bool journal) {
     for (int attempt = 0; attempt < openRetries; ++attempt) {
         host::seam::LinkedFile leads;
-        if (host::seam::checkLinks(path, leads))
+        if (host::seam::checkLinks(host::processHost(), path, leads))
             return refuse(path + ": a symbolic link of another account, not followed");
         struct stat st {};
-        if (host::seam::uncounted::status(path, st) == 0) {
+        if (host::seam::uncounted::status(host::processHost(), path, st) == 0) {
             if (!S_ISREG(st.st_mode)) return refuse(path + ": not a regular file");
             if (journal && !journalOwnerAllowed(st.st_uid, database.owner))
                 return refuse(path + ": a journal of another account (uid " + std::to_string(st.st_uid) +
                               "), neither the history's owner nor this run's user; not rolled back");
-            const int fd = host::seam::uncounted::openHistoryFile(path, (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_NOCTTY,
+            const int fd = host::seam::uncounted::openHistoryFile(host::processHost(), path, (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_NOCTTY,
                                                             static_cast<unsigned>(mode));
             if (fd < 0) {
                 if (errno == ENOENT && (flags & O_CREAT) != 0) continue;
                 return -1;
             }
             struct stat opened {};
-            if (host::seam::uncounted::descriptorStatus(fd, opened) != 0 || !S_ISREG(opened.st_mode) || !leads.sameAs(opened.st_dev, opened.st_ino) ||
+            if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || !S_ISREG(opened.st_mode) || !leads.sameAs(opened.st_dev, opened.st_ino) ||
                 (journal && !journalOwnerAllowed(opened.st_uid, database.owner))) {
-                host::seam::uncounted::close(fd);
+                host::seam::uncounted::close(host::processHost(), fd);
                 return refuse(path + ": changed while it was opened; not used");
             }
             return blocking(fd);
@@ -232,8 +232,8 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
         }
         std::vector<uid_t> owners;
         std::string finalName;
-        if (host::seam::walkChain(path, owners, finalName)) return refuse(path + ": too many links");
-        const int fd = host::seam::uncounted::openHistoryFile(finalName, flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+        if (host::seam::walkChain(host::processHost(), path, owners, finalName)) return refuse(path + ": too many links");
+        const int fd = host::seam::uncounted::openHistoryFile(host::processHost(), finalName, flags | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
                                                         static_cast<unsigned>(mode));
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -241,8 +241,8 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
         }
         struct stat opened {};
         host::seam::LinkedFile after;
-        if (host::seam::uncounted::descriptorStatus(fd, opened) != 0 || host::seam::checkLinks(path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
-            host::seam::uncounted::close(fd);
+        if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || host::seam::checkLinks(host::processHost(), path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
+            host::seam::uncounted::close(host::processHost(), fd);
             return refuse(path + ": changed while it was made; not used");
         }
         return blocking(fd);
@@ -254,16 +254,16 @@ int guardedOpen(const char* name, int flags, int mode) {
     const std::string path = name != nullptr ? name : "";
     for (const GuardedDatabase& database : guardedDatabases()) {
         if (path == database.path) {
-            const int fd = host::seam::uncounted::openHistoryFile(
+            const int fd = host::seam::uncounted::openHistoryFile(host::processHost(), 
                 path, (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, static_cast<unsigned>(mode));
             if (fd < 0) {
                 if (errno == ELOOP) return refuse(path + ": changed while it was opened; not used");
                 return -1;
             }
             struct stat opened {};
-            if (host::seam::uncounted::descriptorStatus(fd, opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != database.device ||
+            if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != database.device ||
                 opened.st_ino != database.inode) {
-                host::seam::uncounted::close(fd);
+                host::seam::uncounted::close(host::processHost(), fd);
                 return refuse(path + ": changed while it was opened; not used");
             }
             return blocking(fd);
@@ -274,7 +274,7 @@ int guardedOpen(const char* name, int flags, int mode) {
                 if (suffix == sidecar) return openSidecar(path, flags, mode, database, suffix == "-journal");
         }
     }
-    return host::seam::uncounted::openHistoryFile(path, flags, static_cast<unsigned>(mode));
+    return host::seam::uncounted::openHistoryFile(host::processHost(), path, flags, static_cast<unsigned>(mode));
 }
 
 void installGuard() {
@@ -306,10 +306,9 @@ bool absoluteName(const std::string& name, std::string& out) {
         errno = EISDIR;
         return false;
     }
-    char* real = ::realpath(dir.c_str(), nullptr);
-    if (real == nullptr) return false;
+    std::string real;
+    if (!host::seam::uncounted::resolvedPath(host::processHost(), dir, real)) return false;
     out = real;
-    std::free(real);
     if (out != "/") out += '/';
     out += base;
     return true;
@@ -468,13 +467,13 @@ HistoryProblem HistoryFile::refused(const std::string& reason) const {
 
 bool HistoryFile::isSameFile(const std::string& historyPath, const std::string& otherHostPath) {
     struct stat a {}, b {};
-    return host::seam::uncounted::status(historyPath, a) == 0 && host::seam::uncounted::status(otherHostPath, b) == 0 && a.st_dev == b.st_dev &&
+    return host::seam::uncounted::status(host::processHost(), historyPath, a) == 0 && host::seam::uncounted::status(host::processHost(), otherHostPath, b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
 
 bool HistoryFile::isStandardOutput(const std::string& historyPath) {
     struct stat a {}, b {};
-    return host::seam::uncounted::status(historyPath, a) == 0 && host::seam::uncounted::descriptorStatus(STDOUT_FILENO, b) == 0 && a.st_dev == b.st_dev &&
+    return host::seam::uncounted::status(host::processHost(), historyPath, a) == 0 && host::seam::uncounted::descriptorStatus(host::processHost(), STDOUT_FILENO, b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
 
@@ -499,10 +498,10 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     device_ = inode_ = 0;
     // The link rule, before anything is opened.
     host::seam::LinkedFile leads;
-    if (host::FileError e = host::seam::checkLinks(path_, leads))
+    if (host::FileError e = host::seam::checkLinks(host::processHost(), path_, leads))
         return refused(e.hostError == EACCES ? "a symbolic link of another account, not followed" : "too many links");
     struct stat info {};
-    const bool exists = host::seam::uncounted::status(path_, info) == 0;
+    const bool exists = host::seam::uncounted::status(host::processHost(), path_, info) == 0;
     if (!exists && (errno != ENOENT || !forWriting)) {
         const int why = errno;
         return refused(why == ENOENT ? std::string("not there") : "cannot be read: " + std::string(std::strerror(why)));
@@ -514,7 +513,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
         return refused("read-only (no write permission), nothing recorded");
     std::vector<uid_t> owners;
     std::string finalName;
-    if (host::seam::walkChain(path_, owners, finalName)) return refused("too many links");
+    if (host::seam::walkChain(host::processHost(), path_, owners, finalName)) return refused("too many links");
     if (!absoluteName(finalName, filePath_))
         return refused(errno == ENOENT || errno == ENOTDIR ? "its directory is not there" : "cannot be read");
     journalPath_ = filePath_ + "-journal";
@@ -525,10 +524,10 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     for (const char* sidecar : sidecars) {
         const std::string name = filePath_ + sidecar;
         struct stat side {};
-        if (host::seam::uncounted::linkStatus(name, side) != 0) continue;
-        if (S_ISLNK(side.st_mode) && host::seam::checkLinks(name))
+        if (host::seam::uncounted::linkStatus(host::processHost(), name, side) != 0) continue;
+        if (S_ISLNK(side.st_mode) && host::seam::checkLinks(host::processHost(), name))
             return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": a symbolic link of another account, not followed"};
-        if (host::seam::uncounted::status(name, side) != 0) continue;  // a dangling link the rule allows
+        if (host::seam::uncounted::status(host::processHost(), name, side) != 0) continue;  // a dangling link the rule allows
         if (!S_ISREG(side.st_mode)) return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": not a regular file"};
         if (std::strcmp(sidecar, "-journal") == 0 && !journalOwnerAllowed(side.st_uid, owner_))
             return {HistoryProblem::Kind::unusable,
@@ -541,9 +540,9 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     created_ = false;
     int fd = -1;
     if (exists) {
-        fd = host::seam::uncounted::openHistoryFile(filePath_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+        fd = host::seam::uncounted::openHistoryFile(host::processHost(), filePath_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
     } else {
-        fd = host::seam::uncounted::openHistoryFile(filePath_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+        fd = host::seam::uncounted::openHistoryFile(host::processHost(), filePath_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
                                               0644);
         created_ = fd >= 0;
     }
@@ -556,18 +555,18 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
         return refused(std::string("cannot be opened: ") + std::strerror(error));
     }
     struct stat opened {};
-    const bool regular = host::seam::uncounted::descriptorStatus(fd, opened) == 0 && S_ISREG(opened.st_mode);
+    const bool regular = host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && S_ISREG(opened.st_mode);
     host::seam::LinkedFile after;
     const bool same = regular && (exists ? opened.st_dev == info.st_dev && opened.st_ino == info.st_ino
-                                         : !host::seam::checkLinks(path_, after) && after.sameAs(opened.st_dev, opened.st_ino));
+                                         : !host::seam::checkLinks(host::processHost(), path_, after) && after.sameAs(opened.st_dev, opened.st_ino));
     // The header says whether it is in WAL mode: SQLite would then make
     // -wal and -shm files beside it even to read it.
     unsigned char header[20] = {};
     std::size_t got = 0;
-    const bool headerRead = same && !host::seam::uncounted::readAt(fd, header, sizeof header, 0, got);
-    host::seam::uncounted::close(fd);
+    const bool headerRead = same && !host::seam::uncounted::readAt(host::processHost(), fd, header, sizeof header, 0, got);
+    host::seam::uncounted::close(host::processHost(), fd);
     if (!same) {
-        if (created_ && host::seam::uncounted::status(filePath_, info) == 0 && info.st_ino == opened.st_ino) host::seam::uncounted::unlinkPath(filePath_);
+        if (created_ && host::seam::uncounted::status(host::processHost(), filePath_, info) == 0 && info.st_ino == opened.st_ino) host::seam::uncounted::unlinkPath(host::processHost(), filePath_);
         created_ = false;
         return refused(regular ? "changed while it was opened; not used" : "not a regular file");
     }
@@ -605,12 +604,12 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
 
 bool HistoryFile::stillNamed() const {
     struct stat st {};
-    return host::seam::uncounted::status(filePath_, st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+    return host::seam::uncounted::status(host::processHost(), filePath_, st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
 bool HistoryFile::hotJournalLeft() const {
     struct stat st {};
-    return !filePath_.empty() && host::seam::uncounted::status(filePath_ + "-journal", st) == 0 && S_ISREG(st.st_mode) &&
+    return !filePath_.empty() && host::seam::uncounted::status(host::processHost(), filePath_ + "-journal", st) == 0 && S_ISREG(st.st_mode) &&
            st.st_size > 0;
 }
 
@@ -732,7 +731,7 @@ HistoryProblem HistoryFile::beginWrite() {
         if (HistoryProblem again = open(path_, forWriting_, wait_)) return again;
     }
     struct stat st {};
-    emptyAtBegin_ = host::seam::uncounted::status(filePath_, st) == 0 && st.st_size == 0;
+    emptyAtBegin_ = host::seam::uncounted::status(host::processHost(), filePath_, st) == 0 && st.st_size == 0;
     fresh_ = false;
     insertRow_ = HistoryStatement();
     if (HistoryProblem p = checkSchema(true)) return p;
@@ -764,7 +763,7 @@ void HistoryFile::close() {
         // A file this run made and filled with nothing goes again, removed
         // while the lock is held so nobody has used it.
         if (created_ && !committed_ && inTransaction_ && emptyAtBegin_ && stillNamed())
-            host::seam::uncounted::unlinkPath(filePath_);
+            host::seam::uncounted::unlinkPath(host::processHost(), filePath_);
         if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -780,8 +779,8 @@ void HistoryFile::close() {
 
 void HistoryFile::removeMadeFileOnSignal() const {
     if (db_ == nullptr || !created_ || committed_ || !inTransaction_ || !emptyAtBegin_ || !stillNamed()) return;
-    host::seam::uncounted::unlinkPath(filePath_);
-    host::seam::uncounted::unlinkPath(journalPath_);
+    host::seam::uncounted::unlinkPath(host::processHost(), filePath_);
+    host::seam::uncounted::unlinkPath(host::processHost(), journalPath_);
 }
 
 // A rollback that failed (a full disk, an I/O error) leaves the journal hot:

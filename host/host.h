@@ -1,104 +1,118 @@
-// The host the file services work on: one object, made by each program's
-// main from the settings (a test makes its own per case), and handed to every
-// file service. It holds the drive map DOS paths go through and the failure
-// seam that counts, and may fail, every counted host file call
-// (host/host_seam.cpp makes the calls).
+// The host the file services work on, as one interface: every host call a
+// file service makes, listed whole, and the places the run's files are on.
+// Each program's main makes the real host (host/real_host.h) from the
+// settings and puts the failure host (host/failure_host.h) around it when a
+// failure is set; a test makes its own per case, and may put its own
+// wrappers around it. The seam (host/host_seam.h) holds the logic above the
+// calls (the link rule, the retries, the errors as DOS numbers) and reaches
+// the host only through this interface.
+//
+// Each call is the host's call of the same shape (the comment names it):
+// it gives what the host's does and leaves the host's errno behind a
+// failure. The calls are const: they change the host's files, not the
+// object the services hold.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "host/drive_map.h"
 #include "host/host_error.h"
-#include "host/run_files.h"
+
+struct stat;
+struct statx;
+struct flock;
 
 namespace host {
 
+class RunFiles;
+
 class Host {
 public:
-    // No drive mapped, nothing set to fail.
-    Host() = default;
-    // The drive map and the failure seam as the settings give them
-    // (TALLYROW_DRIVE_<X>, TALLYROW_FAIL_CALL).
-    explicit Host(const DriveMap& drives, const std::string& failureSetting = {});
+    virtual ~Host() = default;
 
-    const DriveMap& drives() const { return drives_; }
-    void setDrives(const DriveMap& drives) { drives_ = drives; }
-
-    // Failure seam for tests: every host call made for the program's files
-    // of kind open, read, write (including cutting a file), seek (to the end
-    // of a file opened for appending), flush (fsync), rename (an unnamed
-    // file's link to its temporary name is its rename step), the close of a
-    // file written and the listing of a directory a DOS path's letter case
-    // is looked up in is counted; the
-    // n-th one after the call to failCall (counted from 1) fails with the
-    // given error number, and the host's errno behind it when given, without
-    // reaching the host. The setting
-    // TALLYROW_FAIL_CALL=N:ERROR[:ERRNO] does the same for whole runs of the
-    // program (N:5:5 is an I/O error, N:4:24 no descriptor left);
-    // TALLYROW_FAIL_CALL=N:hold makes the n-th call write one line to
-    // standard error and wait until a signal ends the run: a fixed moment for
-    // the signal tests.
-    void failCall(unsigned n, int error, int hostError = 0);
-    // Arms the seam from a TALLYROW_FAIL_CALL value; anything else sets nothing.
-    void setFailureSetting(const std::string& value);
-    unsigned callCount() const { return calls_; }
-    // Fresh counter and seam, nothing set to fail.
-    void resetCalls();
-
-    // Tests: with false, replacing files use the named temporary file that
-    // hosts without unnamed ones fall back to (true: the default).
-    void allowUnnamedTempFiles(bool allowed) { unnamedAllowed_ = allowed; }
-    bool unnamedTempFilesAllowed() const { return unnamedAllowed_; }
-    // The DOS open mode of the record file opened last on this host (0
-    // before any), so a test can see which mode a loader used after it has
-    // closed its file.
-    std::uint8_t lastRecordOpenMode() const { return lastRecordOpenMode_; }
-    void noteRecordOpenMode(std::uint8_t mode) { lastRecordOpenMode_ = mode; }
-
+    // The drive map DOS paths go through (TALLYROW_DRIVE_<X>).
+    virtual const DriveMap& drives() const = 0;
     // The files this run reads and writes, by device and inode
     // (host/run_files.h); noted as the file services open them.
-    RunFiles& runFiles() const { return runFiles_; }
+    virtual RunFiles& runFiles() const = 0;
 
-    // Tests: a hold point between an open's check of the links on its path
-    // and the open itself, where a file swapped in would escape the check
-    // (the open must refuse what it then finds). Runs once, then is cleared.
-    void holdAfterLinkCheck(std::function<void()> hold) { afterLinkCheck_ = std::move(hold); }
-    // For host/host_seam.cpp: the check is done, the open comes next.
-    void linksChecked() {
-        if (!afterLinkCheck_) return;
-        std::function<void()> hold = std::move(afterLinkCheck_);
-        afterLinkCheck_ = nullptr;
-        hold();
-    }
-    // Counts one host call; gives the error injected for it, or no error.
-    // For host/host_seam.cpp, which makes the calls.
-    // Const, as a directory listing is counted through the services that
-    // take the host as const.
-    FileError countCall() const;
+    // A counted host call for `op` comes next: the error injected for it, or
+    // none. The real host injects nothing; the failure host counts the
+    // calls and fails the one the setting names.
+    virtual FileError counted(Operation op) const = 0;
 
-private:
-    DriveMap drives_;
-    mutable unsigned calls_ = 0;
-    unsigned failAt_ = 0;  // call number that fails; 0 = none
-    int failError_ = 0;
-    int failHostError_ = 0;  // the host's errno behind the injected error, or 0
-    bool hold_ = false;      // the call waits for a signal instead of failing
-    bool unnamedAllowed_ = true;
-    std::uint8_t lastRecordOpenMode_ = 0;
-    // What the run has looked at, recorded by services that take the host
-    // as const (a directory search) as well.
-    mutable RunFiles runFiles_;
-    std::function<void()> afterLinkCheck_;
+    // Files.
+    virtual int open(const char* path, int flags, unsigned mode = 0) const = 0;            // open
+    virtual int openAt(int dirFd, const char* name, int flags, unsigned mode = 0) const = 0;  // openat
+    virtual ssize_t read(int fd, void* into, std::size_t count) const = 0;                 // read
+    virtual ssize_t readAt(int fd, void* into, std::size_t count, std::uint64_t offset) const = 0;  // pread
+    virtual ssize_t write(int fd, const void* from, std::size_t count) const = 0;          // write
+    virtual ssize_t writeAt(int fd, const void* from, std::size_t count, std::uint64_t offset) const = 0;  // pwrite
+    virtual int truncate(int fd, std::uint64_t length) const = 0;                          // ftruncate
+    virtual int sync(int fd) const = 0;                                                    // fsync
+    virtual off_t seek(int fd, off_t offset, int whence) const = 0;                        // lseek
+    virtual int close(int fd) const = 0;                                                   // close
+    virtual int changeMode(int fd, unsigned mode) const = 0;                               // fchmod
+    virtual int changeOwner(int fd, uid_t owner, gid_t group) const = 0;                   // fchown
+    // Every file system's writes to disk.
+    virtual void syncAll() const = 0;                                                      // sync
+
+    // Names.
+    virtual int renameAt(int fromDir, const char* from, int toDir, const char* to) const = 0;  // renameat
+    virtual int linkAt(int fromDir, const char* from, int toDir, const char* to, int flags) const = 0;  // linkat
+    virtual int unlinkAt(int dirFd, const char* name, int flags) const = 0;                // unlinkat
+    virtual ssize_t readLink(const char* path, char* into, std::size_t room) const = 0;    // readlink
+
+    // What a name or a descriptor is.
+    virtual int status(const char* path, struct stat& st) const = 0;                       // stat
+    virtual int linkStatus(const char* path, struct stat& st) const = 0;                   // lstat
+    virtual int descriptorStatus(int fd, struct stat& st) const = 0;                       // fstat
+    virtual int statusAt(int dirFd, const char* name, struct stat& st, int flags) const = 0;  // fstatat
+    virtual int extendedStatus(int dirFd, const char* name, int flags, unsigned mask, struct statx& sx) const = 0;  // statx
+    virtual int accessAt(int dirFd, const char* path, int bits, int flags) const = 0;      // faccessat
+    // The file system's inode flags of an open file (FS_IOC_GETFLAGS).
+    virtual int inodeFlags(int fd, int& flags) const = 0;                                  // ioctl
+    // The current directory's path.
+    virtual char* currentDirectory(char* into, std::size_t room) const = 0;                // getcwd
+    // The path with every link and "." or ".." resolved: false with errno
+    // set when the host cannot resolve it.
+    virtual bool resolvePath(const char* path, std::string& resolved) const = 0;           // realpath
+
+    // A directory listing: the names in it but "." and "..". By path
+    // (opendir) or by a descriptor of a directory opened for listing, which
+    // the listing takes over and closes (fdopendir); each gives 0 or the
+    // errno. `opened` tells whether a failure came after the directory
+    // opened (a listing cut short) or at its open.
+    virtual int listDirectory(const char* path, std::vector<std::string>& names, bool& opened) const = 0;
+    virtual int listDirectoryOf(int listFd, std::vector<std::string>& names) const = 0;
+
+    // Descriptors.
+    virtual int control(int fd, int command, long argument = 0) const = 0;                 // fcntl (flags, dup)
+    virtual int lock(int fd, int command, struct flock& lock) const = 0;                   // fcntl (locks)
+    virtual int duplicateOnto(int from, int onto) const = 0;                               // dup2
+
+    // Extended attributes.
+    virtual ssize_t listAttributes(const char* path, char* into, std::size_t room) const = 0;  // listxattr
+    virtual ssize_t readAttribute(const char* path, const char* name, void* into, std::size_t room) const = 0;  // getxattr
+    virtual int writeAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) const = 0;  // fsetxattr
+    virtual int removeAttribute(int fd, const char* name) const = 0;                       // fremovexattr
+
+    // The DOS open mode of a record file just opened, which no host call
+    // carries (DOS sharing takes no host lock): nothing on the real host, a
+    // test's host may keep it.
+    virtual void noteRecordOpenMode(std::uint8_t) const {}
 };
 
-// Standard input, when it is a FIFO or pipe, as an input: a chart written
-// into the run's own input (/dev/stdin) would be lost.
-void noteStandardInput(const Host& host);
-// Standard output settled as the run's output ("-" as a file name): refused
-// when it is one of the inputs (`tallyrow 1 - >>USERS.DAT`).
-FileError claimStandardOutput(const Host& host);
+// The real host of the process's own calls, made for no file service given
+// a host (the standard descriptors, the terminal, the port trace, the serial
+// devices, the temporary-file registry, the history's opens, the run's files
+// by inode, the current folder of a path a message shows, the viewer's look
+// at its output): no drive mapped, nothing counted.
+const Host& processHost();
 
 }  // namespace host

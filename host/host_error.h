@@ -1,6 +1,6 @@
-// The outcome of a file service (the failure seam that counts the host calls
-// behind every program file: host/host.h; the calls themselves:
-// host/host_seam.h).
+// The outcome of a file service (the host and its calls: host/host.h; the
+// failure host that counts them: host/failure_host.h; the seam's logic
+// above them: host/host_seam.h).
 // Host errors become the DOS error numbers the program reports, all listed
 // here; one table in host/host_error.cpp gives the number for each host
 // call and errno (too many open files on the host gives 4, as on DOS).

@@ -1,17 +1,16 @@
 #include "host/host_path.h"
 
-#include <unistd.h>
-
 #include <array>
 
 #include "codec/shown_name.h"
+#include "host/host.h"
 
 namespace host {
 
 std::string absoluteHostPath(std::string_view hostPath) {
     if (hostPath.empty() || hostPath.front() == '/') return std::string(hostPath);
     std::array<char, 4096> cwd{};
-    if (::getcwd(cwd.data(), cwd.size()) == nullptr) return std::string(hostPath);
+    if (processHost().currentDirectory(cwd.data(), cwd.size()) == nullptr) return std::string(hostPath);
     std::string path = cwd.data();
     if (path.back() != '/') path += '/';
     path += hostPath;

@@ -1,29 +1,47 @@
 #include "host/host_seam.h"
 
-#include "host/host.h"
-
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
+#include "host/host.h"
 #include "host/link_policy.h"
+#include "host/run_files.h"
 
 namespace host {
 namespace seam {
 
-FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& got) {
+namespace {
+
+// A pread, again when a signal interrupts it.
+FileError readAtOn(const Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
     got = 0;
-    if (FileError injected = host.countCall()) return injected;
     ssize_t n;
     do {
-        n = ::read(fd, into, count);
+        n = host.readAt(fd, into, count, offset);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return hostFailure(Operation::read, errno);
+    got = static_cast<std::size_t>(n);
+    return {};
+}
+
+FileError renameAtOn(const Host& host, int dirFd, const std::string& from, const std::string& to) {
+    if (host.renameAt(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return hostFailure(Operation::rename, errno);
+    return {};
+}
+
+}  // namespace
+
+FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& got) {
+    got = 0;
+    if (FileError injected = host.counted(Operation::read)) return injected;
+    ssize_t n;
+    do {
+        n = host.read(fd, into, count);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return hostFailure(Operation::read, errno);
     got = static_cast<std::size_t>(n);
@@ -33,8 +51,8 @@ FileError read(Host& host, int fd, void* into, std::size_t count, std::size_t& g
 FileError write(Host& host, int fd, const void* from, std::size_t count) {
     const char* at = static_cast<const char*>(from);
     while (count > 0) {
-        if (FileError injected = host.countCall()) return injected;
-        ssize_t n = ::write(fd, at, count);
+        if (FileError injected = host.counted(Operation::write)) return injected;
+        ssize_t n = host.write(fd, at, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return hostFailure(Operation::write, n < 0 ? errno : ENOSPC);
         at += n;
@@ -58,17 +76,16 @@ const char* readOnlyReason(unsigned mode) {
 
 FileError openExisting(Host& host, const std::string& hostPath, int flags, Opened& opened, Accept accept) {
     opened = Opened{};
-    if (FileError injected = host.countCall()) return located(std::move(injected), hostPath);
+    if (FileError injected = host.counted(Operation::open)) return located(std::move(injected), hostPath);
     // A FIFO opened for reading waits for a writer, and one opened for
     // writing for a reader; O_NONBLOCK returns at once, and the kind is known
     // before the first read.
     const bool regularOnly = accept == Accept::regularOnly;
     LinkedFile checked;
-    if (FileError e = checkLinks(hostPath, checked)) return e;
-    host.linksChecked();
+    if (FileError e = checkLinks(host, hostPath, checked)) return e;
     int fd;
     do {
-        fd = ::open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
+        fd = host.open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         FileError e = hostFailure(Operation::open, errno);
@@ -76,13 +93,13 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
         // attribute, whoever the host said no to.
         struct stat found{};
         const bool readOnly = e.hostError == EACCES && (flags & O_ACCMODE) != O_RDONLY &&
-                              ::stat(hostPath.c_str(), &found) == 0 && readOnlyAttribute(found.st_mode);
+                              host.status(hostPath.c_str(), found) == 0 && readOnlyAttribute(found.st_mode);
         return located(std::move(e), hostPath, readOnly ? readOnlyReason(found.st_mode) : "");
     }
     struct stat st{};
-    if (::fstat(fd, &st) != 0) {
+    if (host.descriptorStatus(fd, st) != 0) {
         int e = errno;
-        ::close(fd);
+        host.close(fd);
         return located(hostFailure(Operation::stat, e), hostPath);
     }
     FileError refused;
@@ -95,11 +112,11 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
     } else if ((flags & O_ACCMODE) != O_RDONLY && readOnlyAttribute(st.st_mode)) {
         // The permission bits bind root as well, as DOS's attribute does.
         refused = {errAccessDenied, EACCES};
-    } else if (regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    } else if (regularOnly && host.control(fd, F_SETFL, host.control(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         refused = {errAccessDenied, errno};
     }
     if (refused) {
-        ::close(fd);
+        host.close(fd);
         const char* why = S_ISDIR(st.st_mode)                   ? "a folder, not a file"
                           : !S_ISREG(st.st_mode) && regularOnly ? "not a regular file"
                           : refused.hostError == EACCES && readOnlyAttribute(st.st_mode) ? readOnlyReason(st.st_mode)
@@ -109,7 +126,7 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
     // An input that is the file this run writes is refused; any other is
     // noted, so that no output of the run replaces it.
     if (FileError own = host.runFiles().admitInput(st, hostPath)) {
-        ::close(fd);
+        host.close(fd);
         return own;
     }
     opened.fd = fd;
@@ -120,17 +137,17 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
 
 FileError readAt(Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
     got = 0;
-    if (FileError injected = host.countCall()) return injected;
-    return uncounted::readAt(fd, into, count, offset, got);
+    if (FileError injected = host.counted(Operation::read)) return injected;
+    return readAtOn(host, fd, into, count, offset, got);
 }
 
 namespace {
 
 // ftruncate, again when a signal interrupts it.
-int cutAt(int fd, std::uint64_t length) {
+int cutAt(const Host& host, int fd, std::uint64_t length) {
     int r;
     do {
-        r = ::ftruncate(fd, static_cast<off_t>(length));
+        r = host.truncate(fd, length);
     } while (r != 0 && errno == EINTR);
     return r;
 }
@@ -138,46 +155,46 @@ int cutAt(int fd, std::uint64_t length) {
 }  // namespace
 
 FileError truncate(Host& host, int fd, std::uint64_t length) {
-    if (FileError injected = host.countCall()) return injected;
-    if (cutAt(fd, length) != 0) return hostFailure(Operation::truncate, errno);
+    if (FileError injected = host.counted(Operation::truncate)) return injected;
+    if (cutAt(host, fd, length) != 0) return hostFailure(Operation::truncate, errno);
     return {};
 }
 
 FileError seekToEnd(Host& host, int fd) {
-    if (FileError injected = host.countCall()) return injected;
-    if (::lseek(fd, 0, SEEK_END) < 0) return hostFailure(Operation::seek, errno);
+    if (FileError injected = host.counted(Operation::seek)) return injected;
+    if (host.seek(fd, 0, SEEK_END) < 0) return hostFailure(Operation::seek, errno);
     return {};
 }
 
 FileError flush(Host& host, int fd) {
-    if (FileError injected = host.countCall()) return injected;
-    if (::fsync(fd) != 0) return hostFailure(Operation::flush, errno);
+    if (FileError injected = host.counted(Operation::flush)) return injected;
+    if (host.sync(fd) != 0) return hostFailure(Operation::flush, errno);
     return {};
 }
 
 namespace {
 
 // createInPlace's host work: the descriptor or minus the host error.
-int makeInPlace(const std::string& hostPath) {
+int makeInPlace(Host& host, const std::string& hostPath) {
     constexpr int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd;
     do {
-        fd = ::open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        fd = host.open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
     } while (fd < 0 && errno == EINTR);
     const bool created = fd >= 0;
     if (fd < 0 && errno == EEXIST) {
         LinkedFile linked;
-        if (FileError refused = checkLinks(hostPath, linked)) return -refused.hostError;
+        if (FileError refused = checkLinks(host, hostPath, linked)) return -refused.hostError;
         do {
-            fd = ::open(hostPath.c_str(), flags);
+            fd = host.open(hostPath.c_str(), flags);
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) return -errno;
         struct stat st{};
-        int e = ::fstat(fd, &st) != 0 ? errno : readOnlyAttribute(st.st_mode) ? EACCES : 0;
+        int e = host.descriptorStatus(fd, st) != 0 ? errno : readOnlyAttribute(st.st_mode) ? EACCES : 0;
         if (e == 0 && !linked.sameAs(st.st_dev, st.st_ino)) e = EACCES;  // a link changed since it was checked
-        if (e == 0 && S_ISREG(st.st_mode) && cutAt(fd, 0) != 0) e = errno;
+        if (e == 0 && S_ISREG(st.st_mode) && cutAt(host, fd, 0) != 0) e = errno;
         if (e != 0) {
-            ::close(fd);
+            host.close(fd);
             return -e;
         }
     }
@@ -186,10 +203,10 @@ int makeInPlace(const std::string& hostPath) {
         // Readable and writable by its owner whatever the umask, so that the
         // next run may open it again.
         struct stat st{};
-        if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
-            ::fchmod(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        if (host.descriptorStatus(fd, st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
+            host.changeMode(fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    host.control(fd, F_SETFL, host.control(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -197,13 +214,13 @@ int makeInPlace(const std::string& hostPath) {
 
 FileError createInPlace(Host& host, const std::string& hostPath, int& fd) {
     fd = -1;
-    if (FileError injected = host.countCall()) return injected;
-    const int made = makeInPlace(hostPath);
+    if (FileError injected = host.counted(Operation::create)) return injected;
+    const int made = makeInPlace(host, hostPath);
     if (made < 0) return hostFailure(Operation::create, -made);
     struct stat st{};
-    if (::fstat(made, &st) == 0) {
+    if (host.descriptorStatus(made, st) == 0) {
         if (FileError own = host.runFiles().admitInput(st, hostPath)) {
-            ::close(made);
+            host.close(made);
             return own;
         }
     }
@@ -213,16 +230,16 @@ FileError createInPlace(Host& host, const std::string& hostPath, int& fd) {
 
 FileError openForWriting(Host& host, const std::string& hostPath, int& fd) {
     fd = -1;
-    if (FileError injected = host.countCall()) return injected;
+    if (FileError injected = host.counted(Operation::open)) return injected;
     // Without waiting: a FIFO no process reads gives ENXIO at once instead of
     // blocking the run until one does. The writes then block as usual.
     do {
-        fd = ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        fd = host.open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return hostFailure(Operation::open, errno);
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (host.control(fd, F_SETFL, host.control(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         const int error = errno;
-        ::close(fd);
+        host.close(fd);
         fd = -1;
         return hostFailure(Operation::open, error);
     }
@@ -231,8 +248,8 @@ FileError openForWriting(Host& host, const std::string& hostPath, int& fd) {
 
 FileError openStandardOutput(Host& host, int& fd) {
     fd = -1;
-    if (FileError injected = host.countCall()) return injected;
-    fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (FileError injected = host.counted(Operation::open)) return injected;
+    fd = host.control(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return hostFailure(Operation::open, errno);
     return {};
 }
@@ -240,22 +257,22 @@ FileError openStandardOutput(Host& host, int& fd) {
 FileError openDirectory(Host& host, const std::string& hostPath, int& fd, bool& listable) {
     fd = -1;
     listable = false;
-    if (FileError injected = host.countCall()) return injected;
-    fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FileError injected = host.counted(Operation::openDirectory)) return injected;
+    fd = host.open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     listable = fd >= 0;
-    if (fd < 0 && errno == EACCES) fd = ::open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = host.open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return hostFailure(Operation::openDirectory, errno);
     return {};
 }
 
 FileError linkAt(Host& host, int fd, int dirFd, const std::string& name, bool& exists) {
     exists = false;
-    if (FileError injected = host.countCall()) return injected;
-    int r = ::linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH);
+    if (FileError injected = host.counted(Operation::link)) return injected;
+    int r = host.linkAt(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH);
     if (r != 0 && errno != EEXIST) {
         // Without the right to AT_EMPTY_PATH, the descriptor's /proc link.
         const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
-        r = ::linkat(AT_FDCWD, fdPath.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
+        r = host.linkAt(AT_FDCWD, fdPath.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
     }
     if (r == 0) return {};
     exists = errno == EEXIST;
@@ -263,58 +280,60 @@ FileError linkAt(Host& host, int fd, int dirFd, const std::string& name, bool& e
 }
 
 FileError renameAt(Host& host, int dirFd, const std::string& from, const std::string& to) {
-    if (FileError injected = host.countCall()) return injected;
-    return uncounted::renameAt(dirFd, from, to);
+    if (FileError injected = host.counted(Operation::rename)) return injected;
+    return renameAtOn(host, dirFd, from, to);
 }
 
 FileError listDirectory(const Host& host, const std::string& hostPath, std::vector<std::string>& names, bool& opened) {
     opened = false;
-    if (FileError injected = host.countCall()) return injected;
-    if (const int error = uncounted::listDirectory(hostPath, names, opened)) return hostFailure(Operation::list, error);
+    if (FileError injected = host.counted(Operation::list)) return injected;
+    if (const int error = host.listDirectory(hostPath.c_str(), names, opened)) return hostFailure(Operation::list, error);
     return {};
 }
 
 FileError close(Host& host, int fd) {
-    if (FileError injected = host.countCall()) {
-        ::close(fd);
+    if (FileError injected = host.counted(Operation::close)) {
+        host.close(fd);
         return injected;
     }
-    if (::close(fd) != 0 && errno != EINTR) return hostFailure(Operation::close, errno);
+    if (host.close(fd) != 0 && errno != EINTR) return hostFailure(Operation::close, errno);
     return {};
 }
 
 namespace uncounted {
 
-int status(const std::string& hostPath, struct stat& st) { return ::stat(hostPath.c_str(), &st) == 0 ? 0 : errno; }
+int status(const Host& host, const std::string& hostPath, struct stat& st) { return host.status(hostPath.c_str(), st) == 0 ? 0 : errno; }
 
-int linkStatus(const std::string& hostPath, struct stat& st) { return ::lstat(hostPath.c_str(), &st) == 0 ? 0 : errno; }
-
-int descriptorStatus(int fd, struct stat& st) { return ::fstat(fd, &st) == 0 ? 0 : errno; }
-
-int nameThere(const std::string& hostPath) {
-    struct stat st{};
-    return linkStatus(hostPath, st);
+int linkStatus(const Host& host, const std::string& hostPath, struct stat& st) {
+    return host.linkStatus(hostPath.c_str(), st) == 0 ? 0 : errno;
 }
 
-int directoryThere(const std::string& hostPath, bool& directory) {
+int descriptorStatus(const Host& host, int fd, struct stat& st) { return host.descriptorStatus(fd, st) == 0 ? 0 : errno; }
+
+int nameThere(const Host& host, const std::string& hostPath) {
     struct stat st{};
-    const int error = status(hostPath, st);
+    return linkStatus(host, hostPath, st);
+}
+
+int directoryThere(const Host& host, const std::string& hostPath, bool& directory) {
+    struct stat st{};
+    const int error = status(host, hostPath, st);
     directory = error == 0 && S_ISDIR(st.st_mode);
     return error;
 }
 
-int statusAt(int dirFd, const std::string& name, struct stat& st) {
-    return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+int statusAt(const Host& host, int dirFd, const std::string& name, struct stat& st) {
+    return host.statusAt(dirFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-int accessible(const std::string& hostPath, int bits, bool asRealUser) {
-    return ::faccessat(AT_FDCWD, hostPath.c_str(), bits, asRealUser ? 0 : AT_EACCESS) == 0 ? 0 : errno;
+int accessible(const Host& host, const std::string& hostPath, int bits, bool asRealUser) {
+    return host.accessAt(AT_FDCWD, hostPath.c_str(), bits, asRealUser ? 0 : AT_EACCESS) == 0 ? 0 : errno;
 }
 
-int readLink(const std::string& hostPath, std::string& target) {
+int readLink(const Host& host, const std::string& hostPath, std::string& target) {
     std::string buffer(256, '\0');
     for (;;) {
-        const ssize_t n = ::readlink(hostPath.c_str(), buffer.data(), buffer.size());
+        const ssize_t n = host.readLink(hostPath.c_str(), buffer.data(), buffer.size());
         if (n < 0) return errno;
         if (static_cast<std::size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<std::size_t>(n));
@@ -326,116 +345,81 @@ int readLink(const std::string& hostPath, std::string& target) {
     }
 }
 
-namespace {
-
-// Reads the open listing to its end and closes it: 0 or the errno of a
-// listing cut short.
-int readListing(DIR* dir, std::vector<std::string>& names) {
-    int error = 0;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return error;
+int listDirectory(const Host& host, const std::string& hostPath, std::vector<std::string>& names, bool& opened) {
+    return host.listDirectory(hostPath.c_str(), names, opened);
 }
 
-}  // namespace
+int listDirectoryOf(const Host& host, int listFd, std::vector<std::string>& names) { return host.listDirectoryOf(listFd, names); }
 
-int listDirectory(const std::string& hostPath, std::vector<std::string>& names, bool& opened) {
-    DIR* dir = ::opendir(hostPath.c_str());
-    opened = dir != nullptr;
-    if (dir == nullptr) return errno;
-    return readListing(dir, names);
+void close(const Host& host, int fd) { host.close(fd); }
+
+void clearNonBlocking(const Host& host, int fd) {
+    const int flags = host.control(fd, F_GETFL);
+    if (flags >= 0) host.control(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-int listDirectoryOf(int listFd, std::vector<std::string>& names) {
-    DIR* dir = ::fdopendir(listFd);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(listFd);
-        return error;
-    }
-    return readListing(dir, names);
+bool descriptorOpen(const Host& host, int fd) { return host.control(fd, F_GETFD) != -1 || errno != EBADF; }
+
+void moveDescriptor(const Host& host, int from, int fd) {
+    host.duplicateOnto(from, fd);
+    host.close(from);
 }
 
-void close(int fd) { ::close(fd); }
-
-void clearNonBlocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+FileError renameAt(const Host& host, int dirFd, const std::string& from, const std::string& to) {
+    return renameAtOn(host, dirFd, from, to);
 }
 
-bool descriptorOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+int openInPlace(const Host& host, const std::string& hostPath) { return host.open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }
 
-void moveDescriptor(int from, int fd) {
-    ::dup2(from, fd);
-    ::close(from);
+int createAt(const Host& host, int dirFd, const std::string& name) {
+    return host.openAt(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-FileError renameAt(int dirFd, const std::string& from, const std::string& to) {
-    if (::renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) return hostFailure(Operation::rename, errno);
-    return {};
+int createUnnamedAt(const Host& host, int dirFd) { return host.openAt(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
+
+int openListing(const Host& host, int dirFd) { return host.openAt(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+void unlinkAt(const Host& host, int dirFd, const std::string& name) { host.unlinkAt(dirFd, name.c_str(), 0); }
+
+int openHistoryFile(const Host& host, const std::string& hostPath, int flags, unsigned mode) {
+    return host.open(hostPath.c_str(), flags | O_CLOEXEC, mode);
 }
 
-int openInPlace(const std::string& hostPath) { return ::open(hostPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }
+int unlinkPath(const Host& host, const std::string& hostPath) { return host.unlinkAt(AT_FDCWD, hostPath.c_str(), 0) != 0 ? errno : 0; }
 
-int createAt(int dirFd, const std::string& name) {
-    return ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-}
+int flushDirectory(const Host& host, int dirFd) { return host.sync(dirFd) != 0 ? errno : 0; }
 
-int createUnnamedAt(int dirFd) { return ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }
-
-int openListing(int dirFd) { return ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-
-void unlinkAt(int dirFd, const std::string& name) { ::unlinkat(dirFd, name.c_str(), 0); }
-
-int openHistoryFile(const std::string& hostPath, int flags, unsigned mode) {
-    return ::open(hostPath.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
-}
-
-int unlinkPath(const std::string& hostPath) { return ::unlink(hostPath.c_str()) != 0 ? errno : 0; }
-
-int flushDirectory(int dirFd) { return ::fsync(dirFd) != 0 ? errno : 0; }
-
-int openLeftover(int dirFd, const std::string& name, bool& forWriting) {
+int openLeftover(const Host& host, int dirFd, const std::string& name, bool& forWriting) {
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     forWriting = false;
-    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | flags);
+    int fd = host.openAt(dirFd, name.c_str(), O_RDONLY | flags);
     if (fd < 0 && errno == EACCES) {
         forWriting = true;
-        fd = ::openat(dirFd, name.c_str(), O_WRONLY | flags);
+        fd = host.openAt(dirFd, name.c_str(), O_WRONLY | flags);
     }
     return fd;
 }
 
-int lockWhole(int fd, bool exclusive) {
+int lockWhole(const Host& host, int fd, bool exclusive) {
     struct flock lock{};
     lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;  // start 0, length 0: the whole file, however long it grows
     int r;
     do {
-        r = ::fcntl(fd, F_OFD_SETLK, &lock);
+        r = host.lock(fd, F_OFD_SETLK, lock);
     } while (r != 0 && errno == EINTR);
     if (r == 0) return 0;
     return errno == EACCES ? EAGAIN : errno;  // both say "held by another"
 }
 
-int duplicate(int fd, int lowest) { return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest); }
+int duplicate(const Host& host, int fd, int lowest) { return host.control(fd, F_DUPFD_CLOEXEC, lowest); }
 
-int copyOnto(int from, int onto) { return ::dup2(from, onto) < 0 ? errno : 0; }
+int copyOnto(const Host& host, int from, int onto) { return host.duplicateOnto(from, onto) < 0 ? errno : 0; }
 
-int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable) {
+int directoryFlags(const Host& host, int dirFd, bool readable, bool& appendOnly, bool& immutable) {
     appendOnly = immutable = false;
     struct statx sx{};
-    if (::statx(dirFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &sx) == 0 &&
+    if (host.extendedStatus(dirFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, sx) == 0 &&
         (sx.stx_attributes_mask & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) ==
             (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) {
         appendOnly = (sx.stx_attributes & STATX_ATTR_APPEND) != 0;
@@ -443,19 +427,29 @@ int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable) 
         return 0;
     }
     if (!readable) return ENOTSUP;
-    int flags = 0;  // FS_IOC_GETFLAGS gives an int, whatever its declared type says
-    if (::ioctl(dirFd, FS_IOC_GETFLAGS, &flags) != 0) return errno;
+    int flags = 0;
+    if (host.inodeFlags(dirFd, flags) != 0) return errno;
     appendOnly = (flags & FS_APPEND_FL) != 0;
     immutable = (flags & FS_IMMUTABLE_FL) != 0;
     return 0;
 }
 
-bool currentDirectory(std::string& path) {
+bool currentDirectory(const Host& host, std::string& path) {
     std::string buffer(4096, '\0');
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return false;
+    if (host.currentDirectory(buffer.data(), buffer.size()) == nullptr) return false;
     path.assign(buffer.c_str());
     return true;
 }
+
+bool resolvedPath(const Host& host, const std::string& hostPath, std::string& resolved) {
+    return host.resolvePath(hostPath.c_str(), resolved);
+}
+
+int changeMode(const Host& host, int fd, unsigned mode) { return host.changeMode(fd, mode) == 0 ? 0 : errno; }
+
+int changeOwner(const Host& host, int fd, uid_t owner, gid_t group) { return host.changeOwner(fd, owner, group) == 0 ? 0 : errno; }
+
+void syncAll(const Host& host) { host.syncAll(); }
 
 namespace {
 
@@ -481,44 +475,37 @@ int readWhole(std::string& out, Get get) {
 
 }  // namespace
 
-int listAttributes(const std::string& hostPath, std::string& names) {
-    return readWhole(names, [&](char* into, std::size_t room) { return ::listxattr(hostPath.c_str(), into, room); });
+int listAttributes(const Host& host, const std::string& hostPath, std::string& names) {
+    return readWhole(names, [&](char* into, std::size_t room) { return host.listAttributes(hostPath.c_str(), into, room); });
 }
 
-int readAttribute(const std::string& hostPath, const std::string& name, std::string& value) {
+int readAttribute(const Host& host, const std::string& hostPath, const std::string& name, std::string& value) {
     return readWhole(value, [&](char* into, std::size_t room) {
-        return ::getxattr(hostPath.c_str(), name.c_str(), into, room);
+        return host.readAttribute(hostPath.c_str(), name.c_str(), into, room);
     });
 }
 
-int writeAttribute(int fd, const std::string& name, const std::string& value) {
-    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
+int writeAttribute(const Host& host, int fd, const std::string& name, const std::string& value) {
+    return host.writeAttribute(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
 }
 
-int removeAttribute(int fd, const std::string& name) {
-    return ::fremovexattr(fd, name.c_str()) == 0 ? 0 : errno;
+int removeAttribute(const Host& host, int fd, const std::string& name) {
+    return host.removeAttribute(fd, name.c_str()) == 0 ? 0 : errno;
 }
 
-FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
-    got = 0;
-    ssize_t n;
-    do {
-        n = ::pread(fd, into, count, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return hostFailure(Operation::read, errno);
-    got = static_cast<std::size_t>(n);
-    return {};
+FileError readAt(const Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
+    return readAtOn(host, fd, into, count, offset, got);
 }
 
-int openSerialDevice(const std::string& hostPath) {
+int openSerialDevice(const Host& host, const std::string& hostPath) {
     int fd;
     do {
-        fd = ::open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = host.open(hostPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-int openNullDevice(int flags) { return ::open("/dev/null", flags); }
+int openNullDevice(const Host& host, int flags) { return host.open("/dev/null", flags); }
 
 }  // namespace uncounted
 

@@ -1,22 +1,28 @@
 // The one host seam: every host call made for the program's files passes
-// through here, and only host/host_seam.cpp makes the raw calls (the
-// layering check holds every other file to that, with the few
-// async-signal-safe paths it names). A counted call is counted by the
-// failure seam of the Host it is made on (host/host.h) before it reaches
-// the host, and fails there when the seam says so; an uncounted one (namespace uncounted) is a
-// clean-up or a look-aside whose failure the caller does not report, and so
-// is never made to fail. Used by host/, files/ and process/ alone: the floors above reach files
-// through the services in files/files.h. The history's SQLite does its
-// own I/O, outside the seam.
+// through here, with the logic above the calls (the link rule, the retries
+// of an interrupted call, the checks of what an open found, the errors as
+// DOS numbers), and reaches the host only through the interface of
+// host/host.h (host/real_host.cpp makes the calls). A counted call is said
+// to the host it is made on (Host::counted) before it is made, so the
+// failure host around the real one reaches it and may fail it there; an
+// uncounted one (namespace uncounted) is a clean-up or a look-aside whose
+// failure the caller does not report, and so is never made to fail. Used by
+// host/, files/ and process/ alone: the floors above reach files through the
+// services in files/files.h. The history's SQLite does its own I/O, outside
+// the host.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/drive_map.h"
 #include "host/host.h"
 #include "host/host_error.h"
+#include "host/run_files.h"
 
 struct stat;
 
@@ -91,113 +97,122 @@ FileError close(Host& host, int fd);
 namespace uncounted {
 
 // Completes a rename step linkAt already counted.
-FileError renameAt(int dirFd, const std::string& from, const std::string& to);
+FileError renameAt(const Host& host, int dirFd, const std::string& from, const std::string& to);
 // Opens an existing file for writing in place, after the counted open of its
 // directory (the same step); gives the descriptor or -1 with errno set.
-int openInPlace(const std::string& hostPath);
+int openInPlace(const Host& host, const std::string& hostPath);
 // Creates a new file in `dirFd` (O_EXCL, no link followed), inside the
 // counted open of its directory; the descriptor or -1 with errno set.
-int createAt(int dirFd, const std::string& name);
+int createAt(const Host& host, int dirFd, const std::string& name);
 // An unnamed file in `dirFd` (O_TMPFILE), inside the same step; -1 with
 // errno set where the file system gives none.
-int createUnnamedAt(int dirFd);
+int createUnnamedAt(const Host& host, int dirFd);
 // Opens `dirFd` again for listing its entries (the leftover sweep).
-int openListing(int dirFd);
+int openListing(const Host& host, int dirFd);
 // Removes a name: a temporary file's clean-up, whose failure changes
 // nothing the run reports.
-void unlinkAt(int dirFd, const std::string& name);
+void unlinkAt(const Host& host, int dirFd, const std::string& name);
 // The directory's entries to disk after the rename: 0 or the errno. Its
 // failure is reported, but a replacing file's counted calls are its open,
 // its writes, its flush and its rename step, and this is none of them.
-int flushDirectory(int dirFd);
+int flushDirectory(const Host& host, int dirFd);
 // Opens a leftover temporary file of the sweep to test its lock: for
 // reading, else (a file its owner may only write) for writing, without
 // following a link or waiting; the descriptor or -1. `forWriting` says
 // which.
-int openLeftover(int dirFd, const std::string& name, bool& forWriting);
+int openLeftover(const Host& host, int dirFd, const std::string& name, bool& forWriting);
 // A lock on the whole file held by its open file description (F_OFD_SETLK),
 // so it lasts while any descriptor of that open does, whichever process,
 // namespace or host tests it: exclusive needs a descriptor open for
 // writing, shared one open for reading. 0, EAGAIN when another open holds
 // a conflicting one, or the errno of a file system without such locks.
-int lockWhole(int fd, bool exclusive);
+int lockWhole(const Host& host, int fd, bool exclusive);
 // Another descriptor of the same open file (close-on-exec), the lowest free
 // one from `lowest` on: -1 with errno.
-int duplicate(int fd, int lowest = 0);
+int duplicate(const Host& host, int fd, int lowest = 0);
 // Makes `onto` another descriptor of `from`'s open file (dup2): 0 or the
 // errno.
-int copyOnto(int from, int onto);
+int copyOnto(const Host& host, int from, int onto);
 // Whether the directory of `dirFd` is append-only or immutable (chattr +a,
 // +i): from statx, which needs no right to list it, else from the file
 // system's flags where `dirFd` may be read. 0, or the errno when the host
 // cannot say.
-int directoryFlags(int dirFd, bool readable, bool& appendOnly, bool& immutable);
+int directoryFlags(const Host& host, int dirFd, bool readable, bool& appendOnly, bool& immutable);
 // The current directory's path (for the length of a relative name): false
 // when the host cannot give it.
-bool currentDirectory(std::string& path);
+bool currentDirectory(const Host& host, std::string& path);
+// The path with its links resolved (realpath): false with errno set.
+bool resolvedPath(const Host& host, const std::string& hostPath, std::string& resolved);
+// A replacing file's permission bits and owner, taken over from the file it
+// replaces: 0 or the errno.
+int changeMode(const Host& host, int fd, unsigned mode);
+int changeOwner(const Host& host, int fd, uid_t owner, gid_t group);
+// Every file system's writes to disk: the flush of a directory this process
+// may not list.
+void syncAll(const Host& host);
 
 // Extended attributes, for a replaced file that keeps its old one's. By
 // path (links followed) for the old file, by descriptor for the new one;
 // each gives 0 or the errno (ENOTSUP: the file system has none, ENODATA:
 // no such attribute).
 // The names, each ended by a NUL.
-int listAttributes(const std::string& hostPath, std::string& names);
-int readAttribute(const std::string& hostPath, const std::string& name, std::string& value);
-int writeAttribute(int fd, const std::string& name, const std::string& value);
-int removeAttribute(int fd, const std::string& name);
+int listAttributes(const Host& host, const std::string& hostPath, std::string& names);
+int readAttribute(const Host& host, const std::string& hostPath, const std::string& name, std::string& value);
+int writeAttribute(const Host& host, int fd, const std::string& name, const std::string& value);
+int removeAttribute(const Host& host, int fd, const std::string& name);
 // Reads at `offset` for the inspector, which reports no host call counts.
-FileError readAt(int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
+FileError readAt(const Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got);
 // Opens a serial device or pseudo-terminal for the FOSSIL substitute (no
 // program file): the descriptor or -1.
-int openSerialDevice(const std::string& hostPath);
+int openSerialDevice(const Host& host, const std::string& hostPath);
 // Opens /dev/null on a closed standard descriptor, before anything else.
-int openNullDevice(int flags);
+int openNullDevice(const Host& host, int flags);
 // Opens a file of the counters' history (the database, its journal) for
 // SQLite, whose own file calls are outside the seam: the descriptor or -1
 // with errno set.
-int openHistoryFile(const std::string& hostPath, int flags, unsigned mode);
+int openHistoryFile(const Host& host, const std::string& hostPath, int flags, unsigned mode);
 // Removes a name by its path: 0 or the errno.
-int unlinkPath(const std::string& hostPath);
+int unlinkPath(const Host& host, const std::string& hostPath);
 
 // Look-asides: what a name or a descriptor is, asked before or after the
 // counted open that reports the file. Each gives 0 or the errno, and the
 // caller treats a failure as the name's absence or lets the open say why.
 // stat(2), links followed.
-int status(const std::string& hostPath, struct stat& st);
+int status(const Host& host, const std::string& hostPath, struct stat& st);
 // lstat(2): the name itself, a link not followed.
-int linkStatus(const std::string& hostPath, struct stat& st);
+int linkStatus(const Host& host, const std::string& hostPath, struct stat& st);
 // fstat(2).
-int descriptorStatus(int fd, struct stat& st);
+int descriptorStatus(const Host& host, int fd, struct stat& st);
 // Whether the name itself is there (a link not followed).
-int nameThere(const std::string& hostPath);
+int nameThere(const Host& host, const std::string& hostPath);
 // Whether the path leads somewhere (links followed), and if so whether to a
 // directory.
-int directoryThere(const std::string& hostPath, bool& directory);
+int directoryThere(const Host& host, const std::string& hostPath, bool& directory);
 // `name` in `dirFd`, a link not followed.
-int statusAt(int dirFd, const std::string& name, struct stat& st);
+int statusAt(const Host& host, int dirFd, const std::string& name, struct stat& st);
 // Whether this process may reach the name with `bits` (R_OK, W_OK, X_OK), by
 // its effective ids as an open would be judged; `asRealUser` judges by the
 // real ids instead.
-int accessible(const std::string& hostPath, int bits, bool asRealUser = false);
+int accessible(const Host& host, const std::string& hostPath, int bits, bool asRealUser = false);
 // A link's target.
-int readLink(const std::string& hostPath, std::string& target);
+int readLink(const Host& host, const std::string& hostPath, std::string& target);
 // The names in a directory but "." and ".." (the lookup of a name's letter
 // case, the leftover sweep). `opened` tells whether the failure came after
 // the directory opened (a listing cut short) or at its open.
-int listDirectory(const std::string& hostPath, std::vector<std::string>& names, bool& opened);
+int listDirectory(const Host& host, const std::string& hostPath, std::vector<std::string>& names, bool& opened);
 // The same for a descriptor of a directory opened for listing, which it
 // takes over and closes.
-int listDirectoryOf(int listFd, std::vector<std::string>& names);
+int listDirectoryOf(const Host& host, int listFd, std::vector<std::string>& names);
 // Closes a descriptor whose close nothing reports: a file only read, a
 // path already failed or abandoned, a clean-up.
-void close(int fd);
+void close(const Host& host, int fd);
 // Takes O_NONBLOCK off an open descriptor, so that writes wait as a file's
 // do (an open that must not wait for a FIFO's peer set it).
-void clearNonBlocking(int fd);
+void clearNonBlocking(const Host& host, int fd);
 // Whether a descriptor is open (for the standard ones, at start-up).
-bool descriptorOpen(int fd);
+bool descriptorOpen(const Host& host, int fd);
 // Makes `fd` another descriptor of `from`'s open file and closes `from`.
-void moveDescriptor(int from, int fd);
+void moveDescriptor(const Host& host, int from, int fd);
 
 }  // namespace uncounted
 }  // namespace host::seam

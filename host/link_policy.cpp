@@ -7,15 +7,16 @@
 #include <cerrno>
 #include <vector>
 
+#include "host/host.h"
 
 namespace host::seam {
 
-FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& finalName) {
+FileError walkChain(const Host& host, std::string path, std::vector<uid_t>& owners, std::string& finalName) {
     // As the kernel: a chain of maxLinkChain links is followed, one more is
     // a loop.
     for (int links = 0;; ++links) {
         struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        if (host.linkStatus(path.c_str(), st) != 0 || !S_ISLNK(st.st_mode)) {
             finalName = path;
             return {};
         }
@@ -24,10 +25,10 @@ FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& f
         // A link's size is only a hint: the kernel's own links (/proc/self/fd/N)
         // report 64 whatever they name, so the text is read until it fits.
         std::vector<char> target(std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 255) + 1);
-        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        ssize_t n = host.readLink(path.c_str(), target.data(), target.size());
         while (n >= 0 && static_cast<std::size_t>(n) == target.size() && target.size() <= 65536) {
             target.resize(target.size() * 2);
-            n = ::readlink(path.c_str(), target.data(), target.size());
+            n = host.readLink(path.c_str(), target.data(), target.size());
         }
         if (n < 0) return hostFailure(Operation::stat, errno);
         if (static_cast<std::size_t>(n) == target.size()) return {errPathNotFound, ENAMETOOLONG};
@@ -43,14 +44,14 @@ FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& f
 
 namespace {
 
-FileError check(const std::string& hostPath, LinkedFile& leadsTo, std::string& finalName) {
+FileError check(const Host& host, const std::string& hostPath, LinkedFile& leadsTo, std::string& finalName) {
     leadsTo = LinkedFile{};
     std::vector<uid_t> owners;
-    if (FileError e = walkChain(hostPath, owners, finalName)) return e;
+    if (FileError e = walkChain(host, hostPath, owners, finalName)) return e;
     // The file itself, as the open will find it (the kernel's own links such
     // as /proc/self/fd/N lead where their text does not say).
     struct stat st{};
-    if (::stat(hostPath.c_str(), &st) == 0) {
+    if (host.status(hostPath.c_str(), st) == 0) {
         leadsTo.exists = true;
         leadsTo.device = st.st_dev;
         leadsTo.inode = st.st_ino;
@@ -65,14 +66,14 @@ FileError check(const std::string& hostPath, LinkedFile& leadsTo, std::string& f
 
 }  // namespace
 
-FileError checkLinks(const std::string& hostPath, LinkedFile& leadsTo) {
+FileError checkLinks(const Host& host, const std::string& hostPath, LinkedFile& leadsTo) {
     std::string finalName;
-    return check(hostPath, leadsTo, finalName);
+    return check(host, hostPath, leadsTo, finalName);
 }
 
-FileError checkLinks(const std::string& hostPath) {
+FileError checkLinks(const Host& host, const std::string& hostPath) {
     LinkedFile leadsTo;
-    return checkLinks(hostPath, leadsTo);
+    return checkLinks(host, hostPath, leadsTo);
 }
 
 }  // namespace host::seam

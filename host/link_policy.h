@@ -18,6 +18,10 @@
 
 #include "host/host_error.h"
 
+namespace host {
+class Host;
+}
+
 namespace host::seam {
 
 // Where a checked chain of links leads: the file's device and inode, or
@@ -35,18 +39,19 @@ struct LinkedFile {
 
 constexpr int maxLinkChain = 40;  // links followed in a chain, as the kernel follows them
 
+// The links are looked at on `host`.
 // Follows the symbolic links from `path`: the owners of the links in turn,
 // and the name the chain ends at (which need not exist: a dangling link
 // names what a create makes). A name that cannot be looked at ends the
 // chain: the open that follows meets the same obstacle and says what it is.
-FileError walkChain(std::string path, std::vector<uid_t>& owners, std::string& finalName);
+FileError walkChain(const Host& host, std::string path, std::vector<uid_t>& owners, std::string& finalName);
 
 // Checks the links from `hostPath` to the file it names against the policy
 // above; gives access denied (EACCES) for a link that may not be followed,
 // path not found (ELOOP) for a chain too long, and no error otherwise (also
 // when the name does not exist: the open says so). A dangling link leads to
 // no owner, so only the running user's and root's are followed.
-FileError checkLinks(const std::string& hostPath, LinkedFile& leadsTo);
-FileError checkLinks(const std::string& hostPath);
+FileError checkLinks(const Host& host, const std::string& hostPath, LinkedFile& leadsTo);
+FileError checkLinks(const Host& host, const std::string& hostPath);
 
 }  // namespace host::seam

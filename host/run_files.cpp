@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "codec/dos_case.h"
+#include "host/host.h"
 #include "host/link_policy.h"
 #include "host/host_path.h"
 
@@ -20,7 +21,7 @@ FileIdentity identityOf(const struct stat& st) {
 
 bool isInputKind(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode); }
 
-bool standardStream(int fd, struct stat& st) { return ::fstat(fd, &st) == 0; }
+bool standardStream(int fd, struct stat& st) { return processHost().descriptorStatus(fd, st) == 0; }
 
 std::string shownPath(std::string_view hostPath) { return hostPathText(absoluteHostPath(hostPath)); }
 
@@ -37,17 +38,17 @@ struct Place {
 Place placeOf(const std::string& name) {
     Place place;
     struct stat st{};
-    if (name == "-" ? standardStream(STDOUT_FILENO, st) : ::stat(name.c_str(), &st) == 0) {
+    if (name == "-" ? standardStream(STDOUT_FILENO, st) : processHost().status(name.c_str(), st) == 0) {
         place.exists = place.known = true;
         place.file = identityOf(st);
         return place;
     }
     std::vector<uid_t> owners;
     std::string resolved;
-    if (seam::walkChain(name, owners, resolved)) return place;
+    if (seam::walkChain(processHost(), name, owners, resolved)) return place;
     const std::size_t slash = resolved.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
-    if (::stat(dir.c_str(), &st) != 0) return place;
+    if (processHost().status(dir.c_str(), st) != 0) return place;
     place.known = true;
     place.directory = identityOf(st);
     place.base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
@@ -70,7 +71,7 @@ bool samePlaceAnyCase(const Place& a, const Place& b) {
 // no longer the run's.
 bool stillThere(const FileIdentity& id, const std::string& hostPath) {
     struct stat st{};
-    return ::stat(hostPath.c_str(), &st) == 0 && identityOf(st) == id;
+    return processHost().status(hostPath.c_str(), st) == 0 && identityOf(st) == id;
 }
 
 FileError ownInput(std::string_view hostPath, std::string_view inputPath) {
@@ -135,7 +136,7 @@ FileError RunFiles::admitInput(const struct stat& st, std::string_view hostPath)
 
 std::string RunFiles::inputNamedBy(std::string_view hostPath) const {
     struct stat st{};
-    if (::stat(std::string(hostPath).c_str(), &st) != 0) return {};
+    if (processHost().status(std::string(hostPath).c_str(), st) != 0) return {};
     const FileIdentity id = identityOf(st);
     for (const Entry& e : inputs_)
         if (e.id == id && stillThere(e.id, e.hostPath)) return e.hostPath;
@@ -150,5 +151,16 @@ bool isStandardOutput(const std::string& hostPath) {
 }
 
 bool sameTarget(const std::string& a, const std::string& b) { return samePlace(placeOf(a), placeOf(b)); }
+
+void noteStandardInput(const Host& host) {
+    struct stat st{};
+    if (host.descriptorStatus(STDIN_FILENO, st) == 0 && S_ISFIFO(st.st_mode)) host.runFiles().noteInput(st, "/dev/stdin");
+}
+
+FileError claimStandardOutput(const Host& host) {
+    struct stat st{};
+    if (host.descriptorStatus(STDOUT_FILENO, st) != 0) return {};
+    return host.runFiles().claimOutput(&st, "/dev/stdout");
+}
 
 }  // namespace host

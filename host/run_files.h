@@ -75,4 +75,12 @@ bool isStandardOutput(const std::string& hostPath);
 // followed). "-" stands for standard output.
 bool sameTarget(const std::string& a, const std::string& b);
 
+class Host;
+// Standard input, when it is a FIFO or pipe, as an input: a chart written
+// into the run's own input (/dev/stdin) would be lost.
+void noteStandardInput(const Host& host);
+// Standard output settled as the run's output ("-" as a file name): refused
+// when it is one of the inputs (`tallyrow 1 - >>USERS.DAT`).
+FileError claimStandardOutput(const Host& host);
+
 }  // namespace host

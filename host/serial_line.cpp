@@ -10,7 +10,7 @@
 namespace host {
 
 std::optional<SerialLine> SerialLine::open(const std::string& hostPath) {
-    const int fd = seam::uncounted::openSerialDevice(hostPath);
+    const int fd = seam::uncounted::openSerialDevice(processHost(), hostPath);
     if (fd < 0) return std::nullopt;
     SerialLine line(fd);
     if (::isatty(fd) != 1) return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<SerialLine> SerialLine::open(const std::string& hostPath) {
 
 SerialLine& SerialLine::operator=(SerialLine&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) seam::uncounted::close(fd_);
+        if (fd_ >= 0) seam::uncounted::close(processHost(), fd_);
         fd_ = other.fd_;
         other.fd_ = -1;
     }
@@ -27,7 +27,7 @@ SerialLine& SerialLine::operator=(SerialLine&& other) noexcept {
 }
 
 SerialLine::~SerialLine() {
-    if (fd_ >= 0) seam::uncounted::close(fd_);
+    if (fd_ >= 0) seam::uncounted::close(processHost(), fd_);
 }
 
 void SerialLine::setLine(const LineSettings& line) {

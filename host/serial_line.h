@@ -6,18 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "host/line_settings.h"
+
 struct termios;
 
 namespace host {
-
-// A line set-up in plain terms.
-struct LineSettings {
-    unsigned rate = 0;       // bit/s
-    unsigned dataBits = 8;   // 5 to 8
-    char parity = 'N';       // 'N', 'O' or 'E'
-    unsigned stopBits = 1;   // 1 or 2
-    friend bool operator==(const LineSettings&, const LineSettings&) = default;
-};
 
 class SerialLine {
 public:

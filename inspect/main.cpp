@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "boards/board_users.h"
+#include "host/failure_host.h"
+#include "host/real_host.h"
 #include "inspect/bbs_files.h"
 #include "inspect/board_users.h"
 #include "inspect/history.h"
@@ -261,7 +263,9 @@ int main(int argc, char** argv) {
     // Every setting of the run, read here once and handed down in parts.
     const process::Settings settings = process::readSettings();
     // The host the files are looked at on: its drive map and failure seam.
-    host::Host host(settings.drives, settings.failCall);
+    host::RealHost realHost(settings.drives);
+    host::FailureHost failing(realHost, settings.failCall);
+    host::Host& host = settings.failCall.empty() ? static_cast<host::Host&>(realHost) : failing;
     Options o;
     bool options = true;
     for (int i = 1; i < argc; ++i) {

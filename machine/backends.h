@@ -12,25 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "host/line_settings.h"
 #include "process/ansi.h"
 
 namespace machine {
-
-// A line set-up in plain terms.
-struct LineSettings {
-    unsigned rate = 0;       // bit/s
-    unsigned dataBits = 8;   // 5 to 8
-    char parity = 'N';       // 'N', 'O' or 'E'
-    unsigned stopBits = 1;   // 1 or 2
-    friend bool operator==(const LineSettings&, const LineSettings&) = default;
-};
 
 // One opened serial line behind a FOSSIL port, closed with the object.
 class SerialLine {
 public:
     virtual ~SerialLine() = default;
     // Programs rate, word length, parity and stop bits.
-    virtual void setLine(const LineSettings& line) = 0;
+    virtual void setLine(const host::LineSettings& line) = 0;
 };
 
 // The FOSSIL driver the substitute stands for: whether one is loaded, and

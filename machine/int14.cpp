@@ -35,10 +35,10 @@ void FossilSubstitute::setLine(std::uint16_t port, std::uint8_t lineByte) {
     if (it != lines_.end()) it->second->setLine(fossilLineSettings(lineByte));
 }
 
-LineSettings fossilLineSettings(std::uint8_t lineByte) {
+host::LineSettings fossilLineSettings(std::uint8_t lineByte) {
     static constexpr unsigned rates[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
     static constexpr char parities[4] = {'N', 'O', 'N', 'E'};
-    LineSettings line;
+    host::LineSettings line;
     line.rate = rates[lineByte >> 5];
     line.parity = parities[(lineByte >> 3) & 0x03];
     line.stopBits = (lineByte & 0x04) != 0 ? 2 : 1;

@@ -29,7 +29,7 @@ struct Registers {
 static_assert(sizeof(Registers) == 20);
 
 // The line a FOSSIL line byte (AL of function 00h) asks for.
-LineSettings fossilLineSettings(std::uint8_t lineByte);
+host::LineSettings fossilLineSettings(std::uint8_t lineByte);
 
 class FossilSubstitute {
 public:

@@ -209,7 +209,7 @@ void flush() {
 void holdStream(std::function<bool()> isOutput) {
     HostState& s = state();
     struct stat st{};
-    if (s.host == Host::stream && s.route == HostState::Route::out && host::seam::uncounted::descriptorStatus(STDOUT_FILENO, st) == 0 &&
+    if (s.host == Host::stream && s.route == HostState::Route::out && host::seam::uncounted::descriptorStatus(host::processHost(), STDOUT_FILENO, st) == 0 &&
         S_ISREG(st.st_mode)) {
         s.route = HostState::Route::held;
         s.heldIsOutput = std::move(isOutput);

@@ -143,11 +143,11 @@ std::string placeText(host::Operation step, std::string_view name) {
 
 void openClosedStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (host::seam::uncounted::descriptorOpen(fd)) continue;
+        if (host::seam::uncounted::descriptorOpen(host::processHost(), fd)) continue;
         // The lower descriptors are open, so the new one is `fd` itself.
-        int opened = host::seam::uncounted::openNullDevice(fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        int opened = host::seam::uncounted::openNullDevice(host::processHost(), fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         if (opened < 0) std::_Exit(host::errAccessDenied);  // no safe way on: any file could become fd
-        if (opened != fd) host::seam::uncounted::moveDescriptor(opened, fd);
+        if (opened != fd) host::seam::uncounted::moveDescriptor(host::processHost(), opened, fd);
     }
 }
 

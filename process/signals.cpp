@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <unistd.h>
+#include <cstdlib>
 
 #include "files/temp_registry.h"
 #include "host/signal_hold.h"
@@ -69,7 +69,7 @@ extern "C" void onSignal(int signo) {
     sigaddset(&only, signo);
     sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signo);
-    _exit(128 + signo);  // not reached: every handled signal ends the process
+    std::_Exit(128 + signo);  // not reached: every handled signal ends the process
 }
 
 // Ctrl-Z: the terminal is handed back, then the process stops as SIGTSTP's

@@ -90,20 +90,20 @@ bool writeError(std::string_view bytes) {
 }
 
 LibraryWarningsHeld::LibraryWarningsHeld() {
-    const int null = host::seam::uncounted::openNullDevice(O_WRONLY | O_CLOEXEC);
+    const int null = host::seam::uncounted::openNullDevice(host::processHost(), O_WRONLY | O_CLOEXEC);
     if (null < 0) return;
-    saved_ = host::seam::uncounted::duplicate(STDERR_FILENO, 3);
-    if (saved_ >= 0 && host::seam::uncounted::copyOnto(null, STDERR_FILENO) != 0) {
-        host::seam::uncounted::close(saved_);
+    saved_ = host::seam::uncounted::duplicate(host::processHost(), STDERR_FILENO, 3);
+    if (saved_ >= 0 && host::seam::uncounted::copyOnto(host::processHost(), null, STDERR_FILENO) != 0) {
+        host::seam::uncounted::close(host::processHost(), saved_);
         saved_ = -1;
     }
-    host::seam::uncounted::close(null);
+    host::seam::uncounted::close(host::processHost(), null);
 }
 
 LibraryWarningsHeld::~LibraryWarningsHeld() {
     if (saved_ < 0) return;
-    host::seam::uncounted::copyOnto(saved_, STDERR_FILENO);
-    host::seam::uncounted::close(saved_);
+    host::seam::uncounted::copyOnto(host::processHost(), saved_, STDERR_FILENO);
+    host::seam::uncounted::close(host::processHost(), saved_);
 }
 
 }  // namespace process::terminal

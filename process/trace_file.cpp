@@ -48,7 +48,7 @@ TraceFile::TraceFile(const char* hostPath) : path_(hostPath) {
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ >= 0) {
         // Opened: later writes may wait as any file write does.
-        host::seam::uncounted::clearNonBlocking(fd_);
+        host::seam::uncounted::clearNonBlocking(host::processHost(), fd_);
         return;
     }
     writeError(std::string("tallyrow: warning: no I/O trace, cannot open ") + hostPath + ": " + std::strerror(errno) +
@@ -57,7 +57,7 @@ TraceFile::TraceFile(const char* hostPath) : path_(hostPath) {
 
 TraceFile& TraceFile::operator=(TraceFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) host::seam::uncounted::close(fd_);
+        if (fd_ >= 0) host::seam::uncounted::close(host::processHost(), fd_);
         fd_ = other.fd_;
         path_ = std::move(other.path_);
         failed_ = other.failed_;
@@ -67,7 +67,7 @@ TraceFile& TraceFile::operator=(TraceFile&& other) noexcept {
 }
 
 TraceFile::~TraceFile() {
-    if (fd_ >= 0) host::seam::uncounted::close(fd_);
+    if (fd_ >= 0) host::seam::uncounted::close(host::processHost(), fd_);
 }
 
 void TraceFile::append(std::string_view line) const {

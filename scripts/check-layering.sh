@@ -41,7 +41,7 @@
 #
 # The environment is read in process/settings.cpp alone: no getenv,
 # secure_getenv or environ anywhere else in the product folders. The raw
-# host file calls are made in host/host_seam.cpp alone, but for the
+# host file calls are made in host/real_host.cpp alone, but for the
 # async-signal-safe paths named below.
 #
 # Each folder's libraries link exactly the floors its files include: no floor
@@ -49,7 +49,8 @@
 #
 # The emulated PC reaches the host only through its backend handles
 # (machine/backends.h), whose real implementations main makes in backend/: of
-# the floors below, machine/ includes process/ansi.h (the cell type) alone.
+# the floors below, machine/ includes process/ansi.h (the cell type) and
+# host/line_settings.h (a serial line's set-up, a value) alone.
 #
 # The counters' history is SQLite: <sqlite3.h> is included by
 # history/history_file.cpp alone, and history/history_file.h only by the
@@ -73,11 +74,12 @@ for header in fcntl.h unistd.h sys/stat.h sys/statvfs.h sys/xattr.h sys/ioctl.h 
   file_io_header[$header]=1
 done
 # Files above host/ that may still include them: the async-signal-safe
-# writers (the terminal, the port trace, the signal handler), the start-up's
-# standard descriptors, and the services that make their calls through the
-# seam but still read a struct stat or pass the open flags and access bits.
+# writers (the terminal, the port trace), the start-up's standard
+# descriptors, the stdio flushes of the console and the failure lines, and
+# the services that make their calls through the seam but still read a
+# struct stat or pass the open flags and access bits.
 declare -A file_io_exception=()
-for file in process/terminal.cpp process/trace_file.cpp process/signals.cpp process/runtime.cpp \
+for file in process/terminal.cpp process/trace_file.cpp process/runtime.cpp \
     process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp \
     files/directory_search.cpp files/drive_hint.cpp files/open_outcome.cpp \
     files/read_only_file.cpp files/record_file.cpp files/replace_at_close.cpp files/temp_registry.cpp \
@@ -145,8 +147,8 @@ for folder in "${product_folders[@]}"; do
       continue
     fi
     if [ "$folder" = machine ] && [ "$kind" = quoted ] && [[ $path == */* ]] && [ "${path%%/*}" != machine ] &&
-       [ "$path" != process/ansi.h ]; then
-      report "$where: machine/ reaches the outside through its backends (machine/backends.h), so of the floors below it includes process/ansi.h alone"
+       [ "$path" != process/ansi.h ] && [ "$path" != host/line_settings.h ]; then
+      report "$where: machine/ reaches the outside through its backends (machine/backends.h), so of the floors below it includes process/ansi.h and host/line_settings.h alone"
       continue
     fi
     if [ "$path" = history/history_file.h ] && [ "$folder" != lists ] && [ "$folder" != top ] && [ "$folder" != inspect ] &&
@@ -215,20 +217,16 @@ for folder in "${product_folders[@]}"; do
   fi
 done
 
-# One host seam: the raw host file calls (written ::open and so on, as the
+# One real host: the raw host file calls (written ::open and so on, as the
 # house writes host calls: the opens, reads, writes, renames, links and
 # removals, the extended attributes, and the look-asides: the stat family,
-# access, readlink, a directory listing, close, lseek, fcntl and dup) are
-# made in host/host_seam.cpp alone, in every product folder: it counts
-# those whose failure is reported, so the failure seam reaches them, and
-# names why the others are not counted. The exceptions are the rooms the
-# seam itself is built on, which it includes and so cannot call back:
-#   host/link_policy.cpp ::lstat ::readlink ::stat   the link rule's walk
-#   host/run_files.cpp ::stat ::fstat                the run's files by inode
-#   host/host.cpp ::fstat                            the Host's standard streams
-#                                                    noted among those files
-# and the async-signal-safe paths, which may run in a signal handler and so
-# cannot go through the seam's counting and allocation:
+# access, readlink, realpath, a directory listing, close, lseek, fcntl,
+# dup, fchmod, fchown, sync, ioctl and getcwd) are made in host/real_host.cpp alone, in every product folder: it implements
+# the host interface (host/host.h) the seam and every file service reach the
+# host through, so a wrapper around it (the failure host, a test's host)
+# sees every call. The exceptions are the async-signal-safe paths, which may
+# run in a signal handler and so cannot go through an interface that counts
+# and allocates:
 #   files/temp_registry.cpp ::unlinkat       the signal handler's removal of
 #                                            the pending temporary files
 #   process/terminal.cpp ::write             the terminal's writes, also from
@@ -242,15 +240,9 @@ done
 #                                            before the wait for the signal
 #                                            that ends the run
 # SQLite's own I/O for the counters' history (history/history_file.cpp) is
-# outside the seam: the library makes its calls itself.
-raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr|stat|lstat|fstat|fstatat|statx|access|faccessat|readlink|readlinkat|opendir|fdopendir|readdir|closedir|getdents64|close|lseek|fcntl|dup|dup2|dup3)[[:space:]]*\('
+# outside the host: the library makes its calls itself.
+raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr|stat|lstat|fstat|fstatat|statx|access|faccessat|readlink|readlinkat|opendir|fdopendir|readdir|closedir|getdents64|close|lseek|fcntl|dup|dup2|dup3|fchmod|fchown|ioctl|getcwd|realpath|sync|syncfs)[[:space:]]*\('
 declare -A raw_call_exception=(
-  ["host/link_policy.cpp lstat"]=1
-  ["host/link_policy.cpp readlink"]=1
-  ["host/link_policy.cpp stat"]=1
-  ["host/run_files.cpp stat"]=1
-  ["host/run_files.cpp fstat"]=1
-  ["host/host.cpp fstat"]=1
   ["files/temp_registry.cpp unlinkat"]=1
   ["process/terminal.cpp write"]=1
   ["process/trace_file.cpp open"]=1
@@ -262,14 +254,14 @@ for folder in "${product_folders[@]}"; do
   while IFS= read -r hit; do
     [ -n "$hit" ] || continue
     file=${hit%%:*}
-    [ "$file" = host/host_seam.cpp ] && continue
+    [ "$file" = host/real_host.cpp ] && continue
     rest=${hit#*:}
     text=${rest#*:}
     [[ $text =~ ^[[:space:]]*// ]] && continue
     while [[ $text =~ $raw_calls ]]; do
       call=${BASH_REMATCH[2]}
       if [ -z "${raw_call_exception["$file $call"]+x}" ]; then
-        report "$file:${rest%%:*}: raw host call ::$call outside the host seam (host/host_seam.cpp)"
+        report "$file:${rest%%:*}: raw host call ::$call outside the real host (host/real_host.cpp)"
       fi
       text=${text#*"::$call"}
     done

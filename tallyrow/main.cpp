@@ -2,6 +2,8 @@
 #include <memory>
 #include <string_view>
 
+#include "host/failure_host.h"
+#include "host/real_host.h"
 #include "backend/host_backends.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
@@ -151,7 +153,9 @@ int main(int argc, char** argv) {
     // The host the run's files are on: its drive map and failure seam. A
     // pipe on standard input and the I/O trace are among the run's files
     // from the start, as every file it opens becomes one.
-    host::Host host(settings.drives, settings.failCall);
+    host::RealHost realHost(settings.drives);
+    host::FailureHost failing(realHost, settings.failCall);
+    host::Host& host = settings.failCall.empty() ? static_cast<host::Host&>(realHost) : failing;
     host::noteStandardInput(host);
     host.runFiles().noteInputName(settings.ioTrace);
     // With the chart on standard output ("-") a terminal there shows the

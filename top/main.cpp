@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/failure_host.h"
+#include "host/real_host.h"
 #include "backend/host_backends.h"
 #include "door/kit.h"
 #include "machine/machine.h"
@@ -165,7 +167,9 @@ int main(int argc, char** argv) {
     machine::Machine pc;
     pc.configure(std::make_unique<backend::HostLines>(settings.fossil),
                  std::make_unique<backend::TraceFile>(settings.ioTrace));
-    host::Host host(settings.drives, settings.failCall);
+    host::RealHost realHost(settings.drives);
+    host::FailureHost failing(realHost, settings.failCall);
+    host::Host& host = settings.failCall.empty() ? static_cast<host::Host&>(realHost) : failing;
     // OUT is never one of the run's files: a pipe on standard input is one
     // from the start, and so is every file the run opens. The history,
     // opened by SQLite rather than through the host, is one by its name, as

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/failure_host.h"
+#include "host/real_host.h"
 #include "process/ansi.h"
 #include "files/files.h"
 #include "process/runtime.h"
@@ -323,7 +325,9 @@ int main(int argc, char** argv) {
     process::installAllocationFailureStop();
     // Every setting of the run, read here once.
     const process::Settings settings = process::readSettings();
-    host::Host host(settings.drives, settings.failCall);
+    host::RealHost realHost(settings.drives);
+    host::FailureHost failing(realHost, settings.failCall);
+    host::Host& host = settings.failCall.empty() ? static_cast<host::Host&>(realHost) : failing;
     std::vector<std::string_view> args(argv + 1, argv + argc);
     Options options;
     bool fileSeen = false;

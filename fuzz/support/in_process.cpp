@@ -1,3 +1,4 @@
+#include "host/real_host.h"
 #include "support/in_process.h"
 
 #include <algorithm>
@@ -46,13 +47,21 @@ bool documentedExitCode(int code) {
 }
 
 namespace {
-std::unique_ptr<host::Host>& host() {
-    static std::unique_ptr<host::Host> made = std::make_unique<host::Host>();
+// The real host of an input and the failure host around it.
+struct ProgramHost {
+    ProgramHost() : failing(real) {}
+    ProgramHost(const host::DriveMap& drives, const std::string& failCall) : real(drives), failing(real, failCall) {}
+    host::RealHost real;
+    host::FailureHost failing;
+};
+
+std::unique_ptr<ProgramHost>& host() {
+    static std::unique_ptr<ProgramHost> made = std::make_unique<ProgramHost>();
     return made;
 }
 }  // namespace
 
-host::Host& programHost() { return *host(); }
+host::FailureHost& programHost() { return host()->failing; }
 
 machine::Machine& freshProgram(const RunSetup& setup) {
     // Hooks left by a run that threw past them (none should be) go first,
@@ -61,7 +70,7 @@ machine::Machine& freshProgram(const RunSetup& setup) {
     process::setStopHandler(&throwStop);
 
     // The input's own host, from the settings: no failure armed.
-    host() = std::make_unique<host::Host>(setup.settings.drives, setup.settings.failCall);
+    host() = std::make_unique<ProgramHost>(setup.settings.drives, setup.settings.failCall);
 
     // The input's own machine, kept until the next input replaces it so that
     // the fuzzer can look at what the run left; the console functions read it.

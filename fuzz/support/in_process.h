@@ -11,6 +11,8 @@
 
 #include "chart/chart.h"
 #include "door/kit.h"
+#include "host/failure_host.h"
+#include "host/real_host.h"
 #include "machine/machine.h"
 #include "process/settings.h"
 
@@ -36,7 +38,7 @@ struct RunSetup {
 // run's own.
 machine::Machine& freshProgram(const RunSetup& setup);
 // The host freshProgram made last, kept until the next call.
-host::Host& programHost();
+host::FailureHost& programHost();
 
 // Runs `body` and gives the exit code it ends with: the code of exitProgram
 // or of a run-time stop, or nullopt when `body` returns without ending.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_host.h"
 #include "boards/board_users.h"
 
 namespace boards_test {
@@ -28,7 +29,7 @@ struct Read {
 };
 
 inline Read readAll(boards::Kind kind, const std::string& path) {
-    host::Host host;
+    testkit::TestHost host;
     Read r;
     r.failure = boards::readUsers(host, kind, path, [&](const boards::User& u) { r.users.push_back(line(u)); }, r.notes);
     return r;

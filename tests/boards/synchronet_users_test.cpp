@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/test_host.h"
 #include "boards/board_users.h"
 #include "boards/synchronet_users.h"
 #include "board_users_support.h"
@@ -141,7 +142,7 @@ TEST(SynchronetUsers, RecordWrittenWhileReadIsReadAgain) {
         ASSERT_EQ(::pwrite(fd, fresh.data(), fresh.size(), 1000), static_cast<ssize_t>(fresh.size()));
         ::close(fd);
     };
-    host::Host host;
+    testkit::TestHost host;
     boards::ReadNotes notes;
     std::vector<std::string> users;
     const boards::ReadFailure failure = boards::readSynchronetUsers(
@@ -165,7 +166,7 @@ TEST(SynchronetUsers, FileThatNeverSettlesFails) {
         ASSERT_EQ(::pwrite(fd, fresh.data(), fresh.size(), 0), static_cast<ssize_t>(fresh.size()));
         ::close(fd);
     };
-    host::Host host;
+    testkit::TestHost host;
     boards::ReadNotes notes;
     int users = 0;
     const boards::ReadFailure failure =

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "support/test_host.h"
 #include "board_users_support.h"
 #include "boards/board_users.h"
 #include "boards/wwiv_users.h"
@@ -82,7 +83,7 @@ TEST(WwivUsers, RecordWrittenWhileReadIsReadAgain) {
         ASSERT_EQ(::pwrite(fd, fresh.data(), fresh.size(), 2 * 1024), static_cast<ssize_t>(fresh.size()));
         ::close(fd);
     };
-    host::Host host;
+    testkit::TestHost host;
     boards::ReadNotes notes;
     std::vector<std::string> users;
     const boards::ReadFailure failure = boards::readWwivUsers(

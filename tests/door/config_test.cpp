@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/test_host.h"
 #include "door/bbs_config_loader.h"
 #include "door/kit.h"
 #include "files/files.h"
@@ -20,12 +21,12 @@ protected:
     void SetUp() override {
         home = dir.path() / "TOLVEN";
         fs::create_directories(home);
-        kit.host.resetCalls();
+        host_.resetCalls();
         kit.home = home.string();
         kit.setNode(3);
     }
     void TearDown() override {
-        kit.host.resetCalls();
+        host_.resetCalls();
     }
 
     // Marks the in-memory record so that a load that should leave it alone
@@ -42,7 +43,7 @@ protected:
     testkit::TempDir dir;
     fs::path home;
     testkit::FreshMachine machine_;
-    host::Host host_;
+    testkit::TestHost host_;
     door::DoorKit kit{machine_.pc(), host_};
 };
 
@@ -88,7 +89,7 @@ TEST_F(LoadBbsConfig, OpenErrorIsReturnedAndTheRecordLeftAlone) {
 
     fs::remove(home / "CONFIG.3");
     testkit::BbsConfigBuilder().dataPath("C:\\BBS").writeTo(home / "CONFIG.3");
-    kit.host.failCall(1, host::errAccessDenied);
+    host_.failCall(1, host::errAccessDenied);
     EXPECT_EQ(door::loadBbsConfig(kit).number, host::errAccessDenied);
     expectMarkKept();
 }
@@ -99,12 +100,12 @@ TEST_F(LoadBbsConfig, OpensInTheKitsRecordOpenMode) {
     testkit::BbsConfigBuilder().comDriver(1).writeTo(home / "CONFIG.3");
     for (std::uint8_t mode : {files::openModeDenyNone, files::openModeCompatibility}) {
         SCOPED_TRACE(int(mode));
-        kit.host.resetCalls();
+        host_.resetCalls();
         kit.bbsConfig = {};
         kit.recordOpenMode = mode;
         EXPECT_FALSE(door::loadBbsConfig(kit));
         EXPECT_EQ(kit.bbsConfig.comDriver, 1);
-        EXPECT_EQ(kit.host.lastRecordOpenMode(), mode);
+        EXPECT_EQ(host_.lastRecordOpenMode(), mode);
     }
 }
 

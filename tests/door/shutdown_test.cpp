@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_host.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
 #include "process/heap.h"
@@ -22,7 +23,7 @@ class DoorShutdown : public ::testing::Test {
 protected:
     ~DoorShutdown() override { process::runExitHooks(); }
     testkit::FreshMachine machine_;
-    host::Host host_;
+    testkit::TestHost host_;
     door::DoorKit kit{machine_.pc(), host_};
 };
 

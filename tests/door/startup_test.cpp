@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_host.h"
 #include "door/kit.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
@@ -234,7 +235,7 @@ protected:
 
     testkit::TempDir dir;
     machine::Machine pc;  // the case's own, outliving the kit and its port
-    host::Host host;  // the case's own, no drive mapped
+    testkit::TestHost host;  // the case's own, no drive mapped
     std::unique_ptr<door::DoorKit> kit;
 };
 
@@ -264,7 +265,7 @@ TEST(FileFound, FindsRegularFilesOnly) {
     dir.write("CONFIG.1", "x");
     fs::create_directories(dir.path() / "CONFIG.2");
     const std::string base = dir.str();
-    const host::Host host;
+    const testkit::TestHost host;
     EXPECT_TRUE(door::fileFound(host, base + "\\CONFIG.1"));
     EXPECT_TRUE(door::fileFound(host, base + "\\config.1"));
     EXPECT_TRUE(door::fileFound(host, base + "\\CONFIG.?"));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_host.h"
 #include "files/replace_at_close.h"
 #include "process/runtime.h"
 
@@ -114,7 +115,7 @@ TEST_F(ReplacingCreate, NewFileKeepsItsSpellingAndOldFileItsMode) {
 // place, as the other names under /dev are.
 TEST(ReplacingFileUnderDev, SharedMemoryFilesAreReplacedLikeOthers) {
     if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-    host::Host fileHost;
+    testkit::TestHost fileHost;
     char templ[] = "/dev/shm/tallyrow-test-XXXXXX";
     ASSERT_NE(::mkdtemp(templ), nullptr);
     const fs::path dir = templ;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_host.h"
 #include "support/file_fixtures.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr char mark = 0x1A;
 constexpr std::size_t bigLimit = 16 * 1024 * 1024;
 
 TEST(ReadUntilMark, ReadsBytesAndExplainsFailures) {
-    host::Host fileHost;
+    testkit::TestHost fileHost;
     testkit::TempDir dir;
     std::string data("A\0B\r\n\xFF", 6);
     dir.write("chart.pcb", data);
@@ -51,7 +52,7 @@ TEST(ReadUntilMark, ReadsBytesAndExplainsFailures) {
 }
 
 TEST(ReadUntilMark, NamesAreHostNamesNotDosNames) {
-    host::Host fileHost;
+    testkit::TestHost fileHost;
     // No case folding and no backslash turned into a separator.
     testkit::TempDir dir;
     dir.write("Chart.pcb", "x");
@@ -64,7 +65,7 @@ TEST(ReadUntilMark, NamesAreHostNamesNotDosNames) {
 // The limit counts the display, not its mark: a display of exactly the limit
 // is read whole with its mark, one byte more is refused.
 TEST(ReadUntilMark, StopsAtTheMarkAndRefusesOnlyBeyondTheLimit) {
-    host::Host fileHost;
+    testkit::TestHost fileHost;
     struct Row {
         const char* name;
         std::string content;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "host/real_host.h"
+#include "support/test_host.h"
 #include "host/host_seam.h"
 #include "host/link_policy.h"
 #include "process/runtime.h"
@@ -39,9 +41,9 @@ TEST(LinkPolicy, KernelLinksToLongPathsAreReadWhole) {
             SCOPED_TRACE(link + " to a path of " + std::to_string(file.string().size()) + " bytes");
             std::vector<uid_t> owners;
             std::string finalName;
-            EXPECT_FALSE(host::seam::walkChain(link, owners, finalName));
+            EXPECT_FALSE(host::seam::walkChain(host::processHost(), link, owners, finalName));
             EXPECT_EQ(finalName, file.string());
-            EXPECT_FALSE(host::seam::checkLinks(link));
+            EXPECT_FALSE(host::seam::checkLinks(host::processHost(), link));
         }
         ::close(fd);
     }
@@ -70,7 +72,7 @@ TEST(LinkPolicy, AChainEndsBesideItsLastLink) {
         SCOPED_TRACE(row.link);
         std::vector<uid_t> owners;
         std::string finalName;
-        EXPECT_FALSE(host::seam::walkChain((data / row.link).string(), owners, finalName));
+        EXPECT_FALSE(host::seam::walkChain(host::processHost(), (data / row.link).string(), owners, finalName));
         EXPECT_EQ(finalName, row.end.string());
     }
 }
@@ -85,14 +87,14 @@ TEST(LinkPolicy, OwnLinksAndTheKernelsOwnAreFollowed) {
     fs::create_symlink(dir.path() / "missing", dir.path() / "dangling");
     for (const char* name : {"file", "link", "link-to-link", "relative", "dangling", "missing"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(host::seam::checkLinks((dir.path() / name).string()));
+        EXPECT_FALSE(host::seam::checkLinks(host::processHost(), (dir.path() / name).string()));
     }
     // The kernel's descriptor links (/dev/stdin leads to one) name no file
     // by their text; what the open finds is checked instead.
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     host::seam::LinkedFile leadsTo;
-    EXPECT_FALSE(host::seam::checkLinks("/proc/self/fd/" + std::to_string(ends[0]), leadsTo));
+    EXPECT_FALSE(host::seam::checkLinks(host::processHost(), "/proc/self/fd/" + std::to_string(ends[0]), leadsTo));
     EXPECT_TRUE(leadsTo.exists);
     ::close(ends[0]);
     ::close(ends[1]);
@@ -111,7 +113,7 @@ TEST(LinkPolicy, OwnLinksAndTheKernelsOwnAreFollowed) {
         const int kernelError = fd < 0 ? errno : 0;
         if (fd >= 0) ::close(fd);
         EXPECT_EQ(kernelError, links <= 40 ? 0 : ELOOP);
-        host::FileError e = host::seam::checkLinks(start.string());
+        host::FileError e = host::seam::checkLinks(host::processHost(), start.string());
         EXPECT_EQ(e.hostError, kernelError);
         EXPECT_EQ(e.number, links <= 40 ? 0 : host::errPathNotFound);
     }
@@ -155,10 +157,10 @@ TEST(LinkPolicy, AFileSwappedInBetweenTheCheckAndTheOpenIsRefused) {
         row.before();
         // Without a swap the name opens.
         host::seam::Opened opened;
-        host::Host plain;
+        host::RealHost plain;
         EXPECT_FALSE(host::seam::openExisting(plain, name.string(), O_RDONLY, opened));
         if (opened.fd >= 0) ::close(opened.fd);
-        host::Host host;
+        testkit::TestHost host;
         bool held = false;
         host.holdAfterLinkCheck([&] {
             held = true;
@@ -211,7 +213,7 @@ TEST(LinkPolicy, AnUnprivilegedRunnerFollowsRootsLinks) {
     testkit::asUnprivilegedUser(handed.path(), [&] {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name);
-            const host::FileError e = host::seam::checkLinks(row.path.string());
+            const host::FileError e = host::seam::checkLinks(host::processHost(), row.path.string());
             EXPECT_EQ(!e, row.followed);
             if (!row.followed) {
                 EXPECT_EQ(e.number, host::errAccessDenied);
@@ -253,14 +255,14 @@ TEST(LinkPolicy, AnotherAccountsLinkLeadsOnlyToThatAccountsFiles) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        host::FileError e = host::seam::checkLinks(row.path.string());
+        host::FileError e = host::seam::checkLinks(host::processHost(), row.path.string());
         EXPECT_EQ(!e, row.followed);
         if (!row.followed) {
             EXPECT_EQ(e.number, host::errAccessDenied);
             EXPECT_EQ(e.hostError, EACCES);
             // The open that would follow it is refused, the file unopened.
             host::seam::Opened opened;
-            host::Host host;
+            testkit::TestHost host;
             EXPECT_EQ(host::seam::openExisting(host, row.path.string(), O_RDONLY, opened).number,
                       host::errAccessDenied);
             EXPECT_EQ(opened.fd, -1);

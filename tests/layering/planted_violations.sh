@@ -51,33 +51,37 @@ plant "environment read inside the platform floors" process/console.cpp \
 plant "environ walked" files/path_mapping.cpp \
   'static char** all = environ;' "environment read outside process/settings.cpp"
 plant "raw write above the platform floors" door/setup.cpp \
-  'static void leak() { ::write(1, "x", 1); }' "raw host call ::write outside the host seam"
+  'static void leak() { ::write(1, "x", 1); }' "raw host call ::write outside the real host"
 plant "raw open in the file services" files/record_file.cpp \
-  'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the host seam"
+  'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the real host"
 plant "raw open beside the host seam" host/link_policy.cpp \
-  'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the host seam"
+  'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the real host"
+plant "raw open in the host seam, whose calls go through the host interface" host/host_seam.cpp \
+  'static int sneak() { return ::open("/etc/passwd", 0); }' "raw host call ::open outside the real host"
+plant "raw stat in the run's files" host/run_files.cpp \
+  'static int sneak(struct stat* st) { return ::stat("x", st); }' "raw host call ::stat outside the real host"
 plant "raw rename beside an allowed exception" files/temp_registry.cpp \
-  'static int sneak() { return ::renameat(0, "a", 0, "b"); }' "raw host call ::renameat outside the host seam"
+  'static int sneak() { return ::renameat(0, "a", 0, "b"); }' "raw host call ::renameat outside the real host"
 plant "raw unlink where only the terminal's write is allowed" process/terminal.cpp \
-  'static int sneak() { return ::unlink("x"); }' "raw host call ::unlink outside the host seam"
+  'static int sneak() { return ::unlink("x"); }' "raw host call ::unlink outside the real host"
 plant "raw extended attribute call beside the replacing file" files/replace_at_close.cpp \
-  'static int sneak() { return ::fsetxattr(0, "user.x", "", 0, 0); }' "raw host call ::fsetxattr outside the host seam"
+  'static int sneak() { return ::fsetxattr(0, "user.x", "", 0, 0); }' "raw host call ::fsetxattr outside the real host"
 plant "file I/O header in the path lookup, whose calls are the seam's now" files/path_mapping.cpp \
   '#include <sys/stat.h>' "is a system header of file I/O, which only host/ includes"
 plant "raw stat in the path lookup" files/path_mapping.cpp \
-  'static int sneak(struct stat* st) { return ::stat("x", st); }' "raw host call ::stat outside the host seam"
+  'static int sneak(struct stat* st) { return ::stat("x", st); }' "raw host call ::stat outside the real host"
 plant "raw directory listing in the leftover sweep" files/temp_registry.cpp \
-  'static void* sneak() { return ::opendir("."); }' "raw host call ::opendir outside the host seam"
+  'static void* sneak() { return ::opendir("."); }' "raw host call ::opendir outside the real host"
 plant "raw close in a text file" files/text_file.cpp \
-  'static int sneak() { return ::close(3); }' "raw host call ::close outside the host seam"
+  'static int sneak() { return ::close(3); }' "raw host call ::close outside the real host"
 plant "raw readlink in the tree's bounds" files/tree_bounds.cpp \
-  'static long sneak(char* b) { return ::readlink("x", b, 1); }' "raw host call ::readlink outside the host seam"
+  'static long sneak(char* b) { return ::readlink("x", b, 1); }' "raw host call ::readlink outside the real host"
 plant "raw fcntl in the trace file" process/trace_file.cpp \
-  'static int sneak() { return ::fcntl(3, 1); }' "raw host call ::fcntl outside the host seam"
+  'static int sneak() { return ::fcntl(3, 1); }' "raw host call ::fcntl outside the real host"
 plant "raw lseek in the history" history/history_file.cpp \
-  'static long sneak() { return ::lseek(3, 0, 0); }' "raw host call ::lseek outside the host seam"
-plant "raw fstat in the link rule, which may only stat and lstat" host/link_policy.cpp \
-  'static int sneak(struct stat* st) { return ::fstat(3, st); }' "raw host call ::fstat outside the host seam"
+  'static long sneak() { return ::lseek(3, 0, 0); }' "raw host call ::lseek outside the real host"
+plant "raw fstat in the link rule, which reaches the host through the interface" host/link_policy.cpp \
+  'static int sneak(struct stat* st) { return ::fstat(3, st); }' "raw host call ::fstat outside the real host"
 plant "include up a floor" door/setup.cpp \
   '#include "chart/chart_file.h"' "includes chart/"
 plant "file service including the process" files/record_file.cpp \

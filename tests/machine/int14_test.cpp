@@ -56,7 +56,7 @@ TEST(Int14, LineMustOpenForThePortToAnswer) {
 TEST(Int14, LineByteDecodesInTheFossilLayout) {
     struct Row {
         std::uint8_t lineByte;
-        machine::LineSettings line;
+        host::LineSettings line;
     };
     const std::vector<Row> rows{
         {0xA3, {2400, 8, 'N', 1}}, {0xE3, {9600, 8, 'N', 1}}, {0xFA, {9600, 7, 'E', 1}},

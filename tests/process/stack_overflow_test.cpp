@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "support/test_host.h"
 #include "files/replace_at_close.h"
 #include "process/runtime.h"
 #include "support/temp_dir.h"
@@ -50,7 +51,7 @@ TEST(StackOverflow, TheHandlerRunsOnItsOwnStackAndRemovesThePendingFile) {
         ::setrlimit(RLIMIT_CORE, &noCore);
         rlimit stack{1 << 20, 1 << 20};  // overflows soon, whatever the host's limit
         ::setrlimit(RLIMIT_STACK, &stack);
-        host::Host host;
+        testkit::TestHost host;
         host.allowUnnamedTempFiles(false);  // a named file, which only the handler removes
         process::installSignalHandlers();
         files::ReplacingFile file;

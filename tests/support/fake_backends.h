@@ -46,7 +46,7 @@ private:
     public:
         Line(std::uint16_t port, std::shared_ptr<LineEvents> events) : port_(port), events_(std::move(events)) {}
         ~Line() override { events_->push_back("close " + std::to_string(port_)); }
-        void setLine(const machine::LineSettings& line) override {
+        void setLine(const host::LineSettings& line) override {
             events_->push_back("line " + std::to_string(port_) + " " + std::to_string(line.rate) + " " +
                                std::to_string(line.dataBits) + line.parity + std::to_string(line.stopBits));
         }

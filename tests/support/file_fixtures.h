@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_host.h"
 #include "files/files.h"
 #include "support/temp_dir.h"
 
@@ -43,13 +44,13 @@ protected:
         fileHost.setDrives(drives);
     }
     testkit::TempDir tmp;
-    host::Host fileHost;  // drive C: on tmp, nothing set to fail
+    testkit::TestHost fileHost;  // drive C: on tmp, nothing set to fail
 };
 
 // Maps (or, with "", unmaps) one drive of a host for a scope.
 class ScopedDrive {
 public:
-    ScopedDrive(host::Host& host, char letter, const std::string& hostDirectory)
+    ScopedDrive(testkit::TestHost& host, char letter, const std::string& hostDirectory)
         : host_(host), saved_(host.drives()) {
         host::DriveMap drives = saved_;
         drives.set(letter, hostDirectory);
@@ -60,7 +61,7 @@ public:
     ScopedDrive& operator=(const ScopedDrive&) = delete;
 
 private:
-    host::Host& host_;
+    testkit::TestHost& host_;
     host::DriveMap saved_;
 };
 
@@ -96,7 +97,7 @@ protected:
     }
 
     testkit::TempDir tmp;
-    host::Host fileHost;
+    testkit::TestHost fileHost;
     ScopedDrive driveC{fileHost, 'C', tmp.str()};
 };
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "support/test_host.h"
 #include "door/kit.h"
 #include "machine/machine.h"
 #include "support/test_console.h"
@@ -24,19 +25,19 @@ public:
 
     door::DoorKit& operator()() { return *kit_; }
     machine::Machine& pc() { return *pc_; }
-    host::Host& host() { return *host_; }
+    testkit::TestHost& host() { return *host_; }
     void reset() {
         kit_.reset();
         pc_ = std::make_unique<machine::Machine>();
         machineUnderTest() = pc_.get();
-        host_ = std::make_unique<host::Host>();
+        host_ = std::make_unique<testkit::TestHost>();
         kit_ = std::make_unique<door::DoorKit>(*pc_, *host_);
     }
 
 private:
     machine::Machine* previous_;
     std::unique_ptr<machine::Machine> pc_;
-    std::unique_ptr<host::Host> host_;  // no drive mapped, nothing set to fail
+    std::unique_ptr<testkit::TestHost> host_;  // no drive mapped, nothing set to fail
     std::unique_ptr<door::DoorKit> kit_;
 };
 

@@ -1,3 +1,4 @@
+#include "support/test_host.h"
 #include "support/whole_run.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ unsigned hostCallsOfARun(const fs::path& workDir, const std::string& driveC, con
     fs::current_path(workDir);
     host::DriveMap drives;
     drives.set('C', driveC);
-    host::Host host;
+    testkit::TestHost host;
     host.setDrives(drives);
     process::setStopHandler([](int code) { throw process::ProgramStop{code}; });
     machine::Machine pc;

@@ -1,7 +1,4 @@
-#include "host/host.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/failure_host.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,22 +7,7 @@
 
 namespace host {
 
-Host::Host(const DriveMap& drives, const std::string& failureSetting) : drives_(drives) {
-    setFailureSetting(failureSetting);
-}
-
-void noteStandardInput(const Host& host) {
-    struct stat st{};
-    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) host.runFiles().noteInput(st, "/dev/stdin");
-}
-
-FileError claimStandardOutput(const Host& host) {
-    struct stat st{};
-    if (::fstat(STDOUT_FILENO, &st) != 0) return {};
-    return host.runFiles().claimOutput(&st, "/dev/stdout");
-}
-
-void Host::setFailureSetting(const std::string& value) {
+void FailureHost::setFailureSetting(const std::string& value) {
     if (value.empty()) return;
     char* end = nullptr;
     unsigned long n = std::strtoul(value.c_str(), &end, 10);
@@ -50,13 +32,13 @@ void Host::setFailureSetting(const std::string& value) {
     failHostError_ = static_cast<int>(hostError);
 }
 
-void Host::failCall(unsigned n, int error, int hostError) {
+void FailureHost::failCall(unsigned n, int error, int hostError) {
     failAt_ = n == 0 ? 0 : calls_ + n;
     failError_ = error;
     failHostError_ = hostError;
 }
 
-void Host::resetCalls() {
+void FailureHost::resetCalls() {
     calls_ = 0;
     failAt_ = 0;
     failError_ = 0;
@@ -64,15 +46,19 @@ void Host::resetCalls() {
     hold_ = false;
 }
 
-FileError Host::countCall() const {
+FileError FailureHost::counted(Operation op) const {
     ++calls_;
     if (failAt_ != 0 && calls_ == failAt_) {
-        if (!hold_) return FileError{failError_, failHostError_, true};
+        if (!hold_) {
+            FileError injected{failError_, failHostError_, true};
+            injected.operation = op;
+            return injected;
+        }
         // A fixed point of the run for the signal tests: say so on standard
         // error, then wait for the signal that ends the run.
         waitForEndingSignal("tallyrow: held before a host file call\n");
     }
-    return {};
+    return HostWrapper::counted(op);
 }
 
 }  // namespace host
