@@ -74,39 +74,59 @@ std::unique_ptr<DoorKit> doorStartup(const Invocation& invocation, machine::Mach
     return kit;
 }
 
+CheckedStartup checkStartup(const host::Host& host, const Invocation& invocation, std::size_t longestNode) {
+    CheckedStartup checked;
+    const std::string nodeArgument = invocation.argument(1);
+    const std::int16_t node = text::textToNumber(nodeArgument);
+    const bool nodeValid = !invocation.arguments.empty() && node >= 1 && node <= 225 &&
+                           (longestNode == 0 || nodeArgument.size() <= longestNode);
+    if (nodeValid) checked.node = node;
+    if (invocation.home.empty()) {
+        checked.failed = StartupCheck::noHome;
+    } else if (!nodeValid) {
+        checked.failed = StartupCheck::noNode;
+    } else {
+        // A stop in the search names the node.
+        process::setRunNode(node);
+        checked.configPath = records::configFilePath(invocation.home, nodeArgument);
+        if (!fileFound(host, checked.configPath)) checked.failed = StartupCheck::noConfig;
+    }
+    return checked;
+}
+
 void doorStartup(const Invocation& invocation, DoorKit& kit) {
     const std::string& home = invocation.home;
     const std::string nodeArgument = invocation.argument(1);
-    const std::int16_t node = text::textToNumber(nodeArgument);
-    const bool nodeValid = !invocation.arguments.empty() && node >= 1 && node <= 225;
-    if (nodeValid) process::setRunNode(node);
-
-    if (home.empty())
-        showStartupError(kit.host, kit.pc.screen, messageNoHome,
-                         "TOLVEN is not set: it names the BBS home directory, such as C:\\TOLVEN or a host path");
-
-    if (!nodeValid) {
-        std::string failure = "no node number 1 to 225 on the command line";
-        if (!invocation.arguments.empty()) failure += ", got \"" + nodeArgument + "\"";
-        showStartupError(kit.host, kit.pc.screen, messageNoNode, failure);
+    const CheckedStartup checked = checkStartup(kit.host, invocation);
+    switch (checked.failed) {
+        case StartupCheck::passed: break;
+        case StartupCheck::noHome:
+            // The kit's failure line names a valid node even then.
+            if (checked.node != 0) process::setRunNode(checked.node);
+            showStartupError(kit.host, kit.pc.screen, messageNoHome,
+                             "TOLVEN is not set: it names the BBS home directory, such as C:\\TOLVEN or a host path");
+        case StartupCheck::noNode: {
+            std::string failure = "no node number 1 to 225 on the command line";
+            if (!invocation.arguments.empty()) failure += ", got \"" + nodeArgument + "\"";
+            showStartupError(kit.host, kit.pc.screen, messageNoNode, failure);
+        }
+        case StartupCheck::noConfig: {
+            // The check uses the home directory and the argument exactly as
+            // given; the message shows the home directory without its
+            // trailing backslash. The name is shown as it is unless it holds
+            // bytes a terminal or the plain stream would act on; then quoted,
+            // with those as \xHH.
+            const std::string name =
+                records::configFilePath(text::withoutTrailingBackslash(home).view(), nodeArgument);
+            std::string message = " ";
+            message += codec::shownName(name, codec::NameText::cp437);
+            message += " does not exist!";
+            showStartupError(kit.host, kit.pc.screen, message, "configuration " + name + " does not exist",
+                             files::describeMissingFile(kit.host, checked.configPath), home);
+        }
     }
-
-    // The check uses the home directory and the argument exactly as given; the
-    // message shows the home directory without its trailing backslash.
-    const std::string configPath = records::configFilePath(home, nodeArgument);
-    if (!fileFound(kit.host, configPath)) {
-        // The name is shown as it is unless it holds bytes a terminal or the
-        // plain stream would act on; then quoted, with those as \xHH.
-        const std::string name = records::configFilePath(text::withoutTrailingBackslash(home).view(), nodeArgument);
-        std::string message = " ";
-        message += codec::shownName(name, codec::NameText::cp437);
-        message += " does not exist!";
-        showStartupError(kit.host, kit.pc.screen, message, "configuration " + name + " does not exist",
-                         files::describeMissingFile(kit.host, configPath), home);
-    }
-
     kit.home = home;
-    kit.setNode(static_cast<std::uint8_t>(node));
+    kit.setNode(static_cast<std::uint8_t>(checked.node));
     kit.quickStart = text::upperCase(invocation.argument(2)) == std::string_view("QUICK");
     doorSetup(kit);
 }

@@ -22,7 +22,7 @@
 #include "host/real_host.h"
 #include "inspect/bbs_files.h"
 #include "inspect/report.h"
-#include "inspect/run_outcome.h"
+#include "inspect/predicted_run.h"
 #include "records/bbs_config.h"
 #include "records/bbs_description.h"
 #include "records/door_info.h"

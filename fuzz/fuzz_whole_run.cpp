@@ -32,7 +32,7 @@
 #include "records/user_record.h"
 #include "door/kit.h"
 #include "inspect/bbs_files.h"
-#include "inspect/run_outcome.h"
+#include "inspect/predicted_run.h"
 #include "files/files.h"
 #include "machine/machine.h"
 #include "records/bytes.h"

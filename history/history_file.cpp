@@ -477,6 +477,22 @@ bool HistoryFile::isStandardOutput(const std::string& historyPath) {
            a.st_ino == b.st_ino;
 }
 
+namespace {
+// Whether a PredictedHistories stands.
+bool predicting = false;
+
+// The directory a file of `path` is made in takes a new one from this user
+// (the journal beside the history, or the history itself).
+bool directoryTakesNewFile(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return host::seam::uncounted::accessible(host::processHost(), dir, W_OK | X_OK) == 0;
+}
+}  // namespace
+
+PredictedHistories::PredictedHistories() { predicting = true; }
+PredictedHistories::~PredictedHistories() { predicting = false; }
+
 HistoryProblem HistoryFile::open(const std::string& hostPath, bool forWriting, int waitMilliseconds) {
     close();
     path_ = hostPath;
@@ -538,6 +554,19 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     // The database opened here first: found to be the file checked (a name
     // swapped since is refused), or made new where the chain ends.
     created_ = false;
+    predicted_ = predicting;
+    if (predicted_ && !exists) {
+        // What the create would meet: a directory that takes the new file.
+        if (!directoryTakesNewFile(filePath_)) {
+            const std::string cause = accessCause(path_, forWriting);
+            return refused(cause.empty() ? "cannot be opened: " + std::string(std::strerror(EACCES)) : cause);
+        }
+        if (int code = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+            code != SQLITE_OK)
+            return problem(code, "open");
+        sqlite3_extended_result_codes(db_, 1);
+        return checkSchema(forWriting);
+    }
     int fd = -1;
     if (exists) {
         fd = host::seam::uncounted::openHistoryFile(host::processHost(), filePath_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
@@ -579,7 +608,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     guardedDatabases().push_back({filePath_, opened.st_dev, opened.st_ino, static_cast<uid_t>(owner_)});
     installGuard();
 
-    const int flags = (forWriting ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    const int flags = (forWriting && !predicted_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (int code = sqlite3_open_v2(filePath_.c_str(), &db_, flags, nullptr); code != SQLITE_OK) return problem(code, "open");
     // The guard knows the files by the names SQLite gives them.
     if (const char* name = sqlite3_db_filename(db_, "main"); name == nullptr || filePath_ != name)
@@ -592,9 +621,30 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    if (forWriting && sqlite3_db_readonly(db_, "main") == 1) {
+    const bool readOnly = predicted_ ? host::seam::uncounted::accessible(host::processHost(), filePath_, W_OK) != 0
+                                     : sqlite3_db_readonly(db_, "main") == 1;
+    if (forWriting && readOnly) {
         const std::string cause = accessCause(path_, true);
         return refused((cause.empty() ? std::string("read-only") : cause) + ", nothing recorded");
+    }
+    if (predicted_) {
+        // The journal a recording run writes beside the history.
+        if (forWriting && !directoryTakesNewFile(filePath_))
+            return refused("its directory takes no new file from this user, so no journal");
+        // The copy in memory the run is predicted on.
+        sqlite3* copy = nullptr;
+        if (int code = sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+            code != SQLITE_OK) {
+            sqlite3_close(copy);
+            return problem(code, "open");
+        }
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
+        int code = backup == nullptr ? sqlite3_errcode(copy) : sqlite3_backup_step(backup, -1);
+        if (backup != nullptr) sqlite3_backup_finish(backup);
+        sqlite3_close(db_);
+        db_ = copy;
+        sqlite3_extended_result_codes(db_, 1);
+        if (code != SQLITE_DONE) return problem(code == SQLITE_OK ? SQLITE_ERROR : code, "open");
     }
     if (HistoryProblem p = checkSchema(forWriting)) return p;
     // The journal's removal is the commit: flushed to its directory too.
@@ -603,6 +653,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
 }
 
 bool HistoryFile::stillNamed() const {
+    if (predicted_ && inode_ == 0) return true;  // a history the prediction made in memory only
     struct stat st {};
     return host::seam::uncounted::status(host::processHost(), filePath_, st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
@@ -767,12 +818,13 @@ void HistoryFile::close() {
         if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        if (forWriting_ && hotJournalLeft()) rollBackLeftJournal();
+        if (forWriting_ && !predicted_ && hotJournalLeft()) rollBackLeftJournal();
     }
     if (!filePath_.empty()) unguard(filePath_);
     inTransaction_ = false;
     fresh_ = false;
     created_ = false;
+    predicted_ = false;
     committed_ = false;
     emptyAtBegin_ = false;
 }

@@ -114,6 +114,20 @@ private:
     std::int64_t left_ = 0;       // users of the chunk not yet read
 };
 
+// While one stands, every history is opened for a prediction of the run
+// (the inspector's --check --top): read as it is, with the checks of an open
+// for writing made from its permissions and its directory's, and copied into
+// memory, where a recording run's snapshot, its journal and its commit stay.
+// Nothing of the file or beside it is made or changed. One per process, as
+// the run being predicted is.
+class PredictedHistories {
+public:
+    PredictedHistories();
+    ~PredictedHistories();
+    PredictedHistories(const PredictedHistories&) = delete;
+    PredictedHistories& operator=(const PredictedHistories&) = delete;
+};
+
 class HistoryFile {
 public:
     // The schema this build reads and writes (PRAGMA user_version).
@@ -223,6 +237,7 @@ private:
     bool forWriting_ = false;
     int wait_ = 0;
     bool created_ = false;       // this run made the file
+    bool predicted_ = false;     // opened for a prediction: the database is a copy in memory
     bool emptyAtBegin_ = false;  // the file held no page when the write transaction began
     bool committed_ = false;
     bool raced_ = false;  // the file appeared or went while it was opened

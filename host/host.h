@@ -102,6 +102,10 @@ public:
     virtual int writeAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) const = 0;  // fsetxattr
     virtual int removeAttribute(int fd, const char* name) const = 0;                       // fremovexattr
 
+    // The bytes this process may still write on the file system of `path`
+    // (statvfs: the blocks free to it, times their size).
+    virtual int freeSpace(const char* path, std::uint64_t& bytes) const = 0;               // statvfs
+
     // The DOS open mode of a record file just opened, which no host call
     // carries (DOS sharing takes no host lock): nothing on the real host, a
     // test's host may keep it.
@@ -114,5 +118,20 @@ public:
 // by inode, the current folder of a path a message shows, the viewer's look
 // at its output): no drive mapped, nothing counted.
 const Host& processHost();
+
+// While one stands, processHost() is `host` instead: a prediction of a run
+// (host/predicting_host.h) holds every call of the run's floors, its
+// look-asides and its clean-ups too. One at a time; the one before comes
+// back when it goes.
+class ProcessHostStandIn {
+public:
+    explicit ProcessHostStandIn(const Host& host);
+    ~ProcessHostStandIn();
+    ProcessHostStandIn(const ProcessHostStandIn&) = delete;
+    ProcessHostStandIn& operator=(const ProcessHostStandIn&) = delete;
+
+private:
+    const Host* previous_;
+};
 
 }  // namespace host

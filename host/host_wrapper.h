@@ -51,6 +51,7 @@ public:
     ssize_t readAttribute(const char* path, const char* name, void* into, std::size_t room) const override { return inner_.readAttribute(path, name, into, room); }
     int writeAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) const override { return inner_.writeAttribute(fd, name, value, size, flags); }
     int removeAttribute(int fd, const char* name) const override { return inner_.removeAttribute(fd, name); }
+    int freeSpace(const char* path, std::uint64_t& bytes) const override { return inner_.freeSpace(path, bytes); }
     void noteRecordOpenMode(std::uint8_t mode) const override { inner_.noteRecordOpenMode(mode); }
 
 private:

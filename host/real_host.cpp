@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,13 +16,30 @@
 
 namespace host {
 
+namespace {
+// The host standing in for the process's (ProcessHostStandIn), or none.
+const Host* standIn = nullptr;
+}  // namespace
+
 const Host& processHost() {
     // Made in static storage at the first call, without the heap (a run out
     // of memory still closes its files), and never destroyed: an exit hook
     // may still close a descriptor through it after the statics are gone.
     alignas(RealHost) static unsigned char storage[sizeof(RealHost)];
     static const RealHost* const real = new (storage) RealHost;
-    return *real;
+    return standIn != nullptr ? *standIn : *real;
+}
+
+ProcessHostStandIn::ProcessHostStandIn(const Host& host) : previous_(standIn) { standIn = &host; }
+ProcessHostStandIn::~ProcessHostStandIn() { standIn = previous_; }
+
+int RealHost::freeSpace(const char* path, std::uint64_t& bytes) const {
+    struct statvfs fs {};
+    if (::statvfs(path, &fs) != 0) return -1;
+    // Root may fill the blocks kept back for it as well.
+    const std::uint64_t blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    bytes = blocks * fs.f_frsize;
+    return 0;
 }
 
 int RealHost::open(const char* path, int flags, unsigned mode) const { return ::open(path, flags, static_cast<mode_t>(mode)); }

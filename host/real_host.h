@@ -63,6 +63,7 @@ public:
     ssize_t readAttribute(const char* path, const char* name, void* into, std::size_t room) const override;
     int writeAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) const override;
     int removeAttribute(int fd, const char* name) const override;
+    int freeSpace(const char* path, std::uint64_t& bytes) const override;
 
 private:
     DriveMap drives_;

@@ -297,20 +297,31 @@ void checkTopSettings(const process::Settings& settings) {
 void topStartup(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit) {
     const bool tolven = o.board == boards::Kind::tolven;
     const std::string& home = settings.tolven;
-    if (tolven && home.empty()) stop(exitStartup, "TOLVEN is not set (the BBS home directory, e.g. TOLVEN='C:\\TOLVEN')");
-    const std::int16_t node = text::textToNumber(o.node);
-    if (node < 1 || node > 225 || o.node.size() > 3)
-        stop(exitStartup, "NODE is a number from 1 to 225, not " + codec::shownWord(o.node));
-    process::setRunNode(node);
-    kit.setNode(static_cast<std::uint8_t>(node));
-    // Another board's user base is named by --users: no BBS tree of ours.
-    if (!tolven) return;
-    const std::string config = records::configFilePath(home, o.node);
-    if (!door::fileFound(kit.host, config))
-        stop(exitStartup, codec::shownName(config, codec::NameText::cp437) + " does not exist: " +
-                              files::describeMissingFile(kit.host, config));
+    // The kit's checks; NODE is at most three characters here (65537 is no
+    // node 1). Another board's user base is named by --users: no BBS tree of
+    // ours is looked at, and NODE only names the log lines.
+    const door::CheckedStartup checked =
+        door::checkStartup(kit.host, door::Invocation{tolven ? home : std::string(), {o.node}}, 3);
+    if (!tolven) {
+        if (checked.node == 0) stop(exitStartup, "NODE is a number from 1 to 225, not " + codec::shownWord(o.node));
+        process::setRunNode(checked.node);
+        kit.setNode(static_cast<std::uint8_t>(checked.node));
+        return;
+    }
+    switch (checked.failed) {
+        case door::StartupCheck::passed: break;
+        case door::StartupCheck::noHome:
+            stop(exitStartup, "TOLVEN is not set (the BBS home directory, e.g. TOLVEN='C:\\TOLVEN')");
+        case door::StartupCheck::noNode:
+            stop(exitStartup, "NODE is a number from 1 to 225, not " + codec::shownWord(o.node));
+        case door::StartupCheck::noConfig:
+            stop(exitStartup, codec::shownName(checked.configPath, codec::NameText::cp437) + " does not exist: " +
+                                  files::describeMissingFile(kit.host, checked.configPath));
+    }
     kit.home = home;
-    if (host::FileError error = door::loadBbsConfig(kit)) process::runtimeError(error, host::Operation::open, config);
+    kit.setNode(static_cast<std::uint8_t>(checked.node));
+    if (host::FileError error = door::loadBbsConfig(kit))
+        process::runtimeError(error, host::Operation::open, checked.configPath);
 }
 
 ComputedList::ComputedList()

@@ -43,6 +43,7 @@ struct RunReport {
     bool failureShown = false;  // failureWhat is printable already (not CP437)
     std::string failureWhat, failureDetail;
     std::string summaryText;
+    RunReportCapture* capture = nullptr;  // a run inside another program: kept, not written
 };
 RunReport& report() {
     static RunReport r;
@@ -323,10 +324,27 @@ void setExitFailureText(std::string_view text) {
     r.failureDetail.clear();
 }
 
-void setRunSummary(std::string_view text) { report().summaryText.assign(text); }
+void captureRunReport(RunReportCapture* into) { report().capture = into; }
+
+std::string takeExitFailure() {
+    RunReport& r = report();
+    if (!r.failureSet) return {};
+    r.failureSet = false;
+    return r.failureShown ? r.failureWhat : codec::cp437ToUtf8(r.failureWhat, true);
+}
+
+void setRunSummary(std::string_view text) {
+    RunReport& r = report();
+    r.summaryText.assign(text);
+    if (r.capture != nullptr) r.capture->summary.assign(text);
+}
 
 void noteForRun(std::string_view text) {
     RunReport& r = report();
+    if (r.capture != nullptr) {
+        r.capture->notes.emplace_back(text);
+        return;
+    }
     std::string line = r.active ? linePrefix() : std::string();
     line += text;
     line += '\n';
@@ -368,6 +386,10 @@ std::string_view errorName(int code) {
 
 void warnRefusedOpen(std::string_view dosName, const host::FileError& error, std::string_view openedFor) {
     RunReport& r = report();
+    if (r.capture != nullptr) {
+        if (error) r.capture->refusedOpens.push_back({std::string(dosName), error});
+        return;
+    }
     if (!r.active || !error || error.number == host::errFileNotFound || error.number == host::errPathNotFound) return;
     if (error.reason.empty()) return;
     std::string hint(r.prefix.data(), r.prefixLength);

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/host_path.h"
@@ -75,5 +76,23 @@ std::string_view errorName(int code);
 // writing: Permission denied; it is skipped". Nothing when the open failed
 // because the file is not there (2, 3) or the error names no host file.
 void warnRefusedOpen(std::string_view dosName, const host::FileError& error, std::string_view openedFor);
+
+// What a run made inside another program (process/runtime.h: CaughtRun)
+// would have said, kept instead of written while captureRunReport is given
+// one: the record and text files refused at their open (warnRefusedOpen,
+// whatever the error), the notes (noteForRun) and the summary.
+struct RunReportCapture {
+    struct Refused {
+        std::string dosName;
+        host::FileError error;
+    };
+    std::vector<Refused> refusedOpens;
+    std::vector<std::string> notes;
+    std::string summary;  // the finished run's summary (setRunSummary), printable
+};
+void captureRunReport(RunReportCapture* into);  // nullptr: written again
+// The failure an ending other than a run-time error says (setExitFailure),
+// printable, and cleared: "" when none is set.
+std::string takeExitFailure();
 
 }  // namespace process

@@ -25,6 +25,8 @@ namespace {
 struct RuntimeState {
     StopHandler stopHandler = nullptr;
     void* memoryReserve = nullptr;  // given back when an allocation fails
+    bool caught = false;            // a CaughtRun stands
+    std::string* caughtLine = nullptr;  // where a caught run's run-time error line goes
 };
 constinit RuntimeState runtime{};
 
@@ -89,6 +91,10 @@ void setStopHandler(StopHandler handler) {
 // that waits on a full pipe still ends the run. The clean-up itself runs
 // with them held off, so a signal cannot cut it short.
 void exitProgram(int code) {
+    if (runtime.caught) {
+        runExitHooks();
+        endProcess(code);
+    }
     console::flush();
     {
         host::SignalHold hold;
@@ -103,6 +109,12 @@ void exitProgram(int code) {
 namespace {
 
 [[noreturn]] void stopWithError(int code, std::string_view place, const host::FileError* failure) {
+    if (runtime.caught) {
+        runExitHooks();
+        if (runtime.caughtLine != nullptr)
+            *runtime.caughtLine = "Runtime error " + std::to_string(code) + " at " + codec::cp437ToUtf8(place, true);
+        endProcess(code);
+    }
     console::flush();
     {
         host::SignalHold hold;
@@ -126,6 +138,40 @@ void runtimeError(int code, std::string_view place) { stopWithError(code, place,
 
 void runtimeError(const host::FileError& error, host::Operation step, std::string_view name) {
     stopWithError(error.number, placeText(step, name), &error);
+}
+
+namespace {
+[[noreturn]] void throwStop(int code) { throw ProgramStop{code}; }
+}  // namespace
+
+CaughtRun::CaughtRun() : previousHandler_(runtime.stopHandler) {
+    runtime.caught = true;
+    runtime.caughtLine = &runtimeLine_;
+    runtime.stopHandler = throwStop;
+    captureRunReport(&report_);
+    terminal::countOutputInstead(&outputBytes_);
+}
+
+CaughtRun::~CaughtRun() {
+    terminal::countOutputInstead(nullptr);
+    captureRunReport(nullptr);
+    runtime.stopHandler = previousHandler_;
+    runtime.caughtLine = nullptr;
+    runtime.caught = false;
+}
+
+std::optional<CaughtRun::End> CaughtRun::run(const std::function<void()>& body) {
+    runtimeLine_.clear();
+    try {
+        body();
+    } catch (const ProgramStop& stop) {
+        End end;
+        end.code = stop.code;
+        end.runtimeLine = std::move(runtimeLine_);
+        end.failure = takeExitFailure();
+        return end;
+    }
+    return std::nullopt;
 }
 
 std::string placeText(host::Operation step, std::string_view name) {

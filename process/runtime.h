@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/host_error.h"
 #include "host/signal_hold.h"
+#include "process/run_report.h"
 #include "process/signals.h"
 
 namespace process {
@@ -33,6 +36,46 @@ struct ProgramStop {
 };
 using StopHandler = void (*)(int code);
 void setStopHandler(StopHandler handler);  // nullptr restores the default
+
+// A run of the programs' own code made inside another program: the
+// inspector's prediction runs the chart's start-up and run, and
+// tallyrow-top's, over a predicting host. While a CaughtRun stands, the
+// run's end (exitProgram, runtimeError) writes nothing (neither the run-time
+// error line nor the run report's lines, which the capture keeps), leaves the
+// temporary-file registry to the run's own files (a run over a predicting
+// host made no file, and its files give their slots back as the stop unwinds
+// them), runs the exit hooks the run added and throws ProgramStop, which
+// run() catches; what the run writes to standard output is counted, not
+// written. One at a time; the stop handler before it comes back with its end.
+class CaughtRun {
+public:
+    struct End {
+        int code = 0;
+        // "Runtime error N at <place>" as the run writes it (UTF-8), for a
+        // run-time stop; else "".
+        std::string runtimeLine;
+        // What the failure line of another ending says (setExitFailure), "" when none.
+        std::string failure;
+    };
+    CaughtRun();
+    ~CaughtRun();
+    CaughtRun(const CaughtRun&) = delete;
+    CaughtRun& operator=(const CaughtRun&) = delete;
+
+    // Runs `body`: how the run ended, or nullopt when it returned without
+    // ending.
+    std::optional<End> run(const std::function<void()>& body);
+    // What the run's report kept: refused opens and notes.
+    const RunReportCapture& report() const { return report_; }
+    // Bytes the run wrote to standard output.
+    std::uint64_t outputBytes() const { return outputBytes_; }
+
+private:
+    RunReportCapture report_;
+    std::string runtimeLine_;
+    std::uint64_t outputBytes_ = 0;
+    StopHandler previousHandler_;
+};
 
 // Normal program end with an exit code: flushes the console, runs the exit
 // hooks, ends the process.

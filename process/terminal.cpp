@@ -72,7 +72,21 @@ bool writeAllTo(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool writeAll(std::string_view bytes) { return writeAllTo(STDOUT_FILENO, bytes); }
+namespace {
+// The count writeAll adds to instead of writing, while a run inside another
+// program stands; one per process, as standard output is.
+constinit std::uint64_t* countedOutput = nullptr;
+}  // namespace
+
+void countOutputInstead(std::uint64_t* bytes) { countedOutput = bytes; }
+
+bool writeAll(std::string_view bytes) {
+    if (countedOutput != nullptr) {
+        *countedOutput += bytes.size();
+        return true;
+    }
+    return writeAllTo(STDOUT_FILENO, bytes);
+}
 
 bool writeError(std::string_view bytes) {
     while (!bytes.empty()) {

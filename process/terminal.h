@@ -4,6 +4,7 @@
 // the viewer.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "process/settings.h"
@@ -34,6 +35,10 @@ bool inForeground();
 // Returns false when the stream fails, for example a closed pipe or a full
 // disk.
 bool writeAll(std::string_view bytes);
+// While `bytes` is given, writeAll writes nothing and adds the count of what
+// it was handed there: the standard output of a run made inside another
+// program (process/runtime.h: CaughtRun). nullptr writes again.
+void countOutputInstead(std::uint64_t* bytes);
 // Writes a program's own message to standard error without ever waiting on
 // it: each piece (at most PIPE_BUF bytes, which a pipe takes whole) goes out
 // only when poll, with a zero timeout, says the descriptor takes it now, and

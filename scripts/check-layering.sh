@@ -81,7 +81,7 @@ done
 declare -A file_io_exception=()
 for file in process/terminal.cpp process/trace_file.cpp process/runtime.cpp \
     process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp \
-    files/directory_search.cpp files/drive_hint.cpp files/open_outcome.cpp \
+    files/directory_search.cpp files/drive_hint.cpp \
     files/read_only_file.cpp files/record_file.cpp files/replace_at_close.cpp files/temp_registry.cpp \
     files/text_file.cpp \
     files/tree_bounds.cpp files/whole_file.cpp; do

@@ -163,7 +163,12 @@ TEST(CheckEnding, TopPredictionsAreTheTopRunsOutcome) {
         checkArgs.insert(checkArgs.end(), args.begin(), args.end());
         testkit::RunOptions o = bbs.options();
         o.unprivileged = row.unprivileged;
+        const std::string historyBefore = fs::exists(history) ? testkit::readFile(history) : "<none>";
         const testkit::RunResult predicted = testkit::run(TALLYROW_INSPECT_BINARY, checkArgs, o);
+        // The check runs tallyrow-top's own code: the history is as it was,
+        // no journal beside it.
+        EXPECT_EQ(fs::exists(history) ? testkit::readFile(history) : "<none>", historyBefore);
+        EXPECT_FALSE(fs::exists(history.string() + "-journal"));
         const std::string line = lastLine(predicted.out);
         EXPECT_EQ(line.rfind("run: exit " + std::to_string(row.exitCode) + ", " + row.what, 0), 0u) << predicted.out
                                                                                                      << predicted.err;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -101,6 +102,22 @@ std::string lastLine(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     const std::size_t cut = text.rfind('\n');
     return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+// Every name under `root` with its kind, size and time of change: what a
+// check that changes nothing leaves as it found it (the bytes of files the
+// running user may not read included).
+std::vector<std::string> stateOf(const fs::path& root) {
+    std::vector<std::string> state;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        struct stat st {};
+        ::lstat(entry.path().c_str(), &st);
+        state.push_back(entry.path().string() + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_size) +
+                        " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                        std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec));
+    }
+    std::sort(state.begin(), state.end());
+    return state;
 }
 
 struct Row {
@@ -332,7 +349,10 @@ TEST(InspectCheckPredictsTheRun, EveryDamagedTree) {
             checkArgs.push_back(bbs.chartArgument);
             runArgs.push_back(bbs.chartArgument);
         }
+        const std::vector<std::string> before = stateOf(bbs.dir.path());
         const testkit::RunResult check = testkit::run(TALLYROW_INSPECT_BINARY, checkArgs, options);
+        // The check runs the run's own code, and changes nothing.
+        EXPECT_EQ(stateOf(bbs.dir.path()), before);
         options.env["TOLVEN"] = bbs.tolven;
         const testkit::RunResult run = testkit::run(testkit::tallyrowBinary(), runArgs, options);
 
