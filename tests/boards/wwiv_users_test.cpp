@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 #include "support/test_host.h"
 #include "board_users_support.h"
 #include "boards/board_users.h"
 #include "boards/wwiv_users.h"
+#include "support/synchronet_user_builder.h"
 #include "support/temp_dir.h"
 #include "support/wwiv_user_builder.h"
 
@@ -106,6 +108,35 @@ TEST(WwivUsers, ABlockOfManyRecordsStreamsEveryUserInOrder) {
         EXPECT_EQ(r.users[static_cast<std::size_t>(i - 1)],
                   "#" + std::to_string(i) + " U" + std::to_string(i) + " |  | cp437 | ub=0 uf=0 calls=" + std::to_string(i) +
                       " df=0 db=0 |");
+}
+
+}  // namespace
+
+namespace {
+
+// Both readers open the user base for reading only: a file with no write
+// permission bit (which refuses a writing open to its owner when the tests
+// run unprivileged) is read all the same, and left as it was.
+TEST(BoardUsersReadOnly, AFileWithNoWriteBitIsReadAndLeftAsItWas) {
+    struct Base {
+        boards::Kind kind;
+        std::string file;
+    };
+    const std::vector<Base> bases = {
+        {boards::Kind::wwiv, testkit::wwivUserFile({Builder().name("ANN").uk(1)})},
+        {boards::Kind::synchronet, testkit::synchronetUserFile({testkit::SynchronetUserBuilder().alias("ANN").uploadBytes(1024)})},
+    };
+    for (const Base& b : bases) {
+        testkit::TempDir dir;
+        const auto path = dir.write("users", b.file);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        const auto before = std::filesystem::last_write_time(path);
+        const boards_test::Read r = boards_test::readAll(b.kind, path.string());
+        EXPECT_FALSE(r.failure) << r.failure.error.number;
+        EXPECT_EQ(r.users, std::vector<std::string>{"#1 ANN |  | cp437 | ub=1024 uf=0 calls=0 df=0 db=0 |"});
+        EXPECT_EQ(std::filesystem::last_write_time(path), before);
+        EXPECT_EQ(testkit::readFile(path), b.file);
+    }
 }
 
 }  // namespace
