@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/sanitizer.h"
 #include "support/file_fixtures.h"
 #include "host/host_seam.h"
 
@@ -190,6 +191,10 @@ TEST_F(Files, SeamGivesTheHostErrorBehindTheNumber) {
 // With no descriptor left the case-insensitive look-up cannot list the
 // directory: that is no "file not found", for the open or the search.
 TEST_F(Files, ALookUpWithoutDescriptorsIsNoAbsence) {
+    // The sanitizers test an object's type by probing its memory through a
+    // pipe, which they cannot make with no descriptor left: every call on
+    // the host would read as a fault of theirs.
+    if (testkit::addressSanitizer) GTEST_SKIP() << "the sanitizers need a descriptor of their own";
     tmp.write("DATA/BBS2.DAT", "x");
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
