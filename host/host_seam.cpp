@@ -520,6 +520,10 @@ int openSerialDevice(const std::string& hostPath) {
 
 int openNullDevice(int flags) { return ::open("/dev/null", flags); }
 
+long readLineBytes(int fd, void* into, std::size_t count) { return static_cast<long>(::read(fd, into, count)); }
+
+long writeLineBytes(int fd, const void* from, std::size_t count) { return static_cast<long>(::write(fd, from, count)); }
+
 }  // namespace uncounted
 
 }  // namespace seam

@@ -1,0 +1,114 @@
+// tallyrow-door [OPTION]... DROPFILE: the lists shown live to a caller, as a
+// door the board starts with the caller's line.
+#include <string>
+#include <vector>
+
+#include "host/door_line.h"
+#include "host/host.h"
+#include "live/caller_line.h"
+#include "live/door_options.h"
+#include "live/drop_file.h"
+#include "live/stand_in_session.h"
+#include "live/visit.h"
+#include "process/runtime.h"
+#include "process/settings.h"
+#include "process/signals.h"
+#include "process/terminal.h"
+#include "process/version.h"
+
+namespace {
+
+constexpr const char* helpText =
+    "Usage: tallyrow-door [OPTION]... DROPFILE\n"
+    "Show the top lists live to a caller, as a door: the board writes DROPFILE\n"
+    "(DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT, or the directory holding\n"
+    "one) and starts the door with the caller's line.\n"
+    "\n"
+    "The caller's line is standard input and output, or the socket DOOR32.SYS\n"
+    "names (comm type 2 and a handle above 2 that is a socket), spoken as telnet.\n"
+    "Colour follows the drop file's emulation (ANSI, or plain ASCII), never TERM.\n"
+    "\n"
+    "  --list NAME=ARGS  a list of the menu: NAME shown, ARGS tallyrow-top's\n"
+    "                    options (or --chart FILE, the weekly chart); repeatable,\n"
+    "                    and the command line's lists replace the file's\n"
+    "  --config FILE     the configuration file (default /etc/tallyrow/door.conf,\n"
+    "                    which may be missing): 'list NAME=ARGS', 'idle SECONDS',\n"
+    "                    'utf-8', one a line\n"
+    "  --utf-8           write UTF-8 glyphs of the CP437 cells, for UTF-8 callers\n"
+    "  --idle SECONDS    end the visit after SECONDS without a key, 1 to 86400\n"
+    "                    (default 300), with a warning a minute before\n"
+    "  -h, --help        display this help and exit\n"
+    "  -V, --version     output version information and exit\n"
+    "\n"
+    "Environment:\n"
+    "  TALLYROW_DOOR_CONFIG  the configuration file, unless --config names one\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the caller left with q\n"
+    "  1    end of input or SIGHUP: the caller is gone\n"
+    "  2    the caller's time left ran out\n"
+    "  3    no key for the idle time\n"
+    "  64   wrong command line or configuration file\n"
+    "  65   the drop file does not parse\n"
+    "  66   no drop file at DROPFILE, or it cannot be read\n"
+    "  74   the caller's line took nothing for 5 seconds, or failed\n"
+    "A failure writes one line on standard error, which is what boards keep in\n"
+    "their logs: \"tallyrow-door: WHAT (exit N)\". The door writes nothing else\n"
+    "anywhere but to the caller: no drop file changed, no history written.\n";
+
+// Leaves the terminal as the door found it however the process ends.
+void restoreTerminalHook() { host::restoreDoorTerminal(); }
+
+int fail(const std::string& what, int status) {
+    process::terminal::writeError("tallyrow-door: " + what + " (exit " + std::to_string(status) + ")\n");
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    process::openClosedStandardDescriptors();
+    process::installAllocationFailureStop();
+    const process::Settings settings = process::readSettings();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string error;
+    auto options = live::parseDoorOptions(arguments, settings.doorConfig, error);
+    if (!options) {
+        process::terminal::writeError("tallyrow-door: " + error + "\nTry 'tallyrow-door --help' for more information.\n");
+        return live::exitUsage;
+    }
+    if (options->help) return process::terminal::writeAll(helpText) ? 0 : 1;
+    if (options->version) return process::terminal::writeAll(process::versionText("tallyrow-door")) ? 0 : 1;
+
+    host::Host host(settings.drives, settings.failCall);
+    if (!live::readDoorConfig(host, *options, arguments, error)) return fail(error, live::exitUsage);
+
+    // A drop file that does not parse leaves the caller's terminal as it was:
+    // nothing is written to the line before it is read whole.
+    bool missing = false;
+    auto drop = live::readDropFile(host, options->dropFile, error, missing);
+    if (!drop) return fail(error, missing ? live::exitNoDropFile : live::exitDropFile);
+
+    process::installSignalHandlers();
+    host::catchHangUp();
+    process::addExitHook(restoreTerminalHook);
+
+    live::CallerLine line(*drop, options->utf8);
+    live::Caller caller = drop->caller;
+    if (!drop->pageLengthGiven && !line.onSocket()) {
+        // The board's pseudo-terminal has the caller's size.
+        const int rows = host::terminalRows(1);
+        if (rows >= 2) caller.pageLength = rows;
+    }
+    line.takeTerminal();
+
+    live::StandInSession session(caller, options->lists);
+    const int status = live::runVisit(session, line, caller, options->idleSeconds);
+    host::restoreDoorTerminal();
+    if (status == live::exitLine) {
+        return fail("the caller's line took nothing for " + std::to_string(live::CallerLine::writeTimeoutMilliseconds / 1000) +
+                        " seconds: the visit ends",
+                    status);
+    }
+    return status;
+}
