@@ -3,25 +3,11 @@
 #include <array>
 
 #include "process/ansi.h"
+#include "text/dialects.h"
 #include "codec/cp437.h"
-#include "records/sauce.h"
 
 namespace viewer {
 namespace {
-
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
-// ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
-using process::ansi::pcToAnsi;
-
-// The bytes a terminal or the line acts on instead of showing them: NUL, ENQ
-// (answer-back), BEL to SI (bell, cursor moves, form feed, character sets),
-// DC1 and DC3 (XON/XOFF flow control), CAN, SUB, ESC and DEL. They are
-// written as blanks; the other control bytes are the CP437 glyphs ANSI art
-// shows for them.
-bool terminalControl(std::uint8_t c) {
-    return c == 0x00 || c == 0x05 || (c >= 0x07 && c <= 0x0F) || c == 0x11 || c == 0x13 || c == 0x18 ||
-           c == 0x1A || c == 0x1B || c == 0x7F;
-}
 
 // One code point from the front of `utf8`; 0xFFFD for a malformed sequence.
 char32_t takeCodePoint(std::string_view& utf8) {
@@ -67,8 +53,8 @@ std::string ansiArtSgr(std::uint8_t attribute) {
     if (attribute & 0x08) s += ";1";
     if (attribute & 0x80) s += ";5";
     // Two-digit codes, appended a character at a time.
-    const int foreground = 30 + pcToAnsi[attribute & 0x07];
-    const int background = 40 + pcToAnsi[(attribute >> 4) & 0x07];
+    const int foreground = 30 + process::ansi::pcToAnsi[attribute & 0x07];
+    const int background = 40 + process::ansi::pcToAnsi[(attribute >> 4) & 0x07];
     for (int code : {foreground, background}) {
         s += ';';
         s += static_cast<char>('0' + code / 10);
@@ -78,41 +64,37 @@ std::string ansiArtSgr(std::uint8_t attribute) {
     return s;
 }
 
-std::string ansiArt(const DisplayScreen& screen, const AnsiArtInfo& info) {
-    std::string out;
-    if (screen.cleared) out += "\x1b[2J\x1b[H";
-    int current = -1;  // the attribute in force, -1 after a reset
+text::DisplayText displayTextOf(const DisplayScreen& screen) {
+    text::DisplayText display;
+    if (screen.cleared) display.clear();
     for (const ScreenRow& row : screen.rows) {
-        for (const TextCell& cell : row) {
-            if (current != cell.attribute) {
-                out += ansiArtSgr(cell.attribute);
-                current = cell.attribute;
+        std::string characters;
+        std::uint8_t attribute = 0;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (i == 0 || row[i].attribute != attribute) {
+                display.text(characters);
+                characters.clear();
+                attribute = row[i].attribute;
+                display.colour(attribute);
             }
-            out += static_cast<char>(terminalControl(cell.character) ? ' ' : cell.character);
+            characters += static_cast<char>(row[i].character);
         }
-        if (row.size() < screenColumns) {
-            if (current != -1) out += "\x1b[0m";
-            out += "\r\n";
-            current = -1;
-        }
+        display.text(characters);
+        // A row of 80 cells wraps there, as it did on the screen.
+        if (row.size() < screenColumns) display.lineEnd();
     }
-    if (current != -1) out += "\x1b[0m";
-    records::SauceRecord sauce;
-    sauce.title = info.title;
-    sauce.author = info.author;
-    sauce.group = info.group;
-    sauce.year = info.year;
-    sauce.month = info.month;
-    sauce.day = info.day;
-    sauce.fileSize = static_cast<std::uint32_t>(out.size());
-    sauce.width = static_cast<std::uint16_t>(screenColumns);
-    sauce.lines = static_cast<std::uint16_t>(screen.rows.size() < 0xFFFF ? screen.rows.size() : 0xFFFF);
-    sauce.iceColours = info.iceColours;
-    sauce.fontName = "IBM VGA";
-    out += endOfFileMark;
-    std::array<std::uint8_t, records::SauceRecord::recordSize> record = records::encodeSauceRecord(sauce);
-    out.append(record.begin(), record.end());
-    return out;
+    return display;
+}
+
+std::string exportDisplay(const DisplayScreen& screen, text::Codes codes, text::Charset charset,
+                          const AnsiArtInfo& info) {
+    text::WriteOptions options{codes, charset,
+                               {info.title, info.author, info.group, info.year, info.month, info.day, info.iceColours}};
+    return text::writeDisplay(displayTextOf(screen), options);
+}
+
+std::string ansiArt(const DisplayScreen& screen, const AnsiArtInfo& info) {
+    return exportDisplay(screen, text::Codes::ansi, text::Charset::cp437, info);
 }
 
 }  // namespace viewer

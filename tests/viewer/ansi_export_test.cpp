@@ -51,19 +51,21 @@ TEST(AnsiArt, FullRowWrapsWithoutALineEnd) {
 }
 
 // Each byte on its own: exactly NUL, ENQ, BEL-SI, DC1, DC3, CAN, ESC and DEL
-// become blanks (CR, LF and 1Ah end a row or the file before they reach
-// the screen); every other byte stays as it is. Then many in one row, an
-// escape sequence among them: each is a blank in its own place.
-TEST(AnsiArt, ExactlyTheBytesTerminalsActOnBecomeBlanks) {
-    const std::string blanks("\x00\x05\x07\x08\x09\x0B\x0C\x0E\x0F\x11\x13\x18\x1B\x7F", 14);
+// (which terminals act on), SOH, ETX and DLE (which Synchronet and WWIV act
+// on in every file they print), "%" and "^" before a letter become blanks,
+// "|" the box line B3h (CR, LF and 1Ah end a row or the file before they
+// reach the screen); every other byte stays as it is. Then many in one row,
+// an escape sequence among them: each is a blank in its own place.
+TEST(AnsiArt, ExactlyTheBytesTerminalsAndBoardsActOnBecomeStandIns) {
+    const std::string blanks("\x00\x01\x03\x05\x07\x08\x09\x0B\x0C\x0E\x0F\x10\x11\x13\x18\x1B\x7F%^", 19);
     for (int b = 0; b < 0x100; ++b) {
         if (b == '\r' || b == '\n' || b == 0x1A || b == '@') continue;
         const char byte = static_cast<char>(b);
-        const char shown = blanks.find(byte) != std::string::npos ? ' ' : byte;
+        const char shown = byte == '|' ? '\xB3' : blanks.find(byte) != std::string::npos ? ' ' : byte;
         EXPECT_EQ(artData(std::string("A") + byte + "Z"), esc + "[0;37;40mA" + shown + "Z" + esc + "[0m\r\n") << b;
     }
     const std::string file("\x00\x01\x06\x07\x08\x09\x0B\x0C\x0E\x0F\x10\x18\x19\x1B[2J\x1C\x7F\x80\xFF", 21);
-    const std::string expected(" \x01\x06       \x10 \x19 [2J\x1C \x80\xFF", 21);
+    const std::string expected("  \x06         \x19 [2J\x1C \x80\xFF", 21);
     EXPECT_EQ(artData(file), esc + "[0;37;40m" + expected + esc + "[0m\r\n");
 }
 

@@ -106,10 +106,11 @@ TEST(AnsiArtRendered, LayoutCasesDrawAsInTheDisplayFile) {
         {"text after the end-of-file mark", "@X1FA\r\n\x1A@X2EB\r\n"},
     };
     for (const auto& [name, bytes] : files) expectSamePicture(name, bytes);
-    // ENQ and DC1 are written as blanks, the other glyphs as they are.
+    // ENQ and DC1 (which terminals act on) and SOH, ETX and DLE (which boards
+    // act on) are written as blanks, the other glyphs as they are.
     expectSamePicture("glyphs of the PC character set",
                       "\x01\x02\x03\x04\x05\x06\x10\x11\x1E\x1F\x7E\x80\xB0\xDD\xFE\xFF\r\n",
-                      "\x01\x02\x03\x04 \x06\x10 \x1E\x1F\x7E\x80\xB0\xDD\xFE\xFF\r\n");
+                      " \x02 \x04 \x06  \x1E\x1F\x7E\x80\xB0\xDD\xFE\xFF\r\n");
 }
 
 }  // namespace
