@@ -60,7 +60,7 @@ TEST(CallerLine, AScreenIsWrittenForTheCallersEmulationAndCodePage) {
     const std::string coloured = live::screenBytes(screen, ansi);
     EXPECT_TRUE(coloured.starts_with("\x1b[0m\x1b[2J\x1b[H")) << coloured;
     // @X0E: yellow on black, from the emulation alone.
-    EXPECT_NE(coloured.find("\x1b[0;93;40mFirst\xb3"), std::string::npos) << coloured;
+    EXPECT_NE(coloured.find("\x1b[0;1;33;40mFirst\xb3"), std::string::npos) << coloured;
 
     live::LineStyle utf8{false, true, false};
     EXPECT_EQ(live::screenBytes(screen, utf8), "\r\nFirst│\r\n█\u00a0 second\r\nMore? ");
@@ -75,7 +75,7 @@ TEST(CallerLine, AScreenIsWrittenForTheCallersEmulationAndCodePage) {
     // A caller's text holding ESC reaches a plain caller without it.
     live::Screen hostile;
     hostile.lines = {"name\x1b[31m"};
-    EXPECT_EQ(live::screenBytes(hostile, ascii), "name[31m\r\n");
+    EXPECT_EQ(live::screenBytes(hostile, ascii), "name [31m\r\n");
     EXPECT_EQ(live::closingBytes(ansi), "\x1b[0m\r\n");
     EXPECT_EQ(live::closingBytes(ascii), "\r\n");
 }
