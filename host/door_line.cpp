@@ -36,11 +36,12 @@ SavedTerminal& savedTerminal() {
 }
 
 // Waits for `events` on `fd` up to `milliseconds` (negative: no limit);
-// SIGHUP ends the wait. 1 ready, 0 timed out, -1 hung up, -2 failed.
-int waitFor(int fd, short events, int milliseconds) {
+// SIGHUP ends the wait when `endOnHangUp`. 1 ready, 0 timed out, -1 hung
+// up, -2 failed.
+int waitFor(int fd, short events, int milliseconds, bool endOnHangUp) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds < 0 ? 0 : milliseconds);
     for (;;) {
-        if (hangUpSeen) return -1;
+        if (endOnHangUp && hangUpSeen) return -1;
         pollfd p{fd, events, 0};
         timespec limit{};
         timespec* wait = nullptr;
@@ -82,7 +83,7 @@ DoorLine::DoorLine(int socketFd) : in_(socketFd), out_(socketFd), socket_(true) 
 DoorLine::~DoorLine() { restoreTerminal(); }
 
 DoorLine::Read DoorLine::read(std::string& into, int milliseconds) {
-    const int ready = waitFor(in_, POLLIN, milliseconds);
+    const int ready = waitFor(in_, POLLIN, milliseconds, true);
     if (ready == -1) return Read::hungUp;
     if (ready == -2) return Read::failed;
     if (ready == 0) return Read::timedOut;
@@ -107,7 +108,10 @@ DoorLine::Read DoorLine::read(std::string& into, int milliseconds) {
 
 DoorLine::Write DoorLine::write(std::string_view bytes, int milliseconds) {
     while (!bytes.empty()) {
-        const int ready = waitFor(out_, POLLOUT, milliseconds);
+        // A write still goes out after a hang-up (the last reset of the
+        // attributes), bounded as every write is: a line that is gone fails
+        // at once.
+        const int ready = waitFor(out_, POLLOUT, milliseconds, false);
         if (ready == 0) return Write::timedOut;
         if (ready < 0) return Write::failed;
         long n;
@@ -122,10 +126,7 @@ DoorLine::Write DoorLine::write(std::string_view bytes, int milliseconds) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (hangUpSeen) return Write::failed;
-            continue;
-        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         return Write::failed;
     }
     return Write::written;
@@ -142,6 +143,8 @@ void DoorLine::takeTerminal() {
     s.saved = 1;
     t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+    // The door writes its own CR LF: the terminal adds nothing.
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     ::tcsetattr(in_, TCSANOW, &t);

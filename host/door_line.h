@@ -44,7 +44,8 @@ public:
     Write write(std::string_view bytes, int milliseconds);
 
     // A terminal on standard input in character mode (no line editing, no
-    // echo, no signals from keys, CR kept as CR) for the visit; put back as
+    // echo, no signals from keys, CR kept as CR, output as written) for the
+    // visit; put back as
     // found by restoreTerminal, by the destructor, and by the exit hook of a
     // signal that ends the process.
     void takeTerminal();

@@ -57,10 +57,10 @@ int runVisit(Session& session, CallerLine& line, const Caller& caller, int idleS
         const auto warnAt = lastKey + std::chrono::seconds(idleWarningSeconds(idleSeconds));
         if (!warned && now >= warnAt) {
             warned = true;
-            const auto left = std::chrono::duration_cast<std::chrono::seconds>(idleEnd - now).count();
+            const auto left = (std::chrono::duration_cast<std::chrono::milliseconds>(idleEnd - now).count() + 999) / 1000;
             const std::string warning = "\r\n" +
                                         textBytes("@X0ENo key for a while: the door closes in " + std::to_string(left) +
-                                                      " seconds unless you press one.@X07",
+                                                      (left == 1 ? " second" : " seconds") + " unless you press one.@X07",
                                                   line.style()) +
                                         "\r\n" + textBytes(prompt, line.style());
             if (!line.write(warning)) return lineStatus();

@@ -72,7 +72,7 @@ TEST(CallerLine, AScreenIsWrittenForTheCallersEmulationAndCodePage) {
             EXPECT_EQ(bytes[at - 1], '\r');
         }
     }
-    // A caller's text holding ESC reaches a plain caller without it.
+    // A caller's text holding ESC reaches a plain caller with a blank for it.
     live::Screen hostile;
     hostile.lines = {"name\x1b[31m"};
     EXPECT_EQ(live::screenBytes(hostile, ascii), "name [31m\r\n");
