@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "boards/synchronet_users.h"
+#include "boards/wwiv_users.h"
+
 namespace boards {
 namespace {
 
@@ -49,9 +52,13 @@ Traits traitsOf(Kind kind) {
 }
 
 ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each) {
-    (void)host;
-    (void)hostPath;
-    (void)each;
+    ReadNotes notes;
+    return readUsers(host, kind, hostPath, each, notes);
+}
+
+ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each, ReadNotes& notes) {
+    if (kind == Kind::synchronet) return readSynchronetUsers(host, hostPath, each, notes);
+    if (kind == Kind::wwiv) return readWwivUsers(host, hostPath, each, notes);
     ReadFailure failure;
     failure.damage = std::string(kindName(kind)) + " user bases are not read yet";
     return failure;

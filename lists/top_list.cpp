@@ -62,6 +62,11 @@ std::optional<std::string> lineAsCp437(std::string_view line) {
 
 }  // namespace
 
+bool sameShownName(std::string_view a, std::string_view b) {
+    const std::string left = comparable(a);
+    return !left.empty() && left == comparable(b);
+}
+
 void Exclusions::addLine(std::string_view line) {
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
     if (line.substr(0, byteOrderMark.size()) == byteOrderMark) line.remove_prefix(byteOrderMark.size());

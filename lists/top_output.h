@@ -53,6 +53,16 @@ std::vector<std::string> displayLines(const TopView& view, const chart::ColourCo
 std::string movementMark(const Movement& movement);
 // The 26 characters after the location: the value column and its companion.
 std::string numberColumns(const TopView& view, const TopRow& row);
+// A figure in a column `width` wide as the number columns show it: whole
+// and grouped, else in K, M, G, T, P or E units, never cut to its last digits.
+std::string fittedFigure(std::int64_t n, std::size_t width);
+// A row's ranked value in a column `width` wide: fitted, a ratio with its two
+// decimals when they fit.
+std::string valueText(const TopView& view, const TopRow& row, std::size_t width);
+// The heading of the value column for the view's key ("Up!Bytes", ...).
+std::string valueHeading(const TopView& view);
+// The heading of the 26 number columns for the view's key.
+std::string numberHeading(const TopView& view);
 // The list as one JSON object (UTF-8, LF line ends).
 std::string jsonText(const TopView& view);
 // Seconds since 1970 as 2026-12-24T05:00:00Z.

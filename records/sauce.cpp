@@ -22,7 +22,45 @@ void putDigits(std::span<std::uint8_t> r, std::size_t off, std::size_t digits, u
     }
 }
 
+std::string paddedText(std::string_view r, std::size_t off, std::size_t width) {
+    std::string text(r.substr(off, width));
+    const auto last = text.find_last_not_of(std::string_view(" \0", 2));
+    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+unsigned digitsAt(std::string_view r, std::size_t off, std::size_t digits) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const char c = r[off + i];
+        if (c < '0' || c > '9') return 0;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+}
+
 }  // namespace
+
+std::optional<SauceRecord> findSauceRecord(std::string_view file) {
+    if (file.size() < SauceRecord::recordSize) return std::nullopt;
+    const std::string_view r = file.substr(file.size() - SauceRecord::recordSize);
+    if (r.substr(0, 7) != "SAUCE00") return std::nullopt;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(r.data());
+    const std::span<const std::uint8_t> b(bytes, r.size());
+    SauceRecord s;
+    s.title = paddedText(r, SauceRecord::offTitle, SauceRecord::titleWidth);
+    s.author = paddedText(r, SauceRecord::offAuthor, SauceRecord::authorWidth);
+    s.group = paddedText(r, SauceRecord::offGroup, SauceRecord::groupWidth);
+    s.year = digitsAt(r, SauceRecord::offDate, 4);
+    s.month = digitsAt(r, SauceRecord::offDate + 4, 2);
+    s.day = digitsAt(r, SauceRecord::offDate + 6, 2);
+    s.fileSize = u32At(b, SauceRecord::offFileSize);
+    s.width = u16At(b, SauceRecord::offTInfo1);
+    s.lines = u16At(b, SauceRecord::offTInfo2);
+    s.iceColours = (u8At(b, SauceRecord::offTFlags) & SauceRecord::flagIceColours) != 0;
+    const std::string font(r.substr(SauceRecord::offTInfoS, SauceRecord::tInfoSWidth));
+    s.fontName = font.substr(0, font.find('\0'));
+    return s;
+}
 
 std::array<std::uint8_t, SauceRecord::recordSize> encodeSauceRecord(const SauceRecord& s) {
     std::array<std::uint8_t, SauceRecord::recordSize> bytes{};

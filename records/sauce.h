@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace records {
 
@@ -52,5 +54,11 @@ struct SauceRecord {
 // The record of an ANSi character file (data type 1, file type 1), no comment
 // block. The date is written as CCYYMMDD, each part cut to its digits' room.
 std::array<std::uint8_t, SauceRecord::recordSize> encodeSauceRecord(const SauceRecord& record);
+
+// The SAUCE 00 record that ends `file` (its last 128 bytes begin with
+// "SAUCE00"), or none. Title, author and group come back as the record holds
+// them, trailing blanks and zeros removed; the date's parts, the sizes and
+// the flags as read.
+std::optional<SauceRecord> findSauceRecord(std::string_view file);
 
 }  // namespace records
