@@ -70,10 +70,10 @@ bool isInheritedSocket(long long fd) {
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
-int terminalRows(int fd) {
+TerminalSize terminalSize(int fd) {
     winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return 0;
-    return ws.ws_row;
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
+    return {ws.ws_row, ws.ws_col};
 }
 
 DoorLine::DoorLine() = default;

@@ -19,8 +19,11 @@ bool isInheritedSocket(long long fd);
 // True when `fd` is a terminal device.
 bool isTerminal(int fd);
 
-// The terminal's rows on `fd`; 0 when it is no terminal or cannot tell.
-int terminalRows(int fd);
+// The terminal's size on `fd`; zeros when it is no terminal or cannot tell.
+struct TerminalSize {
+    int rows = 0, columns = 0;
+};
+TerminalSize terminalSize(int fd);
 
 class DoorLine {
 public:

@@ -34,9 +34,19 @@ std::optional<int> idleValue(const std::string& text, std::string& error) {
     return value;
 }
 
+bool nodeValue(const std::string& text, std::string& error) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || value < 1 || value > 225) {
+        error = "a node is 1 to 225: '" + text + "'";
+        return false;
+    }
+    return true;
+}
+
 // Which settings the command line gave itself.
 struct Given {
-    bool lists = false, idle = false;
+    bool lists = false, idle = false, node = false;
 };
 
 Given given(const std::vector<std::string>& arguments) {
@@ -44,6 +54,7 @@ Given given(const std::vector<std::string>& arguments) {
     for (const std::string& a : arguments) {
         if (a == "--list" || a.starts_with("--list=")) g.lists = true;
         if (a == "--idle" || a.starts_with("--idle=")) g.idle = true;
+        if (a == "--node" || a.starts_with("--node=")) g.node = true;
         if (a == "--") break;
     }
     return g;
@@ -116,6 +127,10 @@ std::optional<DoorOptions> parseDoorOptions(const std::vector<std::string>& argu
             auto idle = idleValue(value, error);
             if (!idle) return std::nullopt;
             o.idleSeconds = *idle;
+        } else if (name == "--node") {
+            if (!takeValue()) return std::nullopt;
+            if (!nodeValue(value, error)) return std::nullopt;
+            o.node = value;
         } else if (name == "--config") {
             if (!takeValue()) return std::nullopt;
             if (value.empty()) {
@@ -138,7 +153,7 @@ std::optional<DoorOptions> parseDoorOptions(const std::vector<std::string>& argu
 }
 
 bool applyConfigText(const std::string& text, const std::string& fileName, DoorOptions& options, bool listsGiven,
-                     bool idleGiven, std::string& error) {
+                     bool idleGiven, bool nodeGiven, std::string& error) {
     std::size_t lineNumber = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -165,6 +180,8 @@ bool applyConfigText(const std::string& text, const std::string& fileName, DoorO
         } else if (key == "idle") {
             auto idle = idleValue(value, why);
             if (idle && !idleGiven) options.idleSeconds = *idle;
+        } else if (key == "node") {
+            if (nodeValue(value, why) && !nodeGiven) options.node = value;
         } else if (key == "utf-8") {
             if (!value.empty()) why = "utf-8 takes no value";
             options.utf8 = true;
@@ -196,7 +213,7 @@ bool readDoorConfig(host::Host& host, DoorOptions& options, const std::vector<st
         return false;
     }
     const Given g = given(arguments);
-    return applyConfigText(text, file, options, g.lists, g.idle, error);
+    return applyConfigText(text, file, options, g.lists, g.idle, g.node, error);
 }
 
 }  // namespace live

@@ -2,7 +2,7 @@
 //
 // The file (default /etc/tallyrow/door.conf, else --config FILE or
 // TALLYROW_DOOR_CONFIG) holds the same settings one a line, without the
-// leading dashes: "list NAME=ARGS", "idle SECONDS", "utf-8"; blank lines and
+// leading dashes: "list NAME=ARGS", "idle SECONDS", "node N", "utf-8"; blank lines and
 // lines starting with '#' or ';' are skipped. The command line wins: its
 // --list lines replace the file's, its --idle and --utf-8 stand over the
 // file's.
@@ -26,6 +26,7 @@ struct DoorOptions {
     std::string configFile;   // "" when neither the option nor the setting names one
     bool utf8 = false;
     int idleSeconds = defaultIdleSeconds;
+    std::string node = "1";   // the TOLVEN node of the lists' CONFIG.<node>
     bool help = false;
     bool version = false;
 };
@@ -49,10 +50,10 @@ std::optional<DoorOptions> parseDoorOptions(const std::vector<std::string>& argu
                                             std::string& error);
 
 // The settings of a configuration file's text into `options`, the command
-// line's own staying over them (`listsGiven`, `idleGiven`). False and an
-// error naming the line on a wrong one.
+// line's own staying over them (`listsGiven`, `idleGiven`, `nodeGiven`).
+// False and an error naming the line on a wrong one.
 bool applyConfigText(const std::string& text, const std::string& fileName, DoorOptions& options, bool listsGiven,
-                     bool idleGiven, std::string& error);
+                     bool idleGiven, bool nodeGiven, std::string& error);
 
 // Reads the configuration file the options name (or the default one, which
 // may be missing) into them. False and an error when it cannot be read or

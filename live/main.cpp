@@ -3,13 +3,19 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include "backend/host_backends.h"
+#include "door/kit.h"
 #include "host/door_line.h"
 #include "host/host.h"
+#include "live/board_lists.h"
 #include "live/caller_line.h"
 #include "live/door_options.h"
 #include "live/drop_file.h"
-#include "live/stand_in_session.h"
+#include "live/session.h"
 #include "live/visit.h"
+#include "machine/machine.h"
 #include "process/runtime.h"
 #include "process/settings.h"
 #include "process/signals.h"
@@ -37,6 +43,8 @@ constexpr const char* helpText =
     "  --utf-8           write UTF-8 glyphs of the CP437 cells, for UTF-8 callers\n"
     "  --idle SECONDS    end the visit after SECONDS without a key, 1 to 86400\n"
     "                    (default 300), with a warning a minute before\n"
+    "  --node N          the TOLVEN node whose CONFIG.N names the data\n"
+    "                    directory, as tallyrow-top's NODE (default 1)\n"
     "  -h, --help        display this help and exit\n"
     "  -V, --version     output version information and exit\n"
     "\n"
@@ -94,15 +102,25 @@ int main(int argc, char** argv) {
     process::addExitHook(restoreTerminalHook);
 
     live::CallerLine line(*drop, options->utf8);
-    live::Caller caller = drop->caller;
-    if (!drop->pageLengthGiven && !line.onSocket()) {
-        // The board's pseudo-terminal has the caller's size.
-        const int rows = host::terminalRows(1);
-        if (rows >= 2) caller.pageLength = rows;
-    }
-    line.takeTerminal();
+    const live::Caller caller = drop->caller;
 
-    live::StandInSession session(caller, options->lists);
+    // The lists are made from the board when the caller first picks each:
+    // the user base and the history as tallyrow-top reads them, nothing
+    // written. Nothing here drives the kit's machine or draws its screen.
+    machine::Machine pc;
+    pc.configure(std::make_unique<backend::HostLines>(settings.fossil),
+                 std::make_unique<backend::TraceFile>(settings.ioTrace));
+    door::DoorKit kit(pc, host);
+    live::BoardLists lists(settings, kit, options->node);
+    live::ScreenSize size;
+    if (!line.onSocket()) {
+        const host::TerminalSize terminal = host::terminalSize(1);
+        if (terminal.columns > 0) size.columns = terminal.columns;
+        size.rows = terminal.rows;
+    }
+    live::Session session(options->lists, caller, size, lists);
+    if (!session.configurationProblem().empty()) return fail(session.configurationProblem(), live::exitUsage);
+    line.takeTerminal();
     const int status = live::runVisit(session, line, caller, options->idleSeconds);
     host::restoreDoorTerminal();
     if (status == live::exitLine) {

@@ -1,8 +1,8 @@
-// A caller's visit from its first screen to its end: keys to the session,
-// screens to the line, and the ends a door must have (q, end of input, a
-// hang-up, the caller's time, the idle timeout), each leaving the terminal's
-// attributes reset and the cursor on a fresh line when the line still
-// takes bytes.
+// A caller's visit from its first screen to its end: keys to the session
+// (live/session.h), screens to the line, and the ends a door must have (q,
+// end of input, a hang-up, the caller's time, the idle timeout), each
+// leaving the terminal's attributes reset and the cursor on a fresh line
+// when the line still takes bytes.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "live/caller_line.h"
 #include "live/door_options.h"
+#include "live/session.h"
 
 namespace live {
 
@@ -19,51 +20,36 @@ namespace live {
 // idle time of a minute or less.
 inline int idleWarningSeconds(int idleSeconds) { return idleSeconds > 60 ? idleSeconds - 60 : idleSeconds / 2; }
 
-// Runs the visit; gives its exit status. `Session` has start() -> Screen,
-// key(char) -> std::optional<Screen>, ended() -> bool.
-template <typename Session>
-int runVisit(Session& session, CallerLine& line, const Caller& caller, int idleSeconds) {
+// Runs the visit; gives its exit status.
+inline int runVisit(Session& session, CallerLine& line, const Caller& caller, int idleSeconds) {
     using clock = std::chrono::steady_clock;
     const auto begun = clock::now();
     const auto timeUp = begun + std::chrono::seconds(caller.secondsLeft);
     auto lastKey = begun;
     bool warned = false;
-    std::string prompt;
 
-    const auto show = [&](const Screen& s) {
-        prompt = s.prompt;
-        return line.show(s);
-    };
-    const auto finish = [&](std::string_view message, int status) {
-        if (!line.broken()) {
-            std::string bytes;
-            if (!message.empty()) bytes += "\r\n" + textBytes(message, line.style());
-            bytes += closingBytes(line.style());
-            line.write(bytes);
-        }
+    const auto finish = [&](int status) {
+        if (!line.broken()) line.write(closingBytes(line.style()));
         return status;
     };
     const auto lineStatus = [&]() { return line.stalled() ? exitLine : exitHungUp; };
+    const auto ending = [&](Ending why, int status) {
+        if (!line.show(session.end(why))) return lineStatus();
+        return finish(status);
+    };
 
-    if (caller.secondsLeft <= 0) return finish("@X0CYour time on the board is up.@X07", exitTimeUp);
-    if (!show(session.start())) return lineStatus();
+    if (caller.secondsLeft <= 0) return ending(Ending::timeUp, exitTimeUp);
+    if (!line.show(session.start())) return lineStatus();
     for (;;) {
         const auto now = clock::now();
-        if (now >= timeUp) return finish("@X0CYour time on the board is up.@X07", exitTimeUp);
+        if (now >= timeUp) return ending(Ending::timeUp, exitTimeUp);
         const auto idleEnd = lastKey + std::chrono::seconds(idleSeconds);
-        if (now >= idleEnd) {
-            return finish("@X0CNo key for " + std::to_string(idleSeconds) + " seconds: the door closes.@X07", exitIdle);
-        }
+        if (now >= idleEnd) return ending(Ending::idle, exitIdle);
         const auto warnAt = lastKey + std::chrono::seconds(idleWarningSeconds(idleSeconds));
         if (!warned && now >= warnAt) {
             warned = true;
             const auto left = (std::chrono::duration_cast<std::chrono::milliseconds>(idleEnd - now).count() + 999) / 1000;
-            const std::string warning = "\r\n" +
-                                        textBytes("@X0ENo key for a while: the door closes in " + std::to_string(left) +
-                                                      (left == 1 ? " second" : " seconds") + " unless you press one.@X07",
-                                                  line.style()) +
-                                        "\r\n" + textBytes(prompt, line.style());
-            if (!line.write(warning)) return lineStatus();
+            if (!line.show(session.idleWarning(static_cast<int>(left)))) return lineStatus();
         }
         auto next = std::min(timeUp, idleEnd);
         if (!warned) next = std::min(next, warnAt);
@@ -73,7 +59,7 @@ int runVisit(Session& session, CallerLine& line, const Caller& caller, int idleS
             case CallerLine::Event::timedOut: continue;
             case CallerLine::Event::ended:
             case CallerLine::Event::hungUp:
-            case CallerLine::Event::failed: return finish("", exitHungUp);
+            case CallerLine::Event::failed: return finish(exitHungUp);
             case CallerLine::Event::keys: break;
         }
         if (keys.empty()) continue;  // telnet commands only
@@ -81,8 +67,10 @@ int runVisit(Session& session, CallerLine& line, const Caller& caller, int idleS
         warned = false;
         for (char k : keys) {
             std::optional<Screen> after = session.key(k);
-            if (after && !show(*after)) return lineStatus();
-            if (session.ended()) return finish("", exitQuit);
+            if (after && !line.show(*after)) return lineStatus();
+            // A list picked: its "one moment" screen is out, now it is made.
+            if (session.pending() && !line.show(session.work())) return lineStatus();
+            if (session.finished()) return finish(exitQuit);
         }
     }
 }

@@ -54,8 +54,8 @@ TEST(DoorVisit, AVisitOnStandardIoEndsOnQOrTheEndOfInputWithTheTerminalReset) {
         int status;
     } cases[] = {
         {"q", "xq", live::exitQuit},
-        {"Q after other keys", "12\rQ", live::exitQuit},
-        {"the end of input", "12", live::exitHungUp},
+        {"Q after other keys", "x\r \r\nQ", live::exitQuit},
+        {"the end of input", "x\r", live::exitHungUp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,11 +168,11 @@ TEST(DoorVisit, TheCallersTimeAndTheIdleTimeEndTheVisit) {
         int status;
         std::string message;
     } cases[] = {
-        {"time up", {d.drop("chain.txt", chain)}, live::exitTimeUp, "Your time on the board is up."},
+        {"time up", {d.drop("chain.txt", chain)}, live::exitTimeUp, "Your time is up: back to the board."},
         {"no time at all", {d.drop("zero/DOOR32.SYS", livetest::enigmaDoor32(shortVisit))}, live::exitTimeUp,
-         "Your time on the board is up."},
+         "Your time is up: back to the board."},
         {"idle", {"--idle", "2", d.drop("idle/DOOR32.SYS", livetest::enigmaDoor32(Visitor{}))}, live::exitIdle,
-         "No key for 2 seconds: the door closes."},
+         "No key for a while: back to the board."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -192,9 +192,9 @@ TEST(DoorVisit, TheCallersTimeAndTheIdleTimeEndTheVisit) {
     testkit::Launch l = d.launch({"--idle", "2", d.dir.str() + "/idle/DOOR32.SYS"});
     l.output = testkit::Output::terminal;
     const testkit::Outcome o = testkit::runToEnd(l);
-    const std::size_t warning = o.out.find("No key for a while: the door closes in 1 second unless you press one.");
+    const std::size_t warning = o.out.find("Without a key the door closes in 1 second.");
     EXPECT_NE(warning, std::string::npos) << o.out;
-    EXPECT_LT(warning, o.out.find("No key for 2 seconds: the door closes."));
+    EXPECT_LT(warning, o.out.find("No key for a while: back to the board."));
 }
 
 TEST(DoorVisit, AHangUpEndsTheVisitAtOnce) {
@@ -285,8 +285,8 @@ TEST(DoorVisit, OnTheBoardsSocketTheDoorSpeaksTelnet) {
         ASSERT_GE(call.caller, 0);
         Visitor v;
         v.ansi = c.ansi;
-        v.handle = "Jane\xff" "Doe";  // CP437 FFh, a telnet IAC on the wire
-        testkit::Launch l = d.launch({d.drop("DOOR32.SYS", c.write(v, c.fd))});
+        // A list named with CP437 FFh, a telnet IAC on the wire.
+        testkit::Launch l = d.launch({"--list", "Up\xff" "loads=--by up-bytes", d.drop("DOOR32.SYS", c.write(v, c.fd))});
         l.inChild = call.handOver(c.fd);
         l.input = "";
         testkit::Running run(l);
@@ -301,7 +301,7 @@ TEST(DoorVisit, OnTheBoardsSocketTheDoorSpeaksTelnet) {
         // Nothing went to standard output: the caller is on the socket.
         EXPECT_EQ(o.out, "");
         const std::string all = menu + rest;
-        EXPECT_NE(all.find("Jane\xff\xff" "Doe"), std::string::npos) << all;
+        EXPECT_NE(all.find("Up\xff\xff" "loads"), std::string::npos) << all;
         EXPECT_TRUE(everyLineEndIsCrLf(all)) << all;
         EXPECT_EQ(all.find('\x1b') == std::string::npos, !c.ansi) << all;
         if (c.ansi) {
