@@ -17,7 +17,9 @@
 
 #include "board_drop_files.h"
 #include "live/door_options.h"
+#include "support/docs_tables.h"
 #include "support/launcher.h"
+#include "support/subprocess.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -355,6 +357,21 @@ TEST(DoorVisit, ACallerWhoStopsReadingNeverHoldsTheDoor) {
     EXPECT_FALSE(o.timedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(15));
     EXPECT_NE(o.err.find("the caller's line took nothing for 5 seconds: the visit ends (exit 74)"), std::string::npos) << o.err;
+}
+
+}  // namespace
+
+namespace {
+
+// --help says what docs/door.md's tables say.
+TEST(DoorDocs, HelpListsThePagesVariablesAndExitStatuses) {
+    const testkit::RunResult help = testkit::run(TALLYROW_DOOR_BINARY, {"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    EXPECT_EQ(testkit::helpSection(help.out, "Exit status:"), testkit::docTable("docs/door.md", "## Exit status"));
+    EXPECT_EQ(testkit::helpSection(help.out, "Environment:"), testkit::docTable("docs/door.md", "## Environment of tallyrow-door"));
+    const testkit::RunResult version = testkit::run(TALLYROW_DOOR_BINARY, {"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("tallyrow-door (Tallyrow) ")) << version.out;
 }
 
 }  // namespace
