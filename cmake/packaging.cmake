@@ -58,6 +58,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 install(FILES ${PROJECT_SOURCE_DIR}/docs/sample-chart.png ${PROJECT_SOURCE_DIR}/docs/sysop-guide.md
               ${PROJECT_SOURCE_DIR}/docs/top-lists.md ${PROJECT_SOURCE_DIR}/docs/files-and-accounts.md
               ${PROJECT_SOURCE_DIR}/docs/architecture.md ${PROJECT_SOURCE_DIR}/docs/development.md
+              ${PROJECT_SOURCE_DIR}/docs/door.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The licence as the package's machine-readable copyright file, and the

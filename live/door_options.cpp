@@ -200,6 +200,11 @@ bool applyConfigText(const std::string& text, const std::string& fileName, DoorO
 bool readDoorConfig(host::Host& host, DoorOptions& options, const std::vector<std::string>& arguments, std::string& error) {
     const bool named = !options.configFile.empty();
     const std::string file = named ? options.configFile : defaultConfigFile;
+    // A FIFO or socket in the file's place is refused, not waited on.
+    if (const std::string kind = files::unwritableKind(file); !kind.empty()) {
+        error = file + ": is " + kind + ", not a configuration file";
+        return false;
+    }
     std::string text;
     bool overLimit = false;
     if (host::FileError e = files::readUntilMark(host, file, '\x1a', 1024 * 1024, text, overLimit)) {

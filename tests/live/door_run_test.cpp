@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -94,6 +95,14 @@ TEST(DoorVisit, AnAsciiCallerGetsNoEscapeByte) {
     }
 }
 
+// A FIFO in a drop file's place, which an open for reading would wait on.
+std::string fifo(const DoorDir& d, const std::string& name) {
+    const std::string path = d.dir.write(name, "").string();
+    ::unlink(path.c_str());
+    ::mkfifo(path.c_str(), 0600);
+    return path;
+}
+
 TEST(DoorVisit, ADropFileThatDoesNotParseLeavesTheCallersTerminalAlone) {
     DoorDir d;
     struct Case {
@@ -106,6 +115,7 @@ TEST(DoorVisit, ADropFileThatDoesNotParseLeavesTheCallersTerminalAlone) {
          "DOOR32.SYS: DOOR32.SYS has 2 lines, at least 11 expected (exit 65)"},
         {"unknown", d.drop("notes.txt", "hello\n"), live::exitDropFile, "is none of DOOR32.SYS"},
         {"missing", d.dir.str() + "/nowhere/DOOR32.SYS", live::exitNoDropFile, "(exit 66)"},
+        {"a FIFO", fifo(d, "fifo/DOOR32.SYS"), live::exitDropFile, "is a FIFO, not a drop file (exit 65)"},
         {"an empty node directory", d.dir.write("empty/readme", "x").parent_path().string(), live::exitNoDropFile,
          "no DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT in this directory (exit 66)"},
     };
