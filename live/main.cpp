@@ -16,6 +16,7 @@
 #include "live/session.h"
 #include "live/visit.h"
 #include "machine/machine.h"
+#include "process/run_report.h"
 #include "process/runtime.h"
 #include "process/settings.h"
 #include "process/signals.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     if (options->help) return process::terminal::writeAll(helpText) ? 0 : 1;
     if (options->version) return process::terminal::writeAll(process::versionText("tallyrow-door")) ? 0 : 1;
 
+    // A list that cannot be made stops the program as tallyrow-top stops,
+    // with its one failure line.
+    process::startRunReport("tallyrow-door");
     host::Host host(settings.drives, settings.failCall);
     if (!live::readDoorConfig(host, *options, arguments, error)) return fail(error, live::exitUsage);
 

@@ -166,6 +166,16 @@ TEST(DoorVisit, AWrongCommandLineOrConfigurationIsAUsageError) {
     }
 }
 
+TEST(DoorVisit, AListThatCannotBeMadeStopsAsTallyrowTopStops) {
+    DoorDir d;
+    testkit::Launch l = d.launch({d.drop("DOOR32.SYS", livetest::enigmaDoor32(Visitor{}))});
+    l.input = "1";  // no TOLVEN: the list's start-up stops the program
+    const testkit::Outcome o = testkit::runToEnd(l);
+    EXPECT_EQ(o.exitCode, 1) << testkit::describe(o);
+    EXPECT_NE(o.err.find("tallyrow-door: TOLVEN is not set"), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+}
+
 // The door on a pseudo-terminal nobody types on: it ends by itself.
 TEST(DoorVisit, TheCallersTimeAndTheIdleTimeEndTheVisit) {
     DoorDir d;
