@@ -179,4 +179,44 @@ void catchHangUp() {
 
 bool hungUp() { return hangUpSeen != 0; }
 
+namespace {
+
+struct Closing {
+    char bytes[32] = {};
+    std::size_t size = 0;
+    int fd = -1;
+    volatile sig_atomic_t armed = 0;
+};
+Closing& closing() {
+    static Closing c;
+    return c;
+}
+
+}  // namespace
+
+void armClosing(int fd, std::string_view bytes) {
+    Closing& c = closing();
+    c.armed = 0;
+    c.size = bytes.size() < sizeof c.bytes ? bytes.size() : sizeof c.bytes;
+    for (std::size_t i = 0; i < c.size; ++i) c.bytes[i] = bytes[i];
+    c.fd = fd;
+    c.armed = 1;
+}
+
+void writeClosing() {
+    Closing& c = closing();
+    if (!c.armed) return;
+    c.armed = 0;
+    std::size_t done = 0;
+    while (done < c.size) {
+        pollfd p{c.fd, POLLOUT, 0};
+        if (::poll(&p, 1, 1000) <= 0) return;
+        const long n = seam::uncounted::writeLineBytes(c.fd, c.bytes + done, c.size - done);
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void disarmClosing() { closing().armed = 0; }
+
 }  // namespace host

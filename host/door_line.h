@@ -36,6 +36,7 @@ public:
     DoorLine& operator=(const DoorLine&) = delete;
 
     bool socket() const { return socket_; }
+    int outputDescriptor() const { return out_; }
 
     enum class Read { bytes, timedOut, ended, hungUp, failed };
     // Waits up to `milliseconds` for bytes and appends what is there.
@@ -67,5 +68,14 @@ bool hungUp();
 // Puts back the terminal settings takeTerminal changed; nothing when none
 // were. Async-signal-safe, for an exit hook.
 void restoreDoorTerminal();
+
+// The bytes a visit ends with (attributes reset, a fresh line) for an end
+// the visit does not write itself: a stop or a signal. armClosing keeps
+// them (at most 32 bytes) with the line's descriptor; writeClosing writes
+// them once, waiting at most a second for the line, and is async-signal-safe,
+// for an exit hook; disarmClosing forgets them, once the visit wrote its own.
+void armClosing(int fd, std::string_view bytes);
+void writeClosing();
+void disarmClosing();
 
 }  // namespace host

@@ -126,4 +126,6 @@ bool CallerLine::write(std::string_view bytes) {
 
 void CallerLine::takeTerminal() { line_->takeTerminal(); }
 
+void CallerLine::armClosing() { host::armClosing(line_->outputDescriptor(), closingBytes(style_)); }
+
 }  // namespace live

@@ -84,6 +84,9 @@ public:
 
     // Character mode on a terminal for the visit (restored at the end).
     void takeTerminal();
+    // The closing bytes kept for an end the visit does not write itself (a
+    // stop, a signal): host::writeClosing writes them.
+    void armClosing();
 
     // How long a write may wait for the caller to read.
     static constexpr int writeTimeoutMilliseconds = 5000;

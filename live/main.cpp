@@ -73,8 +73,12 @@ constexpr const char* helpText =
     "their logs: \"tallyrow-door: WHAT (exit N)\". The door writes nothing else\n"
     "anywhere but to the caller: no drop file changed, no history written.\n";
 
-// Leaves the terminal as the door found it however the process ends.
-void restoreTerminalHook() { host::restoreDoorTerminal(); }
+// Leaves the terminal as the door found it however the process ends: the
+// closing bytes of a visit a stop or a signal cut short, then the settings.
+void restoreTerminalHook() {
+    host::writeClosing();
+    host::restoreDoorTerminal();
+}
 
 int fail(const std::string& what, int status) {
     process::terminal::writeError("tallyrow-door: " + what + " (exit " + std::to_string(status) + ")\n");
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
     live::Session session(options->lists, caller, size, lists);
     if (!session.configurationProblem().empty()) return fail(session.configurationProblem(), live::exitUsage);
     line.takeTerminal();
+    line.armClosing();
     const int status = live::runVisit(session, line, caller, options->idleSeconds);
     host::restoreDoorTerminal();
     if (status == live::exitLine) {

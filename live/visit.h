@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "host/door_line.h"
 #include "live/caller_line.h"
 #include "live/door_options.h"
 #include "live/session.h"
@@ -29,10 +30,14 @@ inline int runVisit(Session& session, CallerLine& line, const Caller& caller, in
     bool warned = false;
 
     const auto finish = [&](int status) {
+        host::disarmClosing();
         if (!line.broken()) line.write(closingBytes(line.style()));
         return status;
     };
-    const auto lineStatus = [&]() { return line.stalled() ? exitLine : exitHungUp; };
+    const auto lineStatus = [&]() {
+        host::disarmClosing();  // a line that takes nothing gets no more
+        return line.stalled() ? exitLine : exitHungUp;
+    };
     const auto ending = [&](Ending why, int status) {
         if (!line.show(session.end(why))) return lineStatus();
         return finish(status);

@@ -174,6 +174,22 @@ TEST(DoorVisit, AListThatCannotBeMadeStopsAsTallyrowTopStops) {
     EXPECT_EQ(o.exitCode, 1) << testkit::describe(o);
     EXPECT_NE(o.err.find("tallyrow-door: TOLVEN is not set"), std::string::npos) << o.err;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    // The stop's exit hook still leaves the caller's attributes reset on a fresh line.
+    EXPECT_TRUE(o.out.ends_with("\x1b[0m\r\n")) << o.out;
+}
+
+TEST(DoorVisit, ASignalThatEndsTheDoorLeavesTheTerminalReset) {
+    DoorDir d;
+    testkit::Launch l = d.launch({d.drop("DOOR32.SYS", livetest::synchronetDoor32(Visitor{}))});
+    l.output = testkit::Output::terminal;
+    testkit::Running run(l);
+    ASSERT_TRUE(run.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    run.send(SIGTERM);
+    const testkit::Outcome o = run.finish();
+    EXPECT_EQ(o.signal, SIGTERM) << testkit::describe(o);
+    EXPECT_TRUE(o.out.ends_with("\x1b[0m\r\n")) << o.out;
+    EXPECT_TRUE(o.echoAfter);
 }
 
 // The door on a pseudo-terminal nobody types on: it ends by itself.
