@@ -1,4 +1,4 @@
-// tallyrow-door in a real terminal, as ENiGMA 1/2 and Synchronet run a
+// tallyrow-door in a real terminal, as ENiGMA 1/2, Synchronet and WWIV run a
 // native door: on a pseudo-terminal of the caller's size (80x25, 132x37)
 // with the board's drop file, a 99-row list computed from the board, paged
 // to the screen; tmux draws it and capture-pane reads it back.
@@ -77,19 +77,27 @@ TEST(DoorTerminal, AVisitPagesA99RowListToTheCallersScreen) {
         std::string fileName;
         std::function<std::string(const Visitor&)> write;
         std::vector<std::string> extra;
+        bool wwivDirectory = false;  // WWIV writes every drop file into its temp directory: DROPFILE is the directory
     } cases[] = {
         // No page length in DOOR32.SYS: the pty's rows count.
         {"ENiGMA 80x25", 80, 25, "DOOR32.SYS", livetest::enigmaDoor32, {}},
         {"Synchronet 132x37, UTF-8", 132, 37, "DOOR32.SYS", [](const Visitor& v) { return livetest::synchronetDoor32(v); },
          {"--utf-8"}},
+        {"WWIV 80x25, its temp directory", 80, 25, "chain.txt", livetest::wwivChain, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.board);
         Board board;
         Visitor v;
         v.userNumber = 50;
-        const std::string drop = board.dir.write("node3/" + c.fileName, c.write(v)).string();
-        const std::string session = std::string("door") + std::to_string(c.rows);
+        std::string drop = board.dir.write("node3/" + c.fileName, c.write(v)).string();
+        if (c.wwivDirectory) {
+            board.dir.write("node3/door32.sys", livetest::wwivDoor32(v));
+            board.dir.write("node3/door.sys", livetest::wwivDoorSys(v));
+            board.dir.write("node3/dorinfo1.def", livetest::wwivDorInfo(v));
+            drop = board.dir.str() + "/node3";
+        }
+        const std::string session = std::string("door") + std::to_string(&c - cases);
         ASSERT_EQ(tmux.run({"new-session", "-d", "-s", session, "-x", std::to_string(c.columns), "-y", std::to_string(c.rows),
                             board.command(drop, c.extra)})
                       .exitCode,
