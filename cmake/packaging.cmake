@@ -19,6 +19,7 @@ if(TALLYROW_HELP2MAN)
                 "tallyrow-view|show a BBS display file as callers see it"
                 "tallyrow-inspect|show the BBS data a Tallyrow chart is made from"
                 "tallyrow-top|top lists of a BBS's users by any counter, over all time or a period"
+                "tallyrow-door|a door showing the top lists live to a caller"
                 "tallyrow-sample-bbs|write a made-up BBS to try the Tallyrow chart on")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)

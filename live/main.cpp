@@ -40,7 +40,7 @@ constexpr const char* helpText =
     "                    and the command line's lists replace the file's\n"
     "  --config FILE     the configuration file (default /etc/tallyrow/door.conf,\n"
     "                    which may be missing): 'list NAME=ARGS', 'idle SECONDS',\n"
-    "                    'utf-8', one a line\n"
+    "                    'node N', 'utf-8', one a line\n"
     "  --utf-8           write UTF-8 glyphs of the CP437 cells, for UTF-8 callers\n"
     "  --idle SECONDS    end the visit after SECONDS without a key, 1 to 86400\n"
     "                    (default 300), with a warning a minute before\n"

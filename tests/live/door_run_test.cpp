@@ -405,6 +405,13 @@ TEST(DoorDocs, HelpListsThePagesVariablesAndExitStatuses) {
     ASSERT_EQ(help.exitCode, 0);
     EXPECT_EQ(testkit::helpSection(help.out, "Exit status:"), testkit::docTable("docs/door.md", "## Exit status"));
     EXPECT_EQ(testkit::helpSection(help.out, "Environment:"), testkit::docTable("docs/door.md", "## Environment of tallyrow-door"));
+    // The man page, where help2man made one, carries the same.
+    const std::string page = std::string(TALLYROW_BUILD_DIR) + "/man/tallyrow-door.1.gz";
+    if (::access(page.c_str(), R_OK) == 0) {
+        const testkit::RunResult text = testkit::run("/bin/sh", {"-c", "gzip -dc \"$0\"", page});
+        for (const char* section : {".SH FILES", ".SH ENVIRONMENT", ".SH \"EXIT STATUS\"", ".SH \"SEE ALSO\"", "\n65\n"})
+            EXPECT_NE(text.out.find(section), std::string::npos) << section;
+    }
     const testkit::RunResult version = testkit::run(TALLYROW_DOOR_BINARY, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.starts_with("tallyrow-door (Tallyrow) ")) << version.out;
