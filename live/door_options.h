@@ -31,15 +31,17 @@ struct DoorOptions {
     bool version = false;
 };
 
-// The exit statuses (also in the --help text and docs/door.md).
-inline constexpr int exitQuit = 0;       // the caller left with q
-inline constexpr int exitHungUp = 1;     // end of input or SIGHUP: the caller is gone
-inline constexpr int exitTimeUp = 2;     // the caller's time left ran out
-inline constexpr int exitIdle = 3;       // no key for the idle timeout
-inline constexpr int exitUsage = 64;     // wrong command line or configuration file
-inline constexpr int exitDropFile = 65;  // the drop file does not parse
-inline constexpr int exitNoDropFile = 66;  // no drop file at DROPFILE, or it cannot be read
-inline constexpr int exitLine = 74;      // the caller's line failed, or took nothing for the write timeout
+// The exit statuses (also in the --help text and docs/door.md). The door's
+// own are apart from tallyrow-top's, which a list that cannot be made stops
+// the door with; 64 means a wrong command line in both.
+inline constexpr int exitQuit = 0;         // the caller left with q
+inline constexpr int exitUsage = 64;       // wrong command line or configuration file
+inline constexpr int exitHungUp = 80;      // end of input or SIGHUP: the caller is gone
+inline constexpr int exitTimeUp = 81;      // the caller's time left ran out
+inline constexpr int exitIdle = 82;        // no key for the idle timeout
+inline constexpr int exitLine = 83;        // the caller's line took nothing for the write timeout, or failed
+inline constexpr int exitDropFile = 84;    // the drop file does not parse
+inline constexpr int exitNoDropFile = 85;  // no drop file at DROPFILE, or it cannot be read
 
 // "NAME=ARGS" as a list: ARGS split at blanks, as tallyrow-top takes them.
 std::optional<ListChoice> parseListSetting(const std::string& text, std::string& error);

@@ -112,12 +112,12 @@ TEST(DoorVisit, ADropFileThatDoesNotParseLeavesTheCallersTerminalAlone) {
         std::string error;
     } cases[] = {
         {"damaged", d.drop("bad/DOOR32.SYS", "2\r\n-1\r\n"), live::exitDropFile,
-         "DOOR32.SYS: DOOR32.SYS has 2 lines, at least 11 expected (exit 65)"},
+         "DOOR32.SYS: DOOR32.SYS has 2 lines, at least 11 expected (exit 84)"},
         {"unknown", d.drop("notes.txt", "hello\n"), live::exitDropFile, "is none of DOOR32.SYS"},
-        {"missing", d.dir.str() + "/nowhere/DOOR32.SYS", live::exitNoDropFile, "(exit 66)"},
-        {"a FIFO", fifo(d, "fifo/DOOR32.SYS"), live::exitDropFile, "is a FIFO, not a drop file (exit 65)"},
+        {"missing", d.dir.str() + "/nowhere/DOOR32.SYS", live::exitNoDropFile, "(exit 85)"},
+        {"a FIFO", fifo(d, "fifo/DOOR32.SYS"), live::exitDropFile, "is a FIFO, not a drop file (exit 84)"},
         {"an empty node directory", d.dir.write("empty/readme", "x").parent_path().string(), live::exitNoDropFile,
-         "no DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT in this directory (exit 66)"},
+         "no DOOR32.SYS, DOOR.SYS, DORINFOn.DEF or CHAIN.TXT in this directory (exit 85)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,7 +392,7 @@ TEST(DoorVisit, ACallerWhoStopsReadingNeverHoldsTheDoor) {
     EXPECT_EQ(o.exitCode, live::exitLine) << testkit::describe(o);
     EXPECT_FALSE(o.timedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(15));
-    EXPECT_NE(o.err.find("the caller's line took nothing for 5 seconds: the visit ends (exit 74)"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("the caller's line took nothing for 5 seconds: the visit ends (exit 83)"), std::string::npos) << o.err;
 }
 
 }  // namespace
@@ -404,12 +404,13 @@ TEST(DoorDocs, HelpListsThePagesVariablesAndExitStatuses) {
     const testkit::RunResult help = testkit::run(TALLYROW_DOOR_BINARY, {"--help"});
     ASSERT_EQ(help.exitCode, 0);
     EXPECT_EQ(testkit::helpSection(help.out, "Exit status:"), testkit::docTable("docs/door.md", "## Exit status"));
+    EXPECT_EQ(testkit::helpSection(help.out, "Exit status:"), testkit::exitCodeTable("tallyrow-door"));
     EXPECT_EQ(testkit::helpSection(help.out, "Environment:"), testkit::docTable("docs/door.md", "## Environment of tallyrow-door"));
     // The man page, where help2man made one, carries the same.
     const std::string page = std::string(TALLYROW_BUILD_DIR) + "/man/tallyrow-door.1.gz";
     if (::access(page.c_str(), R_OK) == 0) {
         const testkit::RunResult text = testkit::run("/bin/sh", {"-c", "gzip -dc \"$0\"", page});
-        for (const char* section : {".SH FILES", ".SH ENVIRONMENT", ".SH \"EXIT STATUS\"", ".SH \"SEE ALSO\"", "\n65\n"})
+        for (const char* section : {".SH FILES", ".SH ENVIRONMENT", ".SH \"EXIT STATUS\"", ".SH \"SEE ALSO\"", "\n84\n"})
             EXPECT_NE(text.out.find(section), std::string::npos) << section;
     }
     const testkit::RunResult version = testkit::run(TALLYROW_DOOR_BINARY, {"--version"});
