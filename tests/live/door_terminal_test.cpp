@@ -46,7 +46,7 @@ struct Board {
             users.push_back(u);
         }
         dir.write("TOLVEN/DATA/USERS.DAT", testkit::usersFile(users));
-        dir.write("door.conf", "list Uploaders=--top 99\n");
+        dir.write("door.conf", "list Uploaders=--top 99\nlist Callers=--by calls --top 99\n");
     }
     std::string command(const std::string& drop, const std::vector<std::string>& extra = {}) const {
         std::string c = "cd " + shellQuoted(dir.str()) + " && env -i PATH=/usr/bin:/bin TERM=pc3 TOLVEN='C:\\TOLVEN' TALLYROW_DRIVE_C=" +
@@ -103,7 +103,7 @@ TEST(DoorTerminal, AVisitPagesA99RowListToTheCallersScreen) {
                       .exitCode,
                   0);
         const Pane pane{tmux, session};
-        ASSERT_GE(pane.waitFor("Pick a list (1) or Q to quit:"), 0) << tmux.capture(session);
+        ASSERT_GE(pane.waitFor("Pick a list (1-2) or Q to quit:"), 0) << tmux.capture(session);
         pane.keys("1");
         const int prompt = pane.waitFor(" 1/");
         ASSERT_GE(prompt, 0) << tmux.capture(session);
@@ -137,8 +137,16 @@ TEST(DoorTerminal, AVisitPagesA99RowListToTheCallersScreen) {
         }
         ASSERT_TRUE(end) << tmux.capture(session);
         EXPECT_GE(pane.waitFor("You: 71st"), 0) << tmux.capture(session);
+        // A digit in a list picks another, from its first page.
+        pane.keys("2");
+        ASSERT_GE(pane.waitFor(" 1/"), 0) << tmux.capture(session);
+        EXPECT_NE(tmux.capture(session), firstPage);
+        pane.keys("1");
+        ASSERT_GE(pane.waitFor(" 1/"), 0) << tmux.capture(session);
+        ASSERT_GE(tmux.waitFor(session, [&](const std::string&) { return tmux.capture(session) == firstPage; }), 0)
+            << tmux.capture(session);
         pane.keys("q");
-        ASSERT_GE(pane.waitFor("Pick a list (1) or Q to quit:"), 0) << tmux.capture(session);
+        ASSERT_GE(pane.waitFor("Pick a list (1-2) or Q to quit:"), 0) << tmux.capture(session);
         pane.keys("q");
         const int done = pane.waitFor("DOOR-DONE");
         ASSERT_GE(done, 0) << tmux.capture(session);
