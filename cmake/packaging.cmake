@@ -19,6 +19,7 @@ if(TALLYROW_HELP2MAN)
                 "tallyrow-view|show a BBS display file as callers see it"
                 "tallyrow-inspect|show the BBS data a Tallyrow chart is made from"
                 "tallyrow-top|top lists of a BBS's users by any counter, over all time or a period"
+                "tallyrow-door|a door showing the top lists live to a caller"
                 "tallyrow-sample-bbs|write a made-up BBS to try the Tallyrow chart on")
     string(REPLACE "|" ";" entry "${entry}")
     list(GET entry 0 program)
@@ -58,6 +59,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 install(FILES ${PROJECT_SOURCE_DIR}/docs/sample-chart.png ${PROJECT_SOURCE_DIR}/docs/sysop-guide.md
               ${PROJECT_SOURCE_DIR}/docs/top-lists.md ${PROJECT_SOURCE_DIR}/docs/files-and-accounts.md
               ${PROJECT_SOURCE_DIR}/docs/architecture.md ${PROJECT_SOURCE_DIR}/docs/development.md
+              ${PROJECT_SOURCE_DIR}/docs/door.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The licence as the package's machine-readable copyright file, and the

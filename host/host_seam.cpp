@@ -507,6 +507,14 @@ int openSerialDevice(const Host& host, const std::string& hostPath) {
 
 int openNullDevice(const Host& host, int flags) { return host.open("/dev/null", flags); }
 
+long readLineBytes(const Host& host, int fd, void* into, std::size_t count) {
+    return static_cast<long>(host.read(fd, into, count));
+}
+
+long writeLineBytes(const Host& host, int fd, const void* from, std::size_t count) {
+    return static_cast<long>(host.write(fd, from, count));
+}
+
 }  // namespace uncounted
 
 }  // namespace seam

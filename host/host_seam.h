@@ -213,6 +213,13 @@ void clearNonBlocking(const Host& host, int fd);
 bool descriptorOpen(const Host& host, int fd);
 // Makes `fd` another descriptor of `from`'s open file and closes `from`.
 void moveDescriptor(const Host& host, int from, int fd);
+// One read or write of a door's line to the caller (standard input and
+// output, or the socket the board handed over; no program file): the bytes
+// moved, 0 at the end of input, or -1 with errno set. The line's own code
+// (host/door_line.cpp) waits with poll and bounds every wait, so neither
+// call is made to fail by the seam.
+long readLineBytes(const Host& host, int fd, void* into, std::size_t count);
+long writeLineBytes(const Host& host, int fd, const void* from, std::size_t count);
 
 }  // namespace uncounted
 }  // namespace host::seam

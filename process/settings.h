@@ -46,6 +46,7 @@ struct Settings {
     bool summaryLog = false;   // TALLYROW_LOG=summary
     std::string historyWait;   // TALLYROW_HISTORY_WAIT: milliseconds, as given
     std::string topTime;       // TALLYROW_TOP_TIME: seconds since 1970, as given
+    std::string doorConfig;    // TALLYROW_DOOR_CONFIG: the door's configuration file instead of /etc/tallyrow/door.conf
     std::string board;         // TALLYROW_BOARD: tallyrow-top's board kind, as given
     std::string users;         // TALLYROW_USERS: that board's user base, a host path
 };

@@ -239,6 +239,10 @@ done
 #   host/signal_hold.cpp ::write             the failure seam's hold line, just
 #                                            before the wait for the signal
 #                                            that ends the run
+# and, beside the terminal's termios calls, which the pattern does not name:
+#   host/door_line.cpp ::ioctl               the caller's window size
+#                                            (TIOCGWINSZ) on the door's
+#                                            terminal, no file
 # SQLite's own I/O for the counters' history (history/history_file.cpp) is
 # outside the host: the library makes its calls itself.
 raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr|stat|lstat|fstat|fstatat|statx|access|faccessat|readlink|readlinkat|opendir|fdopendir|readdir|closedir|getdents64|close|lseek|fcntl|dup|dup2|dup3|fchmod|fchown|ioctl|getcwd|realpath|sync|syncfs)[[:space:]]*\('
@@ -248,6 +252,7 @@ declare -A raw_call_exception=(
   ["process/trace_file.cpp open"]=1
   ["process/trace_file.cpp write"]=1
   ["host/signal_hold.cpp write"]=1
+  ["host/door_line.cpp ioctl"]=1
 )
 for folder in "${product_folders[@]}"; do
   [ -d "$folder" ] || continue
