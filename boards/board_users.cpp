@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "boards/enigma_users.h"
+#include "boards/mystic_users.h"
+
 namespace boards {
 namespace {
 
@@ -49,6 +52,8 @@ Traits traitsOf(Kind kind) {
 }
 
 ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each) {
+    if (kind == Kind::mystic) return mystic::readUsers(host, hostPath, each);
+    if (kind == Kind::enigma) return enigma::readUsers(host, hostPath, each);
     (void)host;
     (void)hostPath;
     (void)each;
