@@ -4,6 +4,8 @@
 
 #include "boards/enigma_users.h"
 #include "boards/mystic_users.h"
+#include "boards/synchronet_users.h"
+#include "boards/wwiv_users.h"
 
 namespace boards {
 namespace {
@@ -52,11 +54,15 @@ Traits traitsOf(Kind kind) {
 }
 
 ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each) {
-    if (kind == Kind::mystic) return mystic::readUsers(host, hostPath, each);
-    if (kind == Kind::enigma) return enigma::readUsers(host, hostPath, each);
-    (void)host;
-    (void)hostPath;
-    (void)each;
+    ReadNotes notes;
+    return readUsers(host, kind, hostPath, each, notes);
+}
+
+ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each, ReadNotes& notes) {
+    if (kind == Kind::synchronet) return readSynchronetUsers(host, hostPath, each, notes);
+    if (kind == Kind::wwiv) return readWwivUsers(host, hostPath, each, notes);
+    if (kind == Kind::mystic) return readMysticUsers(host, hostPath, each, notes);
+    if (kind == Kind::enigma) return readEnigmaUsers(host, hostPath, each, notes);
     ReadFailure failure;
     failure.damage = std::string(kindName(kind)) + " user bases are not read yet";
     return failure;

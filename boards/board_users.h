@@ -73,4 +73,14 @@ using UserSink = std::function<void(const User&)>;
 // data/users.dat, db/user.sqlite3), through the host's file services.
 ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each);
 
+// What a read passed over without failing: records that are no user for
+// damage (a line out of shape, a last record cut short), and how many times
+// part of the file was read again because the board wrote it meanwhile.
+struct ReadNotes {
+    std::int64_t skipped = 0;
+    std::string firstSkip;  // the first skipped record and why, "" when none
+    std::int64_t rereads = 0;
+};
+ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each, ReadNotes& notes);
+
 }  // namespace boards

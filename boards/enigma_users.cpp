@@ -129,7 +129,7 @@ Record decodeUser(std::int64_t id, std::string_view name, const Properties& prop
     return record;
 }
 
-ReadFailure readUsers(history::ReadOnlyDatabase& database, const UserSink& each) {
+ReadFailure readUsers(history::ReadOnlyDatabase& database, const UserSink& each, ReadNotes& notes) {
     ReadFailure failure;
     history::DatabaseQuery users;
     if (std::string why = database.prepare(usersSql, users); !why.empty()) {
@@ -162,8 +162,16 @@ ReadFailure readUsers(history::ReadOnlyDatabase& database, const UserSink& each)
         if (!haveUser) return;
         haveUser = false;
         // Ids that do not ascend (no rowid table of the board's) are damage.
-        if (damagedRow || id <= lastPassed) return;
+        auto skip = [&](const std::string& why) {
+            ++notes.skipped;
+            if (notes.firstSkip.empty()) notes.firstSkip = why;
+        };
+        if (damagedRow || id <= lastPassed) {
+            skip("a user whose id is no whole number above the one before");
+            return;
+        }
         const Record record = decodeUser(id, name, properties, advanceSysops(id));
+        if (record.kind == Record::Kind::damaged) skip(record.damage);
         if (record.kind != Record::Kind::user) return;
         lastPassed = id;
         each(record.user);
@@ -191,24 +199,28 @@ ReadFailure readUsers(history::ReadOnlyDatabase& database, const UserSink& each)
     return failure;
 }
 
-ReadFailure readUsers(host::Host& host, const std::string& hostPath, const UserSink& each) {
+}  // namespace boards::enigma
+
+namespace boards {
+
+ReadFailure readEnigmaUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes) {
     ReadFailure failure;
     // The host's open first, for what it says of a file that is not there,
     // may not be read or is no regular file; SQLite then makes its own file
     // calls, held to the same file by the database's guard.
     {
         files::ReadOnlyFile file;
-        if (host::FileError e = file.open(host, hostPath)) {
+        if (host::FileError e = file.openHostPath(host, hostPath)) {
             failure.error = std::move(e);
             return failure;
         }
     }
     history::ReadOnlyDatabase database;
-    if (std::string why = database.open(hostPath, waitMilliseconds); !why.empty()) {
+    if (std::string why = database.open(hostPath, enigma::waitMilliseconds); !why.empty()) {
         failure.damage = why;
         return failure;
     }
-    return readUsers(database, each);
+    return enigma::readUsers(database, each, notes);
 }
 
-}  // namespace boards::enigma
+}  // namespace boards

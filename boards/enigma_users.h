@@ -69,12 +69,18 @@ struct Record {
 // One user from its row and properties. Pure: no host call.
 Record decodeUser(std::int64_t id, std::string_view name, const Properties& properties, bool inSysopGroup);
 
-// Reads the user base at the host path, opened read-only under the link
-// rule, in one read transaction, users in id order; a user whose row or
-// counters are damaged is skipped.
-ReadFailure readUsers(host::Host& host, const std::string& hostPath, const UserSink& each);
-// The same for a database opened already (an image in memory for the tests
-// and the fuzz target).
-ReadFailure readUsers(history::ReadOnlyDatabase& database, const UserSink& each);
+// The users of a database opened already (an image in memory for the tests
+// and the fuzz target), in id order; a user whose row or counters are
+// damaged is skipped and noted.
+ReadFailure readUsers(history::ReadOnlyDatabase& database, const UserSink& each, ReadNotes& notes);
 
 }  // namespace boards::enigma
+
+namespace boards {
+
+// Reads the user base at the host path, opened read-only under the link
+// rule, in one read transaction: the list is the database as it stood when
+// the read began, whatever the board writes meanwhile.
+ReadFailure readEnigmaUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes);
+
+}  // namespace boards

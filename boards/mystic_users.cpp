@@ -1,10 +1,6 @@
 #include "boards/mystic_users.h"
 
-#include <algorithm>
-#include <vector>
 
-#include "codec/shown_name.h"
-#include "files/read_only_file.h"
 
 namespace boards::mystic {
 namespace {
@@ -25,11 +21,6 @@ bool pascalText(std::span<const std::uint8_t> r, std::size_t at, std::size_t cap
     out.assign(reinterpret_cast<const char*>(r.data() + at + 1), length);
     return true;
 }
-
-// Records read at a time, and the reads of a block the file may change
-// under before the run gives up on it.
-constexpr std::size_t blockRecords = 64;
-constexpr int readsPerBlock = 8;
 
 }  // namespace
 
@@ -70,55 +61,31 @@ Record decodeRecord(std::span<const std::uint8_t> bytes, std::int64_t number) {
     return record;
 }
 
-ReadFailure readUsers(host::Host& host, const std::string& hostPath, const UserSink& each) {
-    ReadFailure failure;
-    files::ReadOnlyFile file;
-    if (host::FileError e = file.open(host, hostPath)) {
-        failure.error = std::move(e);
-        return failure;
-    }
-    // A file that does not end on a record is refused before any user is
-    // passed; one cut while it is read is refused where the cut is met.
-    if (file.size() % recordSize != 0) {
-        failure.damage = codec::shownName(hostPath) + ": " + std::to_string(file.size()) + " bytes, not whole records of " +
-                         std::to_string(recordSize) + ": cut short, or not a Mystic 1.10 users.dat";
-        return failure;
-    }
-    std::vector<std::uint8_t> block(blockRecords * recordSize);
-    std::uint64_t offset = 0;
-    std::int64_t number = 1;
-    for (;;) {
-        std::size_t got = 0;
-        bool steady = false;
-        for (int attempt = 0; attempt < readsPerBlock && !steady; ++attempt) {
-            const files::ReadOnlyFile::ChangeStamp before = file.changeStamp();
-            host::FileError e = file.readAt(offset, block, got);
-            if (e && e.number != host::errReadPastEnd) {
-                failure.error = std::move(e);
-                return failure;
-            }
-            steady = file.changeStamp() == before;
-        }
-        if (!steady) {
-            failure.damage = codec::shownName(hostPath) + ": changed on every read of the records at byte " + std::to_string(offset) +
-                             "; read it again when the board is quieter";
-            return failure;
-        }
-        const std::size_t whole = got / recordSize;
-        for (std::size_t i = 0; i < whole; ++i, ++number) {
-            const Record record =
-                decodeRecord(std::span<const std::uint8_t>(block).subspan(i * recordSize, recordSize), number);
-            if (record.kind == Record::Kind::user) each(record.user);
-        }
-        if (got % recordSize != 0) {
-            failure.damage = codec::shownName(hostPath) + ": ends " + std::to_string(got % recordSize) + " bytes into record " +
-                             std::to_string(number) + " (" + std::to_string(recordSize) +
-                             " bytes each): cut short, or not a Mystic 1.10 users.dat";
-            return failure;
-        }
-        if (got < block.size()) return failure;
-        offset += got;
-    }
+}  // namespace boards::mystic
+
+namespace boards {
+
+ReadFailure readMysticUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes) {
+    return readMysticUsers(host, hostPath, each, notes, WalkLimits{});
 }
 
-}  // namespace boards::mystic
+ReadFailure readMysticUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes,
+                            const WalkLimits& limits) {
+    using namespace mystic;
+    // The user number is the record's place from 1.
+    return walkRecords(
+        host, hostPath, recordSize, 0,
+        [&](std::int64_t index, std::span<const std::uint8_t> bytes, bool) {
+            const Record record = decodeRecord(bytes, index + 1);
+            if (record.kind == Record::Kind::user) {
+                each(record.user);
+            } else if (record.kind == Record::Kind::damaged) {
+                ++notes.skipped;
+                if (notes.firstSkip.empty()) notes.firstSkip = record.damage;
+            }
+            return true;
+        },
+        notes, limits);
+}
+
+}  // namespace boards

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "boards/board_users.h"
+#include "boards/record_walk.h"
 #include "host/host.h"
 
 namespace boards::mystic {
@@ -58,10 +59,17 @@ struct Record {
 // `number`. Pure: no host call, any bytes accepted.
 Record decodeRecord(std::span<const std::uint8_t> bytes, std::int64_t number);
 
-// Reads the file record by record through the host's file services, opened
-// for reading only: each block of records is read again when the file
-// changed while it was read, so every record passed is whole; a damaged
-// record is skipped; a file that ends inside a record is damage.
-ReadFailure readUsers(host::Host& host, const std::string& hostPath, const UserSink& each);
-
 }  // namespace boards::mystic
+
+namespace boards {
+
+// Reads the file record by record through the host's file services, opened
+// for reading only, by the walk of boards/record_walk.h (every record passed
+// whole, a block read again when the board wrote it meanwhile); a damaged
+// record is skipped and noted. `limits` are the walk's; the tests give their
+// own.
+ReadFailure readMysticUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes,
+                            const WalkLimits& limits);
+ReadFailure readMysticUsers(host::Host& host, const std::string& hostPath, const UserSink& each, ReadNotes& notes);
+
+}  // namespace boards

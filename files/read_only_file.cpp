@@ -81,6 +81,29 @@ host::FileError ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_
     return {};
 }
 
+host::FileError ReadOnlyFile::openHostPath(host::Host& host, const std::string& hostPath) {
+    close();
+    host_ = &host;
+    host::seam::Opened opened;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDONLY, opened, host::seam::Accept::regularOnly)) return e;
+    fd_ = opened.fd;
+    size_ = opened.size;
+    return {};
+}
+
+host::FileError ReadOnlyFile::stamp(Stamp& now) const {
+    now = Stamp{};
+    if (fd_ < 0) return {host::errAccessDenied};
+    struct stat st{};
+    if (const int e = host::seam::uncounted::descriptorStatus(fd_, st); e != 0) return host::hostFailure(host::Operation::stat, e);
+    now.device = static_cast<std::uint64_t>(st.st_dev);
+    now.inode = static_cast<std::uint64_t>(st.st_ino);
+    now.size = static_cast<std::uint64_t>(st.st_size);
+    now.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    now.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return {};
+}
+
 void ReadOnlyFile::close() {
     if (fd_ >= 0) host::seam::uncounted::close(fd_);
     fd_ = -1;

@@ -53,6 +53,22 @@ public:
     std::uint64_t size() const { return size_; }
     void close();
 
+    // The same open for a file named by its host path, as a program's
+    // command line names it: no DOS path mapping, links under the link rule.
+    host::FileError openHostPath(host::Host& host, const std::string& hostPath);
+    // What the open file is now: which file, how large, when last written.
+    // A stamp that differs from an earlier one means the file was written
+    // (or grew, or shrank) in between. Fails with 5 on a closed file.
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t size = 0;
+        std::int64_t modifiedNs = 0;
+        std::int64_t changedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    host::FileError stamp(Stamp& now) const;
+
 private:
     host::Host* host_ = nullptr;  // the host of the last open
     int fd_ = -1;

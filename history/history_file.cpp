@@ -33,7 +33,8 @@ constexpr const char* snapshotTableSql =
     "CREATE TABLE snapshot("
     "id INTEGER PRIMARY KEY, taken INTEGER NOT NULL, users INTEGER NOT NULL, "
     "up_bytes INTEGER NOT NULL, up_files INTEGER NOT NULL, calls INTEGER NOT NULL, "
-    "down_files INTEGER NOT NULL, down_bytes INTEGER NOT NULL);";
+    "down_files INTEGER NOT NULL, down_bytes INTEGER NOT NULL, "
+    "board TEXT NOT NULL DEFAULT 'tolven', users_path TEXT NOT NULL DEFAULT '');";
 constexpr const char* takenIndexSql = "CREATE INDEX snapshot_taken ON snapshot(taken);";
 constexpr const char* countersTableSql =
     "CREATE TABLE counters("
@@ -56,6 +57,17 @@ constexpr const char* migrationSql =
     "DROP TABLE counters;"
     "ALTER TABLE counters_2 RENAME TO counters;"
     "PRAGMA user_version = 2;";
+
+// Schema 2 becomes 3 the same way: each snapshot gains its board and user
+// base, those recorded before being tolven's.
+// A column the table has already (a file brought part of the way by hand)
+// is not added again.
+constexpr const char* boardColumnSql = "ALTER TABLE snapshot ADD COLUMN board TEXT NOT NULL DEFAULT 'tolven';";
+constexpr const char* usersPathColumnSql = "ALTER TABLE snapshot ADD COLUMN users_path TEXT NOT NULL DEFAULT '';";
+// The longest board name and user base path a snapshot's columns are read
+// with; a longer one is damage.
+constexpr int longestBoard = 64;
+constexpr int longestUsersPath = 4096;
 
 constexpr const char* snapshotColumns = "id, taken, users, up_bytes, up_files, calls, down_files, down_bytes";
 
@@ -638,8 +650,8 @@ HistoryProblem HistoryFile::checkSchema(bool) {
         schema_ = 0;
         return {};
     }
-    // Schema 1 is read as it is and made schema 2 by the next recording.
-    const bool known = (schema == 1 && indexes == 0) || (schema == 2 && indexes == 1);
+    // Schemas 1 and 2 are read as they are and made 3 by the next recording.
+    const bool known = (schema == 1 && indexes == 0) || ((schema == 2 || schema == 3) && indexes == 1);
     if (!known || tables != 2 || others != 0)
         return {HistoryProblem::Kind::unusable, codec::shownName(path_) + ": an SQLite database, but not a Tallyrow history"};
     schema_ = static_cast<int>(schema);
@@ -656,7 +668,18 @@ HistoryProblem HistoryFile::createSchema() {
 }
 
 HistoryProblem HistoryFile::migrate() {
-    if (HistoryProblem p = execute(migrationSql, "bringing the history to schema 2")) return p;
+    if (schema_ < 2)
+        if (HistoryProblem p = execute(migrationSql, "bringing the history to schema 2")) return p;
+    std::string sql;
+    for (const auto& [name, add] : {std::pair{"board", boardColumnSql}, std::pair{"users_path", usersPathColumnSql}}) {
+        HistoryStatement has;
+        if (HistoryProblem p = prepare(has, "SELECT count(*) FROM pragma_table_info('snapshot') WHERE name = ?1")) return p;
+        sqlite3_bind_text(has.get(), 1, name, -1, SQLITE_STATIC);
+        if (int code = sqlite3_step(has.get()); code != SQLITE_ROW) return problem(code, "bringing the history to schema 3");
+        if (sqlite3_column_int64(has.get(), 0) == 0) sql += add;
+    }
+    sql += "PRAGMA user_version = 3;";
+    if (HistoryProblem p = execute(sql.c_str(), "bringing the history to schema 3")) return p;
     schema_ = schemaVersion;
     return {};
 }
@@ -795,13 +818,51 @@ HistoryProblem HistoryFile::snapshotFrom(sqlite3_stmt* row, SnapshotInfo& s) con
     if (s.taken < 0 || s.taken > latestTime)
         return {HistoryProblem::Kind::unusable, codec::shownName(path_) + ": damaged: a snapshot's time is outside the years 1970 to 9999"};
     if (s.users < 0) return {HistoryProblem::Kind::unusable, codec::shownName(path_) + ": damaged: a snapshot's count of users is below 0"};
+    s.source = SnapshotSource();
+    if (schema_ < 3) return {};
+    const int board = 3 + static_cast<int>(historyCounters);
+    auto text = [row](int column, int longest, std::string& out) {
+        if (sqlite3_column_type(row, column) != SQLITE_TEXT || sqlite3_column_bytes(row, column) > longest) return false;
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+        out.assign(bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(row, column)));
+        return true;
+    };
+    if (!text(board, longestBoard, s.source.board) || s.source.board.empty() ||
+        !text(board + 1, longestUsersPath, s.source.usersPath))
+        return {HistoryProblem::Kind::unusable, codec::shownName(path_) + ": damaged: a snapshot's board or user base is no text of its length"};
+    return {};
+}
+
+std::string HistoryFile::snapshotColumnList() const {
+    return std::string(snapshotColumns) + (schema_ >= 3 ? ", board, users_path" : "");
+}
+
+HistoryProblem HistoryFile::otherBoard(const std::string& board, std::optional<SnapshotInfo>& out) {
+    out.reset();
+    if (fresh_) return {};
+    if (schema_ < 3) {
+        if (board == "tolven") return {};
+        return oldest(out);
+    }
+    HistoryStatement query;
+    const std::string sql = "SELECT " + snapshotColumnList() + " FROM snapshot WHERE board IS NOT ?1 ORDER BY taken, id LIMIT 1";
+    if (HistoryProblem p = prepare(query, sql.c_str())) return p;
+    sqlite3_bind_text(query.get(), 1, board.data(), static_cast<int>(board.size()), SQLITE_TRANSIENT);
+    const int code = sqlite3_step(query.get());
+    if (code == SQLITE_ROW) {
+        SnapshotInfo s;
+        if (HistoryProblem p = snapshotFrom(query.get(), s)) return p;
+        out = s;
+    } else if (code != SQLITE_DONE) {
+        return problem(code, "reading the snapshots");
+    }
     return {};
 }
 
 HistoryProblem HistoryFile::eachSnapshot(const std::function<bool(const SnapshotInfo&)>& visit) {
     if (fresh_) return {};
     HistoryStatement list;
-    const std::string sql = std::string("SELECT ") + snapshotColumns + " FROM snapshot ORDER BY taken, id";
+    const std::string sql = "SELECT " + snapshotColumnList() + " FROM snapshot ORDER BY taken, id";
     if (HistoryProblem p = prepare(list, sql.c_str())) return p;
     for (;;) {
         const int code = sqlite3_step(list.get());
@@ -825,7 +886,7 @@ HistoryProblem HistoryFile::oneSnapshot(const char* condition, std::int64_t boun
     out.reset();
     if (fresh_) return {};
     HistoryStatement query;
-    const std::string sql = std::string("SELECT ") + snapshotColumns + " FROM snapshot " + condition;
+    const std::string sql = "SELECT " + snapshotColumnList() + " FROM snapshot " + condition;
     if (HistoryProblem p = prepare(query, sql.c_str())) return p;
     sqlite3_bind_int64(query.get(), 1, bound);
     const int code = sqlite3_step(query.get());
@@ -903,7 +964,7 @@ HistoryProblem HistoryFile::size(HistorySize& out) {
     return {};
 }
 
-HistoryProblem HistoryFile::addSnapshot(std::int64_t taken, std::int64_t& id) {
+HistoryProblem HistoryFile::addSnapshot(std::int64_t taken, std::int64_t& id, const SnapshotSource& source) {
     // A new id above every one in use, the chunks' too: a snapshot deleted
     // by hand without its chunks leaves no id clash behind.
     HistoryStatement next;
@@ -914,9 +975,11 @@ HistoryProblem HistoryFile::addSnapshot(std::int64_t taken, std::int64_t& id) {
     const std::int64_t highest = sqlite3_column_int64(next.get(), 0);
     if (highest == INT64_MAX) return {HistoryProblem::Kind::unusable, codec::shownName(path_) + ": damaged: no snapshot id left"};
     HistoryStatement insert;
-    if (HistoryProblem p = prepare(insert, "INSERT INTO snapshot VALUES (?2, ?1, 0, 0, 0, 0, 0, 0)")) return p;
+    if (HistoryProblem p = prepare(insert, "INSERT INTO snapshot VALUES (?2, ?1, 0, 0, 0, 0, 0, 0, ?3, ?4)")) return p;
     sqlite3_bind_int64(insert.get(), 1, taken);
     sqlite3_bind_int64(insert.get(), 2, highest + 1);
+    sqlite3_bind_text(insert.get(), 3, source.board.data(), static_cast<int>(source.board.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.get(), 4, source.usersPath.data(), static_cast<int>(source.usersPath.size()), SQLITE_TRANSIENT);
     if (int code = sqlite3_step(insert.get()); code != SQLITE_DONE) return problem(code, "recording");
     id = highest + 1;
     return {};

@@ -41,11 +41,21 @@ struct HistoryProblem {
 constexpr std::size_t historyCounters = 5;  // up bytes, up files, calls, down files, down bytes
 using CounterSet = std::array<std::int64_t, historyCounters>;
 
+// The user base a snapshot was taken of: the board's kind by name ("tolven",
+// "synchronet", ...) and the user base's path as the run named it (for
+// tolven the DOS path of USERS.DAT). A snapshot of an earlier schema is
+// tolven's, its path not known ("").
+struct SnapshotSource {
+    std::string board = "tolven";
+    std::string usersPath;
+};
+
 struct SnapshotInfo {
     std::int64_t id = 0;
     std::int64_t taken = 0;  // seconds since 1970, UTC
     std::int64_t users = 0;  // records of the user base at the time
     CounterSet totals{};     // each counter summed over the users (held at 2^63 - 1)
+    SnapshotSource source;
 };
 
 // How much of the file the history takes, and how much of that is free
@@ -107,7 +117,8 @@ private:
 class HistoryFile {
 public:
     // The schema this build reads and writes (PRAGMA user_version).
-    static constexpr int schemaVersion = 2;
+    // 3 adds the board and user base of each snapshot.
+    static constexpr int schemaVersion = 3;
 
     HistoryFile() = default;
     // An open transaction is rolled back; the database is closed.
@@ -153,6 +164,10 @@ public:
     // none when there is no such snapshot. Each is one index look-up.
     HistoryProblem newestAtMost(std::int64_t latest, std::optional<SnapshotInfo>& out);
     HistoryProblem oldest(std::optional<SnapshotInfo>& out);
+    // The oldest snapshot of a board other than `board`; none when every
+    // snapshot is that board's (a history of an earlier schema holds
+    // tolven's only).
+    HistoryProblem otherBoard(const std::string& board, std::optional<SnapshotInfo>& out);
     // Inside beginWrite: every snapshot older than `first` (by time, then
     // id; none without one) deleted with its rows, and rows no snapshot
     // owns; `removed` counts the snapshots.
@@ -160,7 +175,7 @@ public:
     HistoryProblem size(HistorySize& out);
     // Inside beginWrite: a new snapshot stamped `taken`, its rows, then its
     // count of users and totals.
-    HistoryProblem addSnapshot(std::int64_t taken, std::int64_t& id);
+    HistoryProblem addSnapshot(std::int64_t taken, std::int64_t& id, const SnapshotSource& source = {});
     HistoryProblem addRow(std::int64_t snapshot, const CounterRow& row);
     HistoryProblem finishSnapshot(std::int64_t snapshot, std::int64_t users, const CounterSet& totals);
     // The rows of a snapshot, in slot order.
@@ -181,6 +196,8 @@ public:
 private:
     HistoryProblem openOnce(bool forWriting, int waitMilliseconds);
     HistoryProblem snapshotFrom(sqlite3_stmt* row, SnapshotInfo& s) const;
+    // The snapshot table's columns SnapshotInfo is read from, as the schema found has them.
+    std::string snapshotColumnList() const;
     HistoryProblem refused(const std::string& reason) const;
     // False when the database's name no longer leads to the file opened (a
     // run that created it removed it again): the caller opens it anew.
@@ -211,7 +228,7 @@ private:
     bool raced_ = false;  // the file appeared or went while it was opened
     bool inTransaction_ = false;
     bool fresh_ = false;  // an empty database: the schema is made with the first snapshot
-    int schema_ = 0;      // the schema found (1 is made 2 when recording)
+    int schema_ = 0;      // the schema found (1 and 2 are made 3 when recording)
     HistoryStatement insertRow_;
     // The chunk being recorded: users of consecutive slots, packed.
     std::int64_t chunkSnapshot_ = 0;

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "boards/board_users.h"
 #include "inspect/bbs_files.h"
+#include "inspect/board_users.h"
 #include "inspect/history.h"
 #include "inspect/report.h"
 #include "inspect/run_outcome.h"
@@ -29,6 +31,7 @@ constexpr const char* helpText =
     "  or:  tallyrow-inspect --check HOME NODE CHARTFILE\n"
     "  or:  tallyrow-inspect --check HOME --top [TOP-OPTION]... NODE OUT\n"
     "  or:  tallyrow-inspect [OPTION]... FILE\n"
+    "  or:  tallyrow-inspect [--json | --check] --board KIND --users PATH\n"
     "Show the BBS data a Tallyrow chart is made from, without changing it.\n"
     "\n"
     "HOME is the BBS home directory, as TOLVEN names it for the chart run (a\n"
@@ -57,6 +60,12 @@ constexpr const char* helpText =
     "                 (the rest of the line): its start-up, exclusion file,\n"
     "                 history (there, writable for --record, a snapshot old\n"
     "                 enough for --period), user base and OUT\n"
+    "      --board KIND, --users PATH  another board's user base as\n"
+    "                 tallyrow-top reads it (KIND synchronet, wwiv, mystic or\n"
+    "                 enigma; TALLYROW_BOARD and TALLYROW_USERS when not\n"
+    "                 given): a line per user, then the users counted and the\n"
+    "                 records skipped for damage; with --check only what was\n"
+    "                 skipped\n"
     "      --history FILE  the snapshots of a tallyrow-top history instead: time,\n"
     "                 users and the five totals of each, then their number\n"
     "                 and the file's size\n"
@@ -65,6 +74,8 @@ constexpr const char* helpText =
     "\n"
     "Environment:\n"
     "  TALLYROW_DRIVE_X  host directory of DOS drive X: (e.g. TALLYROW_DRIVE_C)\n"
+    "  TALLYROW_BOARD, TALLYROW_USERS  the board and its user base, as for\n"
+    "                    tallyrow-top\n"
     "  TALLYROW_HEAP, TALLYROW_FOSSIL, TALLYROW_FOSSIL_PORTn\n"
     "                    read by --check as the run reads them\n"
     "\n"
@@ -72,8 +83,9 @@ constexpr const char* helpText =
     "  0  the data was shown; with --check: nothing found and the run will\n"
     "     succeed (only the run line)\n"
     "  1  a file is missing or cannot be read as its layout asks (an empty\n"
-    "     USERS.DAT for --rank), or the output failed; with --check: something\n"
-    "     was reported, or the run will fail\n"
+    "     USERS.DAT for --rank, a damaged user base of another board), or the\n"
+    "     output failed; with --check: something was reported, or the run will\n"
+    "     fail\n"
     "  2  wrong command line\n"
     "  203  out of memory (one line: \"Runtime error 203 at allocating host memory\")\n"
     "\n"
@@ -89,6 +101,8 @@ struct Options {
     bool rank = false;
     bool check = false;
     std::string history;  // --history FILE
+    std::string board;    // --board KIND
+    std::string users;    // --users PATH
     std::vector<std::string> operands;
     std::optional<std::vector<std::string>> top;  // --top ARGS: tallyrow-top's command line
 };
@@ -268,6 +282,9 @@ int main(int argc, char** argv) {
             // The rest is tallyrow-top's command line, for --check.
             o.top.emplace(argv + i + 1, argv + argc);
             break;
+        } else if (options && (a == "--board" || a == "--users")) {
+            if (++i >= argc || argv[i][0] == '\0') return usageError(std::string(a) + (a == "--board" ? " needs a KIND" : " needs a PATH"));
+            (a == "--board" ? o.board : o.users) = argv[i];
         } else if (options && a == "--history") {
             if (++i >= argc || argv[i][0] == '\0') return usageError("--history needs a FILE");
             o.history = argv[i];
@@ -280,6 +297,22 @@ int main(int argc, char** argv) {
     if (!o.history.empty()) {
         if (!o.operands.empty() || o.rank || o.check) return usageError("--history FILE goes alone (or with --json)");
         return inspect::showHistory(o.history, o.json);
+    }
+    // Another board's user base: the pair from the command line, else the
+    // settings', as tallyrow-top takes them.
+    if (!o.board.empty() || !o.users.empty() || (o.operands.empty() && !settings.board.empty())) {
+        if (!o.operands.empty() || o.rank || o.top)
+            return usageError("--board KIND --users PATH goes alone (or with --json or --check)");
+        if (o.check && o.json) return usageError("--check reports as text only");
+        const std::string kindName = o.board.empty() ? settings.board : o.board;
+        const auto kind = boards::kindNamed(kindName);
+        if (!kind || *kind == boards::Kind::tolven)
+            return usageError("--board takes synchronet, wwiv, mystic or enigma, not " + codec::shownWord(kindName) +
+                              " (a tolven tree is inspected as HOME)");
+        std::string users = o.users;
+        if (users.empty() && kindName == settings.board) users = settings.users;
+        if (users.empty()) return usageError("--board " + kindName + " needs --users PATH");
+        return inspect::showBoardUsers(host, *kind, users, o.json, o.check);
     }
     if (o.operands.empty()) return usageError("no HOME or FILE given");
     // --check takes the run's chart argument too: HOME NODE CHARTFILE.

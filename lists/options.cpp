@@ -95,6 +95,28 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
                 return std::nullopt;
             }
             o.excludeFile = value;
+        } else if (a == "--board") {
+            if (!takeValue()) return std::nullopt;
+            const auto kind = boards::kindNamed(value);
+            if (!kind) {
+                error = "--board takes " + boards::kindNameList() + ", not " + codec::shownWord(value);
+                return std::nullopt;
+            }
+            o.board = *kind;
+            o.boardGiven = true;
+        } else if (a == "--users") {
+            if (!takeValue()) return std::nullopt;
+            if (value.empty()) {
+                error = "--users needs the path of the board's user base";
+                return std::nullopt;
+            }
+            o.usersFile = value;
+        } else if (a == "--hide-sysop") {
+            if (!noValue()) return std::nullopt;
+            o.hideSysop = true;
+        } else if (a == "--hide-guests") {
+            if (!noValue()) return std::nullopt;
+            o.hideGuests = true;
         } else if (a == "--hide-zero") {
             if (!noValue()) return std::nullopt;
             o.hideZero = true;
@@ -149,6 +171,38 @@ std::optional<TopOptions> parseOptions(const std::vector<std::string>& arguments
     o.node = operands[0];
     o.out = operands[1];
     return o;
+}
+
+bool settleBoard(TopOptions& o, const std::string& boardSetting, const std::string& usersSetting, std::string& error) {
+    std::optional<boards::Kind> setting;
+    if (!boardSetting.empty()) {
+        setting = boards::kindNamed(boardSetting);
+        if (!setting) {
+            error = "TALLYROW_BOARD takes " + boards::kindNameList() + ", not " + codec::shownWord(boardSetting);
+            return false;
+        }
+    }
+    if (!usersSetting.empty() && !setting) {
+        error = "TALLYROW_USERS is set without TALLYROW_BOARD, the board whose user base it is";
+        return false;
+    }
+    if (!o.boardGiven && setting) o.board = *setting;
+    // The setting's path belongs to the setting's board: a command line
+    // naming another board takes none of it.
+    const bool usersFromSetting = o.usersFile.empty() && setting && *setting == o.board;
+    if (usersFromSetting) o.usersFile = usersSetting;
+    const std::string kind(boards::kindName(o.board));
+    const std::string usersName = usersFromSetting ? "TALLYROW_USERS" : "--users";
+    if (o.board == boards::Kind::tolven && !o.usersFile.empty()) {
+        error = usersName + " names another board's user base: tolven reads USERS.DAT from the data path of "
+                            "CONFIG.NODE (" + (usersFromSetting ? "TALLYROW_BOARD names the board" : "--board names the board") + ")";
+        return false;
+    }
+    if (o.board != boards::Kind::tolven && o.usersFile.empty()) {
+        error = "--board " + kind + " needs --users PATH (or TALLYROW_USERS), the board's user base";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace lists

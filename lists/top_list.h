@@ -58,6 +58,13 @@ struct TopRow {
     chart::RankEntry entry;  // the record's fields, as the chart's rows take them
     Counters figures;        // the figures shown: the record's own (a negative one too), or the period's increase
     Value value;
+    // False for a user of another board: the up-bytes list's columns show
+    // `figures` (64 bits) rather than the record's 32-bit fields of `entry`,
+    // and JSON shows the name and location below (UTF-8, shown) instead of
+    // entry's CP437 ones.
+    bool chartRecord = true;
+    std::string jsonName;
+    std::string jsonLocation;
 };
 
 // Offered users enter when their value beats the last row, behind every row

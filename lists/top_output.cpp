@@ -127,7 +127,9 @@ std::string movementMark(const Movement& m) {
 std::string numberColumns(const TopView& view, const TopRow& row) {
     const Counters& f = row.figures;
     switch (view.rules.key) {
-        case Key::upBytes: return chart::rankRowNumbers(row.entry);
+        case Key::upBytes:
+            if (row.chartRecord) return chart::rankRowNumbers(row.entry);
+            return fitted(f.upBytes, 12) + " " + fitted(f.upFiles, 7) + " " + fitted(f.calls, 5);
         case Key::upFiles: return fitted(f.upFiles, 13) + " " + fitted(f.upBytes, 12);
         case Key::calls: return fitted(f.calls, 13) + " " + fitted(f.upBytes, 12);
         case Key::downFiles: return fitted(f.downFiles, 13) + " " + fitted(f.downBytes, 12);
@@ -171,9 +173,11 @@ std::string jsonText(const TopView& view) {
         const TopRow& row = view.rows[i];
         out += i == 0 ? "\n" : ",\n";
         out += "{\"rank\":" + chart::numToText(static_cast<std::int64_t>(i + 1)) + ",\"name\":";
-        appendJsonString(out, row.entry.userName.view());
+        if (row.chartRecord) appendJsonString(out, row.entry.userName.view());
+        else codec::appendJsonString(out, row.jsonName);
         out += ",\"location\":";
-        appendJsonString(out, row.entry.userLocation.view());
+        if (row.chartRecord) appendJsonString(out, row.entry.userLocation.view());
+        else codec::appendJsonString(out, row.jsonLocation);
         out += ",\"value\":" + jsonValue(row.value);
         out += ",\"upBytes\":" + chart::numToText(row.figures.upBytes);
         out += ",\"upFiles\":" + chart::numToText(row.figures.upFiles);

@@ -1,7 +1,10 @@
 #include "lists/top_run.h"
 
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "chart/chart.h"
 #include "chart/chart_file.h"
@@ -15,12 +18,14 @@
 #include "codec/shown_name.h"
 #include "files/files.h"
 #include "files/path_mapping.h"
+#include "host/host_path.h"
 #include "host/run_files.h"
 #include "process/run_report.h"
 #include "process/runtime.h"
 #include "process/terminal.h"
 #include "records/bbs_config.h"
 #include "text/kit_text.h"
+#include "lists/board_rows.h"
 #include "lists/period_window.h"
 #include "lists/top_output.h"
 
@@ -53,6 +58,13 @@ void closeHistoryAtExit() {
 [[noreturn]] void stop(int status, const std::string& message) {
     if (openHistory != nullptr) openHistory->close();
     process::setExitFailure(message);
+    process::exitProgram(status);
+}
+
+// The same with text that is printable already (a host path).
+[[noreturn]] void stopText(int status, const std::string& text) {
+    if (openHistory != nullptr) openHistory->close();
+    process::setExitFailureText(text);
     process::exitProgram(status);
 }
 
@@ -183,11 +195,26 @@ std::string ageText(const Period& period) {
     return chart::numToText(period.days) + (period.days == 1 ? " day" : " days");
 }
 
+// A snapshot's board and user base for a message: "tolven C:\TOLVEN\...";
+// the path of a history of an earlier schema is not known.
+std::string sourceText(const history::SnapshotSource& s) {
+    std::string text = boards::kindNamed(s.board) ? s.board : codec::shownWord(s.board);
+    if (!s.usersPath.empty()) text += " " + codec::shownName(s.usersPath);
+    return text;
+}
+
+// The name an exclusion is compared with: the record's CP437 bytes, or
+// another board's name in CP437.
+std::string shownName(const TopOptions& o, std::string_view name) {
+    if (o.board == boards::Kind::tolven) return std::string(name);
+    return cp437Of(name, boards::traitsOf(o.board).charset);
+}
+
 // The list as it stood at snapshot `at`, as the run that recorded it wrote
 // it: the same rules over that snapshot's counters and its own period start.
 // None when that run's list had no rows because the history started there.
 std::optional<TopList> listAt(history::HistoryFile& history, const history::SnapshotInfo& at, const TopOptions& o,
-                              const ListRules& rules) {
+                              const ListRules& rules, const std::set<std::pair<std::int64_t, std::string>>& hidden) {
     Baseline baseline;
     if (!o.period.lifetime()) {
         const Start start = periodStartAt(history, o.period, at.taken, /*orOldest=*/true);
@@ -203,7 +230,10 @@ std::optional<TopList> listAt(history::HistoryFile& history, const history::Snap
         const Counters counters = Counters::fromArray(row.counters);
         const Counters figures = o.period.lifetime() ? counters : increase(counters, baseline.at(row.slot, row.name));
         const Value value = valueOf(rules.key, figures);
-        if (!list.wouldEnter(value, row.name)) continue;
+        if (!hidden.empty() && hidden.contains({row.slot, row.name})) continue;
+        if (o.board == boards::Kind::tolven ? !list.wouldEnter(value, row.name)
+                                            : !list.wouldEnter(value, shownName(o, row.name)))
+            continue;
         TopRow entry;
         entry.user = {row.slot, row.name};
         entry.figures = figures;
@@ -226,32 +256,60 @@ void checkTopSettings(const process::Settings& settings) {
 }
 
 void topStartup(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit) {
+    const bool tolven = o.board == boards::Kind::tolven;
     const std::string& home = settings.tolven;
-    if (home.empty()) stop(exitStartup, "TOLVEN is not set (the BBS home directory, e.g. TOLVEN='C:\\TOLVEN')");
+    if (tolven && home.empty()) stop(exitStartup, "TOLVEN is not set (the BBS home directory, e.g. TOLVEN='C:\\TOLVEN')");
     const std::int16_t node = text::textToNumber(o.node);
     if (node < 1 || node > 225 || o.node.size() > 3)
         stop(exitStartup, "NODE is a number from 1 to 225, not " + codec::shownWord(o.node));
     process::setRunNode(node);
+    kit.setNode(static_cast<std::uint8_t>(node));
+    // Another board's user base is named by --users: no BBS tree of ours.
+    if (!tolven) return;
     const std::string config = records::configFilePath(home, o.node);
     if (!door::fileFound(kit.host, config))
         stop(exitStartup, codec::shownName(config, codec::NameText::cp437) + " does not exist: " +
                               files::describeMissingFile(kit.host, config));
     kit.home = home;
-    kit.setNode(static_cast<std::uint8_t>(node));
     if (host::FileError error = door::loadBbsConfig(kit)) process::runtimeError(error, host::Operation::open, config);
 }
 
-void produceTopList(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit) {
+ComputedList::ComputedList() : history_(std::make_unique<history::HistoryFile>()) {}
+
+ComputedList::ComputedList(ComputedList&& other) noexcept
+    : view(std::move(other.view)),
+      codes(other.codes),
+      users(other.users),
+      recorded(other.recorded),
+      history_(std::move(other.history_)),
+      usersName_(std::move(other.usersName_)) {}
+
+ComputedList::~ComputedList() {
+    if (!history_) return;
+    if (openHistory == history_.get()) openHistory = nullptr;
+    history_->close();
+}
+
+ComputedList computeTopList(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit,
+                            const UserSource& source) {
+    const bool tolven = o.board == boards::Kind::tolven;
+    ComputedList computed;
     const Exclusions exclusions = o.excludeFile.empty() ? Exclusions() : readExclusions(kit.host, o.excludeFile);
-    const chart::ColourCodes codes = o.json ? chart::defaultColourCodes() : chart::loadColourCodes(kit.host);
+    // Another board's display file takes the built-in colour codes: its
+    // sysop keeps no TALROW.INI.
+    computed.codes = o.json || !tolven ? chart::defaultColourCodes() : chart::loadColourCodes(kit.host);
+    computed.usersName_ = tolven ? kit.bbsConfig.dataPath.str() + "\\USERS.DAT" : o.usersFile;
+    history::SnapshotSource taken;
+    taken.board = boards::kindName(o.board);
+    taken.usersPath = tolven ? computed.usersName_ : host::absoluteHostPath(o.usersFile);
     ListRules rules{o.key, o.top, o.hideZero, &exclusions};
-    TopView view;
+    TopView& view = computed.view;
     view.rules = rules;
     view.period = o.period;
 
     // The history: the period's start as the history stood before this run
     // and, with --record, the new snapshot opened at the first user.
-    history::HistoryFile history;
+    history::HistoryFile& history = *computed.history_;
     Start start;
     std::int64_t recording = 0;
     std::int64_t now = 0;
@@ -264,7 +322,7 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
             stop(exitUsage, "OUT - is standard output, which is the history " + codec::shownName(o.historyFile) +
                                 "; nothing written");
         std::string outHost;
-        const bool outMapped = o.out != "-" && !files::mapPath(kit.host, o.out, outHost);
+        const bool outMapped = !o.out.empty() && o.out != "-" && !files::mapPath(kit.host, o.out, outHost);
         auto refuseOutThatIsTheHistory = [&]() {
             if (outMapped && (history::HistoryFile::isSameFile(o.historyFile, outHost) ||
                               host::sameTarget(outHost, o.historyFile)))
@@ -277,11 +335,21 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
                 process::runtimeError(error, host::Operation::create, o.out);
         check(history.open(o.historyFile, o.record, waitMilliseconds(settings.historyWait)));
         openHistory = &history;
-        process::addExitHook(closeHistoryAtExit);
+        static bool hooked = false;
+        if (!hooked) process::addExitHook(closeHistoryAtExit);
+        hooked = true;
         check(o.record ? history.beginWrite() : history.beginRead());
         // A history this run made is there only now: OUT may name it too
         // (the stop removes it again).
         refuseOutThatIsTheHistory();
+        // A history is one board's: another board's users compared with its
+        // snapshots would be strangers ranked by their differences.
+        std::optional<history::SnapshotInfo> other;
+        check(history.otherBoard(taken.board, other));
+        if (other)
+            historyStop({history::HistoryProblem::Kind::unusable,
+                         codec::shownName(o.historyFile) + ": the history of a " + sourceText(other->source) +
+                             " board, not of this run's " + sourceText(taken)});
         now = runTime(settings.topTime, history);
         view.until = now;
         if (!o.period.lifetime()) {
@@ -311,51 +379,93 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
     TopList list(rules);
     Baseline baseline = start.snapshot ? Baseline(history, start.snapshot->id) : Baseline();
     history::CounterSet totals{};
-    std::int64_t users = 0;
+    std::int64_t& users = computed.users;
     history::CounterRow row;
-    chart::readUserBase(kit, [&](std::size_t slot, const records::UserRecord& record) {
-        const Counters counters = countersOf(record);
-        const CountedString<30> name = record.userName();
+    auto record = [&](std::int64_t slot, std::string_view name, const Counters& counters) {
         ++users;
-        if (o.record) {
-            if (users == 1) check(history.addSnapshot(now, recording));
-            row.slot = static_cast<std::int64_t>(slot);
-            row.name.assign(name.view());
-            row.counters = counters.asArray();
-            totals = history::addTotals(totals, row.counters);
-            check(history.addRow(recording, row));
-        }
-        if (!ranking) return;
-        const Counters figures = start.snapshot
-                                     ? increase(counters, baseline.at(static_cast<std::int64_t>(slot), name.view()))
-                                     : counters;
-        const Value value = valueOf(o.key, figures);
-        if (!list.wouldEnter(value, name.view())) return;
-        TopRow top;
-        top.user = {static_cast<std::int64_t>(slot), std::string(name.view())};
-        top.entry = chart::rankEntryFrom(record);
-        // The columns and JSON show the period's increase, or the record's
-        // own figures as the chart shows them (a damaged negative one too);
-        // only the value ranked takes a negative counter as 0.
-        if (start.snapshot) {
-            top.entry.upBytes = static_cast<std::int32_t>(figures.upBytes);
-            top.entry.upFiles = static_cast<std::int32_t>(figures.upFiles);
-            top.entry.calls = static_cast<std::int32_t>(figures.calls);
-            top.figures = figures;
-        } else {
-            top.figures = recordFigures(record);
-        }
-        top.value = value;
-        list.offer(std::move(top));
-    }, /*allowEmpty=*/true);
+        if (!o.record) return;
+        if (users == 1) check(history.addSnapshot(now, recording, taken));
+        row.slot = slot;
+        row.name.assign(name);
+        row.counters = counters.asArray();
+        totals = history::addTotals(totals, row.counters);
+        check(history.addRow(recording, row));
+    };
+    // Users the hide options leave out of this list are left out of the
+    // previous one too, which is drawn from the history's counters alone.
+    std::set<std::pair<std::int64_t, std::string>> hidden;
+    if (tolven) {
+        chart::readUserBase(kit, [&](std::size_t slot, const records::UserRecord& user) {
+            const Counters counters = countersOf(user);
+            const CountedString<30> name = user.userName();
+            record(static_cast<std::int64_t>(slot), name.view(), counters);
+            if (!ranking) return;
+            const Counters figures =
+                start.snapshot ? increase(counters, baseline.at(static_cast<std::int64_t>(slot), name.view()))
+                               : counters;
+            const Value value = valueOf(o.key, figures);
+            if (!list.wouldEnter(value, name.view())) return;
+            TopRow top;
+            top.user = {static_cast<std::int64_t>(slot), std::string(name.view())};
+            top.entry = chart::rankEntryFrom(user);
+            // The columns and JSON show the period's increase, or the
+            // record's own figures as the chart shows them (a damaged
+            // negative one too); only the value ranked takes a negative
+            // counter as 0.
+            if (start.snapshot) {
+                top.entry.upBytes = static_cast<std::int32_t>(figures.upBytes);
+                top.entry.upFiles = static_cast<std::int32_t>(figures.upFiles);
+                top.entry.calls = static_cast<std::int32_t>(figures.calls);
+                top.figures = figures;
+            } else {
+                top.figures = recordFigures(user);
+            }
+            top.value = value;
+            list.offer(std::move(top));
+        }, /*allowEmpty=*/true);
+    } else {
+        // The history's baseline and a snapshot's chunks go through the
+        // users in ascending numbers: a reader giving them otherwise is a
+        // fault in the reader, stopped before it corrupts a snapshot.
+        std::optional<std::int64_t> last;
+        auto each = [&](const boards::User& user) {
+            if (last && user.number <= *last)
+                stopText(exitUserBase, host::hostPathText(o.usersFile) + ": user " + std::to_string(user.number) +
+                                           " after user " + std::to_string(*last) + ", not in ascending order");
+            last = user.number;
+            const Counters counters = countersOf(user);
+            record(user.number, user.name, counters);
+            if ((o.hideSysop && user.sysop) || (o.hideGuests && user.guest)) {
+                hidden.insert({user.number, user.name});
+                return;
+            }
+            if (!ranking) return;
+            const Counters figures = start.snapshot ? increase(counters, baseline.at(user.number, user.name)) : counters;
+            const Value value = valueOf(o.key, figures);
+            if (!list.wouldEnter(value, cp437Of(user.name, user.charset))) return;
+            list.offer(rowOf(user, figures, value));
+        };
+        boards::ReadNotes notes;
+        const boards::ReadFailure failure =
+            source ? source(each) : boards::readUsers(kit.host, o.board, o.usersFile, each, notes);
+        if (failure.error) process::runtimeError(failure.error, host::Operation::read, o.usersFile);
+        if (failure) stopText(exitUserBase, host::hostPathText(o.usersFile) + ": " + failure.damage + "; nothing written");
+        // Records passed over for damage are the sysop's to know of; the
+        // list and the snapshot hold the users read whole.
+        if (notes.skipped > 0)
+            process::noteForRun(host::hostPathText(o.usersFile) + ": " + std::to_string(notes.skipped) +
+                                (notes.skipped == 1 ? " damaged record" : " damaged records") + " skipped" +
+                                (notes.firstSkip.empty() ? std::string() : " (" + notes.firstSkip + ")"));
+    }
     // A user base without a user is no state of the board (a file being
     // rewritten, a wrong data path): it is not recorded, so it never becomes
     // a period's start.
     if (o.record && users == 0)
-        process::noteForRun(codec::shownName(kit.bbsConfig.dataPath.str() + "\\USERS.DAT") +
-                             " holds no user: no snapshot recorded");
+        process::noteForRun((tolven ? codec::shownName(computed.usersName_) : host::hostPathText(o.usersFile)) +
+                            " holds no user: no snapshot recorded");
     if (o.record && users > 0) {
         check(history.finishSnapshot(recording, users, totals));
+        computed.recorded = true;
         // Pruning keeps what the next runs compare with: the snapshots of the
         // last N weeks and the newest one before them, and at least this
         // run's period start, which the next run's marks start from, and the
@@ -382,7 +492,7 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
     // query right after the recording run shows that run's marks).
     if (history.isOpen() && ranking) {
         if (const auto previous = newestAtMost(history, latestPast(now))) {
-            if (const auto before = listAt(history, *previous, o, rules)) {
+            if (const auto before = listAt(history, *previous, o, rules, hidden)) {
                 for (std::size_t i = 0; i < view.rows.size(); ++i) {
                     const std::size_t place = before->placeOf(view.rows[i].user);
                     Movement m;
@@ -394,9 +504,22 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
         }
     }
 
+    // The footer's totals are the tolven node's bbs1.dat; another board has
+    // none.
     chart::NodeTotals nodeTotals;
-    if (chart::readNodeTotals(kit, nodeTotals)) view.totals = nodeTotals;
-    const std::string text = o.json ? jsonText(view) : joinedLines(displayLines(view, codes));
+    if (tolven && chart::readNodeTotals(kit, nodeTotals)) view.totals = nodeTotals;
+    return computed;
+}
+
+std::string listText(const ComputedList& list, const TopOptions& o) {
+    return o.json ? jsonText(list.view) : joinedLines(displayLines(list.view, list.codes));
+}
+
+void writeTopList(ComputedList& computed, const TopOptions& o, door::DoorKit& kit) {
+    history::HistoryFile& history = *computed.history_;
+    const TopView& view = computed.view;
+    const std::string text = listText(computed, o);
+    const bool recorded = computed.recorded;
 
     // The log's summary: what was written, and whether the snapshot was.
     std::string summary;
@@ -404,9 +527,9 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
     auto finishSummary = [&]() {
         summary += std::to_string(rows) + (rows == 1 ? " row, " : " rows, ");
         summary += std::to_string(text.size()) + (text.size() == 1 ? " byte" : " bytes");
-        if (!o.json && !view.totals)
+        if (!o.json && !view.totals && o.board == boards::Kind::tolven)
             summary += ", no footer: no " + codec::cp437ToUtf8(kit.bbsConfig.dataPath.str() + "\\bbs1.dat", true);
-        summary += o.record && users > 0 ? ", snapshot recorded" : ", no snapshot recorded";
+        summary += recorded ? ", snapshot recorded" : ", no snapshot recorded";
         process::setRunSummary(summary);
     };
 
@@ -456,6 +579,11 @@ void produceTopList(const TopOptions& o, const process::Settings& settings, door
     finishSummary();
     history.close();
     openHistory = nullptr;
+}
+
+void produceTopList(const TopOptions& o, const process::Settings& settings, door::DoorKit& kit) {
+    ComputedList computed = computeTopList(o, settings, kit);
+    writeTopList(computed, o, kit);
 }
 
 }  // namespace lists

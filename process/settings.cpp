@@ -65,6 +65,8 @@ Settings readSettings() {
     s.summaryLog = variableValue("TALLYROW_LOG") == "summary";
     s.historyWait = variableValue("TALLYROW_HISTORY_WAIT");
     s.topTime = variableValue("TALLYROW_TOP_TIME");
+    s.board = variableValue("TALLYROW_BOARD");
+    s.users = variableValue("TALLYROW_USERS");
     return s;
 }
 

@@ -46,6 +46,8 @@ struct Settings {
     bool summaryLog = false;   // TALLYROW_LOG=summary
     std::string historyWait;   // TALLYROW_HISTORY_WAIT: milliseconds, as given
     std::string topTime;       // TALLYROW_TOP_TIME: seconds since 1970, as given
+    std::string board;         // TALLYROW_BOARD: tallyrow-top's board kind, as given
+    std::string users;         // TALLYROW_USERS: that board's user base, a host path
 };
 
 // Reads the settings from the process's environment: the one place that does.

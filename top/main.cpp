@@ -1,5 +1,6 @@
-// tallyrow-top [OPTION]... NODE OUT: top lists of a TOLVEN BBS's users by any
-// counter, over their lifetime or a period of a recorded history.
+// tallyrow-top [OPTION]... NODE OUT: top lists of a TOLVEN BBS's users (or
+// another board's) by any counter, over their lifetime or a period of a
+// recorded history.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,15 @@ constexpr const char* helpText =
     "directory, USERS.DAT, bbs1.dat, bbs2.dat, ... and TALROW.INI from the current\n"
     "directory) and writes OUT, a display file in the chart's layout (or JSON),\n"
     "replaced whole when the run completes; OUT '-' is standard output.\n"
+    "With --board another board's user base is ranked instead (NODE, 1 to 225,\n"
+    "then only names the run's lines; no TOLVEN, CONFIG.NODE or TALROW.INI).\n"
     "\n"
+    "  --board KIND      the board whose users are ranked: tolven (default),\n"
+    "                    synchronet, wwiv, mystic or enigma\n"
+    "  --users PATH      that board's user base, a host path (data/user/user.tab,\n"
+    "                    data/user.lst, data/users.dat, db/user.sqlite3)\n"
+    "  --hide-sysop      leave out the board's sysop accounts\n"
+    "  --hide-guests     leave out the board's guest accounts\n"
     "  --by KEY          rank by up-bytes (default), up-files, calls, down-files,\n"
     "                    down-bytes or ratio (upload over download bytes; a user\n"
     "                    with no downloads is ranked by upload bytes)\n"
@@ -59,7 +68,9 @@ constexpr const char* helpText =
     "hours old is the present, not the previous list.\n"
     "\n"
     "Environment:\n"
-    "  TOLVEN                 the BBS home directory (required)\n"
+    "  TOLVEN                 the BBS home directory (required for tolven)\n"
+    "  TALLYROW_BOARD         the board when no --board is given\n"
+    "  TALLYROW_USERS         its user base when no --users is given\n"
     "  TALLYROW_DRIVE_X       host directory of DOS drive X:\n"
     "  TALLYROW_HISTORY_WAIT  milliseconds to wait for a history another run\n"
     "                         holds (default 10000)\n"
@@ -76,18 +87,20 @@ constexpr const char* helpText =
     "Exit status:\n"
     "  0    OUT is complete (and with --record the snapshot recorded, unless the\n"
     "       user base holds no user)\n"
-    "  1    no TOLVEN, no NODE 1 to 225, or no CONFIG.NODE\n"
+    "  1    no NODE 1 to 225, or for tolven no TOLVEN or no CONFIG.NODE\n"
     "  2    run-time error: file not found\n"
     "  3    run-time error: path not found\n"
     "  4    run-time error: too many open files\n"
     "  5    run-time error: access denied\n"
-    "  64   wrong command line, a malformed TALLYROW_HISTORY_WAIT or\n"
-    "       TALLYROW_TOP_TIME, an --exclude file over 1 MiB, or OUT is the history\n"
-    "  65   --period without --record: the history holds no snapshot that old yet\n"
+    "  64   wrong command line, a malformed TALLYROW_HISTORY_WAIT,\n"
+    "       TALLYROW_TOP_TIME or TALLYROW_BOARD, an --exclude file over 1 MiB, or\n"
+    "       OUT is the history\n"
+    "  65   --period without --record: the history holds no snapshot that old yet\n"    "  66   another board's user base is damaged or not in ascending user numbers\n"
     "  74   the history cannot be used: not an SQLite database or not a history,\n"
     "       damaged, made by a newer version, in WAL mode, read-only, a link or\n"
     "       journal another account planted, a journal left by an interrupted\n"
-    "       recording that a reader may not roll back, or an I/O error\n"
+    "       recording that a reader may not roll back, an I/O error, or the\n"
+    "       history of another board\n"
     "  75   another run held the history longer than TALLYROW_HISTORY_WAIT\n"
     "  100  run-time error: a record file shorter than one record\n"
     "  101  run-time error: write failure\n"
@@ -107,7 +120,10 @@ int main(int argc, char** argv) {
     const process::Settings settings = process::readSettings();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
-    const auto options = lists::parseOptions(arguments, error);
+    auto options = lists::parseOptions(arguments, error);
+    if (options && !options->help && !options->version &&
+        !lists::settleBoard(*options, settings.board, settings.users, error))
+        options.reset();
     if (!options) {
         // In the sysop's log a wrong command line ends as every run does:
         // with its dated failure line.
@@ -141,6 +157,7 @@ int main(int argc, char** argv) {
     // a recording run may make it.
     host::noteStandardInput(host);
     host.runFiles().noteInputName(options->historyFile);
+    host.runFiles().noteInputName(options->usersFile);
     door::DoorKit kit(pc, host);
     lists::topStartup(*options, settings, kit);
     process::setRunNode(kit.nodeNumber);

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3;
+
 namespace testkit {
 
 class EnigmaUser {
@@ -65,7 +67,7 @@ public:
     void run(const std::string& sql);
 
 private:
-    struct sqlite3* db_ = nullptr;
+    sqlite3* db_ = nullptr;
 };
 
 }  // namespace testkit

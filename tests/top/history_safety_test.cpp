@@ -79,13 +79,13 @@ TEST(TopHistorySafety, UnusableDatabasesAreRefusedWithNothingWritten) {
         {"newer schema",
          [](const toptest::TopBbs& b) {
              recordedHistory(b);
-             runSql(b.history(), "PRAGMA user_version = 3");
+             runSql(b.history(), "PRAGMA user_version = 4");
          },
-         {"--record"}, 74, "made by a newer tallyrow-top (schema 3, this one knows 2)"},
+         {"--record"}, 74, "made by a newer tallyrow-top (schema 4, this one knows 3)"},
         {"newer schema, read",
          [](const toptest::TopBbs& b) {
              recordedHistory(b);
-             runSql(b.history(), "PRAGMA user_version = 3");
+             runSql(b.history(), "PRAGMA user_version = 4");
          },
          {}, 74, "newer"},
         {"damaged",

@@ -509,7 +509,7 @@ TEST(TopWeekly, AnEarlierSchemaIsReadAndBroughtUpToDate) {
         bbs.top({"--history", bbs.history(), "--record", "--period", "week", "--json", "1", "-"}, at(monday + 14 * day));
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     EXPECT_EQ(toptest::jsonRows(recorded.out), toptest::jsonRows(read.out));
-    EXPECT_EQ(count(bbs, "PRAGMA user_version"), 2);
+    EXPECT_EQ(count(bbs, "PRAGMA user_version"), 3);
     EXPECT_EQ(count(bbs, "SELECT count(*) FROM pragma_foreign_key_list('counters')"), 1);
     EXPECT_EQ(count(bbs, "SELECT count(*) FROM sqlite_schema WHERE name = 'snapshot_taken'"), 1);
     EXPECT_EQ(count(bbs, "SELECT count(*) FROM snapshot"), 3);

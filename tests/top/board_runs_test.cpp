@@ -1,0 +1,149 @@
+// The real tallyrow-top on other boards' user bases built from named fields:
+// Synchronet's user.tab and WWIV's user.lst ranked, shown, hidden by their
+// sysop and guest marks, recorded and compared over a week, and logged.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/subprocess.h"
+#include "support/synchronet_user_builder.h"
+#include "support/temp_dir.h"
+#include "support/wwiv_user_builder.h"
+#include "top/top_bbs.h"
+
+namespace {
+
+using testkit::SynchronetUserBuilder;
+using testkit::WwivUserBuilder;
+
+// A board's folder in a temporary directory, and tallyrow-top run on it in
+// a clean environment (no TOLVEN: another board needs none).
+struct BoardDir {
+    testkit::TempDir dir;
+
+    testkit::RunResult top(const std::vector<std::string>& args, std::map<std::string, std::string> env = {}) const {
+        testkit::RunOptions options;
+        options.clearEnvironment = true;
+        options.workingDirectory = dir.str();
+        options.env = std::move(env);
+        return testkit::run(TALLYROW_TOP_BINARY, args, options);
+    }
+    std::string path(const std::string& name) const { return (dir.path() / name).string(); }
+};
+
+std::vector<std::string> names(const std::string& json) {
+    std::vector<std::string> out;
+    for (const toptest::JsonRow& row : toptest::jsonRows(json)) out.push_back(row.name);
+    return out;
+}
+
+std::vector<SynchronetUserBuilder> synchronetBase(std::uint64_t callerBytes) {
+    return {
+        SynchronetUserBuilder().alias("SYSOP").level(99).uploadBytes(5000).uploadFiles(5).logons(40),
+        SynchronetUserBuilder().alias("GUEST").restrictions("G").uploadBytes(4000).logons(900),
+        SynchronetUserBuilder().alias("Zo\xC3\xAB").location("K\xC3\xB6ln").uploadBytes(3000).uploadFiles(3),
+        SynchronetUserBuilder().alias("GONE").deleted().uploadBytes(9000000),
+        SynchronetUserBuilder().alias("CALLER").location("Leeds").uploadBytes(callerBytes).uploadFiles(2).logons(7)
+            .downloadBytes(100).downloadFiles(1),
+    };
+}
+
+// Synchronet's users ranked: deleted users skipped, UTF-8 decoded for the
+// display file and kept in JSON, the sysop (level 90 and over) and guest (G)
+// hidden on request; the display file carries no footer.
+TEST(TopBoardRuns, SynchronetsUsersAreRankedShownAndHidden) {
+    BoardDir board;
+    board.dir.write("data/user/user.tab", testkit::synchronetUserFile(synchronetBase(2000)));
+    const std::string users = board.path("data/user/user.tab");
+    const std::vector<std::string> base = {"--board", "synchronet", "--users", users};
+    auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), extra.begin(), extra.end());
+        return board.top(args);
+    };
+    const auto json = run({"--json", "1", "-"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(names(json.out), (std::vector<std::string>{"SYSOP", "GUEST", "Zo\xC3\xAB", "CALLER"}));
+    EXPECT_NE(json.out.find("\"location\":\"K\xC3\xB6ln\""), std::string::npos);
+    EXPECT_NE(json.out.find("\"name\":\"CALLER\",\"location\":\"Leeds\",\"value\":2000,\"upBytes\":2000,\"upFiles\":2,"
+                            "\"calls\":7,\"downFiles\":1,\"downBytes\":100,"),
+              std::string::npos)
+        << json.out;
+    struct Row {
+        std::vector<std::string> flags;
+        std::vector<std::string> names;
+    };
+    for (const Row& r : std::vector<Row>{{{"--hide-sysop"}, {"GUEST", "Zo\xC3\xAB", "CALLER"}},
+                                         {{"--hide-guests"}, {"SYSOP", "Zo\xC3\xAB", "CALLER"}},
+                                         {{"--hide-sysop", "--hide-guests", "--by", "calls"}, {"CALLER", "Zo\xC3\xAB"}}}) {
+        std::vector<std::string> extra = r.flags;
+        extra.insert(extra.end(), {"--json", "1", "-"});
+        const auto hidden = run(extra);
+        EXPECT_EQ(hidden.exitCode, 0) << hidden.err;
+        EXPECT_EQ(names(hidden.out), r.names) << ::testing::PrintToString(r.flags);
+    }
+
+    const auto shown = run({"1", "top.msg"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const std::string text = testkit::readFile(board.dir.path() / "top.msg");
+    EXPECT_NE(text.find("Zo\x89 "), std::string::npos);
+    EXPECT_NE(text.find(" K\x94ln "), std::string::npos);
+    EXPECT_EQ(text.find("GONE"), std::string::npos);
+    EXPECT_EQ(text.find("Totals"), std::string::npos);
+    EXPECT_NE(text.find("@X13"), std::string::npos);  // the built-in colour codes
+}
+
+// A week of a Synchronet board: recorded twice, ranked by what grew, with
+// no marks while the history holds no earlier list; the summary line names the list and the snapshot.
+TEST(TopBoardRuns, ABoardsWeekIsRankedFromItsHistory) {
+    BoardDir board;
+    const std::string users = board.path("user.tab");
+    const std::string history = board.path("top.db");
+    const std::int64_t monday = 1793592000;  // 2026-11-02T04:00:00Z
+    auto record = [&](std::int64_t at) {
+        return board.top({"--board", "synchronet", "--users", users, "--history", history, "--record", "--period",
+                          "week", "--hide-zero", "--json", "1", "-"},
+                         {{"TALLYROW_TOP_TIME", std::to_string(at)}, {"TALLYROW_LOG", "summary"}});
+    };
+    board.dir.write("user.tab", testkit::synchronetUserFile(synchronetBase(2000)));
+    const auto first = record(monday);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(toptest::jsonRows(first.out).size(), 0u);
+    EXPECT_NE(first.err.find("tallyrow-top: node 1: list written to standard output, 0 rows, "), std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find(", snapshot recorded\n"), std::string::npos) << first.err;
+    board.dir.write("user.tab", testkit::synchronetUserFile(synchronetBase(12000)));
+    const auto week = record(monday + 7 * 86400);
+    ASSERT_EQ(week.exitCode, 0) << week.err;
+    EXPECT_EQ(toptest::jsonRows(week.out), (std::vector<toptest::JsonRow>{{"CALLER", "10000", "null"}}));
+    EXPECT_EQ(toptest::historyQuery(history, "SELECT count(*) FROM snapshot WHERE board = 'synchronet'"), 2);
+    EXPECT_EQ(toptest::historyQuery(history, "SELECT users FROM snapshot ORDER BY taken DESC LIMIT 1"), 4);
+}
+
+// WWIV's user.lst: record 0 is no user, kilobytes are shown as bytes, the
+// sysop is hidden by its security level.
+TEST(TopBoardRuns, WwivsUsersAreRankedInBytes) {
+    BoardDir board;
+    board.dir.write("data/user.lst", testkit::wwivUserFile({WwivUserBuilder().name("SYSOP").sl(255).uk(100).logons(9),
+                                                            WwivUserBuilder().name("ANN").sl(10).uk(3).uploaded(2),
+                                                            WwivUserBuilder().name("OLD").deleted().uk(900)}));
+    const std::string users = board.path("data/user.lst");
+    const auto all = board.top({"--board", "wwiv", "--users", users, "--json", "1", "-"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    EXPECT_EQ(toptest::jsonRows(all.out),
+              (std::vector<toptest::JsonRow>{{"SYSOP", "102400", "null"}, {"ANN", "3072", "null"}}));
+    const auto hidden = board.top({"--board", "wwiv", "--users", users, "--hide-sysop", "--json", "1", "-"});
+    EXPECT_EQ(names(hidden.out), (std::vector<std::string>{"ANN"}));
+    // The same pair from the environment file's settings.
+    const auto fromSettings =
+        board.top({"--json", "1", "-"}, {{"TALLYROW_BOARD", "wwiv"}, {"TALLYROW_USERS", users}});
+    EXPECT_EQ(fromSettings.exitCode, 0) << fromSettings.err;
+    EXPECT_EQ(fromSettings.out, all.out);
+    // A user base that is not there is the run-time error of a file not found.
+    const auto missing = board.top({"--board", "wwiv", "--users", board.path("nothing.lst"), "1", "-"});
+    EXPECT_EQ(missing.exitCode, 2) << missing.err;
+}
+
+}  // namespace
