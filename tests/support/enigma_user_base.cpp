@@ -22,7 +22,7 @@ void check(sqlite3* db, int code, const char* doing) {
         throw std::runtime_error(std::string(doing) + ": " + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
 }
 
-void fill(sqlite3* db, const std::vector<EnigmaUser>& users) {
+void fill(sqlite3* db, std::int64_t count, const std::function<EnigmaUser(std::int64_t)>& userAt) {
     check(db, sqlite3_exec(db, schemaSql, nullptr, nullptr, nullptr), "schema");
     check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
     sqlite3_stmt* user = nullptr;
@@ -31,7 +31,8 @@ void fill(sqlite3* db, const std::vector<EnigmaUser>& users) {
     check(db, sqlite3_prepare_v2(db, "INSERT INTO user VALUES (?1, ?2)", -1, &user, nullptr), "prepare");
     check(db, sqlite3_prepare_v2(db, "INSERT INTO user_property VALUES (?1, ?2, ?3)", -1, &property, nullptr), "prepare");
     check(db, sqlite3_prepare_v2(db, "INSERT INTO user_group_member VALUES (?1, ?2)", -1, &member, nullptr), "prepare");
-    for (const EnigmaUser& u : users) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        const EnigmaUser u = userAt(i);
         sqlite3_bind_int64(user, 1, u.id());
         sqlite3_bind_text(user, 2, u.name().data(), static_cast<int>(u.name().size()), SQLITE_TRANSIENT);
         check(db, sqlite3_step(user), "user");
@@ -71,6 +72,12 @@ EnigmaUser& EnigmaUser::group(std::string_view name) {
 }
 
 void writeEnigmaUserBase(const std::string& path, const std::vector<EnigmaUser>& users, bool wal) {
+    writeEnigmaUserBase(path, static_cast<std::int64_t>(users.size()), [&](std::int64_t i) { return users[static_cast<std::size_t>(i)]; },
+                        wal);
+}
+
+void writeEnigmaUserBase(const std::string& path, std::int64_t count, const std::function<EnigmaUser(std::int64_t)>& userAt,
+                         bool wal) {
     std::error_code ignored;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix, ignored);
     sqlite3* db = nullptr;
@@ -78,7 +85,7 @@ void writeEnigmaUserBase(const std::string& path, const std::vector<EnigmaUser>&
     try {
         check(db, code, "open");
         if (wal) check(db, sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), "wal");
-        fill(db, users);
+        fill(db, count, userAt);
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
@@ -91,7 +98,7 @@ std::string enigmaUserImage(const std::vector<EnigmaUser>& users) {
     check(db, sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr), "open");
     std::string image;
     try {
-        fill(db, users);
+        fill(db, static_cast<std::int64_t>(users.size()), [&](std::int64_t i) { return users[static_cast<std::size_t>(i)]; });
         sqlite3_int64 size = 0;
         unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
         if (bytes == nullptr) throw std::runtime_error("serialize");

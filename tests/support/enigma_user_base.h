@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ private:
 // Makes the database at `path` (replacing any) with the users; WAL mode
 // unless `wal` is false. Throws std::runtime_error on a failure of SQLite.
 void writeEnigmaUserBase(const std::string& path, const std::vector<EnigmaUser>& users, bool wal = true);
+// The same for `count` users made one at a time by `userAt(i)`, i from 0:
+// a user base of millions without them all in memory.
+void writeEnigmaUserBase(const std::string& path, std::int64_t count, const std::function<EnigmaUser(std::int64_t)>& userAt,
+                         bool wal = true);
 // The same database as bytes (a rollback-mode image), for an open from
 // memory.
 std::string enigmaUserImage(const std::vector<EnigmaUser>& users);
