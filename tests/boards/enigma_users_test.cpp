@@ -244,4 +244,27 @@ TEST(BoardUserBases, ALinkOfAnotherAccountIsNotFollowed) {
     }
 }
 
+// SQLite's files beside the database follow the same rule: a -wal or -shm
+// planted as another account's link stops the read before SQLite opens
+// anything, and the link's target is left as it was.
+TEST(BoardUserBases, ASidecarLinkOfAnotherAccountIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link another owner";
+    for (const char* sidecar : {"-wal", "-shm", "-journal"}) {
+        SCOPED_TRACE(sidecar);
+        testkit::TempDir dir;
+        const std::string path = (dir.path() / "user.sqlite3").string();
+        testkit::writeEnigmaUserBase(path, {EnigmaUser(1, "root").status("2")});
+        const auto target = dir.write("elsewhere", std::string("precious"));
+        const std::string link = path + sidecar;
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        const boards_test::Read r = boards_test::readAll(Kind::enigma, path);
+        EXPECT_TRUE(r.failure);
+        EXPECT_NE(r.failure.damage.find("a symbolic link of another account, not followed"), std::string::npos)
+            << r.failure.damage;
+        EXPECT_TRUE(r.users.empty());
+        EXPECT_EQ(testkit::readFile(target), "precious");
+    }
+}
+
 }  // namespace
