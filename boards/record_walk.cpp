@@ -74,7 +74,9 @@ ReadFailure walkRecords(host::Host& host, const std::string& hostPath, std::size
         while (taken < whole) {
             const std::int64_t at = number + static_cast<std::int64_t>(taken);
             const std::span<const std::uint8_t> record(block.data() + taken * recordSize, recordSize);
-            if (!visit(at, record, at == tornAt)) {
+            // A record read again is taken or skipped whatever the visit
+            // says: the walk never reads one record a third time for it.
+            if (!visit(at, record, at == tornAt) && at != tornAt) {
                 tornAt = at;
                 break;
             }

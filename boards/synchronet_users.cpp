@@ -1,5 +1,6 @@
 #include "boards/synchronet_users.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -83,8 +84,9 @@ Outcome decodeLine(std::span<const std::uint8_t> line, std::int64_t number, User
     const std::string_view text(reinterpret_cast<const char*>(line.data()), lineLength - 1);
     // A line is text: an LF, CR or NUL inside it is a line out of place (a
     // torn write, a file that is not the user base).
-    const std::size_t stray = text.find_first_of(std::string_view("\n\r\0", 3));
-    if (stray != std::string_view::npos) {
+    std::size_t stray = text.size();
+    for (const char c : {'\n', '\r', '\0'}) stray = std::min(stray, text.substr(0, stray).find(c));
+    if (stray < text.size()) {
         why = "byte " + std::to_string(stray + 1) + " of the line is " +
               (text[stray] == '\n' ? "an LF" : text[stray] == '\r' ? "a CR" : "a NUL") + ", which no field holds";
         return Outcome::damaged;

@@ -7,7 +7,11 @@
 #include <string_view>
 
 #include "chart/chart_text.h"
+#include "codec/cp437.h"
+#include "codec/json_text.h"
+#include "codec/shown_name.h"
 #include "history/history_file.h"
+#include "inspect/report.h"
 #include "process/terminal.h"
 
 namespace inspect {
@@ -59,6 +63,10 @@ std::string jsonLine(const history::SnapshotInfo& s) {
                        "\",\"users\":" + chart::numToText(s.users);
     for (std::size_t i = 0; i < history::historyCounters; ++i)
         line += ",\"" + std::string(totalNames[i]) + "\":" + chart::numToText(s.totals[i]);
+    // Another board's snapshot says whose it is; tolven's stay as they were.
+    if (s.source.board != "tolven")
+        line += ",\"board\":" + codec::jsonString(codec::cp437ToUtf8(s.source.board, true)) +
+                ",\"usersPath\":" + jsonBytes(s.source.usersPath);
     return line + "}\n";
 }
 
@@ -81,9 +89,11 @@ int showHistory(const std::string& file, bool json) {
     if (!json) out = headerLine(widths);
     bool written = true;
     std::int64_t count = 0;
+    history::SnapshotSource newest;
     if (!p)
         p = history.eachSnapshot([&](const history::SnapshotInfo& s) {
             out += json ? jsonLine(s) : textLine(s, widths);
+            newest = s.source;
             ++count;
             if (out.size() >= block) {
                 written = process::terminal::writeAll(out);
@@ -101,6 +111,10 @@ int showHistory(const std::string& file, bool json) {
     if (!json)
         out += chart::numToText(count) + (count == 1 ? " snapshot, " : " snapshots, ") + chart::numToText(size.bytes) +
                " bytes (" + chart::numToText(size.freeBytes) + " of them free for new snapshots)\n";
+    // The board of another board's history, and its user base as the
+    // newest snapshot names it.
+    if (!json && count > 0 && newest.board != "tolven")
+        out += "board " + codec::shownName(newest.board) + ", user base " + codec::shownName(newest.usersPath) + "\n";
     return written && process::terminal::writeAll(out) ? 0 : 1;
 }
 

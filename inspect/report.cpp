@@ -145,6 +145,8 @@ void fileText(const BbsFile& f, const Sink& out, Problems& problems, bool& nodes
 
 std::string jsonString(std::string_view cp437) { return codec::jsonString(codec::cp437ToUtf8(cp437, false)); }
 
+}  // namespace
+
 // A host path in JSON, byte for byte: every character of the string is one
 // byte of the path (U+0000-U+00FF), so any path reads back exactly, whatever
 // its encoding; the bytes outside 20h-7Eh, and '<', '>' and '&', are written
@@ -167,6 +169,8 @@ std::string jsonBytes(std::string_view bytes) {
     }
     return out + "\"";
 }
+
+namespace {
 
 std::string jsonValue(Record r, const Field& f) {
     if (f.secret) return r[f.offset] != 0 ? "\"set\"" : "\"unset\"";

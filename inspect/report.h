@@ -19,6 +19,10 @@ using Sink = std::function<void(std::string_view)>;
 // standard error. Printing goes on with the other files.
 using Problems = std::vector<std::string>;
 
+// A host path in JSON, byte for byte: each character of the string is one
+// byte of the path (U+0000-U+00FF).
+std::string jsonBytes(std::string_view bytes);
+
 // A failed open or read in the inspector's messages: "error 5: Permission
 // denied", with the host's reason the error carries.
 std::string errorText(const host::FileError& error);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "boards/board_users.h"
 #include "codec/shown_name.h"
+#include "host/host_path.h"
 #include "files/open_outcome.h"
 #include "files/read_only_file.h"
 #include "history/history_file.h"
@@ -21,13 +23,14 @@ constexpr std::int64_t secondsPerDay = 86400;
 // tallyrow-top counts it (a DST step plus the jitter of the runs).
 constexpr std::int64_t periodSlackSeconds = 7200;
 // tallyrow-top's exit statuses besides the run-time errors.
-constexpr int exitStartup = 1, exitUsage = 64, exitNoBaseline = 65, exitHistory = 74;
+constexpr int exitStartup = 1, exitUsage = 64, exitNoBaseline = 65, exitUserBase = 66, exitHistory = 74;
 
 // What the prediction needs of tallyrow-top's command line. The run's own
 // parser decides what is wrong with one; the prediction takes the words it
 // knows and leaves the rest to the run (a case the tests compare with it).
 struct TopArguments {
     std::string excludeFile, historyFile, node, out;
+    std::string board = "tolven", users;  // --board, --users
     bool record = false, json = false;
     std::string periodName;  // "" for the lifetime
     std::int64_t periodDays = 0;
@@ -66,7 +69,7 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
             hasValue = true;
         }
         const bool takesValue = word == "--by" || word == "--top" || word == "--exclude" || word == "--history" ||
-                                word == "--period";
+                                word == "--period" || word == "--board" || word == "--users";
         if (takesValue && !hasValue) {
             if (i + 1 >= arguments.size()) {
                 error = "option " + codec::shownWord(word) + " needs a value";
@@ -78,6 +81,13 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
         else if (word == "--history") a.historyFile = value;
         else if (word == "--record") a.record = true;
         else if (word == "--json") a.json = true;
+        else if (word == "--board") {
+            if (!boards::kindNamed(value)) {
+                error = "--board takes " + boards::kindNameList() + ", not " + codec::shownWord(value);
+                return std::nullopt;
+            }
+            a.board = value;
+        } else if (word == "--users") a.users = value;
         else if (word == "--period") {
             const auto days = periodDays(value);
             if (!days) {
@@ -86,7 +96,7 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
             }
             a.periodName = value;
             a.periodDays = *days;
-        } else if (!takesValue && word != "--hide-zero") {
+        } else if (!takesValue && word != "--hide-zero" && word != "--hide-sysop" && word != "--hide-guests") {
             error = "option " + codec::shownWord(word) + " is not one the prediction follows";
             return std::nullopt;
         }
@@ -97,6 +107,14 @@ std::optional<TopArguments> parseTop(const std::vector<std::string>& arguments, 
     }
     if ((a.record || !a.periodName.empty()) && a.historyFile.empty()) {
         error = std::string(a.record ? "--record" : "--period") + " needs --history FILE";
+        return std::nullopt;
+    }
+    if (a.board != "tolven" && a.users.empty()) {
+        error = "--board " + a.board + " needs --users PATH";
+        return std::nullopt;
+    }
+    if (a.board == "tolven" && !a.users.empty()) {
+        error = "--users names another board's user base";
         return std::nullopt;
     }
     a.node = operands[0];
@@ -137,6 +155,53 @@ std::string runtimeText(int error, const std::string& place) {
     return "Runtime error " + std::to_string(error) + " at " + place;
 }
 
+// A run on another board's user base: the user base read as the run reads
+// it, the history that board's, OUT creatable. No tree of ours is looked at.
+RunOutcome predictBoardRun(host::Host& host, const TopArguments& o, std::vector<std::string>& notes) {
+    if (!o.excludeFile.empty())
+        if (host::FileError e = files::textReadOutcome(host, o.excludeFile))
+            return stopped(e.number, runtimeText(e.number, process::placeText(host::Operation::open, shown(o.excludeFile))), notes);
+    if (!o.historyFile.empty() && files::pathInfo(host, o.historyFile).kind != files::PathKind::missing) {
+        history::HistoryFile history;
+        history::HistoryProblem p = history.open(o.historyFile, false, waitMilliseconds);
+        if (!p) p = history.beginRead();
+        std::optional<history::SnapshotInfo> other;
+        if (!p) p = history.otherBoard(o.board, other);
+        history.close();
+        if (p) return stopped(exitHistory, "tallyrow-top: " + p.message + "; nothing written", notes);
+        if (other)
+            return stopped(exitHistory,
+                           "tallyrow-top: " + shown(o.historyFile) + ": the history of a " + other->source.board +
+                               " board, not of this run's " + o.board,
+                           notes);
+    }
+    boards::ReadNotes read;
+    std::int64_t users = 0;
+    const boards::ReadFailure failure =
+        boards::readUsers(host, *boards::kindNamed(o.board), o.users, [&users](const boards::User&) { ++users; }, read);
+    if (failure.error)
+        return stopped(failure.error.number,
+                       runtimeText(failure.error.number, process::placeText(host::Operation::read, shown(o.users))), notes);
+    if (failure) return stopped(exitUserBase, "tallyrow-top: " + host::hostPathText(o.users) + ": " + failure.damage, notes);
+    if (read.skipped > 0)
+        notes.push_back(host::hostPathText(o.users) + ": " + std::to_string(read.skipped) + " damaged record(s) skipped" +
+                        (read.firstSkip.empty() ? "" : " (" + read.firstSkip + ")"));
+    if (users == 0 && o.record) notes.push_back(host::hostPathText(o.users) + " holds no user: no snapshot recorded");
+    RunOutcome outcome;
+    if (o.out == "-") {
+        outcome.what = "list written to standard output";
+    } else {
+        std::string hostPath;
+        bool inPlace = false;
+        if (host::FileError e = files::chartCreateOutcome(host, o.out, hostPath, inPlace))
+            return stopped(e.number, runtimeText(e.number, process::placeText(host::Operation::create, shown(o.out))), notes);
+        outcome.what = "list " + shown(hostPath) + (inPlace ? " written in place" : " written");
+    }
+    outcome.what += o.record && users > 0 ? ", snapshot recorded" : ", no snapshot recorded";
+    outcome.notes = std::move(notes);
+    return outcome;
+}
+
 }  // namespace
 
 RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::vector<std::string>& arguments,
@@ -151,6 +216,7 @@ RunOutcome predictTopRun(host::Host& host, const std::string& home, const std::v
     const std::int16_t node = text::textToNumber(o.node);
     if (node < 1 || node > 225 || o.node.size() > 3)
         return stopped(exitStartup, "tallyrow-top: NODE is a number from 1 to 225: " + codec::shownWord(o.node), notes);
+    if (o.board != "tolven") return predictBoardRun(host, o, notes);
     const BbsTree tree = readTree(host, home, node);
     const std::string config = records::configFilePath(home, o.node);
     if (tree.config.info.kind != files::PathKind::regularFile)

@@ -274,7 +274,8 @@ void topStartup(const TopOptions& o, const process::Settings& settings, door::Do
     if (host::FileError error = door::loadBbsConfig(kit)) process::runtimeError(error, host::Operation::open, config);
 }
 
-ComputedList::ComputedList() : history_(std::make_unique<history::HistoryFile>()) {}
+ComputedList::ComputedList()
+    : history_(std::make_unique<history::HistoryFile>()), exclusions_(std::make_unique<Exclusions>()) {}
 
 ComputedList::ComputedList(ComputedList&& other) noexcept
     : view(std::move(other.view)),
@@ -282,6 +283,7 @@ ComputedList::ComputedList(ComputedList&& other) noexcept
       users(other.users),
       recorded(other.recorded),
       history_(std::move(other.history_)),
+      exclusions_(std::move(other.exclusions_)),
       usersName_(std::move(other.usersName_)) {}
 
 ComputedList::~ComputedList() {
@@ -294,7 +296,8 @@ ComputedList computeTopList(const TopOptions& o, const process::Settings& settin
                             const UserSource& source) {
     const bool tolven = o.board == boards::Kind::tolven;
     ComputedList computed;
-    const Exclusions exclusions = o.excludeFile.empty() ? Exclusions() : readExclusions(kit.host, o.excludeFile);
+    if (!o.excludeFile.empty()) *computed.exclusions_ = readExclusions(kit.host, o.excludeFile);
+    const Exclusions& exclusions = *computed.exclusions_;
     // Another board's display file takes the built-in colour codes: its
     // sysop keeps no TALROW.INI.
     computed.codes = o.json || !tolven ? chart::defaultColourCodes() : chart::loadColourCodes(kit.host);

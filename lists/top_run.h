@@ -66,6 +66,7 @@ private:
     friend ComputedList computeTopList(const TopOptions&, const process::Settings&, door::DoorKit&, const UserSource&);
     friend void writeTopList(ComputedList&, const TopOptions&, door::DoorKit&);
     std::unique_ptr<history::HistoryFile> history_;
+    std::unique_ptr<Exclusions> exclusions_;  // view.rules points to them, wherever the list is moved
     std::string usersName_;  // the user base as the log names it
 };
 

@@ -22,7 +22,9 @@
 #include "support/enigma_user_base.h"
 #include "support/mystic_user_builder.h"
 #include "support/node_stats_builder.h"
+#include "support/synchronet_user_builder.h"
 #include "support/user_record_builder.h"
+#include "support/wwiv_user_builder.h"
 
 namespace {
 
@@ -341,9 +343,34 @@ void historySeeds() {
     seed("fuzz_history_reader", "not-sqlite", "SQLite format 3");
 }
 
+// Other boards' user bases: a small board of each with every kind of user,
+// a cut one and a hostile one.
+void boardSeeds() {
+    using Sync = testkit::SynchronetUserBuilder;
+    const std::string sync = testkit::synchronetUserFile(
+        {Sync().alias("SYSOP").location("HOME").level(99).logons(120).uploadBytes(123456789).uploadFiles(12)
+             .downloadBytes(4567).downloadFiles(3),
+         Sync().alias("GUEST").restrictions("G").logons(5), Sync().alias("GONE").deleted(), Sync().alias("AWAY").inactive(),
+         Sync().alias("J\xC3\xB6rg").location("K\xC3\xB6ln").field(42, "0x1F"), Sync().alias("J\x94RG").location("\x99"),
+         Sync()});
+    seed("fuzz_synchronet_users", "board", sync);
+    seed("fuzz_synchronet_users", "cut", sync.substr(0, sync.size() - 300));
+    seed("fuzz_synchronet_users", "no-lf", Sync().alias("X").line(1, false) + Sync().alias("Y").line(2));
+    seed("fuzz_synchronet_users", "hostile", std::string(999, '\t') + "\n" + std::string(1000, '\xFF'));
+
+    using Wwiv = testkit::WwivUserBuilder;
+    const std::string wwiv = testkit::wwivUserFile(
+        {Wwiv().name("SYSOP").city("HOME").state("MO").sl(255).logons(120).uk(120563).dk(4).uploaded(12).downloaded(3),
+         Wwiv().name("GONE").deleted(), Wwiv().name("AWAY").inactive(), Wwiv().name("J\x94RG").city("K\x99LN"),
+         Wwiv().name(std::string(31, 'N')).city(std::string(31, 'C')).state("XYZ").uk(0xFFFFFFFFu), Wwiv()});
+    seed("fuzz_wwiv_users", "board", wwiv);
+    seed("fuzz_wwiv_users", "cut", wwiv.substr(0, wwiv.size() - 500));
+    seed("fuzz_wwiv_users", "record-zero-only", std::string(1024, '\x01'));
+}
+
 // Other boards' user bases: Mystic records, ENiGMA½ property values (first
 // byte even) and database images (first byte odd).
-void boardSeeds() {
+void mysticEnigmaSeeds() {
     using testkit::MysticUserBuilder;
     using testkit::EnigmaUser;
     seed("fuzz_mystic_users", "three",
@@ -373,5 +400,6 @@ int main(int argc, char** argv) {
     wholeRunSeeds();
     historySeeds();
     boardSeeds();
+    mysticEnigmaSeeds();
     return 0;
 }

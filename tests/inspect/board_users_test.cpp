@@ -85,4 +85,44 @@ TEST(InspectBoards, WrongPairsAreUsageErrors) {
     EXPECT_NE(missing.err.find("user.lst: cannot be read"), std::string::npos) << missing.err;
 }
 
+// --check --top predicts a run on another board as the run ends: the same
+// exit status, for a good run, a history of another board, a missing user
+// base and a board without its user base.
+TEST(InspectBoards, CheckPredictsABoardsTopRun) {
+    testkit::TempDir dir;
+    const std::string users = dir.write("user.tab", testkit::synchronetUserFile({SynchronetUserBuilder().alias("ANN")
+                                                                                     .uploadBytes(5)}))
+                                  .string();
+    const std::string history = (dir.path() / "top.db").string();
+    const std::string out = (dir.path() / "top.msg").string();
+    testkit::RunOptions options;
+    options.clearEnvironment = true;
+    options.workingDirectory = dir.str();
+    ASSERT_EQ(testkit::run(TALLYROW_TOP_FOR_INSPECT,
+                           {"--board", "synchronet", "--users", users, "--history", history, "--record", "1", "-"},
+                           options)
+                  .exitCode,
+              0);
+    struct Row {
+        std::vector<std::string> top;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {{"--board", "synchronet", "--users", users, "--history", history, "--hide-sysop", "1", out}, 0},
+        {{"--board", "wwiv", "--users", users, "--history", history, "1", out}, 74},
+        {{"--board", "synchronet", "--users", (dir.path() / "none.tab").string(), "1", out}, 2},
+        {{"--board", "synchronet", "1", out}, 64},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(r.top));
+        const auto real = testkit::run(TALLYROW_TOP_FOR_INSPECT, r.top, options);
+        EXPECT_EQ(real.exitCode, r.status) << real.err;
+        std::vector<std::string> args = {"--check", dir.str(), "--top"};
+        args.insert(args.end(), r.top.begin(), r.top.end());
+        const auto predicted = testkit::run(TALLYROW_INSPECT_BINARY, args, options);
+        EXPECT_NE(predicted.out.find("run: exit " + std::to_string(r.status) + ","), std::string::npos)
+            << predicted.out << predicted.err;
+    }
+}
+
 }  // namespace

@@ -120,6 +120,16 @@ TEST(TopBoardRuns, ABoardsWeekIsRankedFromItsHistory) {
     EXPECT_EQ(toptest::jsonRows(week.out), (std::vector<toptest::JsonRow>{{"CALLER", "10000", "null"}}));
     EXPECT_EQ(toptest::historyQuery(history, "SELECT count(*) FROM snapshot WHERE board = 'synchronet'"), 2);
     EXPECT_EQ(toptest::historyQuery(history, "SELECT users FROM snapshot ORDER BY taken DESC LIMIT 1"), 4);
+
+    // The inspector's listing names the board and its user base.
+    testkit::RunOptions options;
+    options.clearEnvironment = true;
+    const auto listing = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history", history}, options);
+    ASSERT_EQ(listing.exitCode, 0) << listing.err;
+    EXPECT_NE(listing.out.find("\nboard synchronet, user base " + users + "\n"), std::string::npos) << listing.out;
+    const auto json = testkit::run(TALLYROW_INSPECT_FOR_TOP, {"--history", history, "--json"}, options);
+    EXPECT_NE(json.out.find(",\"board\":\"synchronet\",\"usersPath\":\"" + users + "\"}\n"), std::string::npos)
+        << json.out;
 }
 
 // WWIV's user.lst: record 0 is no user, kilobytes are shown as bytes, the
@@ -141,6 +151,12 @@ TEST(TopBoardRuns, WwivsUsersAreRankedInBytes) {
         board.top({"--json", "1", "-"}, {{"TALLYROW_BOARD", "wwiv"}, {"TALLYROW_USERS", users}});
     EXPECT_EQ(fromSettings.exitCode, 0) << fromSettings.err;
     EXPECT_EQ(fromSettings.out, all.out);
+    // OUT is never the user base read (access denied, 5), nothing written.
+    const std::string before = testkit::readFile(users);
+    const auto over = board.top({"--board", "wwiv", "--users", users, "1", users});
+    EXPECT_EQ(over.exitCode, 5) << over.err;
+    EXPECT_NE(over.err.find("one of the files this run reads"), std::string::npos) << over.err;
+    EXPECT_EQ(testkit::readFile(users), before);
     // A user base that is not there is the run-time error of a file not found.
     const auto missing = board.top({"--board", "wwiv", "--users", board.path("nothing.lst"), "1", "-"});
     EXPECT_EQ(missing.exitCode, 2) << missing.err;

@@ -257,6 +257,26 @@ TEST(TopBoards, TheHideOptionsLeaveOutTheBoardsSysopsAndGuests) {
     }
 }
 
+// A hidden sysop is left out of the previous list too: the others' marks
+// are their places among the users shown.
+TEST(TopBoards, TheHiddenAreLeftOutOfThePreviousListToo) {
+    testkit::TempDir dir;
+    const std::string history = (dir.path() / "top.db").string();
+    auto record = [&](std::int64_t at, std::int64_t ann, std::int64_t ben) {
+        std::vector<boards::User> users = {boardUser(1, "Sysop", 5000), boardUser(2, "Ann", ann), boardUser(3, "Ben", ben)};
+        users[0].sysop = true;
+        BoardRun run;
+        run.settings.topTime = std::to_string(at);
+        run.run(optionsOf({"--board", "synchronet", "--users", "user.tab", "--history", history, "--record",
+                           "--hide-sysop", "--json", "1", (dir.path() / "top.json").string()}),
+                users);
+        return toptest::jsonRows(run.json);
+    };
+    record(1793592000, 500, 400);
+    EXPECT_EQ(record(1793592000 + 86400, 600, 700),
+              (std::vector<toptest::JsonRow>{{"Ben", "700", "1"}, {"Ann", "600", "-1"}}));
+}
+
 // The users must come in ascending user numbers, as the history's baseline
 // and its chunks walk them: a reader that breaks the order stops the run
 // (66) before anything is recorded.
