@@ -17,6 +17,11 @@
 //   tallyrow-inspect --history            the listing of every snapshot
 // Aim: the two runs' time and memory flat in the number of snapshots (a run
 // reads only the ones it compares); the listing's memory flat too.
+//
+// Then Mystic's users.dat and ENiGMA½'s user.sqlite3 at 10^5 and 10^6 users
+// (--board-sizes), each against cat of the file: the board's reader alone
+// (this program run again with --read-users KIND PATH) and tallyrow-top
+// --board KIND --users PATH ranking them. Aim: memory flat in the users.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,12 +34,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/real_host.h"
 #include "records/bbs_config.h"
 #include "records/bytes.h"
 #include "records/user_record.h"
+#include "boards/board_users.h"
+#include "support/enigma_user_base.h"
+#include "support/mystic_user_builder.h"
 
 namespace {
 
@@ -221,9 +231,101 @@ void historyLengths(const std::vector<long>& lengths, long users, int reps, cons
     }
 }
 
+// Mystic's users.dat of `users` records, every 50th deleted, written a
+// block at a time.
+void writeMysticUsers(const fs::path& path, long users) {
+    fs::create_directories(path.parent_path());
+    std::vector<std::uint8_t> block;
+    bool append = false;
+    for (long i = 1; i <= users; ++i) {
+        testkit::MysticUserBuilder user;
+        user.handle("USER " + std::to_string(i)).city("CITY " + std::to_string(i % 977)).calls(static_cast<std::uint32_t>(i % 5000))
+            .uploads(static_cast<std::uint32_t>(i % 300)).uploadKb(static_cast<std::uint32_t>((i * 7919) % 4000000))
+            .downloads(static_cast<std::uint16_t>(i % 900)).downloadKb(static_cast<std::uint32_t>((i * 104729) % 9000000));
+        if (i % 50 == 0) user.deleted();
+        if (i == 1) user.security(255);
+        block.insert(block.end(), user.bytes().begin(), user.bytes().end());
+        if (block.size() >= (8u << 20) || i == users) {
+            writeBytes(path, block.data(), block.size(), append);
+            append = true;
+            block.clear();
+        }
+    }
+}
+
+// ENiGMA½'s user.sqlite3 of `users` users with the board's seven properties
+// each, in WAL mode as the board keeps it.
+void writeEnigmaUsers(const fs::path& path, long users) {
+    fs::create_directories(path.parent_path());
+    testkit::writeEnigmaUserBase(path.string(), users, [](std::int64_t i) {
+        testkit::EnigmaUser user(i + 1, "user " + std::to_string(i + 1));
+        user.status(i % 40 == 0 ? "1" : "2").location("city " + std::to_string(i % 977));
+        user.logins(std::to_string(i % 5000)).uploads(std::to_string(i % 300));
+        user.uploadBytes(std::to_string((i * 7919) % 4000000000LL)).downloads(std::to_string(i % 900));
+        user.downloadBytes(std::to_string((i * 104729) % 9000000000LL) + ".0");
+        if (i % 1000 == 1) user.group("sysops");
+        return user;
+    });
+}
+
+// The reader alone, in a process of its own for its peak memory: the users
+// read, counted, and the count printed.
+int readUsersOnly(const std::string& kindName, const std::string& path) {
+    const std::optional<boards::Kind> kind = boards::kindNamed(kindName);
+    if (!kind) fail("no board " + kindName);
+    host::RealHost host;
+    long count = 0;
+    std::int64_t upBytes = 0;
+    const boards::ReadFailure failure = boards::readUsers(host, *kind, path, [&](const boards::User& u) {
+        ++count;
+        upBytes += u.upBytes;
+    });
+    if (failure) fail("reading " + path + ": " + (failure.damage.empty() ? host::describe(failure.error) : failure.damage));
+    std::printf("%ld users, %lld bytes uploaded\n", count, static_cast<long long>(upBytes));
+    return 0;
+}
+
+void boardReaders(const std::vector<long>& sizes, int reps, const std::string& parent, const std::string& top, bool keep) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    struct Board {
+        const char* kind;
+        const char* file;
+        void (*write)(const fs::path&, long);
+    };
+    const Board boards[] = {{"mystic", "data/users.dat", writeMysticUsers}, {"enigma", "db/user.sqlite3", writeEnigmaUsers}};
+    std::printf("\n%7s %9s %10s %10s %18s %18s\n", "board", "users", "MB", "cat s", "reader s/MiB", "top s/MiB");
+    for (const Board& board : boards) {
+        for (const long users : sizes) {
+            std::string templ = (fs::path(parent) / "tallyrow-board-bench-XXXXXX").string();
+            if (::mkdtemp(templ.data()) == nullptr) fail("cannot make a directory in " + parent);
+            const fs::path dir = templ, base = dir / board.file;
+            board.write(base, users);
+            warm(base);
+            const auto nothing = [] {};
+            const Figures cat = measure(reps, nothing, {"cat", base.string()}, dir, {});
+            const Figures reader = measure(reps, nothing, {self, "--read-users", board.kind, base.string()}, dir, {});
+            const Figures ranked = measure(
+                reps, nothing, {top, "--board", board.kind, "--users", base.string(), "1", "/dev/null"}, dir, {});
+            std::printf("%7s %9ld %10.0f %10.3f %10.3f/%-7.1f %10.3f/%-7.1f\n", board.kind, users,
+                        static_cast<double>(fs::file_size(base)) / 1e6, cat.seconds, reader.seconds, reader.peakMiB,
+                        ranked.seconds, ranked.peakMiB);
+            std::fflush(stdout);
+            if (keep) {
+                std::printf("kept %s\n", dir.c_str());
+            } else {
+                std::error_code ec;
+                fs::remove_all(dir, ec);
+            }
+        }
+    }
+    std::puts("aims: each reader's peak memory flat in the users; its time a small multiple of cat's");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--read-users") return readUsersOnly(argv[2], argv[3]);
+    std::vector<long> boardSizes = {100'000, 1'000'000};
     std::vector<long> sizes = {10'000, 100'000, 1'000'000};
     int reps = 3;
     std::string parent = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
@@ -244,6 +346,8 @@ int main(int argc, char** argv) {
             lengths = numberList(value());
         } else if (a == "--history-users") {
             historyUsers = std::stol(value());
+        } else if (a == "--board-sizes") {
+            boardSizes = numberList(value());
         } else if (a == "--reps") {
             reps = std::stoi(value());
         } else if (a == "--dir") {
@@ -254,9 +358,10 @@ int main(int argc, char** argv) {
             top = value();
         } else if (a == "--help") {
             std::puts("Usage: top_bench [--sizes N,N,...] [--snapshots N,N,...] [--history-users N] [--reps N]\n"
-                      "                 [--dir PARENT] [--keep] [--top PATH]\n"
+                      "                 [--board-sizes N,N,...] [--dir PARENT] [--keep] [--top PATH]\n"
                       "Times tallyrow-top's recording and week ranking against cat of the user base,\n"
-                      "then against histories of N snapshots (--sizes or --snapshots empty: skipped).");
+                      "then against histories of N snapshots, then Mystic's and ENiGMA's readers on user\n"
+                      "bases of N users (--sizes, --snapshots or --board-sizes empty: skipped).");
             return 0;
         } else {
             fail("unknown argument " + a);
@@ -304,5 +409,6 @@ int main(int argc, char** argv) {
     if (!sizes.empty())
         std::puts("aims: record 1000000 users within 3 s; week within 2 x lifetime; peak memory flat in the users");
     if (!lengths.empty()) historyLengths(lengths, historyUsers, reps, parent, top, inspect, keep);
+    if (!boardSizes.empty()) boardReaders(boardSizes, reps, parent, top, keep);
     return 0;
 }

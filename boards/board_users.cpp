@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "boards/enigma_users.h"
+#include "boards/mystic_users.h"
 #include "boards/synchronet_users.h"
 #include "boards/wwiv_users.h"
 
@@ -59,6 +61,8 @@ ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, 
 ReadFailure readUsers(host::Host& host, Kind kind, const std::string& hostPath, const UserSink& each, ReadNotes& notes) {
     if (kind == Kind::synchronet) return readSynchronetUsers(host, hostPath, each, notes);
     if (kind == Kind::wwiv) return readWwivUsers(host, hostPath, each, notes);
+    if (kind == Kind::mystic) return readMysticUsers(host, hostPath, each, notes);
+    if (kind == Kind::enigma) return readEnigmaUsers(host, hostPath, each, notes);
     ReadFailure failure;
     failure.damage = std::string(kindName(kind)) + " user bases are not read yet";
     return failure;

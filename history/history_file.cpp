@@ -1,4 +1,5 @@
 #include "history/history_file.h"
+#include "history/sqlite_guard.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -1128,3 +1129,17 @@ CounterSet addTotals(const CounterSet& totals, const CounterSet& counters) {
 }
 
 }  // namespace history
+
+namespace history::guard {
+
+void watch(const std::string& path, dev_t device, ino_t inode, uid_t owner) {
+    unguard(path);
+    guardedDatabases().push_back({path, device, inode, owner});
+    installGuard();
+}
+
+void unwatch(const std::string& path) { unguard(path); }
+
+std::string takeRefusal() { return std::exchange(refusalText(), std::string()); }
+
+}  // namespace history::guard

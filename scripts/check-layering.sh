@@ -32,7 +32,8 @@
 # <ansilove.h>); no host file or environment call (fopen, fwrite, fprintf,
 # stdout, getenv, system, popen and the like, with or without std:: or ::)
 # is made; and the host seam (host/host_seam.h) is included by host/, files/,
-# process/ and history/history_file.cpp (the opens of SQLite's files) alone.
+# process/ and the two SQLite rooms of history/ (history_file.cpp and
+# read_only_database.cpp: the opens of SQLite's files) alone.
 #
 # Inside the platform floors, a system header of file I/O (<fcntl.h>,
 # <unistd.h>, <sys/stat.h>, <dirent.h>, <cstdio> and the like) is included
@@ -52,10 +53,13 @@
 # the floors below, machine/ includes process/ansi.h (the cell type) and
 # host/line_settings.h (a serial line's set-up, a value) alone.
 #
-# The counters' history is SQLite: <sqlite3.h> is included by
-# history/history_file.cpp alone, and history/history_file.h only by the
-# top lists and the programs that use the history (lists/, top/, inspect/), so the chart run never
-# reaches it.
+# The counters' history is SQLite: <sqlite3.h> is included by the SQLite
+# rooms of history/ alone (history_file.cpp, the history; read_only_database.cpp,
+# another program's database opened read-only, a board's user base), and
+# history/history_file.h only by the top lists and the programs that use the
+# history (lists/, top/, inspect/), history/read_only_database.h only by
+# boards/, and history/sqlite_guard.h (the guard they share) only inside
+# history/, so the chart run never reaches SQLite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -66,6 +70,8 @@ declare -A floor=(
 )
 product_folders=(codec host files process history machine records backend text boards status serial door chart lists tallyrow viewer inspect top live)
 declare -A platform_floor=([codec]=1 [host]=1 [files]=1 [process]=1 [history]=1)
+# The rooms that call SQLite and open its files through the seam.
+declare -A sqlite_room=([history/history_file.cpp]=1 [history/read_only_database.cpp]=1)
 
 # System headers of file I/O: the host floor's own.
 declare -A file_io_header=()
@@ -80,7 +86,7 @@ done
 # struct stat or pass the open flags and access bits.
 declare -A file_io_exception=()
 for file in process/terminal.cpp process/trace_file.cpp process/runtime.cpp \
-    process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp \
+    process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp history/read_only_database.cpp \
     files/directory_search.cpp files/drive_hint.cpp \
     files/read_only_file.cpp files/record_file.cpp files/replace_at_close.cpp files/temp_registry.cpp \
     files/text_file.cpp \
@@ -133,12 +139,18 @@ for folder in "${product_folders[@]}"; do
     fi
 
     if [ "$path" = host/host_seam.h ] && [ "$folder" != host ] && [ "$folder" != files ] &&
-       [ "$folder" != process ] && [ "$file" != history/history_file.cpp ]; then
-      report "$where includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"
+       [ "$folder" != process ] && [ -z "${sqlite_room[$file]+x}" ]; then
+      report "$where includes host/host_seam.h, which only host/, files/, process/ and the SQLite rooms of history/ use"
     fi
-    if [ "$path" = sqlite3.h ] && [ "$file" != history/history_file.cpp ]; then
-      report "$where: <sqlite3.h> belongs to history/history_file.cpp alone"
+    if [ "$path" = sqlite3.h ] && [ -z "${sqlite_room[$file]+x}" ]; then
+      report "$where: <sqlite3.h> belongs to history/history_file.cpp and history/read_only_database.cpp alone"
       continue
+    fi
+    if [ "$path" = history/read_only_database.h ] && [ "$folder" != boards ] && [ "$file" != history/read_only_database.cpp ]; then
+      report "$where includes the read-only database, which only boards/ use"
+    fi
+    if [ "$path" = history/sqlite_guard.h ] && [ "$folder" != history ]; then
+      report "$where includes SQLite's open guard, which only history/ uses"
     fi
     if [ "$kind" = angled ] && [ -n "${platform_floor[$folder]+x}" ] && [ "$folder" != host ] &&
        [ -n "${file_io_header[$path]+x}" ] &&
@@ -243,8 +255,9 @@ done
 #   host/door_line.cpp ::ioctl               the caller's window size
 #                                            (TIOCGWINSZ) on the door's
 #                                            terminal, no file
-# SQLite's own I/O for the counters' history (history/history_file.cpp) is
-# outside the host: the library makes its calls itself.
+# SQLite's own I/O for the counters' history and the read-only databases
+# (the SQLite rooms of history/) is outside the host: the library makes its
+# calls itself.
 raw_calls='(^|[^[:alnum:]_.>])::(open|openat|creat|read|pread|readv|write|pwrite|writev|fsync|fdatasync|rename|renameat|renameat2|link|linkat|ftruncate|truncate|unlink|unlinkat|[lf]?(get|set|list|remove)xattr|stat|lstat|fstat|fstatat|statx|access|faccessat|readlink|readlinkat|opendir|fdopendir|readdir|closedir|getdents64|close|lseek|fcntl|dup|dup2|dup3|fchmod|fchown|ioctl|getcwd|realpath|sync|syncfs)[[:space:]]*\('
 declare -A raw_call_exception=(
   ["files/temp_registry.cpp unlinkat"]=1

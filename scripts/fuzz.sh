@@ -61,6 +61,8 @@ max_len() {
     fuzz_history_reader) echo 65536 ;;
     fuzz_talrow_ini) echo 2048 ;;
     fuzz_display_file) echo 8192 ;;
+    fuzz_mystic_users) echo 16000 ;;
+    fuzz_enigma_users) echo 65536 ;;
     *) echo 512 ;;
   esac
 }

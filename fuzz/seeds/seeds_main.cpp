@@ -19,6 +19,8 @@
 #include "support/bbs_config_builder.h"
 #include "support/bbs_tree.h"
 #include "support/door_info_builder.h"
+#include "support/enigma_user_base.h"
+#include "support/mystic_user_builder.h"
 #include "support/node_stats_builder.h"
 #include "support/synchronet_user_builder.h"
 #include "support/user_record_builder.h"
@@ -366,6 +368,26 @@ void boardSeeds() {
     seed("fuzz_wwiv_users", "record-zero-only", std::string(1024, '\x01'));
 }
 
+// Other boards' user bases: Mystic records, ENiGMA½ property values (first
+// byte even) and database images (first byte odd).
+void mysticEnigmaSeeds() {
+    using testkit::MysticUserBuilder;
+    using testkit::EnigmaUser;
+    seed("fuzz_mystic_users", "three",
+         str(testkit::mysticUsersFile({MysticUserBuilder().handle("SYSOP").security(255).uploadKb(40).calls(9),
+                                       MysticUserBuilder().handle("GONE").deleted(),
+                                       MysticUserBuilder().handle("J\x94RG").city("K\x99LN").lockedOut().downloads(3)})));
+    seed("fuzz_mystic_users", "hostile-length", str(MysticUserBuilder().handle("BAD", 200).bytes()));
+    for (const char* value : {"12", "12.0", "1.5e3", "9223372036854775807", "-1"})
+        seed("fuzz_enigma_users", std::string("count-") + value, std::string(1, '\0') + value);
+    seed("fuzz_enigma_users", "image",
+         "\x01" + testkit::enigmaUserImage({EnigmaUser(1, "root").status("2").uploadBytes("1024").logins("3"),
+                                              EnigmaUser(2, "Zo\xC3\xAB").status("1").location("K\xC3\xB6ln")
+                                                  .downloads("4.0").group("sysops"),
+                                              EnigmaUser(5, "bad").uploads("x")}));
+    seed("fuzz_enigma_users", "empty-image", "\x01" + testkit::enigmaUserImage({}));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: tallyrow-fuzz-seeds OUTDIR\n", stderr);
@@ -378,5 +400,6 @@ int main(int argc, char** argv) {
     wholeRunSeeds();
     historySeeds();
     boardSeeds();
+    mysticEnigmaSeeds();
     return 0;
 }

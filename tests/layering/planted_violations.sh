@@ -105,13 +105,21 @@ plant "file I/O header in the codecs" codec/json_text.cpp \
 plant "stream call above the platform floors" status/status_bar.cpp \
   'static void say() { std::fputs("x", stdout); }' "host file or environment calls above the platform floors"
 plant "host seam above the file services" chart/chart.cpp \
-  '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"
+  '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and the SQLite rooms of history/ use"
 plant "host seam in the history's header" history/history_file.h \
-  '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and history/history_file.cpp use"
+  '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and the SQLite rooms of history/ use"
 plant "machine reaching the host around its backends" machine/int14.cpp \
   '#include "host/serial_line.h"' "machine/ reaches the outside through its backends"
 plant "sqlite outside the history" lists/top_run.cpp \
-  '#include <sqlite3.h>' "<sqlite3.h> belongs to history/history_file.cpp alone"
+  '#include <sqlite3.h>' "<sqlite3.h> belongs to history/history_file.cpp and history/read_only_database.cpp alone"
+plant "sqlite in a board's reader, which reads through the read-only database" boards/enigma_users.cpp \
+  '#include <sqlite3.h>' "<sqlite3.h> belongs to history/history_file.cpp and history/read_only_database.cpp alone"
+plant "host seam in a board's reader" boards/mystic_users.cpp \
+  '#include "host/host_seam.h"' "includes host/host_seam.h, which only host/, files/, process/ and the SQLite rooms of history/ use"
+plant "read-only database reached by the chart" chart/chart.cpp \
+  '#include "history/read_only_database.h"' "includes the read-only database, which only boards/ use"
+plant "SQLite's open guard outside the history" boards/enigma_users.cpp \
+  '#include "history/sqlite_guard.h"' "includes SQLite's open guard, which only history/ uses"
 plant "floor linked that no file includes" serial/CMakeLists.txt \
   'target_link_libraries(tallyrow_serial PUBLIC tallyrow_text)' "serial/CMakeLists.txt links"
 plant "floor included that is not linked" history/history_file.cpp \
