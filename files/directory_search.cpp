@@ -1,7 +1,5 @@
 #include "files/directory_search.h"
 
-#include <sys/stat.h>
-
 #include <ctime>
 #include <optional>
 #include <string>
@@ -48,9 +46,9 @@ bool matchWildcards(std::string_view pattern, std::string_view name) {
     return matchPart(patternBase, nameBase) && matchPart(patternExt, nameExt);
 }
 
-bool found(const struct stat& st, std::uint8_t attribute) {
-    if (S_ISREG(st.st_mode)) return true;
-    return S_ISDIR(st.st_mode) && (attribute & attributeDirectory) != 0;
+bool found(const host::FileStatus& st, std::uint8_t attribute) {
+    if (st.regular()) return true;
+    return st.directory() && (attribute & attributeDirectory) != 0;
 }
 
 std::uint32_t packedStamp(std::time_t mtime) {
@@ -86,7 +84,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
         return true;
     };
     // A status look-up of a name the search found.
-    auto statOf = [&](const std::string& name, struct stat& st) {
+    auto statOf = [&](const std::string& name, host::FileStatus& st) {
         if (host::seam::uncounted::status(host, name, st) == 0) return true;
         if (!paths::lookupMeansAbsent(errno)) hostError = errno;
         return false;
@@ -118,7 +116,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
     }
 
     std::optional<std::string> best;
-    struct stat bestStat{};
+    host::FileStatus bestStat;
     if (pattern.find_first_of("*?") == std::string_view::npos) {
         // The name's letter case is looked up in a counted listing, as a
         // path's is.
@@ -146,7 +144,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
         }
         for (std::string& name : names) {
             if (!matchWildcards(pattern, name) || (best && name >= *best)) continue;
-            struct stat st{};
+            host::FileStatus st;
             if (!statOf(paths::join(dir, name), st)) {
                 if (failed()) return false;
                 continue;
@@ -159,7 +157,7 @@ bool findFirst(const host::Host& host, std::string_view dosPath, std::uint8_t at
     }
     // A file found is one of the run's own, as much as one opened.
     host.runFiles().noteInput(bestStat, paths::join(dir, *best));
-    stamp = packedStamp(bestStat.st_mtime);
+    stamp = packedStamp(static_cast<std::time_t>(bestStat.modifiedSeconds));
     return true;
 }
 

@@ -1,8 +1,7 @@
 #include "files/drive_hint.h"
 
-#include <cstdio>
-
 #include "files/path_mapping.h"
+#include "host/standard_streams.h"
 
 namespace files {
 
@@ -21,9 +20,7 @@ void warnUnmappedDrive(const host::Host& host, std::string_view dosPath) {
     std::string line = "tallyrow: drive ";
     line += letter;
     line += ": is not mapped; set " + variable + " to the host directory that holds " + letter + ":\\\n";
-    std::fflush(stdout);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    host::writeWarningLine(line);
 }
 
 }  // namespace files

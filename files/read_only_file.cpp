@@ -1,9 +1,5 @@
 #include "files/read_only_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <utility>
 
@@ -18,7 +14,7 @@ PathInfo pathInfo(const host::Host& host, std::string_view dosPath) {
         info.error = std::move(e);
         return info;
     }
-    struct stat st{};
+    host::FileStatus st;
     if (host::seam::uncounted::status(host, hostPath, st) != 0) {
         // As an open would fail; too many open files cannot happen here.
         const int e = errno;
@@ -26,14 +22,14 @@ PathInfo pathInfo(const host::Host& host, std::string_view dosPath) {
         if (info.error.number != host::errFileNotFound && info.error.number != host::errPathNotFound) info.error = {host::errAccessDenied, e};
         return info;
     }
-    info.kind = S_ISREG(st.st_mode) ? PathKind::regularFile
-                : S_ISDIR(st.st_mode) ? PathKind::directory
-                                      : PathKind::other;
-    info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-    info.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-    info.owner = static_cast<std::uint32_t>(st.st_uid);
-    info.ownedByRunner = st.st_uid == ::geteuid();
-    info.readBits = (st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH)) != 0;
+    info.kind = st.regular() ? PathKind::regularFile
+                : st.directory() ? PathKind::directory
+                                 : PathKind::other;
+    info.size = st.regular() ? st.size : 0;
+    info.writable = (st.permissions & host::permission::anyWrite) != 0;
+    info.owner = st.owner;
+    info.ownedByRunner = st.owner == host::effectiveUser();
+    info.readBits = (st.permissions & host::permission::anyRead) != 0;
     return info;
 }
 
@@ -45,7 +41,7 @@ host::FileError ReadOnlyFile::open(host::Host& host, std::string_view dosPath) {
     std::string hostPath;
     if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
     host::seam::Opened opened;
-    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDONLY, opened, host::seam::Accept::regularOnly)) return e;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, host::OpenFor::reading, opened, host::seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     size_ = opened.size;
     return {};
@@ -85,7 +81,7 @@ host::FileError ReadOnlyFile::openHostPath(host::Host& host, const std::string& 
     close();
     host_ = &host;
     host::seam::Opened opened;
-    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDONLY, opened, host::seam::Accept::regularOnly)) return e;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, host::OpenFor::reading, opened, host::seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     size_ = opened.size;
     return {};
@@ -94,13 +90,13 @@ host::FileError ReadOnlyFile::openHostPath(host::Host& host, const std::string& 
 host::FileError ReadOnlyFile::stamp(Stamp& now) const {
     now = Stamp{};
     if (fd_ < 0) return {host::errAccessDenied};
-    struct stat st{};
+    host::FileStatus st;
     if (const int e = host::seam::uncounted::descriptorStatus(*host_, fd_, st); e != 0) return host::hostFailure(host::Operation::stat, e);
-    now.device = static_cast<std::uint64_t>(st.st_dev);
-    now.inode = static_cast<std::uint64_t>(st.st_ino);
-    now.size = static_cast<std::uint64_t>(st.st_size);
-    now.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    now.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    now.device = st.device;
+    now.inode = st.inode;
+    now.size = st.size;
+    now.modifiedNs = st.modifiedSeconds * 1000000000 + st.modifiedNanoseconds;
+    now.changedNs = st.changedSeconds * 1000000000 + st.changedNanoseconds;
     return {};
 }
 

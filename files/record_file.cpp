@@ -1,9 +1,5 @@
 #include "files/record_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -58,7 +54,7 @@ host::FileError RecordFile::open(host::Host& host, std::string_view dosPath, std
     std::string hostPath;
     if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
     host::seam::Opened opened;
-    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDWR, opened, host::seam::Accept::regularOnly)) return e;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, host::OpenFor::readingAndWriting, opened, host::seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     hostPath_ = std::move(hostPath);
     recordSize_ = recordSize;
@@ -66,10 +62,10 @@ host::FileError RecordFile::open(host::Host& host, std::string_view dosPath, std
     host.noteRecordOpenMode(openMode);
     position_ = 0;
     size_ = opened.size;
-    struct stat st{};
+    host::FileStatus st;
     const bool known = host::seam::uncounted::descriptorStatus(host, fd_, st) == 0;
-    owner_ = known ? static_cast<std::uint32_t>(st.st_uid) : 0;
-    ownedByRunner_ = known && st.st_uid == ::geteuid();
+    owner_ = known ? st.owner : 0;
+    ownedByRunner_ = known && st.owner == host::effectiveUser();
     return {};
 }
 

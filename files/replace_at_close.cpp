@@ -1,9 +1,5 @@
 #include "files/replace_at_close.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -33,7 +29,7 @@ host::FileError resolveLinks(const host::Host& host, const std::string& path, st
 // system or the host cannot give one and link it in later (/proc is needed
 // for that unless the process may use AT_EMPTY_PATH).
 int openUnnamed(const host::Host& host, int dirFd) {
-    if (host::seam::uncounted::accessible(host, "/proc/self/fd", X_OK, true) != 0) return -1;
+    if (host::seam::uncounted::accessible(host, "/proc/self/fd", host::access::search, true) != 0) return -1;
     return host::seam::uncounted::createUnnamedAt(host, dirFd);
 }
 
@@ -47,7 +43,7 @@ struct Target {
     };
     Kind kind = Kind::replaced;
     bool exists = false;
-    struct stat st{};  // what stands there, when it exists
+    host::FileStatus st;  // what stands there, when it exists
     std::string dir;   // the directory the final name is in
     std::string base;  // the final name's last component
 };
@@ -64,18 +60,18 @@ host::FileError examineTarget(const host::Host& host, const std::string& hostPat
     if (host::FileError e = host::seam::checkLinks(host, hostPath)) return e;
     if (host::seam::uncounted::status(host, hostPath, target.st) == 0) {
         target.exists = true;
-        if (S_ISDIR(target.st.st_mode)) return {host::errAccessDenied, EISDIR};
-        if (S_ISBLK(target.st.st_mode)) return host::located({host::errAccessDenied, ENOTSUP}, hostPath, "a block device");
+        if (target.st.directory()) return {host::errAccessDenied, EISDIR};
+        if (target.st.kind == host::FileKind::blockDevice) return host::located({host::errAccessDenied, ENOTSUP}, hostPath, "a block device");
         // A socket takes no open(2): nothing can be written to it as a file.
-        if (S_ISSOCK(target.st.st_mode)) return {host::errAccessDenied, 0, false, {}, "a socket, not a file"};
-        if (!S_ISREG(target.st.st_mode)) {
+        if (target.st.kind == host::FileKind::socket) return {host::errAccessDenied, 0, false, {}, "a socket, not a file"};
+        if (!target.st.regular()) {
             target.kind = Target::Kind::direct;
             return {};
         }
         // No write permission bit is the DOS read-only attribute: refused
         // whoever runs the program, root included.
-        if (host::seam::readOnlyAttribute(target.st.st_mode)) return {host::errAccessDenied, EACCES};
-        if (const int error = host::seam::uncounted::accessible(host, hostPath, W_OK); error != 0)
+        if (host::seam::readOnlyAttribute(target.st.permissions)) return {host::errAccessDenied, EACCES};
+        if (const int error = host::seam::uncounted::accessible(host, hostPath, host::access::write); error != 0)
             return host::hostFailure(host::Operation::stat, error);
     } else if (errno != ENOENT) {
         return host::hostFailure(host::Operation::stat, errno);
@@ -88,9 +84,8 @@ host::FileError examineTarget(const host::Host& host, const std::string& hostPat
     if (target.base.empty() || target.base == "." || target.base == "..") return {host::errAccessDenied, EISDIR};
     if (target.base.size() > tempNameLimit) return {host::errPathNotFound, ENAMETOOLONG};
     if (target.exists) {
-        struct stat there{};
-        if (host::seam::uncounted::status(host, resolved, there) != 0 || there.st_dev != target.st.st_dev ||
-            there.st_ino != target.st.st_ino)
+        host::FileStatus there;
+        if (host::seam::uncounted::status(host, resolved, there) != 0 || !there.sameFile(target.st))
             target.kind = Target::Kind::unreachable;
     }
     return {};
@@ -155,9 +150,9 @@ std::size_t pathLength(const host::Host& host, const std::string& dir) {
 // Whether a rename over `file` in `dir` would be refused: in a sticky
 // directory only the file's owner, the directory's owner or a privileged
 // process may replace a file.
-bool renameRefused(const struct stat& dir, const struct stat& file) {
-    const uid_t self = ::geteuid();
-    return (dir.st_mode & S_ISVTX) != 0 && self != 0 && file.st_uid != self && dir.st_uid != self;
+bool renameRefused(const host::FileStatus& dir, const host::FileStatus& file) {
+    const std::uint32_t self = host::effectiveUser();
+    return (dir.permissions & host::permission::sticky) != 0 && self != 0 && file.owner != self && dir.owner != self;
 }
 
 }  // namespace
@@ -213,14 +208,15 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
         if (host::FileError e = host::seam::openForWriting(host, hostPath, fd)) {
             // Nobody has the FIFO open for reading: what is written would go
             // nowhere (and a blocking open would wait for ever).
-            if (!e.injected && e.hostError == ENXIO && S_ISFIFO(target.st.st_mode))
+            if (!e.injected && e.hostError == ENXIO && target.st.kind == host::FileKind::fifo)
                 return {host::errWriteFailure, ENXIO, false, {}, "a FIFO that no process reads"};
             return e;
         }
         // What was opened is what was examined: a name swapped for a
         // regular file or a block device in between is refused.
-        struct stat st{};
-        if (host::seam::uncounted::descriptorStatus(host, fd, st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) || S_ISDIR(st.st_mode)) {
+        host::FileStatus st;
+        if (host::seam::uncounted::descriptorStatus(host, fd, st) != 0 || st.regular() || st.kind == host::FileKind::blockDevice ||
+            st.directory()) {
             host::seam::uncounted::close(host, fd);
             return {host::errAccessDenied, ENOTSUP};
         }
@@ -233,7 +229,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     // the rename at close stays on one file system, and no name depends on
     // the length of the directory's path.
     if (host::FileError e = host::seam::openDirectory(host, target.dir, dirFd_, dirReadable_)) return e;
-    struct stat dirSt{};
+    host::FileStatus dirSt;
     if (host::seam::uncounted::descriptorStatus(host, dirFd_, dirSt) != 0) {
         const int error = errno;
         abandon();
@@ -259,7 +255,7 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
     if (target.exists && renameRefused(dirSt, target.st)) return inPlace(hostPath);
     // A file of more than one name is written where it is, so that every
     // name shows the new file; a new file would take only this one.
-    if (target.exists && target.st.st_nlink > 1) return inPlace(hostPath);
+    if (target.exists && target.st.links > 1) return inPlace(hostPath);
     // An append-only or immutable directory takes no rename and lets no name
     // go: a temporary file there could never be removed again.
     bool appendOnly = false, immutable = false;
@@ -322,14 +318,15 @@ host::FileError ReplacingFile::open(host::Host& host, const std::string& hostPat
             dropNewFile();
             return inPlace(hostPath);
         }
-        host::seam::uncounted::changeMode(host, fd, target.st.st_mode & 07777);
-        host::seam::uncounted::changeOwner(host, fd, target.st.st_uid, target.st.st_gid);  // keeping our own is fine
+        host::seam::uncounted::changeMode(host, fd, target.st.permissions);
+        host::seam::uncounted::changeOwner(host, fd, target.st.owner, target.st.group);  // keeping our own is fine
     } else {
         // A DOS create gives a file that may be read and written again: the
         // next run must be able to replace it, whatever the umask.
-        struct stat st{};
-        if (host::seam::uncounted::descriptorStatus(host, fd, st) == 0 && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR))
-            host::seam::uncounted::changeMode(host, fd, (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+        constexpr unsigned readWrite = host::permission::ownerRead | host::permission::ownerWrite;
+        host::FileStatus st;
+        if (host::seam::uncounted::descriptorStatus(host, fd, st) == 0 && (st.permissions & readWrite) != readWrite)
+            host::seam::uncounted::changeMode(host, fd, st.permissions | readWrite);
     }
     return {};
 }

@@ -1,8 +1,6 @@
 #include "files/temp_registry.h"
 
-#include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -158,17 +156,16 @@ bool isTempName(std::string_view name, std::string_view stem) {
 // while the name is still the file that was locked. A file that cannot be
 // opened or locked is left alone.
 void removeIfUnlocked(int dirFd, const char* name) {
-    struct stat seen{};
-    if (host::seam::uncounted::statusAt(host::processHost(), dirFd, name, seen) != 0 || !S_ISREG(seen.st_mode)) return;
+    host::FileStatus seen;
+    if (host::seam::uncounted::statusAt(host::processHost(), dirFd, name, seen) != 0 || !seen.regular()) return;
     bool forWriting = false;
     const int fd = host::seam::uncounted::openLeftover(host::processHost(), dirFd, name, forWriting);
     if (fd < 0) return;
-    struct stat opened{};
-    if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == seen.st_dev &&
-        opened.st_ino == seen.st_ino && host::seam::uncounted::lockWhole(host::processHost(), fd, forWriting) == 0) {
-        struct stat now{};
-        if (host::seam::uncounted::statusAt(host::processHost(), dirFd, name, now) == 0 && now.st_dev == opened.st_dev &&
-            now.st_ino == opened.st_ino)
+    host::FileStatus opened;
+    if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && opened.regular() && opened.sameFile(seen) &&
+        host::seam::uncounted::lockWhole(host::processHost(), fd, forWriting) == 0) {
+        host::FileStatus now;
+        if (host::seam::uncounted::statusAt(host::processHost(), dirFd, name, now) == 0 && now.sameFile(opened))
             host::seam::uncounted::unlinkAt(host::processHost(), dirFd, name);
     }
     host::seam::uncounted::close(host::processHost(), fd);
@@ -202,9 +199,9 @@ bool claimTemp(int dirFd, const std::string& name, int fd) {
     const int error = host::seam::uncounted::lockWhole(host::processHost(), fd, true);
     if (error == EAGAIN) return false;
     if (error != 0) return true;
-    struct stat mine{}, there{};
+    host::FileStatus mine, there;
     return host::seam::uncounted::descriptorStatus(host::processHost(), fd, mine) == 0 && host::seam::uncounted::statusAt(host::processHost(), dirFd, name, there) == 0 &&
-           mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+           mine.sameFile(there);
 }
 
 }  // namespace

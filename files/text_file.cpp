@@ -1,7 +1,5 @@
 #include "files/text_file.h"
 
-#include <fcntl.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -76,7 +74,7 @@ host::FileError TextFile::openRead(host::Host& host, std::string_view dosPath) {
     std::string hostPath;
     if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
     host::seam::Opened opened;
-    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDONLY, opened, host::seam::Accept::regularOnly)) return e;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, host::OpenFor::reading, opened, host::seam::Accept::regularOnly)) return e;
     fd_ = opened.fd;
     hostPath_ = std::move(hostPath);
     mode_ = Mode::reading;
@@ -129,7 +127,7 @@ host::FileError TextFile::openAppend(host::Host& host, std::string_view dosPath)
     std::string hostPath;
     if (host::FileError e = mapPath(host, dosPath, hostPath)) return e;
     host::seam::Opened opened;
-    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDWR, opened)) return e;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, host::OpenFor::readingAndWriting, opened)) return e;
     int fd = opened.fd;
     if (opened.regular && opened.size > 0) {
         std::size_t size = static_cast<std::size_t>(opened.size);

@@ -1,8 +1,5 @@
 #include "files/tree_bounds.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -76,7 +73,7 @@ host::FileError checkLinksBelow(const host::Host& host, const Components& root, 
     split(real, parts);
     Components current(parts.begin(), parts.end());
     std::deque<std::string> todo(below.begin(), below.end());
-    const uid_t runner = ::geteuid();
+    const std::uint32_t runner = host::effectiveUser();
     int links = 0;
     while (!todo.empty()) {
         const std::string part = std::move(todo.front());
@@ -88,10 +85,10 @@ host::FileError checkLinksBelow(const host::Host& host, const Components& root, 
         }
         current.push_back(part);
         const std::string path = joined(current);
-        struct stat st{};
-        if (host::seam::uncounted::linkStatus(host, path, st) != 0 || !S_ISLNK(st.st_mode)) continue;
-        if (st.st_uid != runner && st.st_uid != 0)
-            return refused(path, "a folder link of another account (uid " + std::to_string(st.st_uid) + ")");
+        host::FileStatus st;
+        if (host::seam::uncounted::linkStatus(host, path, st) != 0 || !st.link()) continue;
+        if (st.owner != runner && st.owner != 0)
+            return refused(path, "a folder link of another account (uid " + std::to_string(st.owner) + ")");
         if (++links > host::seam::maxLinkChain) return refused(path, "too many links");
         std::string target;
         if (host::seam::uncounted::readLink(host, path, target) != 0 || target.size() >= PATH_MAX)
@@ -140,8 +137,8 @@ host::FileError checkInsideTree(const host::Host& host, std::string_view home, s
         if (part == ".") continue;
         if (part == "..") {
             if (path.empty()) continue;
-            struct stat st{};
-            if (host::seam::uncounted::linkStatus(host, joined(path), st) == 0 && S_ISLNK(st.st_mode))
+            host::FileStatus st;
+            if (host::seam::uncounted::linkStatus(host, joined(path), st) == 0 && st.link())
                 return refused(joined(path), "\"..\" climbs back out of a folder link");
             path.pop_back();
             continue;

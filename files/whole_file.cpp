@@ -1,8 +1,5 @@
 #include "files/whole_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "host/host_seam.h"
@@ -10,11 +7,11 @@
 namespace files {
 
 std::string unwritableKind(const std::string& hostPath) {
-    struct stat st{};
+    host::FileStatus st;
     if (host::seam::uncounted::status(host::processHost(), hostPath, st) != 0) return {};
-    if (S_ISFIFO(st.st_mode)) return "a FIFO";
-    if (S_ISSOCK(st.st_mode)) return "a socket";
-    if (S_ISBLK(st.st_mode)) return "a block device";
+    if (st.kind == host::FileKind::fifo) return "a FIFO";
+    if (st.kind == host::FileKind::socket) return "a socket";
+    if (st.kind == host::FileKind::blockDevice) return "a block device";
     return {};
 }
 
@@ -23,7 +20,7 @@ host::FileError readUntilMark(host::Host& host, const std::string& hostPath, cha
     bytes.clear();
     overLimit = false;
     host::seam::Opened opened;
-    if (host::FileError e = host::seam::openExisting(host, hostPath, O_RDONLY, opened)) return e;
+    if (host::FileError e = host::seam::openExisting(host, hostPath, host::OpenFor::reading, opened)) return e;
     constexpr std::size_t chunk = 64 * 1024;
     host::FileError e;
     bool marked = false;

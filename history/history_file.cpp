@@ -5,13 +5,10 @@
 #include <pwd.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -130,17 +127,19 @@ std::string folderOf(const std::string& path) {
 // runs), or for writing a folder that takes no journal. "" when nothing of
 // that stands in the way.
 std::string accessCause(const std::string& path, bool forWriting) {
-    struct stat info {};
-    const int refused = host::seam::uncounted::accessible(host::processHost(), path, forWriting ? R_OK | W_OK : R_OK, true);
+    host::FileStatus info;
+    const int refused = host::seam::uncounted::accessible(host::processHost(), path,
+                                                         forWriting ? host::access::read | host::access::write : host::access::read, true);
     if (refused == EROFS) return "on a read-only file system";
     if (refused == EACCES && host::seam::uncounted::status(host::processHost(), path, info) == 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        return std::string(std::strerror(EACCES)) + " (the file is " + accountName(info.st_uid) + "'s, mode " + mode +
-               "; this run is " + accountName(::geteuid()) + "'s)";
+        // Four octal digits, as chmod takes them.
+        std::string mode(4, '0');
+        for (int i = 0; i < 4; ++i) mode[static_cast<std::size_t>(i)] = static_cast<char>('0' + ((info.permissions >> (9 - 3 * i)) & 7));
+        return std::string(std::strerror(EACCES)) + " (the file is " + accountName(info.owner) + "'s, mode " + mode +
+               "; this run is " + accountName(host::effectiveUser()) + "'s)";
     }
     const std::string folder = folderOf(path);
-    if (forWriting && host::seam::uncounted::accessible(host::processHost(), folder, W_OK | X_OK, true) != 0 && (errno == EACCES || errno == EROFS)) {
+    if (forWriting && host::seam::uncounted::accessible(host::processHost(), folder, host::access::write | host::access::search, true) != 0 && (errno == EACCES || errno == EROFS)) {
         const int why = errno;
         return "the folder " + codec::shownName(folder) + " takes no new file for the journal: " + std::strerror(why);
     }
@@ -164,8 +163,8 @@ std::int64_t saturatedSum(std::int64_t a, std::int64_t b) {
 // One registry per process: the programs are single-threaded.
 struct GuardedDatabase {
     std::string path;  // as SQLite names it: absolute, no link at its end
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     uid_t owner = 0;
 };
 std::vector<GuardedDatabase>& guardedDatabases() {
@@ -195,7 +194,7 @@ int blocking(int fd) {
 }
 
 bool journalOwnerAllowed(uid_t owner, uid_t databaseOwner) {
-    return owner == databaseOwner || owner == ::geteuid() || owner == 0;
+    return owner == databaseOwner || owner == host::effectiveUser() || owner == 0;
 }
 
 // A file beside the database (`sidecar` its suffix) as the link rule
@@ -207,11 +206,11 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
         host::seam::LinkedFile leads;
         if (host::seam::checkLinks(host::processHost(), path, leads))
             return refuse(path + ": a symbolic link of another account, not followed");
-        struct stat st {};
+        host::FileStatus st;
         if (host::seam::uncounted::status(host::processHost(), path, st) == 0) {
-            if (!S_ISREG(st.st_mode)) return refuse(path + ": not a regular file");
-            if (journal && !journalOwnerAllowed(st.st_uid, database.owner))
-                return refuse(path + ": a journal of another account (uid " + std::to_string(st.st_uid) +
+            if (!st.regular()) return refuse(path + ": not a regular file");
+            if (journal && !journalOwnerAllowed(st.owner, database.owner))
+                return refuse(path + ": a journal of another account (uid " + std::to_string(st.owner) +
                               "), neither the history's owner nor this run's user; not rolled back");
             const int fd = host::seam::uncounted::openHistoryFile(host::processHost(), path, (flags & ~(O_CREAT | O_EXCL)) | O_NONBLOCK | O_NOCTTY,
                                                             static_cast<unsigned>(mode));
@@ -219,9 +218,9 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
                 if (errno == ENOENT && (flags & O_CREAT) != 0) continue;
                 return -1;
             }
-            struct stat opened {};
-            if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || !S_ISREG(opened.st_mode) || !leads.sameAs(opened.st_dev, opened.st_ino) ||
-                (journal && !journalOwnerAllowed(opened.st_uid, database.owner))) {
+            host::FileStatus opened;
+            if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || !opened.regular() || !leads.sameAs(opened.device, opened.inode) ||
+                (journal && !journalOwnerAllowed(opened.owner, database.owner))) {
                 host::seam::uncounted::close(host::processHost(), fd);
                 return refuse(path + ": changed while it was opened; not used");
             }
@@ -240,9 +239,9 @@ int openSidecar(const std::string& path, int flags, int mode, const GuardedDatab
             if (errno == EEXIST) continue;
             return -1;
         }
-        struct stat opened {};
+        host::FileStatus opened;
         host::seam::LinkedFile after;
-        if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || host::seam::checkLinks(host::processHost(), path, after) || !after.sameAs(opened.st_dev, opened.st_ino)) {
+        if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || host::seam::checkLinks(host::processHost(), path, after) || !after.sameAs(opened.device, opened.inode)) {
             host::seam::uncounted::close(host::processHost(), fd);
             return refuse(path + ": changed while it was made; not used");
         }
@@ -261,9 +260,9 @@ int guardedOpen(const char* name, int flags, int mode) {
                 if (errno == ELOOP) return refuse(path + ": changed while it was opened; not used");
                 return -1;
             }
-            struct stat opened {};
-            if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != database.device ||
-                opened.st_ino != database.inode) {
+            host::FileStatus opened;
+            if (host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) != 0 || !opened.regular() || opened.device != database.device ||
+                opened.inode != database.inode) {
                 host::seam::uncounted::close(host::processHost(), fd);
                 return refuse(path + ": changed while it was opened; not used");
             }
@@ -467,15 +466,14 @@ HistoryProblem HistoryFile::refused(const std::string& reason) const {
 }
 
 bool HistoryFile::isSameFile(const std::string& historyPath, const std::string& otherHostPath) {
-    struct stat a {}, b {};
-    return host::seam::uncounted::status(host::processHost(), historyPath, a) == 0 && host::seam::uncounted::status(host::processHost(), otherHostPath, b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    host::FileStatus a, b;
+    return host::seam::uncounted::status(host::processHost(), historyPath, a) == 0 && host::seam::uncounted::status(host::processHost(), otherHostPath, b) == 0 && a.sameFile(b);
 }
 
 bool HistoryFile::isStandardOutput(const std::string& historyPath) {
-    struct stat a {}, b {};
-    return host::seam::uncounted::status(host::processHost(), historyPath, a) == 0 && host::seam::uncounted::descriptorStatus(host::processHost(), STDOUT_FILENO, b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    host::FileStatus a, b;
+    return host::seam::uncounted::status(host::processHost(), historyPath, a) == 0 &&
+           host::seam::uncounted::descriptorStatus(host::processHost(), host::standardOutput, b) == 0 && a.sameFile(b);
 }
 
 namespace {
@@ -487,7 +485,7 @@ bool predicting = false;
 bool directoryTakesNewFile(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return host::seam::uncounted::accessible(host::processHost(), dir, W_OK | X_OK) == 0;
+    return host::seam::uncounted::accessible(host::processHost(), dir, host::access::write | host::access::search) == 0;
 }
 }  // namespace
 
@@ -517,16 +515,16 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     host::seam::LinkedFile leads;
     if (host::FileError e = host::seam::checkLinks(host::processHost(), path_, leads))
         return refused(e.hostError == EACCES ? "a symbolic link of another account, not followed" : "too many links");
-    struct stat info {};
+    host::FileStatus info;
     const bool exists = host::seam::uncounted::status(host::processHost(), path_, info) == 0;
     if (!exists && (errno != ENOENT || !forWriting)) {
         const int why = errno;
         return refused(why == ENOENT ? std::string("not there") : "cannot be read: " + std::string(std::strerror(why)));
     }
-    if (exists && !S_ISREG(info.st_mode)) return refused("not a regular file");
+    if (exists && !info.regular()) return refused("not a regular file");
     // The DOS rule the BBS files follow: no write permission bit, read-only,
     // for root too.
-    if (exists && forWriting && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (exists && forWriting && (info.permissions & host::permission::anyWrite) == 0)
         return refused("read-only (no write permission), nothing recorded");
     std::vector<uid_t> owners;
     std::string finalName;
@@ -534,21 +532,21 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     if (!absoluteName(finalName, filePath_))
         return refused(errno == ENOENT || errno == ENOTDIR ? "its directory is not there" : "cannot be read");
     journalPath_ = filePath_ + "-journal";
-    owner_ = exists ? info.st_uid : ::geteuid();
+    owner_ = exists ? info.owner : host::effectiveUser();
 
     // The files beside it, before SQLite looks at them: a journal it would
     // roll back must be the history's own.
     for (const char* sidecar : sidecars) {
         const std::string name = filePath_ + sidecar;
-        struct stat side {};
+        host::FileStatus side;
         if (host::seam::uncounted::linkStatus(host::processHost(), name, side) != 0) continue;
-        if (S_ISLNK(side.st_mode) && host::seam::checkLinks(host::processHost(), name))
+        if (side.link() && host::seam::checkLinks(host::processHost(), name))
             return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": a symbolic link of another account, not followed"};
         if (host::seam::uncounted::status(host::processHost(), name, side) != 0) continue;  // a dangling link the rule allows
-        if (!S_ISREG(side.st_mode)) return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": not a regular file"};
-        if (std::strcmp(sidecar, "-journal") == 0 && !journalOwnerAllowed(side.st_uid, owner_))
+        if (!side.regular()) return {HistoryProblem::Kind::unusable, codec::shownName(name) + ": not a regular file"};
+        if (std::strcmp(sidecar, "-journal") == 0 && !journalOwnerAllowed(side.owner, owner_))
             return {HistoryProblem::Kind::unusable,
-                    codec::shownName(name) + ": a journal of another account (uid " + std::to_string(side.st_uid) +
+                    codec::shownName(name) + ": a journal of another account (uid " + std::to_string(side.owner) +
                         "), neither the history's owner nor this run's user; not rolled back, left as it is"};
     }
 
@@ -584,11 +582,11 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
             if (std::string cause = accessCause(path_, forWriting); !cause.empty()) return refused(cause);
         return refused(std::string("cannot be opened: ") + std::strerror(error));
     }
-    struct stat opened {};
-    const bool regular = host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && S_ISREG(opened.st_mode);
+    host::FileStatus opened;
+    const bool regular = host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && opened.regular();
     host::seam::LinkedFile after;
-    const bool same = regular && (exists ? opened.st_dev == info.st_dev && opened.st_ino == info.st_ino
-                                         : !host::seam::checkLinks(host::processHost(), path_, after) && after.sameAs(opened.st_dev, opened.st_ino));
+    const bool same = regular && (exists ? opened.sameFile(info)
+                                         : !host::seam::checkLinks(host::processHost(), path_, after) && after.sameAs(opened.device, opened.inode));
     // The header says whether it is in WAL mode: SQLite would then make
     // -wal and -shm files beside it even to read it.
     unsigned char header[20] = {};
@@ -596,17 +594,17 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     const bool headerRead = same && !host::seam::uncounted::readAt(host::processHost(), fd, header, sizeof header, 0, got);
     host::seam::uncounted::close(host::processHost(), fd);
     if (!same) {
-        if (created_ && host::seam::uncounted::status(host::processHost(), filePath_, info) == 0 && info.st_ino == opened.st_ino) host::seam::uncounted::unlinkPath(host::processHost(), filePath_);
+        if (created_ && host::seam::uncounted::status(host::processHost(), filePath_, info) == 0 && info.inode == opened.inode) host::seam::uncounted::unlinkPath(host::processHost(), filePath_);
         created_ = false;
         return refused(regular ? "changed while it was opened; not used" : "not a regular file");
     }
     if (!headerRead) return refused("cannot be read");
     if (got == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0 && (header[18] == 2 || header[19] == 2))
         return refused("in WAL mode, which a history is never in (PRAGMA journal_mode=DELETE turns it back)");
-    device_ = opened.st_dev;
-    inode_ = opened.st_ino;
+    device_ = opened.device;
+    inode_ = opened.inode;
     unguard(filePath_);
-    guardedDatabases().push_back({filePath_, opened.st_dev, opened.st_ino, static_cast<uid_t>(owner_)});
+    guardedDatabases().push_back({filePath_, opened.device, opened.inode, static_cast<uid_t>(owner_)});
     installGuard();
 
     const int flags = (forWriting && !predicted_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
@@ -622,7 +620,7 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    const bool readOnly = predicted_ ? host::seam::uncounted::accessible(host::processHost(), filePath_, W_OK) != 0
+    const bool readOnly = predicted_ ? host::seam::uncounted::accessible(host::processHost(), filePath_, host::access::write) != 0
                                      : sqlite3_db_readonly(db_, "main") == 1;
     if (forWriting && readOnly) {
         const std::string cause = accessCause(path_, true);
@@ -655,14 +653,14 @@ HistoryProblem HistoryFile::openOnce(bool forWriting, int waitMilliseconds) {
 
 bool HistoryFile::stillNamed() const {
     if (predicted_ && inode_ == 0) return true;  // a history the prediction made in memory only
-    struct stat st {};
-    return host::seam::uncounted::status(host::processHost(), filePath_, st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+    host::FileStatus st;
+    return host::seam::uncounted::status(host::processHost(), filePath_, st) == 0 && st.device == device_ && st.inode == inode_;
 }
 
 bool HistoryFile::hotJournalLeft() const {
-    struct stat st {};
-    return !filePath_.empty() && host::seam::uncounted::status(host::processHost(), filePath_ + "-journal", st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_size > 0;
+    host::FileStatus st;
+    return !filePath_.empty() && host::seam::uncounted::status(host::processHost(), filePath_ + "-journal", st) == 0 && st.regular() &&
+           st.size > 0;
 }
 
 HistoryProblem HistoryFile::checkSchema(bool) {
@@ -782,8 +780,8 @@ HistoryProblem HistoryFile::beginWrite() {
         }
         if (HistoryProblem again = open(path_, forWriting_, wait_)) return again;
     }
-    struct stat st {};
-    emptyAtBegin_ = host::seam::uncounted::status(host::processHost(), filePath_, st) == 0 && st.st_size == 0;
+    host::FileStatus st;
+    emptyAtBegin_ = host::seam::uncounted::status(host::processHost(), filePath_, st) == 0 && st.size == 0;
     fresh_ = false;
     insertRow_ = HistoryStatement();
     if (HistoryProblem p = checkSchema(true)) return p;
@@ -1098,6 +1096,19 @@ HistoryProblem HistoryFile::rows(std::int64_t snapshot, SnapshotRows& out) {
     return {};
 }
 
+namespace {
+
+// `value` in decimal, zeros after its sign up to `width` characters.
+std::string zeroPadded(std::int64_t value, std::size_t width) {
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::string digits = std::to_string(magnitude);
+    const std::size_t room = value < 0 ? width - 1 : width;
+    if (digits.size() < room) digits.insert(0, room - digits.size(), '0');
+    return value < 0 ? "-" + digits : digits;
+}
+
+}  // namespace
+
 std::string utcTimeText(std::int64_t seconds) {
     // Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
     std::int64_t days = seconds / 86400;
@@ -1115,11 +1126,8 @@ std::string utcTimeText(std::int64_t seconds) {
     const std::int64_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
     const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
     const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
-                  static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
-    return text;
+    return zeroPadded(year, 4) + '-' + zeroPadded(month, 2) + '-' + zeroPadded(day, 2) + 'T' + zeroPadded(rest / 3600, 2) + ':' +
+           zeroPadded(rest / 60 % 60, 2) + ':' + zeroPadded(rest % 60, 2) + 'Z';
 }
 
 CounterSet addTotals(const CounterSet& totals, const CounterSet& counters) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "codec/shown_name.h"
 #include "history/sqlite_guard.h"
+#include "host/file_status.h"
 #include "host/host_seam.h"
 #include "host/link_policy.h"
 
@@ -129,12 +129,12 @@ std::string ReadOnlyDatabase::open(const std::string& hostPath, int waitMillisec
     host::seam::LinkedFile leads;
     if (host::FileError e = host::seam::checkLinks(host::processHost(), path_, leads))
         return shown + (e.hostError == EACCES ? ": a symbolic link of another account, not followed" : ": too many links");
-    struct stat info {};
+    host::FileStatus info;
     if (host::seam::uncounted::status(host::processHost(), path_, info) != 0) {
         const int why = errno;
         return shown + (why == ENOENT ? std::string(": not there") : ": cannot be read: " + std::string(std::strerror(why)));
     }
-    if (!S_ISREG(info.st_mode)) return shown + ": not a regular file";
+    if (!info.regular()) return shown + ": not a regular file";
     std::vector<uid_t> owners;
     std::string finalName;
     if (host::seam::walkChain(host::processHost(), path_, owners, finalName)) return shown + ": too many links";
@@ -144,11 +144,11 @@ std::string ReadOnlyDatabase::open(const std::string& hostPath, int waitMillisec
     // is a regular file.
     for (const char* sidecar : sidecars) {
         const std::string name = filePath + sidecar;
-        struct stat side {};
+        host::FileStatus side;
         if (host::seam::uncounted::linkStatus(host::processHost(), name, side) != 0) continue;
-        if (S_ISLNK(side.st_mode) && host::seam::checkLinks(host::processHost(), name))
+        if (side.link() && host::seam::checkLinks(host::processHost(), name))
             return codec::shownName(name) + ": a symbolic link of another account, not followed";
-        if (host::seam::uncounted::status(host::processHost(), name, side) == 0 && !S_ISREG(side.st_mode))
+        if (host::seam::uncounted::status(host::processHost(), name, side) == 0 && !side.regular())
             return codec::shownName(name) + ": not a regular file";
     }
     // Opened here first, for reading only, and found to be the file checked.
@@ -158,13 +158,12 @@ std::string ReadOnlyDatabase::open(const std::string& hostPath, int waitMillisec
         if (error == ELOOP || error == ENXIO) return shown + ": changed while it was opened; not read";
         return shown + ": cannot be opened: " + std::strerror(error);
     }
-    struct stat opened {};
-    const bool same = host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && S_ISREG(opened.st_mode) &&
-                      opened.st_dev == info.st_dev && opened.st_ino == info.st_ino;
+    host::FileStatus opened;
+    const bool same = host::seam::uncounted::descriptorStatus(host::processHost(), fd, opened) == 0 && opened.regular() && opened.sameFile(info);
     host::seam::uncounted::close(host::processHost(), fd);
     if (!same) return shown + ": changed while it was opened; not read";
     filePath_ = filePath;
-    guard::watch(filePath_, opened.st_dev, opened.st_ino, opened.st_uid);
+    guard::watch(filePath_, static_cast<dev_t>(opened.device), static_cast<ino_t>(opened.inode), static_cast<uid_t>(opened.owner));
 
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     if (int code = sqlite3_open_v2(filePath_.c_str(), &db_, flags, nullptr); code != SQLITE_OK) {

@@ -135,6 +135,10 @@ FileError openExisting(Host& host, const std::string& hostPath, int flags, Opene
     return {};
 }
 
+FileError openExisting(Host& host, const std::string& hostPath, OpenFor mode, Opened& opened, Accept accept) {
+    return openExisting(host, hostPath, openFlags(mode), opened, accept);
+}
+
 FileError readAt(Host& host, int fd, void* into, std::size_t count, std::uint64_t offset, std::size_t& got) {
     got = 0;
     if (FileError injected = host.counted(Operation::read)) return injected;
@@ -513,6 +517,41 @@ long readLineBytes(const Host& host, int fd, void* into, std::size_t count) {
 
 long writeLineBytes(const Host& host, int fd, const void* from, std::size_t count) {
     return static_cast<long>(host.write(fd, from, count));
+}
+
+int openNullDevice(const Host& host, OpenFor mode, bool closeOnExec) {
+    return openNullDevice(host, openFlags(mode) | (closeOnExec ? O_CLOEXEC : 0));
+}
+
+namespace {
+
+// The status in host's own values after a call that gave 0; a failure
+// leaves it as it was, as the host leaves a struct stat.
+int filled(int error, const struct stat& st, FileStatus& status) {
+    if (error == 0) fillStatus(st, status);
+    return error;
+}
+
+}  // namespace
+
+int status(const Host& host, const std::string& hostPath, FileStatus& status) {
+    struct stat st{};
+    return filled(uncounted::status(host, hostPath, st), st, status);
+}
+
+int linkStatus(const Host& host, const std::string& hostPath, FileStatus& status) {
+    struct stat st{};
+    return filled(linkStatus(host, hostPath, st), st, status);
+}
+
+int descriptorStatus(const Host& host, int fd, FileStatus& status) {
+    struct stat st{};
+    return filled(descriptorStatus(host, fd, st), st, status);
+}
+
+int statusAt(const Host& host, int dirFd, const std::string& name, FileStatus& status) {
+    struct stat st{};
+    return filled(statusAt(host, dirFd, name, st), st, status);
 }
 
 }  // namespace uncounted

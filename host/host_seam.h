@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/drive_map.h"
+#include "host/file_status.h"
 #include "host/host.h"
 #include "host/host_error.h"
 #include "host/run_files.h"
@@ -59,6 +60,7 @@ enum class Accept : std::uint8_t {
 // file with no write permission bit (the DOS read-only attribute) gives 5
 // whoever runs the program.
 FileError openExisting(Host& host, const std::string& hostPath, int flags, Opened& opened, Accept accept = Accept::anyFile);
+FileError openExisting(Host& host, const std::string& hostPath, OpenFor mode, Opened& opened, Accept accept = Accept::anyFile);
 // True when the mode has no write permission bit: the DOS read-only attribute.
 bool readOnlyAttribute(unsigned mode);
 
@@ -167,6 +169,8 @@ FileError readAt(const Host& host, int fd, void* into, std::size_t count, std::u
 int openSerialDevice(const Host& host, const std::string& hostPath);
 // Opens /dev/null on a closed standard descriptor, before anything else.
 int openNullDevice(const Host& host, int flags);
+// In host's own mode, close-on-exec when asked.
+int openNullDevice(const Host& host, OpenFor mode, bool closeOnExec = false);
 // Opens a file of the counters' history (the database, its journal) for
 // SQLite, whose own file calls are outside the seam: the descriptor or -1
 // with errno set.
@@ -177,11 +181,16 @@ int unlinkPath(const Host& host, const std::string& hostPath);
 // Look-asides: what a name or a descriptor is, asked before or after the
 // counted open that reports the file. Each gives 0 or the errno, and the
 // caller treats a failure as the name's absence or lets the open say why.
+// The status in host's own values (host/file_status.h), or in the host's
+// struct stat for the callers that hold one.
 // stat(2), links followed.
+int status(const Host& host, const std::string& hostPath, FileStatus& status);
 int status(const Host& host, const std::string& hostPath, struct stat& st);
 // lstat(2): the name itself, a link not followed.
+int linkStatus(const Host& host, const std::string& hostPath, FileStatus& status);
 int linkStatus(const Host& host, const std::string& hostPath, struct stat& st);
 // fstat(2).
+int descriptorStatus(const Host& host, int fd, FileStatus& status);
 int descriptorStatus(const Host& host, int fd, struct stat& st);
 // Whether the name itself is there (a link not followed).
 int nameThere(const Host& host, const std::string& hostPath);
@@ -189,10 +198,11 @@ int nameThere(const Host& host, const std::string& hostPath);
 // directory.
 int directoryThere(const Host& host, const std::string& hostPath, bool& directory);
 // `name` in `dirFd`, a link not followed.
+int statusAt(const Host& host, int dirFd, const std::string& name, FileStatus& status);
 int statusAt(const Host& host, int dirFd, const std::string& name, struct stat& st);
-// Whether this process may reach the name with `bits` (R_OK, W_OK, X_OK), by
-// its effective ids as an open would be judged; `asRealUser` judges by the
-// real ids instead.
+// Whether this process may reach the name with `bits` (host::access, the
+// host's R_OK, W_OK, X_OK), by its effective ids as an open would be judged;
+// `asRealUser` judges by the real ids instead.
 int accessible(const Host& host, const std::string& hostPath, int bits, bool asRealUser = false);
 // A link's target.
 int readLink(const Host& host, const std::string& hostPath, std::string& target);

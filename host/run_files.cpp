@@ -83,8 +83,14 @@ FileError ownInput(std::string_view hostPath, std::string_view inputPath) {
 }  // namespace
 
 void RunFiles::noteInput(const struct stat& st, std::string_view hostPath) {
-    if (!isInputKind(st)) return;
-    const FileIdentity id = identityOf(st);
+    if (isInputKind(st)) noteInputOf(identityOf(st), hostPath);
+}
+
+void RunFiles::noteInput(const FileStatus& status, std::string_view hostPath) {
+    if (status.kind == FileKind::regular || status.kind == FileKind::fifo) noteInputOf({status.device, status.inode}, hostPath);
+}
+
+void RunFiles::noteInputOf(const FileIdentity& id, std::string_view hostPath) {
     for (const Entry& e : inputs_)
         if (e.id == id && e.hostPath == hostPath) return;
     inputs_.push_back({id, std::string(hostPath)});
@@ -99,9 +105,21 @@ void RunFiles::noteAbsentInput(std::string_view hostPath) {
 }
 
 FileError RunFiles::claimOutput(const struct stat* st, std::string_view hostPath) {
-    if (st != nullptr) {
+    FileIdentity id;
+    if (st != nullptr) id = identityOf(*st);
+    return claimOutputOf(st != nullptr ? &id : nullptr, hostPath);
+}
+
+FileError RunFiles::claimOutput(const FileStatus* status, std::string_view hostPath) {
+    FileIdentity id;
+    if (status != nullptr) id = {status->device, status->inode};
+    return claimOutputOf(status != nullptr ? &id : nullptr, hostPath);
+}
+
+FileError RunFiles::claimOutputOf(const FileIdentity* id, std::string_view hostPath) {
+    if (id != nullptr) {
         for (const Entry& e : inputs_)
-            if (e.id == identityOf(*st) && stillThere(e.id, e.hostPath)) return ownInput(hostPath, e.hostPath);
+            if (e.id == *id && stillThere(e.id, e.hostPath)) return ownInput(hostPath, e.hostPath);
     }
     if (!inputNames_.empty()) {
         const Place target = placeOf(std::string(hostPath));
@@ -113,10 +131,10 @@ FileError RunFiles::claimOutput(const struct stat* st, std::string_view hostPath
         for (const std::string& name : absentNames_)
             if (samePlaceAnyCase(placeOf(name), target)) return ownInput(hostPath, name);
     }
-    if (st == nullptr) return {};
-    outputs_.push_back({identityOf(*st), std::string(hostPath)});
+    if (id == nullptr) return {};
+    outputs_.push_back({*id, std::string(hostPath)});
     struct stat out{};
-    if (standardStream(STDOUT_FILENO, out) && identityOf(out) == identityOf(*st) && isInputKind(out))
+    if (standardStream(STDOUT_FILENO, out) && identityOf(out) == *id && isInputKind(out))
         if (standardOutputClaimed != nullptr) standardOutputClaimed();
     return {};
 }

@@ -8,11 +8,13 @@
 // is not skipped for it. Each Host holds its run's record (Host::runFiles).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/file_status.h"
 #include "host/host_error.h"
 
 struct stat;
@@ -30,6 +32,7 @@ public:
     // A file the run opened or found. Only regular files and FIFOs count:
     // what is written to a terminal or /dev/null takes nothing from a reader.
     void noteInput(const struct stat& st, std::string_view hostPath);
+    void noteInput(const FileStatus& status, std::string_view hostPath);
     // A host file the run opens later by this name, which may not exist yet
     // (the I/O trace, opened at its first event).
     void noteInputName(std::string_view hostPath);
@@ -43,6 +46,8 @@ public:
     // is one of the inputs, else recorded. When it is the file standard
     // output writes to, the console text goes nowhere from now on.
     FileError claimOutput(const struct stat* st, std::string_view hostPath);
+    FileError claimOutput(const FileStatus* status, std::string_view hostPath);
+    FileError claimOutput(std::nullptr_t, std::string_view hostPath) { return claimOutputOf(nullptr, hostPath); }
     // An input about to be read: refused when it is a file settled as an
     // output, else noted.
     FileError admitInput(const struct stat& st, std::string_view hostPath);
@@ -50,6 +55,9 @@ public:
     std::string inputNamedBy(std::string_view hostPath) const;
 
 private:
+    void noteInputOf(const FileIdentity& id, std::string_view hostPath);
+    FileError claimOutputOf(const FileIdentity* id, std::string_view hostPath);
+
     struct Entry {
         FileIdentity id;
         std::string hostPath;

@@ -7,18 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "codec/cp437.h"
 #include "host/host_seam.h"
 #include "host/run_files.h"
+#include "host/standard_streams.h"
 #include "process/signals.h"
 #include "process/terminal.h"
 
@@ -183,7 +179,7 @@ void streamText(std::string_view cp437, bool controlGlyphs) {
     if (s.route == HostState::Route::held) {
         s.held += utf8;
     } else {
-        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        host::writeStandardOutput(utf8);
     }
     if (!utf8.empty()) s.lineOpen = utf8.back() != '\n';
 }
@@ -203,14 +199,14 @@ void settleHeld() {
 void flush() {
     if (state().host != Host::stream) return;
     settleHeld();
-    std::fflush(stdout);
+    host::flushStandardOutput();
 }
 
 void holdStream(std::function<bool()> isOutput) {
     HostState& s = state();
-    struct stat st{};
-    if (s.host == Host::stream && s.route == HostState::Route::out && host::seam::uncounted::descriptorStatus(host::processHost(), STDOUT_FILENO, st) == 0 &&
-        S_ISREG(st.st_mode)) {
+    host::FileStatus st;
+    if (s.host == Host::stream && s.route == HostState::Route::out &&
+        host::seam::uncounted::descriptorStatus(host::processHost(), host::standardOutput, st) == 0 && st.regular()) {
         s.route = HostState::Route::held;
         s.heldIsOutput = std::move(isOutput);
     }
@@ -221,7 +217,7 @@ void releaseStream() {
     s.heldIsOutput = nullptr;
     if (s.route != HostState::Route::held) return;
     s.route = HostState::Route::out;
-    std::fwrite(s.held.data(), 1, s.held.size(), stdout);
+    host::writeStandardOutput(s.held);
     s.held.clear();
 }
 
@@ -231,7 +227,7 @@ void dropStream() {
     s.heldIsOutput = nullptr;
     s.held.clear();
     s.lineOpen = false;
-    if (s.host == Host::stream) __fpurge(stdout);  // what stdio holds of earlier text goes too
+    if (s.host == Host::stream) host::dropStandardOutput();  // what stdio holds of earlier text goes too
 }
 
 namespace {
@@ -304,8 +300,8 @@ void shutdown() {
     if (s.host == Host::stream && !endingOnSignal()) {
         settleHeld();
         // A log or pipe gets whole lines: "done!" stands without one.
-        if (s.lineOpen) std::fputc('\n', stdout);
-        std::fflush(stdout);
+        if (s.lineOpen) host::writeStandardOutput("\n");
+        host::flushStandardOutput();
     }
     // A terminal handed back at Ctrl-Z and not taken again is left alone.
     if (s.host != Host::terminal || s.suspended) return;

@@ -1,13 +1,9 @@
 #include "process/run_report.h"
 
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -18,6 +14,7 @@
 #include "codec/cp437.h"
 #include "codec/shown_name.h"
 #include "host/host_path.h"
+#include "host/standard_streams.h"
 #include "process/terminal.h"
 
 namespace process {
@@ -54,8 +51,8 @@ RunReport& report() {
 void writeAllToStderr(const char* data, std::size_t size) { terminal::writeError(std::string_view(data, size)); }
 
 void writeLine(const std::string& line) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    host::flushStandardOutput();
+    host::flushStandardError();
     writeAllToStderr(line.data(), line.size());
 }
 

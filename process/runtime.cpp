@@ -1,17 +1,15 @@
 #include "process/runtime.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 #include "codec/cp437.h"
 #include "files/temp_registry.h"
 #include "host/host_seam.h"
+#include "host/standard_streams.h"
 #include "process/console.h"
 #include "process/run_report.h"
 #include "process/terminal.h"
@@ -35,8 +33,8 @@ constinit RuntimeState runtime{};
     if (handler != nullptr) {
         handler(code);
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
+    host::flushStandardOutput();
+    host::flushStandardError();
     std::_Exit(code);
 }
 
@@ -122,11 +120,11 @@ namespace {
         runExitHooks();
     }
     console::flush();
-    std::fflush(stdout);
+    host::flushStandardOutput();
     // The place names host and DOS paths: control bytes in it are shown as
     // their glyphs, as on the screen, and a NUL does not end the line.
     std::string line = "Runtime error " + std::to_string(code) + " at " + codec::cp437ToUtf8(place, true) + "\n";
-    std::fflush(stderr);
+    host::flushStandardError();
     terminal::writeError(line);
     reportRuntimeFailure(code, place, failure);
     endProcess(code);
@@ -188,10 +186,10 @@ std::string placeText(host::Operation step, std::string_view name) {
 }
 
 void openClosedStandardDescriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    for (int fd = host::standardInput; fd <= host::standardError; ++fd) {
         if (host::seam::uncounted::descriptorOpen(host::processHost(), fd)) continue;
         // The lower descriptors are open, so the new one is `fd` itself.
-        int opened = host::seam::uncounted::openNullDevice(host::processHost(), fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        int opened = host::seam::uncounted::openNullDevice(host::processHost(), fd == host::standardInput ? host::OpenFor::reading : host::OpenFor::writing);
         if (opened < 0) std::_Exit(host::errAccessDenied);  // no safe way on: any file could become fd
         if (opened != fd) host::seam::uncounted::moveDescriptor(host::processHost(), opened, fd);
     }

@@ -1,10 +1,11 @@
 #include "process/settings.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+
+// The environment's entries, which the process itself declares (environ(7)).
+extern "C" char** environ;
 
 namespace process {
 namespace {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -104,7 +103,7 @@ bool writeError(std::string_view bytes) {
 }
 
 LibraryWarningsHeld::LibraryWarningsHeld() {
-    const int null = host::seam::uncounted::openNullDevice(host::processHost(), O_WRONLY | O_CLOEXEC);
+    const int null = host::seam::uncounted::openNullDevice(host::processHost(), host::OpenFor::writing, true);
     if (null < 0) return;
     saved_ = host::seam::uncounted::duplicate(host::processHost(), STDERR_FILENO, 3);
     if (saved_ >= 0 && host::seam::uncounted::copyOnto(host::processHost(), null, STDERR_FILENO) != 0) {

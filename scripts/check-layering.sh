@@ -37,8 +37,10 @@
 #
 # Inside the platform floors, a system header of file I/O (<fcntl.h>,
 # <unistd.h>, <sys/stat.h>, <dirent.h>, <cstdio> and the like) is included
-# by host/ alone, but for the async-signal-safe writers and the files named
-# below that still make their own look-aside calls.
+# by host/ alone: the services above it read a file's status, open a file
+# and ask for access in host's own values (host/file_status.h), and write
+# the standard streams through host/standard_streams.h. The exceptions, each
+# for the headers it names, are listed below with their reasons.
 #
 # The environment is read in process/settings.cpp alone: no getenv,
 # secure_getenv or environ anywhere else in the product folders. The raw
@@ -79,20 +81,35 @@ for header in fcntl.h unistd.h sys/stat.h sys/statvfs.h sys/xattr.h sys/ioctl.h 
     dirent.h stdio.h stdio_ext.h cstdio fstream filesystem linux/fs.h; do
   file_io_header[$header]=1
 done
-# Files above host/ that may still include them: the async-signal-safe
-# writers (the terminal, the port trace), the start-up's standard
-# descriptors, the stdio flushes of the console and the failure lines, and
-# the services that make their calls through the seam but still read a
-# struct stat or pass the open flags and access bits.
-declare -A file_io_exception=()
-for file in process/terminal.cpp process/trace_file.cpp process/runtime.cpp \
-    process/console.cpp process/run_report.cpp process/settings.cpp history/history_file.cpp history/read_only_database.cpp \
-    files/directory_search.cpp files/drive_hint.cpp \
-    files/read_only_file.cpp files/record_file.cpp files/replace_at_close.cpp files/temp_registry.cpp \
-    files/text_file.cpp \
-    files/tree_bounds.cpp files/whole_file.cpp; do
-  file_io_exception[$file]=1
-done
+# The files above host/ that may still include one, and which:
+#   process/terminal.cpp   <unistd.h> <sys/ioctl.h>
+#       the terminal's own writes to the standard descriptors and its
+#       foreground test (write, tcgetpgrp), made from the exit hooks on a
+#       signal too, where a call through the host interface, which a
+#       stand-in may count and allocate in, has no place; beside them the
+#       terminal device's own questions, whether it is one and its size
+#       (isatty, TIOCGWINSZ), which are no file service's
+#   process/trace_file.cpp <fcntl.h> <unistd.h>
+#       the port trace, opened and appended to by its own calls: the port's
+#       exit hook writes it, and may run on a signal
+#   files/temp_registry.cpp <unistd.h>
+#       the signal handler's removal of the pending temporary files
+#       (unlinkat), and the process number in a temporary name
+#   history/history_file.cpp <fcntl.h>
+#       SQLite's open system call, replaced there: it takes open(2)'s flags
+#       from SQLite and passes them on, with its own added
+#   history/read_only_database.cpp <fcntl.h>
+#       the open of another program's database, checked before SQLite
+#       opens it: no link followed, no wait, no controlling terminal
+declare -A file_io_exception=(
+  ["process/terminal.cpp unistd.h"]=1
+  ["process/terminal.cpp sys/ioctl.h"]=1
+  ["process/trace_file.cpp fcntl.h"]=1
+  ["process/trace_file.cpp unistd.h"]=1
+  ["files/temp_registry.cpp unistd.h"]=1
+  ["history/history_file.cpp fcntl.h"]=1
+  ["history/read_only_database.cpp fcntl.h"]=1
+)
 
 # Standard C++20 headers a floor above the platform floors may include.
 declare -A allowed_header=()
@@ -154,7 +171,7 @@ for folder in "${product_folders[@]}"; do
     fi
     if [ "$kind" = angled ] && [ -n "${platform_floor[$folder]+x}" ] && [ "$folder" != host ] &&
        [ -n "${file_io_header[$path]+x}" ] &&
-       [ -z "${file_io_exception[$file]+x}" ]; then
+       [ -z "${file_io_exception["$file $path"]+x}" ]; then
       report "$where: <$path> is a system header of file I/O, which only host/ includes"
       continue
     fi

@@ -102,6 +102,14 @@ plant "file I/O header in the process floor" process/heap.cpp \
   '#include <sys/stat.h>' "<sys/stat.h> is a system header of file I/O, which only host/ includes"
 plant "file I/O header in the codecs" codec/json_text.cpp \
   '#include <fcntl.h>' "<fcntl.h> is a system header of file I/O, which only host/ includes"
+plant "file I/O header in a record file, which reads its status in host's own values" files/record_file.cpp \
+  '#include <sys/stat.h>' "<sys/stat.h> is a system header of file I/O, which only host/ includes"
+plant "stdio in the console, whose streams the host writes" process/console.cpp \
+  '#include <cstdio>' "<cstdio> is a system header of file I/O, which only host/ includes"
+plant "file I/O header beside the history's own, the open flags alone" history/history_file.cpp \
+  '#include <sys/stat.h>' "<sys/stat.h> is a system header of file I/O, which only host/ includes"
+plant "file I/O header beside the signal handler's removal" files/temp_registry.cpp \
+  '#include <fcntl.h>' "<fcntl.h> is a system header of file I/O, which only host/ includes"
 plant "stream call above the platform floors" status/status_bar.cpp \
   'static void say() { std::fputs("x", stdout); }' "host file or environment calls above the platform floors"
 plant "host seam above the file services" chart/chart.cpp \
