@@ -63,12 +63,12 @@ std::string colourCode(Codes codes, std::uint8_t attribute) {
     const bool blink = (attribute & 0x80) != 0;
     switch (codes) {
         case Codes::pcboard:
-            out = "@X";
+            out.append("@X");
             appendHex(out, attribute >> 4);
             appendHex(out, attribute);
             break;
         case Codes::ansi:
-            out = "\x1b[0";
+            out.append("\x1b[0");
             if (foreground & 0x08) out += ";1";
             if (blink) out += ";5";
             out += ';';
@@ -80,7 +80,7 @@ std::string colourCode(Codes codes, std::uint8_t attribute) {
         case Codes::pipe:
             // |00-|15 the foreground, |16-|23 the background; |24-|31 the
             // background with blink (iCE), where the boards have them.
-            out = "|";
+            out.push_back('|');
             appendTwoDigits(out, foreground);
             out += '|';
             appendTwoDigits(out, (blink ? 24 : 16) + background);
@@ -89,7 +89,7 @@ std::string colourCode(Codes codes, std::uint8_t attribute) {
             // N: normal (light grey on black, no high intensity, no blink);
             // then the foreground letter, H high intensity, I blink, the
             // background digit (ANSI colour order).
-            out = "\x01N\x01";
+            out.append("\x01N\x01");
             out += "KBGCRMYW"[foreground & 0x07];
             if (foreground & 0x08) out += "\x01H";
             if (blink) out += "\x01I";
