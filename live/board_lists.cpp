@@ -1,5 +1,6 @@
 #include "live/board_lists.h"
 
+#include "boards/board_users.h"
 #include "codec/shown_name.h"
 #include "host/host_error.h"
 #include "lists/list_art.h"
@@ -48,6 +49,7 @@ MadeList BoardLists::topList(const lists::TopOptions& given, const lists::ListAr
     if (options.row) shaped.row = options.row;
     made.lines = lists::displayLines(computed.view, computed.codes, shaped);
     made.view = std::move(computed.view);
+    made.slotIsUserNumber = options.board != boards::Kind::tolven;
     return made;
 }
 

@@ -131,6 +131,17 @@ std::optional<DoorOptions> parseDoorOptions(const std::vector<std::string>& argu
             if (!takeValue()) return std::nullopt;
             if (!nodeValue(value, error)) return std::nullopt;
             o.node = value;
+        } else if (name == "--header" || name == "--footer") {
+            if (!takeValue()) return std::nullopt;
+            if (value.empty()) {
+                error = "option '" + name + "' requires a file name";
+                return std::nullopt;
+            }
+            (name == "--header" ? o.headerFile : o.footerFile) = value;
+        } else if (name == "--row") {
+            if (!takeValue()) return std::nullopt;
+            o.row = lists::parseRowTemplate(value, error);
+            if (!o.row) return std::nullopt;
         } else if (name == "--config") {
             if (!takeValue()) return std::nullopt;
             if (value.empty()) {
@@ -154,6 +165,10 @@ std::optional<DoorOptions> parseDoorOptions(const std::vector<std::string>& argu
 
 bool applyConfigText(const std::string& text, const std::string& fileName, DoorOptions& options, bool listsGiven,
                      bool idleGiven, bool nodeGiven, std::string& error) {
+    // The art the command line gave stands over the file's.
+    const bool headerGiven = !options.headerFile.empty();
+    const bool footerGiven = !options.footerFile.empty();
+    const bool rowGiven = options.row.has_value();
     std::size_t lineNumber = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -182,6 +197,13 @@ bool applyConfigText(const std::string& text, const std::string& fileName, DoorO
             if (idle && !idleGiven) options.idleSeconds = *idle;
         } else if (key == "node") {
             if (nodeValue(value, why) && !nodeGiven) options.node = value;
+        } else if (key == "header" || key == "footer") {
+            if (value.empty()) why = key + " needs a file name";
+            else if (key == "header" && !headerGiven) options.headerFile = value;
+            else if (key == "footer" && !footerGiven) options.footerFile = value;
+        } else if (key == "row") {
+            auto row = lists::parseRowTemplate(value, why);
+            if (row && !rowGiven) options.row = std::move(row);
         } else if (key == "utf-8") {
             if (!value.empty()) why = "utf-8 takes no value";
             options.utf8 = true;

@@ -2,10 +2,11 @@
 //
 // The file (default /etc/tallyrow/door.conf, else --config FILE or
 // TALLYROW_DOOR_CONFIG) holds the same settings one a line, without the
-// leading dashes: "list NAME=ARGS", "idle SECONDS", "node N", "utf-8"; blank lines and
-// lines starting with '#' or ';' are skipped. The command line wins: its
-// --list lines replace the file's, its --idle and --utf-8 stand over the
-// file's.
+// leading dashes: "list NAME=ARGS", "idle SECONDS", "node N", "utf-8",
+// "header FILE", "footer FILE", "row TEMPLATE"; blank lines and lines
+// starting with '#' or ';' are skipped. The command line wins: its --list
+// lines replace the file's, its --idle, --node, --header, --footer and --row
+// stand over the file's.
 #pragma once
 
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "lists/row_template.h"
 #include "live/session.h"
 
 namespace live {
@@ -27,6 +29,9 @@ struct DoorOptions {
     bool utf8 = false;
     int idleSeconds = defaultIdleSeconds;
     std::string node = "1";   // the TOLVEN node of the lists' CONFIG.<node>
+    // The sysop's art around every list (a list's own options take its place).
+    std::string headerFile, footerFile;        // "" when none is given
+    std::optional<lists::RowTemplate> row;
     bool help = false;
     bool version = false;
 };
@@ -52,7 +57,8 @@ std::optional<DoorOptions> parseDoorOptions(const std::vector<std::string>& argu
                                             std::string& error);
 
 // The settings of a configuration file's text into `options`, the command
-// line's own staying over them (`listsGiven`, `idleGiven`, `nodeGiven`).
+// line's own staying over them (`listsGiven`, `idleGiven`, `nodeGiven`; the
+// art the options already hold).
 // False and an error naming the line on a wrong one.
 bool applyConfigText(const std::string& text, const std::string& fileName, DoorOptions& options, bool listsGiven,
                      bool idleGiven, bool nodeGiven, std::string& error);

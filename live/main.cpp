@@ -1,16 +1,19 @@
 // tallyrow-door [OPTION]... DROPFILE: the lists shown live to a caller, as a
 // door the board starts with the caller's line.
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <memory>
-
 #include "backend/host_backends.h"
+#include "codec/shown_name.h"
 #include "door/kit.h"
 #include "host/failure_host.h"
 #include "host/real_host.h"
 #include "host/door_line.h"
 #include "host/host.h"
+#include "host/host_error.h"
+#include "lists/list_art.h"
 #include "live/board_lists.h"
 #include "live/caller_line.h"
 #include "live/door_options.h"
@@ -42,12 +45,17 @@ constexpr const char* helpText =
     "                    and the command line's lists replace the file's\n"
     "  --config FILE     the configuration file (default /etc/tallyrow/door.conf,\n"
     "                    which may be missing): 'list NAME=ARGS', 'idle SECONDS',\n"
-    "                    'node N', 'utf-8', one a line\n"
+    "                    'node N', 'utf-8', 'header FILE', 'footer FILE',\n"
+    "                    'row TEMPLATE', one a line\n"
     "  --utf-8           write UTF-8 glyphs of the CP437 cells, for UTF-8 callers\n"
     "  --idle SECONDS    end the visit after SECONDS without a key, 1 to 86400\n"
     "                    (default 300), with a warning a minute before\n"
     "  --node N          the TOLVEN node whose CONFIG.N names the data\n"
     "                    directory, as tallyrow-top's NODE (default 1)\n"
+    "  --header FILE     the sysop's art (.ans or @X codes) above every list\n"
+    "  --footer FILE     the sysop's art below every list\n"
+    "  --row TEMPLATE    the shape of a list's row, as tallyrow-top's --row;\n"
+    "                    a list's own --header, --footer and --row win\n"
     "  -h, --help        display this help and exit\n"
     "  -V, --version     output version information and exit\n"
     "\n"
@@ -82,6 +90,23 @@ void restoreTerminalHook() {
     host::restoreDoorTerminal();
 }
 
+// The door's own header or footer, read before the caller sees anything: a
+// file that cannot be read is the sysop's setting gone wrong.
+bool readDoorArt(host::Host& host, const std::string& option, const std::string& name, lists::ArtFile& art,
+                 std::string& error) {
+    if (name.empty()) return true;
+    bool tooLarge = false;
+    if (host::FileError e = lists::readArtFile(host, name, art, tooLarge)) {
+        error = option + " " + codec::shownName(name) + ": " + host::describe(e);
+        return false;
+    }
+    if (tooLarge) {
+        error = option + " " + codec::shownName(name) + ": larger than 1 MiB (1048576 bytes), which no screen of art needs";
+        return false;
+    }
+    return true;
+}
+
 int fail(const std::string& what, int status) {
     process::terminal::writeError("tallyrow-door: " + what + " (exit " + std::to_string(status) + ")\n");
     return status;
@@ -110,6 +135,11 @@ int main(int argc, char** argv) {
     host::FailureHost failing(realHost, settings.failCall);
     host::Host& host = settings.failCall.empty() ? static_cast<host::Host&>(realHost) : failing;
     if (!live::readDoorConfig(host, *options, arguments, error)) return fail(error, live::exitUsage);
+    lists::ListArt art;
+    art.row = options->row;
+    if (!readDoorArt(host, "--header", options->headerFile, art.header, error) ||
+        !readDoorArt(host, "--footer", options->footerFile, art.footer, error))
+        return fail(error, live::exitUsage);
 
     // A drop file that does not parse leaves the caller's terminal as it was:
     // nothing is written to the line before it is read whole.
@@ -138,7 +168,7 @@ int main(int argc, char** argv) {
         if (terminal.columns > 0) size.columns = terminal.columns;
         size.rows = terminal.rows;
     }
-    live::Session session(options->lists, caller, size, lists);
+    live::Session session(options->lists, caller, size, lists, std::move(art));
     if (!session.configurationProblem().empty()) return fail(session.configurationProblem(), live::exitUsage);
     line.takeTerminal();
     line.armClosing();

@@ -179,8 +179,10 @@ std::string Session::ownPlaceLine(const MadeList& list) const {
     std::optional<std::size_t> place;
     for (std::size_t i = 0; i < view.rows.size() && !place; ++i) {
         const lists::UserId& user = view.rows[i].user;
-        // The drop file's user number is the record's: slot 0 is user 1.
-        if (caller_.userNumber > 0 ? user.slot + 1 == caller_.userNumber
+        // The drop file's user number is the board's: on TOLVEN the record's
+        // (slot 0 is user 1), on another board the number its base holds.
+        const std::int64_t number = list.slotIsUserNumber ? user.slot : user.slot + 1;
+        if (caller_.userNumber > 0 ? number == caller_.userNumber
                                    : lists::sameShownName(user.name, caller_.handle))
             place = i;
     }

@@ -48,6 +48,9 @@ struct Screen {
 struct MadeList {
     std::vector<std::string> lines;
     std::optional<lists::TopView> view;
+    // How a row's slot names the drop file's user number: TOLVEN's slot 0 is
+    // user 1; another board's slot is its own user number.
+    bool slotIsUserNumber = false;
     std::string problem;  // not "": the list could not be made (ASCII, or CP437 names); nothing else is set
 };
 

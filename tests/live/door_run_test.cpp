@@ -21,6 +21,7 @@
 #include "support/docs_tables.h"
 #include "support/launcher.h"
 #include "support/subprocess.h"
+#include "support/synchronet_user_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -155,6 +156,8 @@ TEST(DoorVisit, AWrongCommandLineOrConfigurationIsAUsageError) {
         {{"--frobnicate", drop}, "unrecognized option '--frobnicate'"},
         {{"--config", d.dir.str() + "/broken.conf", drop}, "broken.conf:2: unknown setting 'colour'"},
         {{"--config", d.dir.str() + "/absent.conf", drop}, "absent.conf"},
+        {{"--header", d.dir.str() + "/no-art.ans", drop}, "--header " + d.dir.str() + "/no-art.ans: "},
+        {{"--row", "{rank} {bogus}", drop}, "--row: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -163,6 +166,57 @@ TEST(DoorVisit, AWrongCommandLineOrConfigurationIsAUsageError) {
         EXPECT_EQ(o.exitCode, live::exitUsage) << testkit::describe(o);
         EXPECT_EQ(o.out, "");
         EXPECT_NE(o.err.find(c.error), std::string::npos) << o.err;
+    }
+}
+
+// A list of another board's users, framed by the door's own art: the
+// header and footer around it, its rows in the door's template, the
+// caller found by the drop file's user number in that board's base.
+TEST(DoorVisit, ListsOfAnotherBoardWearTheDoorsArt) {
+    DoorDir d;
+    std::vector<testkit::SynchronetUserBuilder> users;
+    const char* names[] = {"SYSOP", "NIGHT OWL", "MOONBEAM", "DARK STAR"};
+    for (int i = 0; i < 4; ++i) users.push_back(testkit::SynchronetUserBuilder().alias(names[i]).uploadBytes(1000 * (i + 1)));
+    const std::string base = d.dir.write("sbbs/user.tab", testkit::synchronetUserFile(users)).string();
+    const std::string header = d.dir.write("art/head.ans", "\x1b[1;33mTHE HALL OF FAME\x1b[0m\r\n").string();
+    const std::string footer = d.dir.write("art/foot.pcb", "@X0Asee you next week\r\n").string();
+    Visitor v;
+    v.userNumber = 2;  // NIGHT OWL
+    const std::string drop = d.drop("DOOR32.SYS", livetest::synchronetDoor32(v));
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string config;  // "" keeps the test's own
+    } cases[] = {
+        {"on the command line",
+         {"--list", "Up=--board synchronet --users " + base, "--header", header, "--footer", footer, "--row",
+          "{rank:>2}. {name:10} {value:>6}", drop},
+         ""},
+        {"in door.conf",
+         {drop},
+         "list Up=--board synchronet --users " + base + "\nheader " + header + "\nfooter " + footer +
+             "\nrow {rank:>2}. {name:10} {value:>6}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.config.empty()) d.dir.write("door.conf", c.config);
+        testkit::Launch l = d.launch(c.args);
+        l.input = "1qq";
+        const testkit::Outcome o = testkit::runToEnd(l);
+        EXPECT_EQ(o.exitCode, live::exitQuit) << testkit::describe(o);
+        EXPECT_EQ(o.err, "");
+        const std::size_t top = o.out.find("THE HALL OF FAME");
+        const std::size_t first = o.out.find(" 1. DARK STAR   4.000");
+        const std::size_t last = o.out.find(" 4. SYSOP       1.000");
+        const std::size_t foot = o.out.find("see you next week");
+        const std::size_t own = o.out.find("You: 3rd with 2.000 bytes");
+        EXPECT_NE(top, std::string::npos) << o.out;
+        EXPECT_LT(top, first) << o.out;
+        EXPECT_LT(first, last) << o.out;
+        EXPECT_NE(last, std::string::npos) << o.out;
+        EXPECT_LT(last, foot) << o.out;
+        EXPECT_NE(foot, std::string::npos) << o.out;
+        EXPECT_NE(own, std::string::npos) << o.out;
     }
 }
 
