@@ -5,6 +5,7 @@
 // stand-ins the guide's table names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,7 +136,17 @@ TEST(BoardCodes, EveryTargetShowsTheScreenOfTheAtXFile) {
             }
             for (const Target& t : targets) {
                 SCOPED_TRACE(nameOf(t));
-                expectSameScreen(testkit::decodeScreen(listIn(bbs, t, extra), t.codes, t.charset), reference, t.codes);
+                const std::string file = listIn(bbs, t, extra);
+                expectSameScreen(testkit::decodeScreen(file, t.codes, t.charset), reference, t.codes);
+                // The ANSI art carries the header's SAUCE texts and the list's rows.
+                if (t.codes == Codes::ansi && extra == art) {
+                    const auto sauce = records::findSauceRecord(file);
+                    ASSERT_TRUE(sauce);
+                    EXPECT_EQ(sauce->title, "Top art");
+                    EXPECT_EQ(sauce->author, "The Sysop");
+                    EXPECT_EQ(sauce->lines, reference.rows.size());
+                    EXPECT_EQ(std::count(file.begin(), file.end(), '\x1A'), 1);
+                }
             }
         }
     }
