@@ -61,7 +61,10 @@ max_len() {
     fuzz_history_reader) echo 65536 ;;
     fuzz_talrow_ini) echo 2048 ;;
     fuzz_display_file) echo 8192 ;;
+    fuzz_synchronet_users) echo 24001 ;;
+    fuzz_wwiv_users) echo 24577 ;;
     fuzz_mystic_users) echo 16000 ;;
+    fuzz_drop_file) echo 4096 ;;
     fuzz_enigma_users) echo 65536 ;;
     *) echo 512 ;;
   esac

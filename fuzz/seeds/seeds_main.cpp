@@ -25,6 +25,7 @@
 #include "support/synchronet_user_builder.h"
 #include "support/user_record_builder.h"
 #include "support/wwiv_user_builder.h"
+#include "live/board_drop_files.h"
 
 namespace {
 
@@ -388,6 +389,47 @@ void mysticEnigmaSeeds() {
     seed("fuzz_enigma_users", "empty-image", "\x01" + testkit::enigmaUserImage({}));
 }
 
+// Drop files as each board writes them, after the byte that picks the name
+// the target reads them under (its list: DOOR32.SYS, door.sys, DORINFO1.DEF,
+// dorinfoa.def, CHAIN.TXT, a name it does not know), and a telnet stream.
+void dropFileSeeds() {
+    using livetest::Visitor;
+    enum Name : char { door32 = 0, doorSys = 1, dorInfo = 2, dorInfoLower = 3, chain = 4, unknown = 5 };
+    const auto drop = [](const std::string& name, Name as, const std::string& bytes) {
+        seed("fuzz_drop_file", name, std::string(1, as) + bytes);
+    };
+    const Visitor jane;
+    Visitor hostile;
+    hostile.handle = "|[J \x01L %UN\x1b[2J";
+    hostile.realName = std::string(80, 'R');
+    hostile.userNumber = 2147483648LL;
+    hostile.node = 255;
+    hostile.minutesLeft = 0;
+    hostile.ansi = false;
+    hostile.rows = 1;
+    drop("enigma-door32", door32, livetest::enigmaDoor32(jane));
+    drop("enigma-door-sys", doorSys, livetest::enigmaDoorSys(jane));
+    drop("enigma-dorinfo", dorInfo, livetest::enigmaDorInfo(jane));
+    drop("wwiv-door32", door32, livetest::wwivDoor32(jane));
+    drop("wwiv-door-sys", doorSys, livetest::wwivDoorSys(jane));
+    drop("wwiv-chain", chain, livetest::wwivChain(jane));
+    drop("wwiv-dorinfo", dorInfoLower, livetest::wwivDorInfo(jane));
+    drop("synchronet-door32-socket", door32, livetest::synchronetDoor32(jane, 5));
+    drop("synchronet-door32-stdio", door32, livetest::synchronetDoor32(jane));
+    drop("synchronet-door-sys", doorSys, livetest::synchronetDoorSys(jane));
+    drop("synchronet-chain", chain, livetest::synchronetChain(jane));
+    drop("synchronet-dorinfo", dorInfo, livetest::synchronetDorInfo(jane));
+    drop("mystic-door32", door32, livetest::mysticDoor32(jane, 7));
+    drop("hostile-door32", door32, livetest::enigmaDoor32(hostile));
+    drop("hostile-door-sys", doorSys, livetest::synchronetDoorSys(hostile));
+    drop("unknown-name", unknown, livetest::enigmaDoor32(jane));
+    drop("cut-door-sys", doorSys, livetest::wwivDoorSys(jane).substr(0, 200));
+    // A caller's line with telnet commands: options, a sub-negotiation, a
+    // doubled FFh, a CR NUL.
+    static const char telnet[] = "\xff\xfb\x01\xff\xfd\x03" "ab\xff\xff\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0q\r\x00\r\n";
+    drop("telnet", unknown, std::string(telnet, sizeof telnet - 1));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: tallyrow-fuzz-seeds OUTDIR\n", stderr);
@@ -401,5 +443,6 @@ int main(int argc, char** argv) {
     historySeeds();
     boardSeeds();
     mysticEnigmaSeeds();
+    dropFileSeeds();
     return 0;
 }

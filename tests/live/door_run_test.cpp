@@ -141,6 +141,17 @@ TEST(DoorVisit, ADropFileThatDoesNotParseLeavesTheCallersTerminalAlone) {
     EXPECT_EQ(testkit::readFile(drop), livetest::enigmaDoor32(Visitor{}));
 }
 
+// A door that stops before reading what the caller typed ahead (more than a
+// pipe holds) ends with its own status; the caller's side sees a closed line.
+TEST(DoorVisit, ADoorThatStopsUnreadLeavesTheCallersTypingUnread) {
+    DoorDir d;
+    testkit::Launch l = d.launch({d.dir.str() + "/nowhere/DOOR32.SYS"});
+    l.input = std::string(1 << 20, 'q');
+    const testkit::Outcome o = testkit::runToEnd(l);
+    EXPECT_EQ(o.exitCode, live::exitNoDropFile) << testkit::describe(o);
+    EXPECT_NE(o.err.find("(exit 85)"), std::string::npos) << o.err;
+}
+
 TEST(DoorVisit, AWrongCommandLineOrConfigurationIsAUsageError) {
     DoorDir d;
     const std::string drop = d.drop("DOOR32.SYS", livetest::enigmaDoor32(Visitor{}));

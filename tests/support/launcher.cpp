@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -187,6 +188,29 @@ void Running::start(const Launch& launch) {
     }
 }
 
+namespace {
+
+// A write to the child's input that ends before the child has read it all
+// (a program that stops at once) fails with EPIPE, never a SIGPIPE that would
+// end the test: the signal is blocked for the write and a pending one taken.
+ssize_t writeInput(int fd, const char* data, std::size_t size) {
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const ssize_t sent = ::write(fd, data, size);
+    const int saved = errno;
+    if (sent < 0 && saved == EPIPE) {
+        const timespec now{0, 0};
+        ::sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = saved;
+    return sent;
+}
+
+}  // namespace
+
 bool Running::pump(int ms) {
     if (ms <= 0) return false;
     pollfd fds[3];
@@ -201,7 +225,7 @@ bool Running::pump(int ms) {
     for (int i = 0; i < n; ++i) {
         if (fds[i].revents == 0) continue;
         if (fds[i].fd == inFd_) {
-            const ssize_t sent = ::write(inFd_, input_.data() + inputSent_, input_.size() - inputSent_);
+            const ssize_t sent = writeInput(inFd_, input_.data() + inputSent_, input_.size() - inputSent_);
             if (sent > 0) inputSent_ += static_cast<std::size_t>(sent);
             if ((sent < 0 && errno != EAGAIN && errno != EINTR) || inputSent_ == input_.size()) closeFd(inFd_);
             continue;

@@ -5,10 +5,12 @@
 // stand-ins the guide's table names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "records/sauce.h"
 #include "support/board_screens.h"
 #include "support/docs_tables.h"
 #include "support/node_stats_builder.h"
@@ -93,6 +95,18 @@ void ordinaryUsers(const toptest::TopBbs& bbs) {
                                                                                            "bbs1.dat");
 }
 
+// A SAUCE record for the sysop's header art.
+std::string headerSauce() {
+    records::SauceRecord sauce;
+    sauce.title = "Top art";
+    sauce.author = "The Sysop";
+    sauce.group = "Night Owls";
+    sauce.year = 2026, sauce.month = 12, sauce.day = 24;
+    sauce.width = 80, sauce.lines = 2;
+    const auto record = records::encodeSauceRecord(sauce);
+    return std::string(reinterpret_cast<const char*>(record.data()), record.size());
+}
+
 TEST(BoardCodes, EveryTargetShowsTheScreenOfTheAtXFile) {
     toptest::TopBbs bbs;
     ordinaryUsers(bbs);
@@ -101,13 +115,38 @@ TEST(BoardCodes, EveryTargetShowsTheScreenOfTheAtXFile) {
                                                               "@X3B\r\n@X19\r\n")}) {
         SCOPED_TRACE(ini.empty() ? "default codes" : "TALROW.INI codes");
         if (!ini.empty()) bbs.dir.write("TALROW.INI", ini);
-        for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--by", "ratio", "--top", "3"}}) {
+        // The sysop's art too: an ANSI header (bright, blink, reverse, a
+        // cursor move, a SAUCE record), an @X footer and a row template with
+        // the sysop's own codes, framed where no board reads a code.
+        bbs.dir.write("head.ans", std::string("\x1b[1;33;44m TOP UPLOADERS \x1b[0;31m|-- 100% --| \x1b[5;47mblink\r\n"
+                                              "\x1b[7m reversed \x1b[0m\x1b[10Cafter a move\r\n") +
+                                      "\x1A" + headerSauce());
+        bbs.dir.write("foot.pcb", "@X1EEnd of the list @X4F | @X07 see you @XCB! \r\n");
+        const std::vector<std::string> art{"--header", "head.ans", "--footer", "foot.pcb", "--row",
+                                           "@X0E{rank:>2}@X07. {name:21} @X3F{value:>12}@X07 {move} = {location:14}"};
+        for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--by", "ratio", "--top", "3"}, art}) {
             const testkit::DecodedScreen reference =
                 testkit::decodeScreen(pcboardList(bbs, extra), Codes::pcboard, Charset::cp437);
             ASSERT_GE(reference.rows.size(), 10u);
+            if (extra == art) {
+                std::string shown;
+                for (const auto& row : reference.trimmedRows()) shown += testkit::glyphsOf(row) + "\n";
+                for (const char* part : {"TOP UPLOADERS", "          after a move", "see you", "SYSOP"})
+                    EXPECT_NE(shown.find(part), std::string::npos) << part << " in\n" << shown;
+            }
             for (const Target& t : targets) {
                 SCOPED_TRACE(nameOf(t));
-                expectSameScreen(testkit::decodeScreen(listIn(bbs, t, extra), t.codes, t.charset), reference, t.codes);
+                const std::string file = listIn(bbs, t, extra);
+                expectSameScreen(testkit::decodeScreen(file, t.codes, t.charset), reference, t.codes);
+                // The ANSI art carries the header's SAUCE texts and the list's rows.
+                if (t.codes == Codes::ansi && extra == art) {
+                    const auto sauce = records::findSauceRecord(file);
+                    ASSERT_TRUE(sauce);
+                    EXPECT_EQ(sauce->title, "Top art");
+                    EXPECT_EQ(sauce->author, "The Sysop");
+                    EXPECT_EQ(sauce->lines, reference.rows.size());
+                    EXPECT_EQ(std::count(file.begin(), file.end(), '\x1A'), 1);
+                }
             }
         }
     }

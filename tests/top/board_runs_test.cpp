@@ -1,16 +1,24 @@
 // The real tallyrow-top on other boards' user bases built from named fields:
 // Synchronet's user.tab and WWIV's user.lst ranked, shown, hidden by their
-// sysop and guest marks, recorded and compared over a week, and logged.
+// sysop and guest marks, recorded and compared over a week, and logged;
+// the guide's cron line of each board run as it stands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/board_screens.h"
+#include "support/docs_tables.h"
+#include "support/enigma_user_base.h"
+#include "support/mystic_user_builder.h"
 #include "support/subprocess.h"
 #include "support/synchronet_user_builder.h"
 #include "support/temp_dir.h"
 #include "support/wwiv_user_builder.h"
+#include "text/dialects.h"
 #include "top/top_bbs.h"
 
 namespace {
@@ -160,6 +168,140 @@ TEST(TopBoardRuns, WwivsUsersAreRankedInBytes) {
     // A user base that is not there is the run-time error of a file not found.
     const auto missing = board.top({"--board", "wwiv", "--users", board.path("nothing.lst"), "1", "-"});
     EXPECT_EQ(missing.exitCode, 2) << missing.err;
+}
+
+// A user base of the board's own layout at `users` (in the board's folder):
+// its sysop, a caller with `callerKb` kilobytes uploaded, and a caller whose
+// name and location the board keeps in its own character set.
+void writeBoardUsers(const BoardDir& board, const std::string& kind, const std::string& users, std::uint32_t callerKb) {
+    const std::string at = users.substr(board.dir.str().size() + 1);
+    if (kind == "synchronet") {
+        board.dir.write(at, testkit::synchronetUserFile(
+                                {SynchronetUserBuilder().alias("SYSOP").level(99).uploadBytes(callerKb * 4096),
+                                 SynchronetUserBuilder().alias("CALLER").uploadBytes(callerKb * 1024),
+                                 SynchronetUserBuilder().alias("Zo\xC3\xAB").location("K\xC3\xB6ln").uploadBytes(512)}));
+    } else if (kind == "wwiv") {
+        board.dir.write(at, testkit::wwivUserFile({WwivUserBuilder().name("SYSOP").sl(255).uk(callerKb * 4),
+                                                   WwivUserBuilder().name("CALLER").uk(callerKb),
+                                                   WwivUserBuilder().name("M\x99WE").city("K\x94ln").uk(1)}));
+    } else if (kind == "mystic") {
+        board.dir.write(at, testkit::mysticUsersFile(
+                                {testkit::MysticUserBuilder().handle("SYSOP").security(255).uploadKb(callerKb * 4),
+                                 testkit::MysticUserBuilder().handle("CALLER").uploadKb(callerKb),
+                                 testkit::MysticUserBuilder().handle("M\x99WE").city("K\x94ln").uploadKb(1)}));
+    } else {
+        ASSERT_EQ(kind, "enigma");
+        for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(users + end);
+        std::filesystem::create_directories(std::filesystem::path(users).parent_path());
+        testkit::writeEnigmaUserBase(
+            users, {testkit::EnigmaUser(1, "SYSOP").status("2").uploadBytes(std::to_string(callerKb * 4096)),
+                    testkit::EnigmaUser(2, "CALLER").status("2").uploadBytes(std::to_string(callerKb * 1024)),
+                    testkit::EnigmaUser(3, "Zo\xC3\xAB").status("2").location("K\xC3\xB6ln").uploadBytes("512")});
+    }
+}
+
+// The guide's cron line of each board, its paths put in a temporary
+// directory: run a week apart on a user base of the board's own layout, it
+// ranks the week's uploads in the codes it names (or as JSON), the sysop
+// hidden where the line asks.
+TEST(TopBoardRuns, TheGuidesCronLineOfEachBoardRanksItsWeek) {
+    std::vector<std::string> lines;
+    for (const std::string& line : testkit::fencedLines("docs/top-lists.md", "sh"))
+        if (line.starts_with("tallyrow-top --board ")) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    const std::int64_t monday = 1793592000;  // 2026-11-02T04:00:00Z
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        BoardDir board;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> value;
+        std::istringstream words(line.substr(std::string("tallyrow-top ").size()));
+        for (std::string word; words >> word;) {
+            if (word.starts_with("/")) word = board.path(word.substr(1));
+            if (!args.empty() && args.back().starts_with("--")) value[args.back()] = word;
+            args.push_back(word);
+        }
+        const std::string kind = value["--board"], users = value["--users"], out = args.back();
+        std::filesystem::create_directories(std::filesystem::path(out).parent_path());
+        auto writeUsers = [&](std::uint32_t callerKb) { writeBoardUsers(board, kind, users, callerKb); };
+        writeUsers(10);
+        const auto first = board.top(args, {{"TALLYROW_TOP_TIME", std::to_string(monday)}});
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        writeUsers(30);
+        const auto week = board.top(args, {{"TALLYROW_TOP_TIME", std::to_string(monday + 7 * 86400)}});
+        ASSERT_EQ(week.exitCode, 0) << week.err;
+        const std::string written = testkit::readFile(out);
+        const bool hidesSysop = line.find(" --hide-sysop ") != std::string::npos;
+        if (line.find(" --json ") != std::string::npos) {
+            const auto rows = toptest::jsonRows(written);
+            ASSERT_GE(rows.size(), 2u) << written;
+            EXPECT_EQ(rows[hidesSysop ? 0 : 1].name, "CALLER") << written;
+            EXPECT_EQ(rows[hidesSysop ? 0 : 1].value, "20480") << written;
+            continue;
+        }
+        const auto codes = text::codesNamed(value.count("--codes") ? value["--codes"] : "pcboard");
+        ASSERT_TRUE(codes);
+        const testkit::DecodedScreen screen = testkit::decodeScreen(written, *codes, text::Charset::cp437);
+        for (const std::string& what : screen.acted) ADD_FAILURE() << "acted on " << what;
+        std::string shown;
+        for (const auto& row : screen.trimmedRows()) shown += testkit::glyphsOf(row) + "\n";
+        EXPECT_NE(shown.find("CALLER"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("20.480"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("SYSOP") == std::string::npos, hidesSysop) << shown;
+    }
+}
+
+// Each board's list in every board's codes and character set shows the
+// screen of its @X file: names the board keeps in UTF-8 or CP437 alike.
+TEST(TopBoardRuns, EachBoardsListShowsOneScreenInEveryCodes) {
+    const std::map<std::string, std::string> bases{{"synchronet", "data/user/user.tab"},
+                                                   {"wwiv", "data/user.lst"},
+                                                   {"mystic", "data/users.dat"},
+                                                   {"enigma", "db/user.sqlite3"}};
+    for (const auto& [kind, at] : bases) {
+        SCOPED_TRACE(kind);
+        BoardDir board;
+        const std::string users = board.path(at);
+        std::filesystem::create_directories(std::filesystem::path(users).parent_path());
+        writeBoardUsers(board, kind, users, 10);
+        const std::vector<std::string> base{"--board", kind, "--users", users};
+        auto list = [&](const std::string& codes, const std::string& charset) {
+            std::vector<std::string> args = base;
+            for (const std::string& a : {std::string("--codes"), codes, std::string("--charset"), charset,
+                                         std::string("1"), board.path("list.out")})
+                args.push_back(a);
+            const auto run = board.top(args);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            return testkit::readFile(board.path("list.out"));
+        };
+        const testkit::DecodedScreen reference =
+            testkit::decodeScreen(list("pcboard", "cp437"), text::Codes::pcboard, text::Charset::cp437);
+        std::string shown;
+        for (const auto& row : reference.trimmedRows()) shown += testkit::glyphsOf(row) + "\n";
+        EXPECT_NE(shown.find(kind == "synchronet" || kind == "enigma" ? "Zo\x89" : "M\x99WE"), std::string::npos) << shown;
+        for (const char* codes : {"pcboard", "ansi", "pipe", "ctrl-a", "plain"}) {
+            for (const char* charset : {"cp437", "utf-8"}) {
+                SCOPED_TRACE(std::string(codes) + " " + charset);
+                const text::Codes c = *text::codesNamed(codes);
+                const testkit::DecodedScreen screen =
+                    testkit::decodeScreen(list(codes, charset), c, *text::charsetNamed(charset));
+                for (const std::string& what : screen.acted) ADD_FAILURE() << "acted on " << what;
+                const auto rows = screen.trimmedRows();
+                const auto expected = reference.trimmedRows();
+                ASSERT_EQ(rows.size(), expected.size());
+                for (std::size_t r = 0; r < rows.size(); ++r) {
+                    if (c == text::Codes::plain) {
+                        std::string got = testkit::glyphsOf(rows[r]), want = testkit::glyphsOf(expected[r]);
+                        got.erase(got.find_last_not_of(' ') + 1);
+                        want.erase(want.find_last_not_of(' ') + 1);
+                        EXPECT_EQ(got, want) << "row " << r;
+                    } else {
+                        EXPECT_TRUE(rows[r] == expected[r]) << "row " << r << ": " << testkit::glyphsOf(rows[r]);
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ TEST(ViewCodes, EveryExportShowsTheDisplayFilesScreen) {
         {"the chart", viewerfixture::twoRowChart().build()},
         {"bright and blinking", viewerfixture::twoRowChart().code(1, "@XCE").code(5, "@XF0").build()},
         {"a full row and box drawing", "@X1F" + x80 + "\r\n@X2E\xC9\xCD\xBB \xB0\xB1\xB2\r\n"},
+        {"a clear in the middle, a line wrapping twice, LF ends, an end mark",
+         "@X4Fgone\r\n@CLS@@X1E" + std::string(170, 'w') + "\n@X07\n@XCBlast@X70 \x1A@X1Fafter the end\r\n"},
     };
     for (const auto& [name, display] : files) {
         SCOPED_TRACE(name);
