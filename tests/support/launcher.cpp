@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -31,6 +32,31 @@ constexpr const char* heldLine = "tallyrow: held before a host file call\n";
 void say(const std::string& text) {
     ssize_t ignored = ::write(2, text.data(), text.size());
     (void)ignored;
+}
+
+// Writes to the child's input with SIGPIPE held off: a child that ends, or
+// closes its standard input, before it has read all of it breaks the pipe,
+// and the write then fails with EPIPE instead of ending the test process.
+// A SIGPIPE the write raises is taken back; one pending before stays.
+ssize_t writeInput(int fd, const char* from, std::size_t count) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t sent = ::write(fd, from, count);
+    const int error = errno;
+    if (sent < 0 && error == EPIPE && !wasPending) {
+        const timespec now{0, 0};
+        while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return sent;
 }
 
 // Ends the child with `code` after saying what failed and why.
@@ -201,7 +227,7 @@ bool Running::pump(int ms) {
     for (int i = 0; i < n; ++i) {
         if (fds[i].revents == 0) continue;
         if (fds[i].fd == inFd_) {
-            const ssize_t sent = ::write(inFd_, input_.data() + inputSent_, input_.size() - inputSent_);
+            const ssize_t sent = writeInput(inFd_, input_.data() + inputSent_, input_.size() - inputSent_);
             if (sent > 0) inputSent_ += static_cast<std::size_t>(sent);
             if ((sent < 0 && errno != EAGAIN && errno != EINTR) || inputSent_ == input_.size()) closeFd(inFd_);
             continue;
