@@ -6,9 +6,9 @@
 
 namespace files {
 
-std::string unwritableKind(const std::string& hostPath) {
+std::string unwritableKind(const host::Host& host, const std::string& hostPath) {
     host::FileStatus st;
-    if (host::seam::uncounted::status(host::processHost(), hostPath, st) != 0) return {};
+    if (host::seam::uncounted::status(host, hostPath, st) != 0) return {};
     if (st.kind == host::FileKind::fifo) return "a FIFO";
     if (st.kind == host::FileKind::socket) return "a socket";
     if (st.kind == host::FileKind::blockDevice) return "a block device";

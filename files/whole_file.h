@@ -16,7 +16,7 @@ namespace files {
 // a regular file, a directory nor a character device: "a FIFO", "a socket",
 // "a block device"; "" otherwise. Such a target of an output would be waited
 // on or cannot take a whole file.
-std::string unwritableKind(const std::string& hostPath);
+std::string unwritableKind(const host::Host& host, const std::string& hostPath);
 
 // Reads the file at `hostPath` up to and including the first `mark` byte, and
 // no further, into `bytes`: a display file ends at its end-of-file mark,

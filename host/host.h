@@ -115,8 +115,8 @@ public:
 // The real host of the process's own calls, made for no file service given
 // a host (the standard descriptors, the terminal, the port trace, the serial
 // devices, the temporary-file registry, the history's opens, the run's files
-// by inode, the current folder of a path a message shows, the viewer's look
-// at its output): no drive mapped, nothing counted.
+// by inode, the current folder of a path a message shows): no drive mapped,
+// nothing counted.
 const Host& processHost();
 
 // While one stands, processHost() is `host` instead: a prediction of a run

@@ -223,7 +223,7 @@ bool readDoorConfig(host::Host& host, DoorOptions& options, const std::vector<st
     const bool named = !options.configFile.empty();
     const std::string file = named ? options.configFile : defaultConfigFile;
     // A FIFO or socket in the file's place is refused, not waited on.
-    if (const std::string kind = files::unwritableKind(file); !kind.empty()) {
+    if (const std::string kind = files::unwritableKind(host, file); !kind.empty()) {
         error = file + ": is " + kind + ", not a configuration file";
         return false;
     }

@@ -365,7 +365,7 @@ std::optional<DropFile> readDropFile(host::Host& host, const std::string& hostPa
         }
         path = files::paths::join(path, *found);
     }
-    const std::string kind = files::unwritableKind(path);
+    const std::string kind = files::unwritableKind(host, path);
     if (!kind.empty()) {
         error = path + ": is " + kind + ", not a drop file";
         return std::nullopt;

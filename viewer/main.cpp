@@ -242,9 +242,9 @@ int refuseSharedTargets(const host::Host& host, const Options& options) {
 // An output is a regular file, a new one, or a character device (written
 // directly); a FIFO would wait for a reader. Standard output ("-") is taken
 // as it stands.
-int refuseUnwritableTarget(const std::string& target) {
+int refuseUnwritableTarget(const host::Host& host, const std::string& target) {
     if (target == "-") return 0;
-    std::string kind = files::unwritableKind(target);
+    std::string kind = files::unwritableKind(host, target);
     if (kind.empty()) return 0;
     return failure("cannot write " + codec::shownName(target) + ": not a regular file but " + kind);
 }
@@ -259,7 +259,7 @@ int makePicture(host::Host& host, const Options& options, const std::string& byt
         return failure("cannot draw " + codec::shownName(options.file) + ": " + std::to_string(extent.allRows) +
                        " rows, more than the picture's limit of " + std::to_string(pictureRowLimit));
     }
-    if (int status = refuseUnwritableTarget(options.png); status != 0) return status;
+    if (int status = refuseUnwritableTarget(host, options.png); status != 0) return status;
     std::size_t displayLength = bytes.size();
     if (bytes.back() == viewer::endOfFileMark) --displayLength;
     std::vector<std::uint8_t> png;
@@ -275,7 +275,7 @@ std::string baseName(const std::string& path) {
 }
 
 int writeExport(host::Host& host, const std::string& target, const std::string& bytes) {
-    if (int status = refuseUnwritableTarget(target); status != 0) return status;
+    if (int status = refuseUnwritableTarget(host, target); status != 0) return status;
     return writeOutput(host, target,
                        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }

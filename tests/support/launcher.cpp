@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -32,6 +33,31 @@ constexpr const char* heldLine = "tallyrow: held before a host file call\n";
 void say(const std::string& text) {
     ssize_t ignored = ::write(2, text.data(), text.size());
     (void)ignored;
+}
+
+// Writes to the child's input with SIGPIPE held off: a child that ends, or
+// closes its standard input, before it has read all of it breaks the pipe,
+// and the write then fails with EPIPE instead of ending the test process.
+// A SIGPIPE the write raises is taken back; one pending before stays.
+ssize_t writeInput(int fd, const char* from, std::size_t count) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t sent = ::write(fd, from, count);
+    const int error = errno;
+    if (sent < 0 && error == EPIPE && !wasPending) {
+        const timespec now{0, 0};
+        while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return sent;
 }
 
 // Ends the child with `code` after saying what failed and why.
@@ -187,29 +213,6 @@ void Running::start(const Launch& launch) {
         }
     }
 }
-
-namespace {
-
-// A write to the child's input that ends before the child has read it all
-// (a program that stops at once) fails with EPIPE, never a SIGPIPE that would
-// end the test: the signal is blocked for the write and a pending one taken.
-ssize_t writeInput(int fd, const char* data, std::size_t size) {
-    sigset_t pipeSignal, before;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-    const ssize_t sent = ::write(fd, data, size);
-    const int saved = errno;
-    if (sent < 0 && saved == EPIPE) {
-        const timespec now{0, 0};
-        ::sigtimedwait(&pipeSignal, nullptr, &now);
-    }
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    errno = saved;
-    return sent;
-}
-
-}  // namespace
 
 bool Running::pump(int ms) {
     if (ms <= 0) return false;

@@ -1,6 +1,7 @@
 // The test kit's own launcher: what a child that cannot start says, a program
 // in a directory only its owner reaches run as the unprivileged user, input
-// larger than a pipe, and a child that never unwinds into the parent's test.
+// larger than a pipe and input never read, and a child that never unwinds
+// into the parent's test.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,17 @@ TEST(Launcher, InputLargerThanAPipeWhileTheOutputIsRead) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.size(), input.size());
     EXPECT_TRUE(r.out == input);
+}
+
+// A program that ends without reading its input breaks the pipe the input
+// goes through: the launcher takes that as the input's end and reports the
+// run, rather than the test process dying of SIGPIPE.
+TEST(Launcher, InputAProgramNeverReads) {
+    testkit::Launch l;
+    l.program = "/bin/true";
+    l.input = std::string(1u << 20, 'q');
+    const testkit::Outcome o = testkit::runToEnd(l);
+    EXPECT_EQ(o.exitCode, 0) << testkit::describe(o);
 }
 
 // Whatever the part run as the unprivileged user throws ends that child: it
