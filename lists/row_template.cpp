@@ -164,8 +164,8 @@ std::optional<RowTemplate> parseRowTemplate(std::string_view given, std::string&
             error = "--row: a { without its }; write {{ for the brace itself";
             return std::nullopt;
         }
-        const std::string spec = text.substr(i + 1, close - i - 1);
-        const std::string name = spec.substr(0, spec.find(':'));
+        const std::string field = text.substr(i + 1, close - i - 1);
+        const std::string name = field.substr(0, field.find(':'));
         const FieldInfo* info = nullptr;
         for (const FieldInfo& f : fieldTable)
             if (f.name == name) info = &f;
@@ -178,8 +178,8 @@ std::optional<RowTemplate> parseRowTemplate(std::string_view given, std::string&
         piece.field = info->field;
         piece.right = info->number;
         piece.width = info->defaultWidth;
-        if (const auto colon = spec.find(':'); colon != std::string::npos) {
-            std::string width = spec.substr(colon + 1);
+        if (const auto colon = field.find(':'); colon != std::string::npos) {
+            std::string width = field.substr(colon + 1);
             if (!width.empty() && (width[0] == '<' || width[0] == '>')) {
                 piece.right = width[0] == '>';
                 width.erase(0, 1);
@@ -194,7 +194,7 @@ std::optional<RowTemplate> parseRowTemplate(std::string_view given, std::string&
             // a rank in two, a movement mark is two.
             const std::size_t least = info->least;
             if (!digits || n < least || n > rowColumns) {
-                error = "--row: {" + spec + "}: a field's width is < or > and a number from " + std::to_string(least) +
+                error = "--row: {" + field + "}: a field's width is < or > and a number from " + std::to_string(least) +
                         " to 80, as in {" + name + ":>" + std::to_string(info->defaultWidth) + "}";
                 return std::nullopt;
             }
