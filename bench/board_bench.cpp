@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "host/real_host.h"
+#include "bench_run.h"
 #include "boards/board_users.h"
 
 namespace {
@@ -132,38 +133,13 @@ void writeWwiv(const fs::path& path, long count) {
     out.write(batch);
 }
 
-void warm(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    std::vector<char> buffer(1 << 20);
-    while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
-    if (fd >= 0) ::close(fd);
-}
-
-struct Run {
-    double seconds = 0;
-    double peakMiB = 0;
-};
+using benchbase::Run;
+using benchbase::warm;
 
 Run timed(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) fail("fork failed");
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) fail("wait failed");
-    const auto stop = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("a run failed: " + argv[0] + " " + argv.back());
-    return {std::chrono::duration<double>(stop - start).count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
+    const Run run = benchbase::runProgram(argv);
+    if (run.status != 0) fail("a run failed: " + argv[0] + " " + argv.back());
+    return run;
 }
 
 Run median(const std::vector<std::string>& argv, int reps) {

@@ -42,25 +42,6 @@ using benchbase::failed;
 constexpr std::int64_t firstWeek = 1798000000;
 constexpr std::int64_t week = 7 * 86400;
 
-int runQuiet(const std::vector<std::string>& argv, const fs::path& cwd, const std::vector<std::string>& env) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) failed("fork failed");
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        if (::chdir(cwd.c_str()) != 0) _exit(126);
-        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        ::execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) failed("wait failed");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 double msSince(clock_type::time_point from, clock_type::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -248,9 +229,10 @@ int main(int argc, char** argv) {
     };
     for (long w = 0; w < weeks; ++w) {
         useWeek(w);
-        const int status = runQuiet({top, "--history", history.string(), "--record", "1", "/dev/null"}, dir,
-                                    {"TOLVEN=" + home.string(), "TZ=UTC0",
-                                     "TALLYROW_TOP_TIME=" + std::to_string(firstWeek + w * week)});
+        const int status = benchbase::runProgram({top, "--history", history.string(), "--record", "1", "/dev/null"}, dir,
+                                                 {"TOLVEN=" + home.string(), "TZ=UTC0",
+                                                  "TALLYROW_TOP_TIME=" + std::to_string(firstWeek + w * week)})
+                               .status;
         putBack(w);
         if (status != 0) failed("tallyrow-top --record failed with status " + std::to_string(status));
     }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_run.h"
 #include "records/bbs_config.h"
 #include "records/bytes.h"
 #include "records/user_record.h"
@@ -24,10 +25,6 @@ namespace benchbase {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] inline void failed(const std::string& what) {
-    std::fprintf(stderr, "bench: %s\n", what.c_str());
-    std::exit(1);
-}
 
 inline void writeBytes(const fs::path& path, const std::uint8_t* data, std::size_t size, bool append) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0644);

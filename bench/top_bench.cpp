@@ -71,41 +71,13 @@ std::vector<long> numberList(const std::string& list) {
     return numbers;
 }
 
-void warm(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    std::vector<char> buffer(1 << 20);
-    while (fd >= 0 && ::read(fd, buffer.data(), buffer.size()) > 0) {
-    }
-    if (fd >= 0) ::close(fd);
-}
-
-struct Run {
-    double seconds = 0;
-    double peakMiB = 0;
-};
+using benchbase::Run;
+using benchbase::warm;
 
 Run timed(const std::vector<std::string>& argv, const fs::path& cwd, const std::vector<std::string>& env) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0) fail("fork failed");
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        if (::chdir(cwd.c_str()) != 0) _exit(126);
-        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        ::execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) fail("wait failed");
-    const auto stop = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(argv[0] + " " + argv[1] + " failed (status " + std::to_string(status) + ")");
-    return {std::chrono::duration<double>(stop - start).count(), static_cast<double>(usage.ru_maxrss) / 1024.0};
+    const Run run = benchbase::runProgram(argv, cwd, env);
+    if (run.status != 0) fail(argv[0] + " " + argv[1] + " failed (status " + std::to_string(run.status) + ")");
+    return run;
 }
 
 struct Figures {
