@@ -38,9 +38,10 @@ struct Run {
 };
 
 // Runs argv[0] (looked up in PATH) in `cwd` with `env` added to the
-// environment, standard output to /dev/null.
+// environment, standard output (and with `quietErrors` standard error) to
+// /dev/null.
 inline Run runProgram(const std::vector<std::string>& argv, const std::filesystem::path& cwd = ".",
-                      const std::vector<std::string>& env = {}) {
+                      const std::vector<std::string>& env = {}, bool quietErrors = false) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -50,6 +51,7 @@ inline Run runProgram(const std::vector<std::string>& argv, const std::filesyste
     if (pid == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
+        if (quietErrors) ::dup2(null, 2);
         if (::chdir(cwd.c_str()) != 0) _exit(126);
         for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
         ::execvp(args[0], args.data());

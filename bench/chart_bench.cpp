@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "records/bbs_config.h"
 #include "records/bytes.h"
 #include "records/node_stats.h"
@@ -130,30 +132,11 @@ struct Run {
     long maxRssKiB = 0;  // of this child alone (wait4)
 };
 
-// Runs the program with standard output (and error) on /dev/null.
+// Runs the program with standard output and error on /dev/null.
 Run timed(const std::vector<std::string>& argv, const fs::path& cwd, const std::vector<std::string>& env) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = ::fork();
-    if (pid < 0) fail("fork failed");
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (::chdir(cwd.c_str()) != 0) _exit(126);
-        for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
-        ::execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) != pid) fail("wait failed");
-    const auto stop = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail(argv[0] + " failed (status " + std::to_string(status) + ")");
-    return {std::chrono::duration<double>(stop - start).count(), usage.ru_maxrss};
+    const benchbase::Run run = benchbase::runProgram(argv, cwd, env, /*quietErrors=*/true);
+    if (run.status != 0) fail(argv[0] + " failed (status " + std::to_string(run.status) + ")");
+    return {run.seconds, std::lround(run.peakMiB * 1024.0)};
 }
 
 double median(std::vector<double> v) {
